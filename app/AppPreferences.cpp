@@ -1,0 +1,259 @@
+#include "app/AppPreferences.h"
+
+#include "platform/Bookmark.h"
+#include "platform/UserDefaults.h"
+
+#include <QCollator>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+const QString kAppLanguage = QStringLiteral("appLanguage");
+const QString kAppleLanguages = QStringLiteral("AppleLanguages");
+const QString kPoemCategories = QStringLiteral("poemCategories");
+
+QString foldCaseAndDiacritics(const QString& s)
+{
+    const QString decomposed = s.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+} // namespace
+
+namespace AppPreferences {
+
+QList<AppLanguage> allLanguages()
+{
+    return {AppLanguage::System, AppLanguage::German, AppLanguage::English};
+}
+
+QString rawValue(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::System:
+        return QStringLiteral("system");
+    case AppLanguage::German:
+        return QStringLiteral("german");
+    case AppLanguage::English:
+        return QStringLiteral("english");
+    }
+    return {};
+}
+
+std::optional<AppLanguage> languageFromRawValue(const QString& raw)
+{
+    for (AppLanguage l : allLanguages()) {
+        if (rawValue(l) == raw)
+            return l;
+    }
+    return std::nullopt;
+}
+
+QList<FolderKind> allFolderKinds()
+{
+    return {FolderKind::backup, FolderKind::csv, FolderKind::documentImport, FolderKind::exportFolder};
+}
+
+QString key(FolderKind kind)
+{
+    switch (kind) {
+    case FolderKind::backup:
+        return QStringLiteral("backupFolderBookmark");
+    case FolderKind::csv:
+        return QStringLiteral("csvFolderBookmark");
+    case FolderKind::documentImport:
+        return QStringLiteral("documentImportFolderBookmark");
+    case FolderKind::exportFolder:
+        return QStringLiteral("exportFolderBookmark");
+    }
+    return {};
+}
+
+AppLanguage appLanguage()
+{
+    const std::optional<QString> stored = UserDefaults::string(kAppLanguage);
+    if (!stored)
+        return AppLanguage::System;
+    if (*stored == u"german")
+        return AppLanguage::German;
+    if (*stored == u"english")
+        return AppLanguage::English;
+    return AppLanguage::System;
+}
+
+void setAppLanguage(AppLanguage language)
+{
+    UserDefaults::setValue(kAppLanguage, rawValue(language));
+    applyAppLanguage(language);
+}
+
+void applyAppLanguage(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::System:
+        UserDefaults::remove(kAppleLanguages);
+        break;
+    case AppLanguage::German:
+        UserDefaults::setValue(kAppleLanguages, QStringList{QStringLiteral("de")});
+        break;
+    case AppLanguage::English:
+        UserDefaults::setValue(kAppleLanguages, QStringList{QStringLiteral("en")});
+        break;
+    }
+}
+
+bool searchTitleOnly()
+{
+    return UserDefaults::boolean(QStringLiteral("searchTitleOnly")).value_or(true);
+}
+
+bool automaticDailyBackupEnabled()
+{
+    return UserDefaults::boolean(QStringLiteral("automaticDailyBackupEnabled")).value_or(true);
+}
+
+RhymeProvider defaultRhymeProvider()
+{
+    const std::optional<QString> stored = UserDefaults::string(QStringLiteral("defaultRhymeProvider"));
+    if (stored) {
+        if (const auto provider = RhymeProviders::fromRawValue(*stored))
+            return *provider;
+    }
+    return RhymeProviders::allCases().first();
+}
+
+void setDefaultRhymeProvider(RhymeProvider provider)
+{
+    UserDefaults::setValue(QStringLiteral("defaultRhymeProvider"), RhymeProviders::rawValue(provider));
+}
+
+QString editorFontName()
+{
+    const QString fallback = QStringLiteral("Roboto");
+    const std::optional<QString> stored = UserDefaults::string(QStringLiteral("editorFontName"));
+    if (!stored || stored->isEmpty())
+        return fallback;
+    // Without a GUI there is no font database to ask; the stored name stands.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return *stored;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (family.compare(*stored, Qt::CaseInsensitive) == 0)
+            return *stored;
+    }
+    return fallback;
+}
+
+QString poemFooterAuthor()
+{
+    return UserDefaults::string(QStringLiteral("poemFooterAuthor")).value_or(QString());
+}
+
+QString poemFooterPlace()
+{
+    return UserDefaults::string(QStringLiteral("poemFooterPlace")).value_or(QString());
+}
+
+void saveFolder(const QString& folderPath, FolderKind kind)
+{
+    const std::optional<QByteArray> bookmark = Bookmark::create(folderPath);
+    if (bookmark)
+        UserDefaults::setValue(key(kind), *bookmark);
+    else
+        UserDefaults::remove(key(kind));
+}
+
+std::optional<QString> resolvedFolder(FolderKind kind)
+{
+    const std::optional<QByteArray> stored = UserDefaults::data(key(kind));
+    if (!stored) {
+        // A value of another type is no bookmark: forget it.
+        if (UserDefaults::contains(key(kind)))
+            UserDefaults::remove(key(kind));
+        return std::nullopt;
+    }
+    const std::optional<Bookmark::Resolved> resolved = Bookmark::resolve(*stored);
+    if (!resolved) {
+        UserDefaults::remove(key(kind));
+        return std::nullopt;
+    }
+    if (resolved->isStale)
+        saveFolder(resolved->path, kind);
+    return resolved->path;
+}
+
+void resetFolder(FolderKind kind)
+{
+    UserDefaults::remove(key(kind));
+}
+
+QString trimmedWhitespaceAndNewlines(const QString& s)
+{
+    // QString::trimmed() covers the Unicode white space, tab and the line breaks.
+    return s.trimmed();
+}
+
+bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b)
+{
+    return foldCaseAndDiacritics(a) == foldCaseAndDiacritics(b);
+}
+
+int localizedStandardCompare(const QString& a, const QString& b)
+{
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale()};
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    if (collator.locale() != QLocale()) {
+        collator.setLocale(QLocale());
+    }
+    return collator.compare(a, b);
+}
+
+QStringList normalizedCategories(const QStringList& names)
+{
+    QStringList kept;
+    QStringList keptFolded;
+    for (const QString& name : names) {
+        const QString trimmed = trimmedWhitespaceAndNewlines(name);
+        if (trimmed.isEmpty())
+            continue;
+        const QString folded = foldCaseAndDiacritics(trimmed);
+        if (keptFolded.contains(folded))
+            continue;
+        kept.append(trimmed);
+        keptFolded.append(folded);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
+        return localizedStandardCompare(a, b) < 0;
+    });
+    return kept;
+}
+
+bool renamePoemCategory(const QString& from, const QString& to)
+{
+    const QString oldName = trimmedWhitespaceAndNewlines(from);
+    const QString newName = trimmedWhitespaceAndNewlines(to);
+    if (oldName.isEmpty() || newName.isEmpty())
+        return false;
+    QStringList list = normalizedCategories(UserDefaults::stringList(kPoemCategories).value_or(QStringList()));
+    list.removeIf([&](const QString& entry) { return equalIgnoringCaseAndDiacritics(entry, oldName); });
+    list.append(newName);
+    UserDefaults::setValue(kPoemCategories, normalizedCategories(list));
+    return true;
+}
+
+} // namespace AppPreferences

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The program's own folder for safety backups, the import report, the undo record and the
+// failure log: ~/.local/share/quillStead (the generic data location + "/quillStead").
+namespace ApplicationFolder {
+
+// The folder's path; it is not created.
+QString path();
+
+// The folder's path, created (with its parents) when missing. Returns the path either way;
+// callers that write into it report their own write errors.
+QString ensure();
+
+// The system's temporary folder.
+QString temporaryPath();
+
+} // namespace ApplicationFolder
