@@ -11,35 +11,6 @@ namespace JsonWriter {
 
 namespace {
 
-void appendString(QByteArray& out, const QString& text)
-{
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.append('"');
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '/': out.append("\\/"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default:
-            if (c < 0x20) {
-                out.append("\\u00");
-                out.append(hex[c >> 4]);
-                out.append(hex[c & 0xF]);
-            } else {
-                out.append(ch);
-            }
-        }
-    }
-    out.append('"');
-}
-
 void appendNumber(QByteArray& out, double d)
 {
     // JSON has no form for infinities and NaN; Qt's reader turns them into null too.
@@ -130,6 +101,49 @@ bool isDigit(QChar c)
 }
 
 } // namespace
+
+void appendUtf8String(QByteArray& out, QByteArrayView utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.append('"');
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    while (p < end) {
+        // Copy the run of bytes that stand for themselves in one go.
+        const char* run = p;
+        while (p < end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x20 || c == '"' || c == '\\' || c == '/')
+                break;
+            ++p;
+        }
+        if (p > run)
+            out.append(run, p - run);
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p++);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '/': out.append("\\/"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escape, sizeof escape);
+        }
+        }
+    }
+    out.append('"');
+}
+
+void appendString(QByteArray& out, QStringView text)
+{
+    appendUtf8String(out, text.toUtf8());
+}
 
 bool keyLessThan(const QString& a, const QString& b)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
 // Writes JSON in the form the program's files use (UTF-8):
@@ -20,6 +22,10 @@ namespace JsonWriter {
 enum class Style { Compact, Pretty };
 
 QByteArray write(const QJsonValue& value, Style style);
+
+// Appends one string value in the form write() uses: `text`, or text already in UTF-8.
+void appendString(QByteArray& out, QStringView text);
+void appendUtf8String(QByteArray& out, QByteArrayView utf8);
 
 // Key order used by write(): true when a sorts before b.
 bool keyLessThan(const QString& a, const QString& b);

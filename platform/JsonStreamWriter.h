@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/JsonWriter.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
+#include <QStringView>
+
+#include <vector>
+
+// Writes one JSON document piece by piece, byte for byte in the form of JsonWriter::write(),
+// without building a QJsonValue first: for large files (backups with pictures) whose values
+// exist elsewhere already. The caller emits the members of each object in the order
+// JsonWriter::keyLessThan() gives, which is the order write() would sort them into.
+class JsonStreamWriter {
+public:
+    explicit JsonStreamWriter(JsonWriter::Style style = JsonWriter::Style::Pretty);
+
+    // Room for about this many bytes, to spare reallocations.
+    void reserve(qsizetype bytes) { m_out.reserve(bytes); }
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+
+    // The next member's name (ASCII); its value follows with one of the calls below.
+    void key(QLatin1StringView name);
+
+    void value(QStringView text);
+    void utf8Value(QByteArrayView utf8);
+    void value(bool flag);
+    void value(qint64 number);
+    void nullValue();
+
+    const QByteArray& bytes() const { return m_out; }
+    QByteArray takeBytes() { return std::move(m_out); }
+
+private:
+    void beforeValue();
+    void indent();
+    void open(char bracket);
+    void close(char bracket);
+
+    QByteArray m_out;
+    bool m_pretty;
+    bool m_afterKey = false;
+    // One entry per open container: whether nothing was written into it yet.
+    std::vector<bool> m_empty;
+};
