@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <array>
+
 JsonReader::JsonReader(QString document)
     : m_document(std::move(document))
 {
@@ -157,10 +159,51 @@ std::optional<QDateTime> JsonReader::parseDate(const QString& text)
 
 std::optional<QByteArray> JsonReader::parseBase64(const QString& text)
 {
-    if (text.size() % 4 != 0)
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+    }
+    return parseBase64(QByteArrayView(text.toLatin1()));
+}
+
+std::optional<QByteArray> JsonReader::parseBase64(QByteArrayView text)
+{
+    static const auto table = [] {
+        std::array<signed char, 256> t;
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        return t;
+    }();
+    const qsizetype size = text.size();
+    if (size % 4 != 0)
         return std::nullopt;
-    auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        return std::nullopt;
-    return result.decoded;
+    qsizetype padding = 0;
+    if (size > 0 && text[size - 1] == '=')
+        padding = size > 1 && text[size - 2] == '=' ? 2 : 1;
+    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype fullGroups = padding ? size / 4 - 1 : size / 4;
+    for (qsizetype g = 0; g < fullGroups; ++g, p += 4) {
+        const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        *o++ = static_cast<unsigned char>(v >> 16);
+        *o++ = static_cast<unsigned char>(v >> 8);
+        *o++ = static_cast<unsigned char>(v);
+    }
+    if (padding) {
+        const int a = table[p[0]], b = table[p[1]];
+        const int c = padding == 1 ? table[p[2]] : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        *o++ = static_cast<unsigned char>(v >> 16);
+        if (padding == 1)
+            *o++ = static_cast<unsigned char>(v >> 8);
+    }
+    return out;
 }

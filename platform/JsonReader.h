@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,6 +47,7 @@ public:
     static std::optional<QDateTime> parseDate(const QString& text);
     // Standard base64 with "=" padding, no white space.
     static std::optional<QByteArray> parseBase64(const QString& text);
+    static std::optional<QByteArray> parseBase64(QByteArrayView text);
 
 private:
     QString m_document;

@@ -140,6 +140,44 @@ void appendUtf8String(QByteArray& out, QByteArrayView utf8)
     out.append('"');
 }
 
+void appendBase64String(QByteArray& out, QByteArrayView bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype groups = bytes.size() / 3;
+    const qsizetype rest = bytes.size() % 3;
+    // Every "/" of the alphabet is written escaped, as appendString() would write it.
+    const qsizetype start = out.size();
+    out.resize(start + 2 + (groups + (rest ? 1 : 0)) * 8);
+    char* o = out.data() + start;
+    *o++ = '"';
+    auto put = [&o](unsigned v) {
+        const char c = alphabet[v & 0x3F];
+        if (c == '/')
+            *o++ = '\\';
+        *o++ = c;
+    };
+    for (qsizetype g = 0; g < groups; ++g, p += 3) {
+        const quint32 v = (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | quint32(p[2]);
+        put(v >> 18);
+        put(v >> 12);
+        put(v >> 6);
+        put(v);
+    }
+    if (rest) {
+        const quint32 v = (quint32(p[0]) << 16) | (rest == 2 ? quint32(p[1]) << 8 : 0);
+        put(v >> 18);
+        put(v >> 12);
+        if (rest == 2)
+            put(v >> 6);
+        else
+            *o++ = '=';
+        *o++ = '=';
+    }
+    *o++ = '"';
+    out.resize(o - out.data());
+}
+
 void appendString(QByteArray& out, QStringView text)
 {
     appendUtf8String(out, text.toUtf8());

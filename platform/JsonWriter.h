@@ -26,6 +26,8 @@ QByteArray write(const QJsonValue& value, Style style);
 // Appends one string value in the form write() uses: `text`, or text already in UTF-8.
 void appendString(QByteArray& out, QStringView text);
 void appendUtf8String(QByteArray& out, QByteArrayView utf8);
+// Appends bytes as one string value of standard base64 with "=" padding.
+void appendBase64String(QByteArray& out, QByteArrayView bytes);
 
 // Key order used by write(): true when a sorts before b.
 bool keyLessThan(const QString& a, const QString& b);
