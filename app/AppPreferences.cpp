@@ -209,18 +209,28 @@ bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b)
     return foldCaseAndDiacritics(a) == foldCaseAndDiacritics(b);
 }
 
-int localizedStandardCompare(const QString& a, const QString& b)
+QCollator localizedStandardCollator()
 {
-    thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
+    // Qt's collator falls back to a plain code-point comparison for the C locale, which
+    // ignores the numeric mode ("Gedicht 10" before "Gedicht 2"); the root collation of
+    // English stands in for it there.
+    const QLocale wanted = QLocale().language() == QLocale::C
+        ? QLocale(QLocale::English, QLocale::UnitedStates)
+        : QLocale();
+    thread_local QCollator collator = [&wanted] {
+        QCollator c{wanted};
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    if (collator.locale() != QLocale()) {
-        collator.setLocale(QLocale());
-    }
-    return collator.compare(a, b);
+    if (collator.locale() != wanted)
+        collator.setLocale(wanted);
+    return collator;
+}
+
+int localizedStandardCompare(const QString& a, const QString& b)
+{
+    return localizedStandardCollator().compare(a, b);
 }
 
 QStringList normalizedCategories(const QStringList& names)

@@ -36,14 +36,17 @@ QString format(const QString& formatText, const QVariantList& arguments);
 template <typename... Args>
 QString format(const QString& formatText, Args&&... args)
 {
-    return format(formatText, QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
+    // A named const list: an rvalue would pick this template again instead of the overload.
+    const QVariantList arguments{QVariant::fromValue(std::forward<Args>(args))...};
+    return format(formatText, arguments);
 }
 
 // Looks the key up, then fills it.
 template <typename... Args>
 QString localizedFormat(const QString& germanKey, Args&&... args)
 {
-    return format(localized(germanKey), QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
+    const QVariantList arguments{QVariant::fromValue(std::forward<Args>(args))...};
+    return format(localized(germanKey), arguments);
 }
 
 } // namespace L10n
