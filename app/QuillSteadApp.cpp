@@ -87,6 +87,9 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     QWidget* window = makeMainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     delegate.watchMainWindow(window);
+    // Closing the main window ends the program, other windows included.
+    QObject::connect(&delegate, &QuillSteadApplicationDelegate::willTerminate, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
         window->show();
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

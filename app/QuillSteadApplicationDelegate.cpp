@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
-#include <QTimer>
 
 QuillSteadApplicationDelegate::QuillSteadApplicationDelegate(ManagedObjectContext& context, QObject* parent)
     : QObject(parent)
@@ -54,8 +53,7 @@ bool QuillSteadApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
             event->ignore();
             return true;
         }
-        // The other windows close with the program, not before the question was answered.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        emit willTerminate();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -23,13 +23,18 @@ public:
     // 3. otherwise terminate.
     TerminateReply applicationShouldTerminate();
 
-    // Closing this window quits the program through applicationShouldTerminate(); a cancel
-    // keeps the window open. An accepted close also ends the event loop.
+    // Closing this window quits the program through applicationShouldTerminate(): a cancel
+    // keeps the window open, an accepted close emits willTerminate().
     void watchMainWindow(QWidget* window);
 
     // Shows a failed save (its description); by default a critical message box.
     using ErrorPresenter = std::function<void(const QString& description)>;
     void setErrorPresenter(ErrorPresenter presenter);
+
+signals:
+    // The main window closed with the quit accepted; the program ends (QuillSteadApp quits
+    // the application on it).
+    void willTerminate();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

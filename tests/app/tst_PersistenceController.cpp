@@ -6,14 +6,13 @@
 #include "app/PoemStore.h"
 #include "app/QuillSteadApp.h"
 #include "app/StoreLockedError.h"
+#include "support/RawConnection.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,50 +39,6 @@ QDateTime utc(int day, int hour = 12)
 {
     return QDateTime(QDate(2024, 3, day), QTime(hour, 0), Qt::UTC);
 }
-
-// A second, plain SQLite connection to a store file, as another program would open it.
-class RawConnection {
-public:
-    explicit RawConnection(const QString& path)
-        : m_name(QStringLiteral("raw-%1").arg(++s_counter))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot open %s", qPrintable(path));
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-
-    void exec(const QString& sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        if (!query.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    }
-    // Every row of a query, columns joined by "|".
-    QStringList rows(const QString& sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        if (!query.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        QStringList out;
-        while (query.next()) {
-            QStringList columns;
-            for (int i = 0; i < query.record().count(); ++i)
-                columns << (query.isNull(i) ? kAbsent : query.value(i).toString());
-            out << columns.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-
-private:
-    static inline int s_counter = 0;
-    QString m_name;
-};
 
 QByteArray fileBytes(const QString& path)
 {
