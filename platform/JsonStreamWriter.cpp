@@ -85,6 +85,12 @@ void JsonStreamWriter::utf8Value(QByteArrayView utf8)
     JsonWriter::appendUtf8String(m_out, utf8);
 }
 
+void JsonStreamWriter::base64Value(QByteArrayView bytes)
+{
+    beforeValue();
+    JsonWriter::appendBase64String(m_out, bytes);
+}
+
 void JsonStreamWriter::value(bool flag)
 {
     beforeValue();

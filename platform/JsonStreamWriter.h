@@ -30,6 +30,8 @@ public:
 
     void value(QStringView text);
     void utf8Value(QByteArrayView utf8);
+    // Bytes as a string of standard base64 with "=" padding.
+    void base64Value(QByteArrayView bytes);
     void value(bool flag);
     void value(qint64 number);
     void nullValue();
