@@ -1,0 +1,24 @@
+#pragma once
+
+#include "backup_export/BackupExporter.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The JSON form of a backup file. Writing: pretty-printed, keys sorted, dates in UTC with
+// whole seconds ("2024-05-17T14:03:22Z"), UUIDs in upper case, bytes as padded base64, absent
+// values left out. Reading is strict and all or nothing: a file that is no JSON object, lacks
+// a required member, has a member of the wrong type, a malformed date, UUID or base64 value
+// yields no backup but a quill::Error with a German description. Members outside the format
+// are ignored; an optional member written as null reads as absent.
+namespace BackupCodec {
+
+QByteArray encode(const BackupExporter::Backup& backup);
+BackupExporter::Backup decode(QByteArrayView json);
+
+// Reads and decodes a whole file; it is mapped into memory rather than copied, so a backup
+// of several hundred megabytes needs little more memory than the poems it holds.
+BackupExporter::Backup readFile(const QString& path);
+
+} // namespace BackupCodec

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class ManagedObjectContext;
+class Poem;
+struct PoemValues;
+
+// The JSON backup of the whole archive (trash included): writing it, the automatic safety
+// backups, and restoring from a backup after comparing it with the archive. Main thread only.
+// Errors are quill::Error with a German description.
+namespace BackupExporter {
+
+// One poem of a backup file: every attribute of the stored poem as it was, and the URI of its
+// object ID (informational; nothing reads it back).
+struct PoemBackup {
+    std::optional<QUuid> id;
+    QString objectURI;
+    std::optional<QString> title;
+    std::optional<QString> titleNormalized;
+    std::optional<QString> category;
+    std::optional<QDateTime> date;
+    std::optional<QString> text;
+    std::optional<QByteArray> richTextData;
+    std::optional<QString> writerNotes;
+    std::optional<QString> externalId;
+    bool inPodcast = false;
+    bool isPublished = false;
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> updatedAt;
+    std::optional<QDateTime> deletedAt;
+
+    // The stored values of a poem. Throws when its rich text cannot be read from the store.
+    static PoemBackup from(const Poem& poem);
+
+    // Equal in every attribute (objectURI takes no part): texts when canonically equivalent,
+    // bytes byte for byte, dates with sameDate(). A poem's rich text is read from the store
+    // only when every attribute before it is equal.
+    bool matches(const Poem& poem) const;
+    bool matches(const PoemBackup& other) const;
+    // Copies the attributes onto a poem: the id (the poem keeps its own when the backup has
+    // none, and gets a new one when it has none either), every optional attribute (absent
+    // clears), the flags, and updatedAt (the current time when the backup has none).
+    void apply(Poem& poem) const;
+
+    // Both absent, or both present and less than one second apart.
+    static bool sameDate(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
+
+    friend bool operator==(const PoemBackup&, const PoemBackup&) = default;
+};
+
+// The root of a backup file.
+struct Backup {
+    QString app;
+    qint64 schemaVersion = 0;
+    QDateTime exportedAt;
+    qint64 poemCount = 0;
+    QList<PoemBackup> poems;
+
+    friend bool operator==(const Backup&, const Backup&) = default;
+};
+
+// A backup file compared with the archive; the library window holds it while the restore
+// sheet is open.
+struct Preview {
+    QString url; // the file's path
+    Backup backup;
+    int localCount = 0;
+    int identicalCount = 0;
+    int createCount = 0;
+    int updateCount = 0;
+    int localOnlyCount = 0;
+    int backupDeletedCount = 0;
+    int localDeletedCount = 0;
+    bool isOlderThanLocalData = false;
+
+    // The identity by which the window presents one preview at a time: the file URL.
+    QString id() const;
+};
+
+enum class RestoreMode { missingOnly, missingAndUpdate };
+
+struct RestoreResult {
+    int created = 0;
+    int updated = 0;
+};
+
+struct SafetyBackup {
+    QString url; // the file's path
+    int count = 0;
+};
+
+// Writes the poems, in the given order, as one backup file (atomically) and returns their number.
+int writeBackup(const QList<Poem*>& poems, const QString& path);
+
+// Writes a backup of the poems into the safety-backup folder as
+// "<cleaned prefix>-<yyyy-MM-dd-HHmmss>.json". A name taken already (a second backup with the
+// same prefix within one second) gets "-2", "-3", … before ".json", so no safety backup ever
+// replaces another. The stamp is taken from `localTime`.
+SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix,
+                                        const QDateTime& localTime = QDateTime::currentDateTime());
+
+// Reads the backup file and counts it against the local poems (all of them, trash included,
+// the most recently changed first). Throws when the file cannot be read or decoded; changes
+// nothing.
+Preview previewRestore(const QString& path, const QList<Poem*>& localPoems);
+
+// Adds the backup poems that have no local partner and, in mode missingAndUpdate, applies the
+// others over their partner where they differ; never deletes. Saves the context once when it
+// has changes. A failed save is thrown and leaves the changes pending in the context.
+RestoreResult restore(const Backup& backup, ManagedObjectContext& context, RestoreMode mode);
+
+// The rules behind these functions.
+
+// "id:<UUID>" when the poem has an id; else "title:" and the trimmed stored title key when
+// that is not blank; else "title:" and the trimmed, lower-cased title when that is not blank;
+// else none.
+std::optional<QString> matchKey(const PoemBackup& poem);
+std::optional<QString> matchKey(const PoemValues& poem);
+
+// The counts of a preview of `backup` against local poems given as values.
+Preview previewRestore(const QString& path, Backup backup, const QList<PoemBackup>& localPoems);
+
+// The folder of the safety backups: the application folder + "/Safety Backups" (not created).
+QString automaticBackupDirectory();
+// The prefix cut at every character that is not a letter, mark or digit, the empty pieces
+// dropped, joined with "-", lower-cased.
+QString cleanedPrefix(const QString& prefix);
+// A local time as "yyyy-MM-dd-HHmmss".
+QString timestamp(const QDateTime& localTime = QDateTime::currentDateTime());
+
+} // namespace BackupExporter

@@ -1,0 +1,511 @@
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupExporter.h"
+#include "platform/ApplicationFolder.h"
+#include "platform/Error.h"
+#include "support/RawConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace BackupExporter;
+
+namespace {
+
+QDateTime utc(const char* iso)
+{
+    QDateTime d = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    d.setTimeSpec(Qt::UTC);
+    return d;
+}
+
+QUuid uuid(int n)
+{
+    return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+PoemBackup poem(std::optional<QUuid> id, std::optional<QString> title, std::optional<QString> text = QStringLiteral("Text"))
+{
+    PoemBackup p;
+    p.id = id;
+    p.objectURI = QStringLiteral("x-coredata://S/Poem/p1");
+    p.title = title;
+    p.titleNormalized = title ? std::optional<QString>(title->toLower()) : std::nullopt;
+    p.text = text;
+    p.createdAt = utc("2024-01-01T10:00:00");
+    p.updatedAt = utc("2024-02-01T10:00:00");
+    return p;
+}
+
+// Stores the values exactly as given (unlike PoemBackup::apply, which fills in id and updatedAt).
+Poem* insert(ManagedObjectContext& context, const PoemBackup& v)
+{
+    Poem* p = context.insertNewPoem();
+    p->setId(v.id);
+    p->setTitle(v.title);
+    p->setTitleNormalized(v.titleNormalized);
+    p->setCategory(v.category);
+    p->setDate(v.date);
+    p->setText(v.text);
+    p->setRichTextData(v.richTextData);
+    p->setWriterNotes(v.writerNotes);
+    p->setExternalId(v.externalId);
+    p->setInPodcast(v.inPodcast);
+    p->setIsPublished(v.isPublished);
+    p->setCreatedAt(v.createdAt);
+    p->setUpdatedAt(v.updatedAt);
+    p->setDeletedAt(v.deletedAt);
+    return p;
+}
+
+Backup backupOf(const QList<PoemBackup>& poems, const QDateTime& exportedAt = utc("2024-03-01T00:00:00"))
+{
+    Backup b;
+    b.app = QStringLiteral("quillStead");
+    b.schemaVersion = 3;
+    b.exportedAt = exportedAt;
+    b.poemCount = poems.size();
+    b.poems = poems;
+    return b;
+}
+
+QList<Poem*> allPoems(ManagedObjectContext& context)
+{
+    return context.fetch(Poem::fetchRequest());
+}
+
+Poem* poemWithId(ManagedObjectContext& context, const QUuid& id)
+{
+    for (Poem* p : allPoems(context)) {
+        if (p->id() == id)
+            return p;
+    }
+    return nullptr;
+}
+
+struct Counts {
+    int local, identical, create, update, localOnly, backupDeleted, localDeleted;
+    bool older;
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+Counts counts(const Preview& p)
+{
+    return {p.localCount, p.identicalCount, p.createCount, p.updateCount, p.localOnlyCount,
+            p.backupDeletedCount, p.localDeletedCount, p.isOlderThanLocalData};
+}
+
+char* toString(const Counts& c)
+{
+    return qstrdup(qPrintable(QStringLiteral("local %1 identical %2 create %3 update %4 localOnly %5 backupDeleted %6 localDeleted %7 older %8")
+                                  .arg(c.local).arg(c.identical).arg(c.create).arg(c.update).arg(c.localOnly)
+                                  .arg(c.backupDeleted).arg(c.localDeleted).arg(c.older)));
+}
+
+} // namespace
+
+class BackupExporterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void matchKeys_data();
+    void matchKeys();
+    void comparison_data();
+    void comparison();
+    void previewCountsEveryCase();
+    void previewAgeAgainstTheLatestLocalChange_data();
+    void previewAgeAgainstTheLatestLocalChange();
+    void restoreModes_data();
+    void restoreModes();
+    void fixtureRestoresAndOurBackupOfItReadsBackEqual();
+    void restoreSavesPendingChangesAndLeavesThemPendingOnFailure();
+    void writeBackupCarriesTheStoredValues();
+    void cleanedPrefix_data();
+    void cleanedPrefix();
+    void safetyBackupsNeverReplaceEachOther();
+};
+
+void BackupExporterTest::matchKeys_data()
+{
+    QTest::addColumn<PoemBackup>("poem");
+    QTest::addColumn<QString>("key"); // empty: none
+    PoemBackup p = poem(uuid(7), QStringLiteral("Titel"));
+    QTest::newRow("id wins, upper case") << p << "id:00000000-0000-4000-8000-000000000007";
+    p = poem(std::nullopt, QStringLiteral("Egal"));
+    p.titleNormalized = QStringLiteral("  Herbst Lied \n");
+    QTest::newRow("stored title key, trimmed, case kept") << p << "title:Herbst Lied";
+    p.titleNormalized = QStringLiteral(" \t ");
+    p.title = QStringLiteral("  Über DEN Fluß  ");
+    QTest::newRow("blank title key: lower-cased title") << p << "title:über den fluß";
+    p.titleNormalized.reset();
+    QTest::newRow("absent title key: lower-cased title") << p << "title:über den fluß";
+    p.title = QStringLiteral("\u2003\n");
+    QTest::newRow("blank title and key: none") << p << "";
+    p.title.reset();
+    QTest::newRow("nothing: none") << p << "";
+}
+
+void BackupExporterTest::matchKeys()
+{
+    QFETCH(PoemBackup, poem);
+    QFETCH(QString, key);
+    QCOMPARE(matchKey(poem).value_or(QString()), key);
+}
+
+void BackupExporterTest::comparison_data()
+{
+    QTest::addColumn<PoemBackup>("other");
+    QTest::addColumn<bool>("matches");
+    const PoemBackup base = poem(uuid(1), QStringLiteral("Titel"));
+    PoemBackup p = base;
+    p.objectURI = QStringLiteral("elsewhere");
+    QTest::newRow("objectURI takes no part") << p << true;
+    p = base;
+    p.updatedAt = p.updatedAt->addMSecs(999);
+    QTest::newRow("999 ms apart") << p << true;
+    p.updatedAt = base.updatedAt->addMSecs(-1000);
+    QTest::newRow("one second apart") << p << false;
+    p = base;
+    p.date = utc("2020-01-01T00:00:00");
+    QTest::newRow("date present on one side") << p << false;
+    p = base;
+    p.title = QStringLiteral("Cafe\u0301");
+    PoemBackup nfc = base;
+    nfc.title = QStringLiteral("Caf\u00e9");
+    QTest::newRow("canonically equivalent") << p << true;
+    p = base;
+    p.category = QString(u'x').chopped(1);
+    QTest::newRow("empty against absent") << p << false;
+    p = base;
+    p.richTextData = QByteArray("rtfd");
+    QTest::newRow("rich text") << p << false;
+    p = base;
+    p.inPodcast = true;
+    QTest::newRow("flag") << p << false;
+    p = base;
+    p.deletedAt = utc("2024-04-01T00:00:00");
+    QTest::newRow("trash state") << p << false;
+    p = base;
+    p.id.reset();
+    QTest::newRow("id absent") << p << false;
+}
+
+void BackupExporterTest::comparison()
+{
+    QFETCH(PoemBackup, other);
+    QFETCH(bool, matches);
+    PoemBackup base = poem(uuid(1), QStringLiteral("Titel"));
+    if (QByteArray(QTest::currentDataTag()) == "canonically equivalent")
+        base.title = QStringLiteral("Caf\u00e9");
+    QCOMPARE(base.matches(other), matches);
+    QCOMPARE(other.matches(base), matches);
+
+    // The same answer against a stored poem.
+    PersistenceController controller(true);
+    Poem* stored = insert(controller.container().viewContext(), other);
+    QCOMPARE(base.matches(*stored), matches);
+}
+
+void BackupExporterTest::previewCountsEveryCase()
+{
+    PoemBackup same = poem(uuid(1), QStringLiteral("Gleich"));
+    PoemBackup changedLocal = poem(uuid(2), QStringLiteral("Anders"));
+    PoemBackup changedBackup = changedLocal;
+    changedBackup.text = QStringLiteral("Neue Fassung");
+    // Pairs through the title: the local key is blank, so its lower-cased title counts.
+    PoemBackup byTitleLocal = poem(std::nullopt, QStringLiteral("  Herbst "));
+    byTitleLocal.titleNormalized = QStringLiteral(" ");
+    PoemBackup byTitleBackup = poem(std::nullopt, QStringLiteral("Herbst"));
+    const PoemBackup localOnly = poem(uuid(4), QStringLiteral("Nur hier"));
+    PoemBackup trashedBoth = poem(uuid(5), QStringLiteral("Weg"));
+    trashedBoth.deletedAt = utc("2024-02-02T00:00:00");
+    const PoemBackup keylessLocal = poem(std::nullopt, std::nullopt);
+    const PoemBackup newOne = poem(uuid(9), QStringLiteral("Neu"));
+    PoemBackup newTwin = newOne;
+    newTwin.text = QStringLiteral("Zwilling");
+    const PoemBackup keylessBackup = poem(std::nullopt, std::nullopt, QStringLiteral("Nur Text"));
+    PoemBackup newTrashed = poem(uuid(10), QStringLiteral("Neu im Papierkorb"));
+    newTrashed.deletedAt = utc("2024-02-03T00:00:00");
+    // An id never pairs with a poem without one, whatever the titles.
+    const PoemBackup idAgainstTitle = poem(uuid(11), QStringLiteral("Herbst"));
+
+    const QList<PoemBackup> local{same, changedLocal, byTitleLocal, localOnly, trashedBoth, keylessLocal};
+    const Backup backup = backupOf({same, changedBackup, byTitleBackup, newOne, newTwin, keylessBackup, trashedBoth,
+                                    newTrashed, idAgainstTitle});
+    const Counts expected{6, 2, 5, 2, 2, 2, 1, false};
+    QCOMPARE(counts(previewRestore(QStringLiteral("/tmp/b.json"), backup, local)), expected);
+
+    // The same from a file against stored poems.
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    QList<Poem*> stored;
+    for (const PoemBackup& p : local)
+        stored.append(insert(context, p));
+    context.save();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sicherung mit Leerzeichen.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(BackupCodec::encode(backup));
+    file.close();
+    const Preview preview = previewRestore(path, stored);
+    QCOMPARE(counts(preview), expected);
+    QCOMPARE(preview.backup, backup);
+    QCOMPARE(preview.url, path);
+    QCOMPARE(preview.id(), QUrl::fromLocalFile(path).toString());
+    QVERIFY(!context.hasChanges());
+}
+
+void BackupExporterTest::previewAgeAgainstTheLatestLocalChange_data()
+{
+    QTest::addColumn<QDateTime>("exportedAt");
+    QTest::addColumn<bool>("localHasDates");
+    QTest::addColumn<bool>("older");
+    QTest::newRow("written before the latest change") << utc("2024-02-01T09:59:59") << true << true;
+    QTest::newRow("written at the latest change") << utc("2024-02-01T10:00:00") << true << false;
+    QTest::newRow("no local change time") << utc("2000-01-01T00:00:00") << false << false;
+}
+
+void BackupExporterTest::previewAgeAgainstTheLatestLocalChange()
+{
+    QFETCH(QDateTime, exportedAt);
+    QFETCH(bool, localHasDates);
+    QFETCH(bool, older);
+    PoemBackup early = poem(uuid(1), QStringLiteral("A"));
+    early.updatedAt = utc("2023-06-01T00:00:00");
+    PoemBackup latest = poem(uuid(2), QStringLiteral("B")); // 2024-02-01T10:00:00
+    if (!localHasDates)
+        early.updatedAt = latest.updatedAt = std::nullopt;
+    QCOMPARE(previewRestore(QString(), backupOf({}, exportedAt), {early, latest}).isOlderThanLocalData, older);
+}
+
+void BackupExporterTest::restoreModes_data()
+{
+    QTest::addColumn<RestoreMode>("mode");
+    QTest::addColumn<int>("created");
+    QTest::addColumn<int>("updated");
+    QTest::newRow("missing only") << RestoreMode::missingOnly << 2 << 0;
+    QTest::newRow("missing and update") << RestoreMode::missingAndUpdate << 2 << 3;
+}
+
+void BackupExporterTest::restoreModes()
+{
+    QFETCH(RestoreMode, mode);
+    QFETCH(int, created);
+    QFETCH(int, updated);
+    const bool updating = mode == RestoreMode::missingAndUpdate;
+
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    const PoemBackup same = poem(uuid(1), QStringLiteral("Gleich"));
+    const PoemBackup toTrash = poem(uuid(2), QStringLiteral("Soll in den Papierkorb"));
+    PoemBackup fromTrash = poem(uuid(3), QStringLiteral("Soll zurück"));
+    fromTrash.deletedAt = utc("2024-02-05T00:00:00");
+    const PoemBackup onlyHere = poem(uuid(4), QStringLiteral("Nur lokal"));
+    for (const PoemBackup& p : {same, toTrash, fromTrash, onlyHere})
+        insert(context, p);
+    context.save();
+
+    PoemBackup trashedInBackup = toTrash;
+    trashedInBackup.deletedAt = utc("2024-02-06T00:00:00");
+    PoemBackup restoredInBackup = fromTrash;
+    restoredInBackup.deletedAt.reset();
+    PoemBackup added = poem(uuid(9), QStringLiteral("Neu"));
+    added.richTextData = QByteArray("rtfd-bytes");
+    added.writerNotes = QStringLiteral("Notiz");
+    PoemBackup addedTwin = added;
+    addedTwin.text = QStringLiteral("Zweite Fassung");
+    const PoemBackup keyless = poem(std::nullopt, std::nullopt, QStringLiteral("Ohne Schlüssel"));
+
+    const RestoreResult result = restore(backupOf({same, trashedInBackup, restoredInBackup, added, addedTwin, keyless}), context, mode);
+    QCOMPARE(result.created, created);
+    QCOMPARE(result.updated, updated);
+    QVERIFY(!context.hasChanges());
+
+    // Never a delete: the four local poems and the two new ones.
+    QCOMPARE(allPoems(context).size(), 6);
+    QVERIFY(poemWithId(context, uuid(4)));
+    QCOMPARE(poemWithId(context, uuid(2))->deletedAt().has_value(), updating);
+    QCOMPARE(poemWithId(context, uuid(3))->deletedAt().has_value(), !updating);
+    Poem* newPoem = poemWithId(context, uuid(9));
+    QVERIFY(newPoem);
+    QVERIFY(added.matches(*newPoem) != updating);
+    QCOMPARE(newPoem->text(), updating ? std::optional<QString>(QStringLiteral("Zweite Fassung")) : added.text);
+    QCOMPARE(newPoem->richTextData(), QByteArray("rtfd-bytes"));
+    // The key-less poem is added with a UUID of its own.
+    int keylessCount = 0;
+    for (Poem* p : allPoems(context)) {
+        if (p->text() == QStringLiteral("Ohne Schlüssel")) {
+            ++keylessCount;
+            QVERIFY(p->id() && !p->id()->isNull());
+        }
+    }
+    QCOMPARE(keylessCount, 1);
+}
+
+void BackupExporterTest::fixtureRestoresAndOurBackupOfItReadsBackEqual()
+{
+    const QString fixturePath = QStringLiteral(QUILL_TEST_DATA "/backup/archive.json");
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+
+    const Preview first = previewRestore(fixturePath, allPoems(context));
+    QCOMPARE(counts(first), (Counts{0, 0, 5, 0, 0, 1, 0, false}));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const RestoreResult result = restore(first.backup, context, RestoreMode::missingAndUpdate);
+    QCOMPARE(result.created, first.createCount);
+    QCOMPARE(result.updated, 0);
+
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.json"));
+    QCOMPARE(writeBackup(allPoems(context), ours), 5);
+    const Backup written = BackupCodec::readFile(ours);
+    QCOMPARE(written.poems.size(), first.backup.poems.size());
+    for (qsizetype i = 0; i < written.poems.size(); ++i) {
+        const PoemBackup& original = first.backup.poems[i];
+        PoemBackup copy = written.poems[i];
+        QVERIFY(copy.objectURI.startsWith(QStringLiteral("x-coredata://")));
+        // Filled in by the restore: a UUID where there was none, the time of the restore
+        // where the change time was missing.
+        QVERIFY(copy.id);
+        if (!original.id)
+            copy.id.reset();
+        QVERIFY(copy.updatedAt);
+        if (!original.updatedAt) {
+            QVERIFY(*copy.updatedAt >= before);
+            copy.updatedAt.reset();
+        }
+        copy.objectURI = original.objectURI;
+        QCOMPARE(copy, original);
+    }
+
+    // The poems the restore gave an id (or a change time) stay apart from their backup poem.
+    QCOMPARE(counts(previewRestore(fixturePath, allPoems(context))), (Counts{5, 2, 2, 1, 2, 1, 1, true}));
+}
+
+void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure()
+{
+    QTemporaryDir dir;
+    const QString storePath = dir.filePath(QStringLiteral("store.sqlite"));
+    PersistenceController controller(storePath);
+    ManagedObjectContext& context = controller.container().viewContext();
+    const PoemBackup same = poem(uuid(1), QStringLiteral("Gleich"));
+    Poem* stored = insert(context, same);
+    context.save();
+    RawConnection raw(storePath);
+
+    // A change waiting before the restore is saved with it, even when the restore changes nothing.
+    stored->setWriterNotes(QStringLiteral("ungespeichert"));
+    PoemBackup edited = same;
+    edited.writerNotes = QStringLiteral("ungespeichert");
+    RestoreResult result = restore(backupOf({edited}), context, RestoreMode::missingAndUpdate);
+    QCOMPARE(result.created + result.updated, 0);
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(raw.rows(QStringLiteral("SELECT writerNotes FROM Poem")), QStringList{QStringLiteral("ungespeichert")});
+
+    // A refused save is reported and leaves the new poem pending, nothing written.
+    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'voll'); END"));
+    try {
+        restore(backupOf({same, poem(uuid(2), QStringLiteral("Neu"))}), context, RestoreMode::missingOnly);
+        QFAIL("the save should fail");
+    } catch (const quill::Error& error) {
+        QVERIFY2(error.description().contains(QStringLiteral("voll")), error.what());
+    }
+    QVERIFY(context.hasChanges());
+    QVERIFY(poemWithId(context, uuid(2)));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{QStringLiteral("1")});
+}
+
+void BackupExporterTest::writeBackupCarriesTheStoredValues()
+{
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    PoemBackup full = poem(uuid(1), QStringLiteral("Voll"));
+    full.category = QStringLiteral("Natur");
+    full.date = utc("2023-05-01T00:00:00").addMSecs(400);
+    full.richTextData = QByteArray("rtfd\0\0\0\0", 8);
+    full.writerNotes = QString(u'x').chopped(1); // empty, still present
+    full.externalId = QStringLiteral("E-1");
+    full.isPublished = true;
+    PoemBackup trashed = poem(uuid(2), QStringLiteral("Im Papierkorb"));
+    trashed.deletedAt = utc("2024-02-02T00:00:00");
+    PoemBackup bare;
+    QList<Poem*> poems;
+    for (const PoemBackup& p : {full, trashed, bare})
+        poems.append(insert(context, p));
+    context.save();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QCOMPARE(writeBackup(poems, path), 3);
+    const Backup backup = BackupCodec::readFile(path);
+    QCOMPARE(backup.app, QStringLiteral("quillStead"));
+    QCOMPARE(backup.schemaVersion, qint64(3));
+    QCOMPARE(backup.poemCount, qint64(3));
+    QVERIFY(backup.exportedAt >= before && backup.exportedAt <= QDateTime::currentDateTimeUtc());
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(backup.poems[i].objectURI, poems[i]->objectID().uriRepresentation());
+        QVERIFY(backup.poems[i].matches(*poems[i]));
+    }
+    QVERIFY(backup.poems[0].writerNotes.has_value());
+    QCOMPARE(backup.poems[0].date, utc("2023-05-01T00:00:00"));
+
+    QVERIFY_THROWS_EXCEPTION(quill::Error, writeBackup(poems, dir.filePath(QStringLiteral("missing/backup.json"))));
+}
+
+void BackupExporterTest::cleanedPrefix_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("words and punctuation") << "pre restore!" << "pre-restore";
+    QTest::newRow("the five prefixes stay") << "pre-csv-import" << "pre-csv-import";
+    QTest::newRow("capitals") << "DAILY" << "daily";
+    QTest::newRow("umlaut") << "Überprüfung" << "überprüfung";
+    QTest::newRow("underscore separates") << "a_b  c" << "a-b-c";
+    QTest::newRow("separators only") << "-- !" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void BackupExporterTest::cleanedPrefix()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, cleaned);
+    QCOMPARE(BackupExporter::cleanedPrefix(prefix), cleaned);
+}
+
+void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
+{
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    insert(context, poem(uuid(1), QStringLiteral("Eins")));
+    insert(context, poem(std::nullopt, std::nullopt));
+
+    const QString folder = ApplicationFolder::path() + QStringLiteral("/Safety Backups");
+    QVERIFY(!QFileInfo::exists(ApplicationFolder::path()));
+    const QDateTime moment(QDate(2024, 5, 7), QTime(9, 3, 2), Qt::LocalTime);
+    QCOMPARE(timestamp(moment), QStringLiteral("2024-05-07-090302"));
+
+    // Three in the same second, each with a different number of poems.
+    const QList<Poem*> poems = allPoems(context);
+    QStringList names;
+    for (int count = 0; count < 3; ++count) {
+        const SafetyBackup safety = writeAutomaticSafetyBackup(poems.mid(0, count), QStringLiteral("Pre Restore"), moment);
+        QCOMPARE(QFileInfo(safety.url).absolutePath(), folder);
+        QCOMPARE(safety.count, count);
+        QCOMPARE(BackupCodec::readFile(safety.url).poems.size(), count);
+        names << QFileInfo(safety.url).fileName();
+    }
+    QCOMPARE(names, (QStringList{"pre-restore-2024-05-07-090302.json", "pre-restore-2024-05-07-090302-2.json",
+                                 "pre-restore-2024-05-07-090302-3.json"}));
+    QCOMPARE(QFileInfo(writeAutomaticSafetyBackup({}, QStringLiteral("!"), moment).url).fileName(),
+             QStringLiteral("-2024-05-07-090302.json"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+}
+
+QTEST_GUILESS_MAIN(BackupExporterTest)
+#include "tst_BackupExporter.moc"
