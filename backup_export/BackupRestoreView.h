@@ -1,0 +1,70 @@
+#pragma once
+
+#include "backup_export/BackupExporter.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QLocale>
+
+#include <functional>
+
+class QPushButton;
+class QLabel;
+
+// The restore sheet: what a backup file holds compared with the archive, and the choice of
+// what to do with it. It changes nothing itself: every button calls one callback, and the
+// window that presents it runs the restore and closes it by dropping the preview (a close
+// or Escape from the user calls onCancel and leaves the sheet open until then). Return
+// presses no button.
+class BackupRestoreView : public QDialog {
+    Q_OBJECT
+
+public:
+    BackupRestoreView(BackupExporter::Preview preview, std::function<void()> onCancel,
+                      std::function<void()> onRestoreMissing, std::function<void()> onRestoreMissingAndUpdate,
+                      QWidget* parent = nullptr);
+
+    const BackupExporter::Preview& preview() const { return m_preview; }
+
+    // The derived texts (looked up).
+    static QString primaryButtonTitle(const BackupExporter::Preview& preview);
+    static QString restoreStatusTitle(const BackupExporter::Preview& preview);
+    static QString restoreStatusText(const BackupExporter::Preview& preview);
+    // "exclamationmark.triangle.fill" when the backup is older than local data, else
+    // "externaldrive.badge.checkmark".
+    static QString statusSymbol(const BackupExporter::Preview& preview);
+
+    // The export time as the sheet shows it: the current locale, medium date, short time.
+    QString formattedExportDate() const;
+
+    QPushButton* closeButton() const { return m_closeButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* restoreMissingButton() const { return m_restoreMissingButton; }
+    QPushButton* primaryButton() const { return m_primaryButton; }
+
+    // Escape: the same as "Schließen".
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeStatusPanel();
+    QWidget* makeCards();
+    QWidget* makeComparisonPanel();
+    QWidget* metricCard(const QString& title, qint64 value, const QString& detail, const QColor& color);
+    QWidget* comparisonRow(const QString& title, int value, const QString& systemImage);
+    QWidget* safetyNote();
+
+    BackupExporter::Preview m_preview;
+    std::function<void()> m_onCancel;
+    std::function<void()> m_onRestoreMissing;
+    std::function<void()> m_onRestoreMissingAndUpdate;
+    QLocale m_dateFormatter;
+
+    QPushButton* m_closeButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_restoreMissingButton = nullptr;
+    QPushButton* m_primaryButton = nullptr;
+};

@@ -1,0 +1,163 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>L10n</name>
+    <message>
+        <source>Backup wiederherstellen</source>
+        <translation>Restore Backup</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nur fehlende ergänzen</source>
+        <translation>Add Missing Only</translation>
+    </message>
+    <message>
+        <source>Ergänzen und aktualisieren</source>
+        <translation>Add and Update</translation>
+    </message>
+    <message>
+        <source>Sicherheitskopie erstellen</source>
+        <translation>Create Safety Copy</translation>
+    </message>
+    <message>
+        <source>Keine Änderungen nötig</source>
+        <translation>No Changes Needed</translation>
+    </message>
+    <message>
+        <source>Backup prüfen</source>
+        <translation>Check Backup</translation>
+    </message>
+    <message>
+        <source>Wiederherstellung bereit</source>
+        <translation>Ready to Restore</translation>
+    </message>
+    <message>
+        <source>Dieses Backup entspricht bereits deinem aktuellen Archiv.</source>
+        <translation>This backup already matches your current archive.</translation>
+    </message>
+    <message>
+        <source>Das Backup ist älter als mindestens eine lokale Änderung. Lokale Gedichte werden nicht gelöscht.</source>
+        <translation>The backup is older than at least one local change. Local poems will not be deleted.</translation>
+    </message>
+    <message>
+        <source>quillStead kann fehlende Gedichte ergänzen und vorhandene Einträge aktualisieren.</source>
+        <translation>quillStead can add missing poems and update existing entries.</translation>
+    </message>
+    <message>
+        <source>Erstellt am %@</source>
+        <translation>Created on %@</translation>
+    </message>
+    <message>
+        <source>Im Backup</source>
+        <translation>In Backup</translation>
+    </message>
+    <message>
+        <source>%d im Papierkorb</source>
+        <translation>%d in Trash</translation>
+    </message>
+    <message>
+        <source>Aktuell</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>würden ergänzt</source>
+        <translation>would be added</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>würden geändert</source>
+        <translation>would be changed</translation>
+    </message>
+    <message>
+        <source>Abgleich</source>
+        <translation>Comparison</translation>
+    </message>
+    <message>
+        <source>Identisch</source>
+        <translation>Identical</translation>
+    </message>
+    <message>
+        <source>Nur lokal</source>
+        <translation>Local Only</translation>
+    </message>
+    <message>
+        <source>Vor jeder Wiederherstellung legt quillStead automatisch eine Sicherheitskopie deines aktuellen Archivs an.</source>
+        <translation>Before every restore, quillStead automatically creates a safety copy of your current archive.</translation>
+    </message>
+    <message>
+        <source>quillStead-Backup speichern</source>
+        <translation>Save quillStead Backup</translation>
+    </message>
+    <message>
+        <source>quillStead-Backup auswählen</source>
+        <translation>Choose quillStead Backup</translation>
+    </message>
+    <message>
+        <source>quillStead Reader-Paket speichern</source>
+        <translation>Save quillStead Reader Package</translation>
+    </message>
+    <message>
+        <source>Backup abgebrochen.</source>
+        <translation>Backup cancelled.</translation>
+    </message>
+    <message>
+        <source>Backup-Wiederherstellung abgebrochen.</source>
+        <translation>Backup restore cancelled.</translation>
+    </message>
+    <message>
+        <source>Reader-Paket abgebrochen.</source>
+        <translation>Reader package cancelled.</translation>
+    </message>
+    <message>
+        <source>Sicherung erstellt: %d Gedichte gespeichert. Datei: %@</source>
+        <translation>Backup created: %d poems saved. File: %@</translation>
+    </message>
+    <message>
+        <source>Sicherung konnte nicht erstellt werden: %@</source>
+        <translation>Backup could not be created: %@</translation>
+    </message>
+    <message>
+        <source>Backup konnte nicht gelesen werden: %@</source>
+        <translation>Backup could not be read: %@</translation>
+    </message>
+    <message>
+        <source>Wiederherstellung abgeschlossen: %d neu ergänzt, %d aktualisiert. Sicherheitskopie: %@</source>
+        <translation>Restore complete: %d added, %d updated. Safety copy: %@</translation>
+    </message>
+    <message>
+        <source>Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)</source>
+        <translation>Restore cancelled: the safety copy or the import failed (%@)</translation>
+    </message>
+    <message>
+        <source>Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@</source>
+        <translation>Reader package created: %d poems saved. File: %@</translation>
+    </message>
+    <message>
+        <source>Reader-Paket konnte nicht erstellt werden: %@</source>
+        <translation>Reader package could not be created: %@</translation>
+    </message>
+    <message>
+        <source>Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@</source>
+        <translation>Automatic daily backup created: %d poems saved. File: %@</translation>
+    </message>
+    <message>
+        <source>Automatische Tagessicherung fehlgeschlagen: %@</source>
+        <translation>Automatic daily backup failed: %@</translation>
+    </message>
+</context>
+</TS>
