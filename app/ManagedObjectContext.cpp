@@ -212,29 +212,25 @@ bool ManagedObjectContext::hasChanges() const
 
 QList<Poem*> ManagedObjectContext::insertedObjects() const
 {
-    QList<Poem*> result;
-    for (Poem* poem : m_inserted) {
-        if (!poem->m_deleted)
-            result.append(poem);
-    }
-    return result;
+    return withoutFlag(m_inserted, &Poem::m_deleted);
 }
 
 QList<Poem*> ManagedObjectContext::updatedObjects() const
 {
-    QList<Poem*> result;
-    for (Poem* poem : m_updated) {
-        if (!poem->m_deleted)
-            result.append(poem);
-    }
-    return result;
+    return withoutFlag(m_updated, &Poem::m_deleted);
 }
 
 QList<Poem*> ManagedObjectContext::deletedObjects() const
 {
+    // A new poem deleted again is simply never saved.
+    return withoutFlag(m_deleted, &Poem::m_inserted);
+}
+
+QList<Poem*> ManagedObjectContext::withoutFlag(const QList<Poem*>& poems, bool Poem::*flag)
+{
     QList<Poem*> result;
-    for (Poem* poem : m_deleted) {
-        if (!poem->m_inserted)
+    for (Poem* poem : poems) {
+        if (!(poem->*flag))
             result.append(poem);
     }
     return result;
@@ -275,16 +271,11 @@ void ManagedObjectContext::save()
         poem->m_row = rows[i];
         poem->m_objectID = ObjectID::permanent(storeIdentifier, poem->m_row);
         poem->m_inserted = false;
-        poem->m_richTextChanged = false;
-        poem->m_pendingRichText.reset();
+        poem->forgetChanges();
         m_byRow.insert(poem->m_row, poem);
     }
-    for (Poem* poem : std::as_const(updated)) {
-        poem->m_savedValues.reset();
-        poem->m_richTextChanged = false;
-        poem->m_pendingRichText.reset();
-        poem->m_registeredAsUpdated = false;
-    }
+    for (Poem* poem : std::as_const(updated))
+        poem->forgetChanges();
     for (Poem* poem : std::as_const(leaving)) {
         if (poem->m_row > 0)
             m_byRow.remove(poem->m_row);
@@ -304,11 +295,7 @@ void ManagedObjectContext::rollback()
         return;
     QList<Poem*> restored;
     for (Poem* poem : std::as_const(m_updated)) {
-        if (poem->m_savedValues)
-            poem->m_values = *std::exchange(poem->m_savedValues, std::nullopt);
-        poem->m_richTextChanged = false;
-        poem->m_pendingRichText.reset();
-        poem->m_registeredAsUpdated = false;
+        poem->revertChanges();
         restored.append(poem);
     }
     for (Poem* poem : std::as_const(m_deleted))
@@ -329,11 +316,7 @@ void ManagedObjectContext::refresh(Poem* poem, bool mergeChanges)
 {
     if (mergeChanges || !poem || poem->m_context != this || !poem->m_registeredAsUpdated)
         return;
-    if (poem->m_savedValues)
-        poem->m_values = *std::exchange(poem->m_savedValues, std::nullopt);
-    poem->m_richTextChanged = false;
-    poem->m_pendingRichText.reset();
-    poem->m_registeredAsUpdated = false;
+    poem->revertChanges();
     m_updated.removeOne(poem);
     emit poem->changed();
     objectDidChange();
@@ -403,10 +386,7 @@ void ManagedObjectContext::leave(Poem* poem)
     poem->m_context = nullptr;
     poem->m_inserted = false;
     poem->m_deleted = false;
-    poem->m_savedValues.reset();
-    poem->m_richTextChanged = false;
-    poem->m_pendingRichText.reset();
-    poem->m_registeredAsUpdated = false;
+    poem->forgetChanges();
 }
 
 void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)
