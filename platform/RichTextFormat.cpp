@@ -1,5 +1,7 @@
 #include "platform/RichTextFormat.h"
 
+#include "platform/RichTextDocument.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
@@ -178,15 +180,16 @@ std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes)
     return QSizeF(pixels.width() * 72.0 / dpi.width(), pixels.height() * 72.0 / dpi.height());
 }
 
-bool insertPicture(QTextCursor& cursor, const Picture& picture)
+namespace {
+
+QUrl newPictureName(const Picture& picture)
 {
-    QImage image;
-    if (!image.loadFromData(picture.data))
-        return false;
-    QTextDocument* document = cursor.document();
     static std::atomic<quint64> counter{0};
-    const QUrl name(QStringLiteral("quill-picture:%1/%2").arg(++counter).arg(picture.fileName));
-    document->addResource(QTextDocument::ImageResource, name, image);
+    return QUrl(QStringLiteral("quill-picture:%1/%2").arg(++counter).arg(picture.fileName));
+}
+
+void insertPictureFormat(QTextCursor& cursor, const Picture& picture, const QUrl& name)
+{
     QTextImageFormat format;
     format.setName(name.toString());
     format.setWidth(picture.displaySize.width());
@@ -195,7 +198,41 @@ bool insertPicture(QTextCursor& cursor, const Picture& picture)
     format.setProperty(PictureFileNameProperty, picture.fileName);
     format.setProperty(PictureTypeProperty, picture.typeIdentifier);
     cursor.insertImage(format);
+}
+
+bool hasImageHeader(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid();
+}
+
+} // namespace
+
+bool insertPicture(QTextCursor& cursor, const Picture& picture)
+{
+    QTextDocument* document = cursor.document();
+    const QUrl name = newPictureName(picture);
+    if (qobject_cast<RichTextDocument*>(document)) {
+        // The document decodes the picture when it is first shown: check the header only.
+        if (!hasImageHeader(picture.data))
+            return false;
+    } else {
+        QImage image;
+        if (!image.loadFromData(picture.data))
+            return false;
+        document->addResource(QTextDocument::ImageResource, name, image);
+    }
+    insertPictureFormat(cursor, picture, name);
     return true;
+}
+
+void insertAttachment(QTextCursor& cursor, const Picture& picture)
+{
+    if (!insertPicture(cursor, picture))
+        insertPictureFormat(cursor, picture, newPictureName(picture));
 }
 
 std::optional<Picture> picture(const QTextCharFormat& format)
