@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtEndian>
@@ -35,6 +36,22 @@ QByteArray withoutResolution(const QByteArray& png)
         offset += chunkSize;
     }
     return out;
+}
+
+// "Attachment.png", or "Attachment N.png" when the text has a picture of that name.
+QString unusedPictureName(const QTextDocument& document)
+{
+    QSet<QString> used;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
+                used.insert(picture->fileName.toLower());
+        }
+    }
+    QString name = QStringLiteral("Attachment.png");
+    for (int number = 1; used.contains(name.toLower()); ++number)
+        name = QStringLiteral("Attachment %1.png").arg(number);
+    return name;
 }
 
 [[noreturn]] void failCorrupt()
@@ -112,6 +129,7 @@ std::unique_ptr<QTextDocument> appendingImage(const QString& filePath, const QTe
     const double scale = std::min({500.0 / size->width(), 650.0 / size->height(), 1.0});
     RichTextFormat::Picture picture;
     picture.data = png;
+    picture.fileName = unusedPictureName(text);
     picture.typeIdentifier = QStringLiteral("public.png");
     picture.displaySize = QSizeF(size->width() * scale, size->height() * scale);
     if (!RichTextFormat::insertPicture(cursor, picture))

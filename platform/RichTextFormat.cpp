@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cmath>
 
 namespace RichTextFormat {
 
@@ -114,6 +115,12 @@ bool isBold(const QTextCharFormat& format)
 
 namespace {
 
+std::optional<QSizeF> wholeDpi(double x, double y)
+{
+    const QSizeF dpi(std::max(1.0, std::round(x)), std::max(1.0, std::round(y)));
+    return dpi;
+}
+
 // Dots per inch a PNG or JPEG file declares, when it declares any.
 std::optional<QSizeF> declaredDpi(const QByteArray& bytes)
 {
@@ -131,8 +138,9 @@ std::optional<QSizeF> declaredDpi(const QByteArray& bytes)
                 const quint32 x = qFromBigEndian<quint32>(p + offset + 8);
                 const quint32 y = qFromBigEndian<quint32>(p + offset + 12);
                 const unsigned char unit = p[offset + 16];
+                // Whole dots per inch, as the platform reads them: 5669 dots per metre is 144 dpi.
                 if (unit == 1 && x > 0 && y > 0)
-                    return QSizeF(x * 0.0254, y * 0.0254);
+                    return wholeDpi(x * 0.0254, y * 0.0254);
                 return std::nullopt;
             }
             offset += 12 + qsizetype(length);
@@ -156,7 +164,7 @@ std::optional<QSizeF> declaredDpi(const QByteArray& bytes)
                 if (units == 1)
                     return QSizeF(x, y);
                 if (units == 2)
-                    return QSizeF(x * 2.54, y * 2.54);
+                    return wholeDpi(x * 2.54, y * 2.54);
                 return std::nullopt;
             }
             offset += 2 + length;

@@ -22,13 +22,15 @@ def write(name, data):
 
 # --- pictures ---------------------------------------------------------------------------
 
-def png(width, height, dots_per_metre=None):
+def png(width, height, dots_per_metre=None, plain=False):
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    raw = b""
-    for y in range(height):
-        raw += b"\x00" + b"".join(bytes((x * 6 % 256, y * 12 % 256, 200)) for x in range(width))
+    if plain:  # one colour: large pictures stay small files
+        raw = (b"\x00" + bytes((40, 120, 200)) * width) * height
+    else:
+        raw = b"".join(b"\x00" + b"".join(bytes((x * 6 % 256, y * 12 % 256, 200)) for x in range(width))
+                       for y in range(height))
     out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
     if dots_per_metre:
         out += chunk(b"pHYs", struct.pack(">IIB", dots_per_metre, dots_per_metre, 1))
@@ -175,6 +177,9 @@ def main():
     dpi144 = png(40, 20, 5669)
     scan = tiff(8, 4)
     write("nodpi.png", nodpi)
+    write("square-1000.png", png(1000, 1000, plain=True))
+    write("tall-400x2600.png", png(400, 2600, plain=True))
+    write("wide-200x100.png", png(200, 100, plain=True))
     write("dpi144.png", dpi144)
     write("photo.jpg", PHOTO_JPG)
     write("scan.tiff", scan)
