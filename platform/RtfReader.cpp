@@ -340,8 +340,8 @@ private:
     void finishColorEntry();
     void insertAttachment();
     QColor colorAt(int index) const;
-    const QTextCharFormat& charFormat(const CharState& state);
-    QTextBlockFormat blockFormat(const ParagraphState& state) const;
+    QTextCharFormat charFormat(const CharState& state);
+    QTextBlockFormat blockFormat(const ParagraphState& state);
     int codePage();
 
     const char* m_position;
@@ -383,11 +383,19 @@ private:
     bool m_attachmentNameDone = false;
     int m_attachmentDepth = -1; // depth of the group the attachment character belongs to
 
-    CharState m_formatState;
-    QTextCharFormat m_format;
-    bool m_hasFormat = false;
-    QTextBlockFormat m_blockFormatOfBlock;
-    QTextCharFormat m_charFormatOfBlock;
+    // The few character formats of a document, made once each.
+    struct CachedFormat {
+        CharState state;
+        QTextCharFormat format;
+    };
+    std::vector<CachedFormat> m_formats;
+    ParagraphState m_blockFormatState;
+    QTextBlockFormat m_blockFormat;
+    bool m_hasBlockFormat = false;
+    // The formats the current block was made with.
+    ParagraphState m_paragraphOfBlock;
+    CharState m_charsOfBlock;
+    bool m_blockFormatsKnown = false;
 };
 
 std::unique_ptr<QTextDocument> Parser::run()
@@ -397,6 +405,8 @@ std::unique_ptr<QTextDocument> Parser::run()
     m_document = std::make_unique<RichTextDocument>();
     m_document->setUndoRedoEnabled(false);
     m_cursor = QTextCursor(m_document.get());
+    // One edit block: the cursor then skips its layout work after every insertion.
+    m_cursor.beginEditBlock();
     m_groups.reserve(16);
     m_groups.emplace_back(); // the state outside the root group
 
@@ -436,6 +446,7 @@ std::unique_ptr<QTextDocument> Parser::run()
     flushRun();
     m_cursor.setBlockFormat(blockFormat(m_rootGroup.paragraph));
     m_cursor.setBlockCharFormat(charFormat(m_rootGroup.chars));
+    m_cursor.endEditBlock();
     m_document->setUndoRedoEnabled(true);
     return std::move(m_document);
 }
@@ -1011,16 +1022,17 @@ void Parser::flushRun()
 void Parser::endParagraph()
 {
     flushRun();
-    const QTextBlockFormat block = blockFormat(group().paragraph);
-    const QTextCharFormat& chars = charFormat(group().chars);
-    if (block != m_blockFormatOfBlock)
-        m_cursor.setBlockFormat(block);
-    if (chars != m_charFormatOfBlock)
-        m_cursor.setBlockCharFormat(chars);
+    const ParagraphState& paragraph = group().paragraph;
+    const CharState& chars = group().chars;
+    if (!m_blockFormatsKnown || !(paragraph == m_paragraphOfBlock))
+        m_cursor.setBlockFormat(blockFormat(paragraph));
+    if (!m_blockFormatsKnown || !(chars == m_charsOfBlock))
+        m_cursor.setBlockCharFormat(charFormat(chars));
     // The next paragraph most likely keeps both formats.
-    m_blockFormatOfBlock = block;
-    m_charFormatOfBlock = chars;
-    m_cursor.insertBlock(block, chars);
+    m_paragraphOfBlock = paragraph;
+    m_charsOfBlock = chars;
+    m_blockFormatsKnown = true;
+    m_cursor.insertBlock(blockFormat(paragraph), charFormat(chars));
 }
 
 void Parser::finishFontEntry()
@@ -1029,6 +1041,7 @@ void Parser::finishFontEntry()
     m_fontName.clear();
     if (m_fontIndex < 0 || name.isEmpty() || m_fonts.size() > 10000)
         return;
+    m_formats.clear();
     Font font;
     font.face = RtfReader::faceOf(name);
     font.codePage = codePageOfCharset(m_fontCharset, m_documentCodePage);
@@ -1037,6 +1050,7 @@ void Parser::finishFontEntry()
 
 void Parser::finishColorEntry()
 {
+    m_formats.clear();
     if (group().destination == Destination::colorTable) {
         if (m_colors.size() < 10000) {
             m_colors.append(m_red >= 0 || m_green >= 0 || m_blue >= 0
@@ -1096,10 +1110,12 @@ void Parser::insertAttachment()
     RichTextFormat::insertAttachment(m_cursor, picture);
 }
 
-const QTextCharFormat& Parser::charFormat(const CharState& state)
+QTextCharFormat Parser::charFormat(const CharState& state)
 {
-    if (m_hasFormat && state == m_formatState)
-        return m_format;
+    for (const CachedFormat& cached : m_formats) {
+        if (cached.state == state)
+            return cached.format;
+    }
     QTextCharFormat format;
     const auto font = m_fonts.constFind(state.font);
     if (font != m_fonts.constEnd() && !font->face.family.isEmpty())
@@ -1122,14 +1138,16 @@ const QTextCharFormat& Parser::charFormat(const CharState& state)
     const QColor background = colorAt(state.background);
     if (background.isValid())
         format.setBackground(background);
-    m_formatState = state;
-    m_format = format;
-    m_hasFormat = true;
-    return m_format;
+    if (m_formats.size() >= 64)
+        m_formats.pop_back();
+    m_formats.push_back(CachedFormat{state, format});
+    return format;
 }
 
-QTextBlockFormat Parser::blockFormat(const ParagraphState& state) const
+QTextBlockFormat Parser::blockFormat(const ParagraphState& state)
 {
+    if (m_hasBlockFormat && state == m_blockFormatState)
+        return m_blockFormat;
     QTextBlockFormat format;
     RichTextFormat::setAlignment(format, state.alignment);
     if (state.spaceBefore > 0)
@@ -1146,6 +1164,9 @@ QTextBlockFormat Parser::blockFormat(const ParagraphState& state) const
         format.setTextIndent(state.firstIndent / 20.0);
     if (state.rightIndent != 0)
         format.setRightMargin(state.rightIndent / 20.0);
+    m_blockFormatState = state;
+    m_blockFormat = format;
+    m_hasBlockFormat = true;
     return format;
 }
 
