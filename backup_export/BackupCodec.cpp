@@ -16,50 +16,28 @@ namespace {
 
 // ---- Writing ----
 
-void writeDate(JsonStreamWriter& out, QLatin1StringView key, const std::optional<QDateTime>& date)
-{
-    if (!date)
-        return;
-    out.key(key);
-    out.value(JsonWriter::dateString(*date));
-}
-
-void writeText(JsonStreamWriter& out, QLatin1StringView key, const std::optional<QString>& text)
-{
-    if (!text)
-        return;
-    out.key(key);
-    out.value(*text);
-}
-
 // Members in the order JsonWriter sorts keys.
 void writePoem(JsonStreamWriter& out, const PoemBackup& poem)
 {
     out.beginObject();
-    writeText(out, QLatin1StringView("category"), poem.category);
-    writeDate(out, QLatin1StringView("createdAt"), poem.createdAt);
-    writeDate(out, QLatin1StringView("date"), poem.date);
-    writeDate(out, QLatin1StringView("deletedAt"), poem.deletedAt);
-    writeText(out, QLatin1StringView("externalId"), poem.externalId);
-    if (poem.id) {
-        out.key(QLatin1StringView("id"));
-        out.value(JsonWriter::uuidString(*poem.id));
-    }
+    out.optionalMember(QLatin1StringView("category"), poem.category);
+    out.optionalMember(QLatin1StringView("createdAt"), poem.createdAt);
+    out.optionalMember(QLatin1StringView("date"), poem.date);
+    out.optionalMember(QLatin1StringView("deletedAt"), poem.deletedAt);
+    out.optionalMember(QLatin1StringView("externalId"), poem.externalId);
+    out.optionalMember(QLatin1StringView("id"), poem.id);
     out.key(QLatin1StringView("inPodcast"));
     out.value(poem.inPodcast);
     out.key(QLatin1StringView("isPublished"));
     out.value(poem.isPublished);
     out.key(QLatin1StringView("objectURI"));
     out.value(poem.objectURI);
-    if (poem.richTextData) {
-        out.key(QLatin1StringView("richTextData"));
-        out.base64Value(*poem.richTextData);
-    }
-    writeText(out, QLatin1StringView("text"), poem.text);
-    writeText(out, QLatin1StringView("title"), poem.title);
-    writeText(out, QLatin1StringView("titleNormalized"), poem.titleNormalized);
-    writeDate(out, QLatin1StringView("updatedAt"), poem.updatedAt);
-    writeText(out, QLatin1StringView("writerNotes"), poem.writerNotes);
+    out.optionalMember(QLatin1StringView("richTextData"), poem.richTextData);
+    out.optionalMember(QLatin1StringView("text"), poem.text);
+    out.optionalMember(QLatin1StringView("title"), poem.title);
+    out.optionalMember(QLatin1StringView("titleNormalized"), poem.titleNormalized);
+    out.optionalMember(QLatin1StringView("updatedAt"), poem.updatedAt);
+    out.optionalMember(QLatin1StringView("writerNotes"), poem.writerNotes);
     out.endObject();
 }
 
@@ -142,7 +120,7 @@ QByteArray encode(const Backup& backup)
     out.key(QLatin1StringView("app"));
     out.value(backup.app);
     out.key(QLatin1StringView("exportedAt"));
-    out.value(JsonWriter::dateString(backup.exportedAt));
+    out.dateValue(backup.exportedAt);
     out.key(QLatin1StringView("poemCount"));
     out.value(backup.poemCount);
     out.key(QLatin1StringView("poems"));

@@ -108,3 +108,45 @@ void JsonStreamWriter::nullValue()
     beforeValue();
     m_out.append("null");
 }
+
+void JsonStreamWriter::dateValue(const QDateTime& date)
+{
+    value(JsonWriter::dateString(date));
+}
+
+void JsonStreamWriter::uuidValue(const QUuid& uuid)
+{
+    value(JsonWriter::uuidString(uuid));
+}
+
+void JsonStreamWriter::optionalMember(QLatin1StringView name, const std::optional<QString>& text)
+{
+    if (!text)
+        return;
+    key(name);
+    value(*text);
+}
+
+void JsonStreamWriter::optionalMember(QLatin1StringView name, const std::optional<QDateTime>& date)
+{
+    if (!date)
+        return;
+    key(name);
+    dateValue(*date);
+}
+
+void JsonStreamWriter::optionalMember(QLatin1StringView name, const std::optional<QUuid>& uuid)
+{
+    if (!uuid)
+        return;
+    key(name);
+    uuidValue(*uuid);
+}
+
+void JsonStreamWriter::optionalMember(QLatin1StringView name, const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return;
+    key(name);
+    base64Value(*bytes);
+}

@@ -4,8 +4,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QLatin1StringView>
 #include <QStringView>
+#include <QUuid>
+
+#include <optional>
 
 #include <vector>
 
@@ -35,6 +39,16 @@ public:
     void value(bool flag);
     void value(qint64 number);
     void nullValue();
+    // The value forms of JsonWriter: dates in UTC with whole seconds, UUIDs in upper case.
+    void dateValue(const QDateTime& date);
+    void uuidValue(const QUuid& uuid);
+
+    // A member that is written only when its value is present (absent values are left out,
+    // never written as null).
+    void optionalMember(QLatin1StringView name, const std::optional<QString>& text);
+    void optionalMember(QLatin1StringView name, const std::optional<QDateTime>& date);
+    void optionalMember(QLatin1StringView name, const std::optional<QUuid>& uuid);
+    void optionalMember(QLatin1StringView name, const std::optional<QByteArray>& bytes);
 
     const QByteArray& bytes() const { return m_out; }
     QByteArray takeBytes() { return std::move(m_out); }
