@@ -15,7 +15,7 @@ QDateTime utcMidnight(QDate date)
 
 // ---- Serial day numbers of spreadsheet programs ------------------------------------------
 
-std::optional<QDateTime> parseSerialDayNumber(const QString& trimmedText)
+std::optional<QDateTime> parseSerialDayNumber(const QString& trimmedText, const QTimeZone& zone)
 {
     static const QRegularExpression decimal(
         QStringLiteral(R"(^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$)"));
@@ -28,7 +28,7 @@ std::optional<QDateTime> parseSerialDayNumber(const QString& trimmedText)
     if (!ok || !(n > 2000 && n < 80000))
         return std::nullopt;
     const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(n));
-    return QDateTime(day, QTime(0, 0), Qt::LocalTime).toUTC();
+    return QDateTime(day, QTime(0, 0), zone).toUTC();
 }
 
 // ---- The fixed formats ---------------------------------------------------------------------
@@ -180,16 +180,16 @@ int windowedYear(int twoDigits, int month, int day, QDate today)
 
 } // namespace
 
-std::optional<QDateTime> CSVDateParser::parseDate(const QString& text)
+std::optional<QDateTime> CSVDateParser::parseDate(const QString& text, const Clock& clock)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     if (auto date = parseGermanShortMonthDate(trimmed))
         return date;
-    if (auto date = parseSerialDayNumber(trimmed))
+    if (auto date = parseSerialDayNumber(trimmed, clock.zone))
         return date;
-    return parseFixedFormats(trimmed, QDate::currentDate());
+    return parseFixedFormats(trimmed, clock.today);
 }
 
 std::optional<QDateTime> CSVDateParser::parseGermanShortMonthDate(const QString& text)

@@ -228,7 +228,12 @@ CSVParser::Rows CSVParser::parseCSV(const QString& text, const QString& delimite
                     inQuotes = false;
                 }
             } else {
-                field.append(c);
+                // The quoted text up to the next quote, in one piece.
+                qsizetype end = i + 1;
+                while (end < n && p[end] != quote)
+                    ++end;
+                field.append(p + i, end - i);
+                i = end - 1;
             }
             continue;
         }
@@ -247,11 +252,18 @@ CSVParser::Rows CSVParser::parseCSV(const QString& text, const QString& delimite
                 rows.append(row);
             if (c == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
                 ++i;
+            const qsizetype width = row.size();
             row.clear();
+            row.reserve(width);
             field.clear();
             atFieldStart = true;
         } else {
-            field.append(c);
+            // Ordinary characters up to the next quote, delimiter or record end, in one piece.
+            qsizetype end = i + 1;
+            while (end < n && p[end] != quote && p[end] != d && p[end] != QLatin1Char('\n') && p[end] != QLatin1Char('\r'))
+                ++end;
+            field.append(p + i, end - i);
+            i = end - 1;
             atFieldStart = false;
         }
     }
