@@ -220,9 +220,12 @@ bool CSVImporter::parseBool(const QString& text)
     return yes.contains(text.trimmed().toLower());
 }
 
-QString CSVImporter::diagnostics(bool access, const QString& headerSummary)
+QString CSVImporter::diagnostics(bool access, const std::optional<QString>& headerSummary)
 {
-    return QStringLiteral("SecurityScope=%1, Header=%2").arg(access ? QStringLiteral("ok") : QStringLiteral("nein"), headerSummary);
+    QString text = QStringLiteral("SecurityScope=") + (access ? QStringLiteral("ok") : QStringLiteral("nein"));
+    if (headerSummary)
+        text += QStringLiteral(", Header=") + *headerSummary;
+    return text;
 }
 
 CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObjectContext& context)
@@ -239,10 +242,9 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
     } scope{path, access};
 
     Result result;
-    const QString scopePart = QStringLiteral("SecurityScope=") + (access ? QStringLiteral("ok") : QStringLiteral("nein"));
     const auto stopBeforeReading = [&](const QString& error) {
         result.delimiter = QStringLiteral("ERROR");
-        result.diagnostics = scopePart;
+        result.diagnostics = diagnostics(access, std::nullopt);
         result.error = error;
         return result;
     };

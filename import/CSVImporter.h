@@ -61,5 +61,6 @@ public:
     static bool parseBool(const QString& text);
 
 private:
-    static QString diagnostics(bool access, const QString& headerSummary);
+    // "SecurityScope=ok" or "=nein", then ", Header=" and the summary when there is one.
+    static QString diagnostics(bool access, const std::optional<QString>& headerSummary);
 };
