@@ -63,13 +63,15 @@ std::optional<QImage> pictureImage(const QTextDocument& document, const QTextCha
 {
     if (!format.isImageFormat())
         return std::nullopt;
+    // The document keeps the decoded picture as a resource; decoding the bytes again is
+    // only needed when it does not.
     QImage image;
-    if (const std::optional<RichTextFormat::Picture> picture = RichTextFormat::picture(format))
-        image.loadFromData(picture->data);
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+    if (resource.canConvert<QImage>())
+        image = resource.value<QImage>();
     if (image.isNull()) {
-        const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
-        if (resource.canConvert<QImage>())
-            image = resource.value<QImage>();
+        if (const std::optional<RichTextFormat::Picture> picture = RichTextFormat::picture(format))
+            image.loadFromData(picture->data);
     }
     if (image.isNull())
         return std::nullopt;

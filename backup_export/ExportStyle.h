@@ -35,8 +35,8 @@ bool hasFont(const QTextCharFormat& format);
 // The run's font as the document shows it: its own attributes over the document's default font.
 QFont runFont(const QTextDocument& document, const QTextCharFormat& format);
 
-// The bitmap of a picture character: its original bytes, else the document's image
-// resource of that name. Nothing when neither yields an image.
+// The bitmap of a picture character: the document's image resource of that name, else its
+// original bytes decoded. Nothing when neither yields an image.
 std::optional<QImage> pictureImage(const QTextDocument& document, const QTextCharFormat& format);
 // The size the picture is shown at, in points: the format's width and height when both are
 // above 0, else the picture's own size (resolution the file declares, 72 dpi otherwise).

@@ -39,15 +39,25 @@ bool editorFamilyExists(const QString& family)
                        [&](const QString& f) { return f.compare(family, Qt::CaseInsensitive) == 0; });
 }
 
-// Sets the font of a run: the editor family at the size (the system font when the family is
-// missing), weight and slant, set without ligatures or hinting so that readers extract
-// the letters as they are.
-void setExportFont(QTextCharFormat& format, double size, QFont::Weight weight, bool italic)
+// The family exported text is set in: the editor font, or the system font when that
+// family is not installed.
+struct ExportFamily {
+    QString family;
+    bool isEditorFont;
+
+    static ExportFamily current()
+    {
+        const QString editorFamily = AppPreferences::editorFontName();
+        if (editorFamilyExists(editorFamily))
+            return {editorFamily, true};
+        return {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), false};
+    }
+};
+
+// Sets the font of a run, set without ligatures or hinting so that readers extract the
+// letters as they are.
+void setExportFont(QTextCharFormat& format, const QString& family, double size, QFont::Weight weight, bool italic)
 {
-    const QString editorFamily = AppPreferences::editorFontName();
-    const QString family = editorFamilyExists(editorFamily)
-        ? editorFamily
-        : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     format.clearProperty(QTextFormat::FontPixelSize);
     format.clearProperty(QTextFormat::FontFamily);
     format.setFontFamilies(QStringList{family});
@@ -58,10 +68,10 @@ void setExportFont(QTextCharFormat& format, double size, QFont::Weight weight, b
     format.setFontHintingPreference(QFont::PreferNoHinting);
 }
 
-QTextCharFormat styledRun(double size, QFont::Weight weight, const QColor& colour)
+QTextCharFormat styledRun(const QString& family, double size, QFont::Weight weight, const QColor& colour)
 {
     QTextCharFormat format;
-    setExportFont(format, size, weight, false);
+    setExportFont(format, family, size, weight, false);
     format.setForeground(colour);
     return format;
 }
@@ -200,6 +210,7 @@ std::unique_ptr<QTextDocument> PDFExporter::normalizedRichBody(const QTextDocume
         for (auto it = block.begin(); !it.atEnd(); ++it)
             runs.append({it.fragment().position(), it.fragment().length(), it.fragment().charFormat()});
     }
+    const QString family = ExportFamily::current().family;
     QTextCursor cursor(copy.get());
     for (Run& run : runs) {
         QTextCharFormat& format = run.format;
@@ -210,7 +221,7 @@ std::unique_ptr<QTextDocument> PDFExporter::normalizedRichBody(const QTextDocume
                                            : double(source.pixelSize());
         const bool bold = hasFont && source.weight() >= QFont::Bold;
         const bool italic = hasFont && source.italic();
-        setExportFont(format, ExportStyle::scaledFontSize(sourceSize), bold ? QFont::Bold : QFont::Normal, italic);
+        setExportFont(format, family, ExportStyle::scaledFontSize(sourceSize), bold ? QFont::Bold : QFont::Normal, italic);
         format.setForeground(bodyColour);
         cursor.setPosition(run.position);
         cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
@@ -232,17 +243,17 @@ std::unique_ptr<QTextDocument> PDFExporter::makeAttributedText(const Document& d
     text->setUndoRedoEnabled(false);
     ParagraphWriter writer(*text);
 
-    const bool editorFontExists = editorFamilyExists(AppPreferences::editorFontName());
-    QTextCharFormat heading = styledRun(22, editorFontExists ? QFont::Bold : QFont::DemiBold, AppTheme::accentNSColor());
+    const ExportFamily font = ExportFamily::current();
+    const QTextCharFormat heading = styledRun(font.family, 22, font.isEditorFont ? QFont::Bold : QFont::DemiBold, AppTheme::accentNSColor());
     writer.paragraph(document.title, paragraphStyle(0, 18), heading);
 
     const QTextBlockFormat metadataBlock = paragraphStyle(1, 2);
-    const QTextCharFormat metadataRun = styledRun(10, QFont::Normal, metadataColour);
+    const QTextCharFormat metadataRun = styledRun(font.family, 10, QFont::Normal, metadataColour);
     for (const auto& [label, value] : document.metadata)
         writer.paragraph(label + QStringLiteral(": ") + value, metadataBlock, metadataRun);
 
     const QTextBlockFormat bodyBlock = paragraphStyle(ExportStyle::defaultLineSpacing, 0);
-    const QTextCharFormat bodyRun = styledRun(ExportStyle::bodyFontSize, QFont::Normal, bodyColour);
+    const QTextCharFormat bodyRun = styledRun(font.family, ExportStyle::bodyFontSize, QFont::Normal, bodyColour);
     writer.begin(bodyBlock, bodyRun); // separator
 
     if (document.hasRichBody()) {

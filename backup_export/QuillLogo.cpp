@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
@@ -73,7 +74,9 @@ bool draw(QPainter& painter, const QRectF& target)
     return true;
 }
 
-std::optional<QByteArray> pngData(int sidePixels)
+namespace {
+
+std::optional<QByteArray> renderPNG(int sidePixels)
 {
     QSvgRenderer renderer;
     if (!load(renderer) || sidePixels <= 0)
@@ -93,6 +96,21 @@ std::optional<QByteArray> pngData(int sidePixels)
     if (!image.save(&buffer, "PNG") || png.isEmpty())
         return std::nullopt;
     return png;
+}
+
+} // namespace
+
+std::optional<QByteArray> pngData(int sidePixels)
+{
+    // The logo does not change while the program runs: render it once per source and size.
+    static QMutex cacheMutex;
+    static QHash<std::pair<QString, int>, std::optional<QByteArray>> cache;
+    const auto key = std::make_pair(resourcePath(), sidePixels);
+    QMutexLocker lock(&cacheMutex);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, renderPNG(sidePixels));
+    return *it;
 }
 
 } // namespace QuillLogo

@@ -42,14 +42,14 @@ std::uint32_t checked32(qint64 value)
 }
 
 // The fields both headers share, from the version needed to the extra field length.
-void appendCommonFields(const QByteArray& name, const QByteArray& data, QByteArray& out)
+void appendCommonFields(const QByteArray& name, const QByteArray& data, std::uint32_t crc, QByteArray& out)
 {
     appendUInt16(out, versionNeeded);
     appendUInt16(out, utf8NameFlag);
     appendUInt16(out, 0); // stored
     appendUInt16(out, 0); // time
     appendUInt16(out, 0); // date
-    appendUInt32(out, CRC32::checksum(data));
+    appendUInt32(out, crc);
     const std::uint32_t size = checked32(data.size());
     appendUInt32(out, size); // compressed
     appendUInt32(out, size); // uncompressed
@@ -57,23 +57,20 @@ void appendCommonFields(const QByteArray& name, const QByteArray& data, QByteArr
     appendUInt16(out, 0); // extra field length
 }
 
-} // namespace
-
-void ZipArchive::appendLocalFileHeader(const QString& path, const QByteArray& data, QByteArray& out)
+void appendLocalHeader(const QString& path, const QByteArray& data, std::uint32_t crc, QByteArray& out)
 {
     const QByteArray name = path.toUtf8();
     appendUInt32(out, 0x04034B50);
-    appendCommonFields(name, data, out);
+    appendCommonFields(name, data, crc, out);
     out.append(name);
 }
 
-void ZipArchive::appendCentralDirectoryHeader(const QString& path, const QByteArray& data,
-                                              std::uint32_t localHeaderOffset, QByteArray& out)
+void appendCentralHeader(const QString& path, const QByteArray& data, std::uint32_t crc, std::uint32_t localHeaderOffset, QByteArray& out)
 {
     const QByteArray name = path.toUtf8();
     appendUInt32(out, 0x02014B50);
     appendUInt16(out, versionNeeded); // made by: MS-DOS attribute convention
-    appendCommonFields(name, data, out);
+    appendCommonFields(name, data, crc, out);
     appendUInt16(out, 0); // comment length
     appendUInt16(out, 0); // disk number start
     appendUInt16(out, 0); // internal attributes
@@ -82,20 +79,40 @@ void ZipArchive::appendCentralDirectoryHeader(const QString& path, const QByteAr
     out.append(name);
 }
 
+} // namespace
+
+void ZipArchive::appendLocalFileHeader(const QString& path, const QByteArray& data, QByteArray& out)
+{
+    appendLocalHeader(path, data, CRC32::checksum(data), out);
+}
+
+void ZipArchive::appendCentralDirectoryHeader(const QString& path, const QByteArray& data,
+                                              std::uint32_t localHeaderOffset, QByteArray& out)
+{
+    appendCentralHeader(path, data, CRC32::checksum(data), localHeaderOffset, out);
+}
+
 QByteArray ZipArchive::data() const
 {
     const std::uint16_t count = checked16(entries.size());
+    qsizetype total = 22;
+    for (const Entry& entry : entries)
+        total += 30 + 46 + 2 * entry.path.size() * 3 + entry.data.size();
     QByteArray out;
+    out.reserve(total);
     QByteArray centralDirectory;
     QList<std::uint32_t> offsets;
+    QList<std::uint32_t> checksums;
     offsets.reserve(entries.size());
+    checksums.reserve(entries.size());
     for (const Entry& entry : entries) {
         offsets.append(checked32(out.size()));
-        appendLocalFileHeader(entry.path, entry.data, out);
+        checksums.append(CRC32::checksum(entry.data));
+        appendLocalHeader(entry.path, entry.data, checksums.last(), out);
         out.append(entry.data);
     }
     for (qsizetype i = 0; i < entries.size(); ++i)
-        appendCentralDirectoryHeader(entries[i].path, entries[i].data, offsets[i], centralDirectory);
+        appendCentralHeader(entries[i].path, entries[i].data, checksums[i], offsets[i], centralDirectory);
     const std::uint32_t directoryOffset = checked32(out.size());
     const std::uint32_t directorySize = checked32(centralDirectory.size());
     out.append(centralDirectory);

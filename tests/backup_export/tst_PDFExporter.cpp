@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFragment>
+#include <QTextImageFormat>
 #include <QtTest>
 
 using namespace ExportTestSupport;
@@ -268,6 +269,14 @@ void PDFExporterTest::writtenText()
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();
     cursor.insertText(QStringLiteral("Die Vo\u0308gel fliegen offen u\u0308ber das Schiff"), runFormat(QStringLiteral("Roboto"), 17));
+    // A picture known only by its bytes (no decoded image in the document) is drawn too.
+    cursor.insertBlock();
+    QTextImageFormat bytesOnly;
+    bytesOnly.setName(QStringLiteral("quill-picture:bytes-only"));
+    bytesOnly.setProperty(RichTextFormat::PictureDataProperty, pngBytes(QSize(10, 10), QColor(20, 160, 60)));
+    bytesOnly.setWidth(100);
+    bytesOnly.setHeight(50);
+    cursor.insertImage(bytesOnly);
     PDFExporter::write(document(QStringLiteral("Herbstlied"), QString(), rich), path);
 
     // The old file is replaced as a whole, with no temporary file left behind.
@@ -290,6 +299,23 @@ void PDFExporterTest::writtenText()
         for (const char* face : {"Roboto-Bold", "Roboto-Regular", "Roboto-Italic"})
             QVERIFY2(fonts->out.contains(face), fonts->out);
     }
+
+    // Both pictures are on the page at their size in points (200 x 100 and 100 x 50).
+    const QList<QImage> pages = renderPages(path, dir.filePath(QStringLiteral("page")));
+    QCOMPARE(pages.size(), 1);
+    const auto pixelsNear = [&](QColor colour) {
+        int count = 0;
+        for (int y = 0; y < pages[0].height(); ++y) {
+            for (int x = 0; x < pages[0].width(); ++x) {
+                const QColor c = pages[0].pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 30)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    QVERIFY2(qAbs(pixelsNear(QColor(40, 90, 160)) - 200 * 100) < 800, qPrintable(QString::number(pixelsNear(QColor(40, 90, 160)))));
+    QVERIFY2(qAbs(pixelsNear(QColor(20, 160, 60)) - 100 * 50) < 400, qPrintable(QString::number(pixelsNear(QColor(20, 160, 60)))));
 
     // A picture of the first page for people to look at.
     const QString screenshots = QStringLiteral(QUILL_BUILD_DIR "/screenshots");
