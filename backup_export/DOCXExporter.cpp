@@ -557,12 +557,5 @@ std::optional<QString> DOCXExporter::wordColorHex(const QColor& color)
 
 std::optional<QByteArray> DOCXExporter::pngData(const QImage& image)
 {
-    if (image.isNull())
-        return std::nullopt;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.isEmpty())
-        return std::nullopt;
-    return png;
+    return ExportStyle::pngBytes(image);
 }

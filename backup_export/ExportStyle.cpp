@@ -2,6 +2,7 @@
 
 #include "platform/RichTextFormat.h"
 
+#include <QBuffer>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
@@ -76,6 +77,18 @@ std::optional<QImage> pictureImage(const QTextDocument& document, const QTextCha
     if (image.isNull())
         return std::nullopt;
     return image;
+}
+
+std::optional<QByteArray> pngBytes(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || png.isEmpty())
+        return std::nullopt;
+    return png;
 }
 
 QSizeF pictureSize(const QTextCharFormat& format, const QSize& pixels)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QSizeF>
@@ -38,6 +39,9 @@ QFont runFont(const QTextDocument& document, const QTextCharFormat& format);
 // The bitmap of a picture character: the document's image resource of that name, else its
 // original bytes decoded. Nothing when neither yields an image.
 std::optional<QImage> pictureImage(const QTextDocument& document, const QTextCharFormat& format);
+// The image as PNG bytes; nothing when it is empty or cannot be encoded.
+std::optional<QByteArray> pngBytes(const QImage& image);
+
 // The size the picture is shown at, in points: the format's width and height when both are
 // above 0, else the picture's own size (resolution the file declares, 72 dpi otherwise).
 QSizeF pictureSize(const QTextCharFormat& format, const QSize& pixels);

@@ -1,6 +1,7 @@
 #include "backup_export/QuillLogo.h"
 
-#include <QBuffer>
+#include "backup_export/ExportStyle.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -90,12 +91,7 @@ std::optional<QByteArray> renderPNG(int sidePixels)
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.isEmpty())
-        return std::nullopt;
-    return png;
+    return ExportStyle::pngBytes(image);
 }
 
 } // namespace
