@@ -54,20 +54,38 @@ char32_t nextCodePoint(const QString& s, qsizetype& i)
 // and removing it leaves its non-word neighbours in place, so no new run forms.
 QByteArray matchingForm(const QString& title)
 {
-    const QString lower = title.toLower();
-    QByteArray out;
-    out.reserve(lower.size());
+    bool ascii = true;
+    for (const QChar c : title) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    QString lower;
+    if (ascii) {
+        // The common case, without the full Unicode mapping.
+        lower.resize(title.size());
+        QChar* out = lower.data();
+        for (const QChar c : title)
+            *out++ = (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+    } else {
+        lower = title.toLower();
+    }
+    // At most one byte per code unit.
+    QByteArray out(lower.size(), Qt::Uninitialized);
+    char* const begin = out.data();
+    char* end = begin;
     bool pendingBlank = false;
     auto put = [&](char c) {
         if (c == ' ') {
-            pendingBlank = !out.isEmpty();
+            pendingBlank = end != begin;
             return;
         }
         if (pendingBlank) {
-            out.append(' ');
+            *end++ = ' ';
             pendingBlank = false;
         }
-        out.append(c);
+        *end++ = c;
     };
 
     qsizetype i = 0;
@@ -104,28 +122,8 @@ QByteArray matchingForm(const QString& title)
             put((d >= 'a' && d <= 'z') || (d >= '0' && d <= '9') ? char(d) : ' ');
         }
     }
+    out.truncate(end - begin);
     return out;
-}
-
-// Sorted distinct token spans of a matching form.
-std::vector<std::pair<int, int>> tokenSpans(const QByteArray& text)
-{
-    std::vector<std::pair<int, int>> spans;
-    const int n = int(text.size());
-    int start = 0;
-    for (int i = 0; i <= n; ++i) {
-        if (i == n || text[i] == ' ') {
-            if (i > start)
-                spans.emplace_back(start, i - start);
-            start = i + 1;
-        }
-    }
-    const char* data = text.constData();
-    auto view = [data](const std::pair<int, int>& s) { return std::string_view(data + s.first, size_t(s.second)); };
-    std::sort(spans.begin(), spans.end(), [&](const auto& a, const auto& b) { return view(a) < view(b); });
-    spans.erase(std::unique(spans.begin(), spans.end(), [&](const auto& a, const auto& b) { return view(a) == view(b); }),
-                spans.end());
-    return spans;
 }
 
 } // namespace
@@ -163,16 +161,12 @@ double jaccard(const QSet<QString>& a, const QSet<QString>& b)
     return double(common) / double(unionSize);
 }
 
-int levenshtein(std::string_view a, std::string_view b)
-{
-    const size_t n = a.size();
-    const size_t m = b.size();
-    if (n == 0)
-        return int(m);
-    if (m == 0)
-        return int(n);
+namespace {
 
-    // Two rows of m + 1 cells; on the stack for the usual title lengths.
+// The distance row by row: two rows of m + 1 cells, on the stack for the usual title lengths.
+int levenshteinByRows(std::string_view a, std::string_view b)
+{
+    const size_t m = b.size();
     constexpr size_t stackCells = 256;
     std::array<int, 2 * stackCells> stack;
     std::vector<int> heap;
@@ -188,7 +182,7 @@ int levenshtein(std::string_view a, std::string_view b)
     }
     for (size_t j = 0; j <= m; ++j)
         previous[j] = int(j);
-    for (size_t i = 1; i <= n; ++i) {
+    for (size_t i = 1; i <= a.size(); ++i) {
         current[0] = int(i);
         const char ca = a[i - 1];
         for (size_t j = 1; j <= m; ++j) {
@@ -200,21 +194,108 @@ int levenshtein(std::string_view a, std::string_view b)
     return previous[m];
 }
 
-Prepared::Prepared(const QString& title)
-    : m_text(matchingForm(title))
-    , m_tokens(tokenSpans(m_text))
+// The same distance with the columns of one row packed into the bits of a machine word
+// (Myers' bit-parallel method in Hyyrö's form): the vertical differences of the table are kept
+// as two bit vectors and each character of `text` advances all of them at once. Exact for a
+// `pattern` of 1 to 64 characters.
+int levenshteinBitParallel(std::string_view pattern, std::string_view text)
 {
+    const size_t m = pattern.size();
+    // Where each character occurs in the pattern. All zero between calls: the entries set here
+    // are cleared again at the end.
+    thread_local std::array<quint64, 256> peq{};
+    for (size_t i = 0; i < m; ++i)
+        peq[static_cast<unsigned char>(pattern[i])] |= quint64(1) << i;
+
+    const quint64 last = quint64(1) << (m - 1);
+    quint64 pv = ~quint64(0);
+    quint64 mv = 0;
+    int score = int(m);
+    for (const char c : text) {
+        const quint64 eq = peq[static_cast<unsigned char>(c)];
+        const quint64 xv = eq | mv;
+        const quint64 xh = (((eq & pv) + pv) ^ pv) | eq;
+        quint64 ph = mv | ~(xh | pv);
+        quint64 mh = pv & xh;
+        if (ph & last)
+            ++score;
+        else if (mh & last)
+            --score;
+        ph = (ph << 1) | 1;
+        mh <<= 1;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+    }
+    for (const char c : pattern)
+        peq[static_cast<unsigned char>(c)] = 0;
+    return score;
 }
 
-std::optional<double> similarity(const Prepared& x, const Prepared& y)
-{
-    if (x.isEmpty() || y.isEmpty())
-        return std::nullopt;
+} // namespace
 
-    // Both token lists are sorted: count the common ones in one merge.
+int levenshtein(std::string_view a, std::string_view b)
+{
+    if (a.empty())
+        return int(b.size());
+    if (b.empty())
+        return int(a.size());
+    // The distance is symmetric: pack the shorter text.
+    const std::string_view shorter = a.size() <= b.size() ? a : b;
+    const std::string_view longer = a.size() <= b.size() ? b : a;
+    if (shorter.size() <= 64)
+        return levenshteinBitParallel(shorter, longer);
+    return levenshteinByRows(a, b);
+}
+
+Prepared::Prepared(const QString& title)
+{
+    const QByteArray text = matchingForm(title);
+    const int n = int(text.size());
+    const char* data = text.constData();
+    std::vector<Token> tokens;
+    int start = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i == n || data[i] == ' ') {
+            if (i > start) {
+                quint64 head = 0;
+                for (int k = 0; k < 8; ++k)
+                    head = (head << 8) | (start + k < i ? static_cast<unsigned char>(data[start + k]) : 0);
+                tokens.push_back({head, start, i - start});
+            }
+            start = i + 1;
+        }
+    }
+    auto view = [data](const Token& t) { return std::string_view(data + t.offset, size_t(t.length)); };
+    std::sort(tokens.begin(), tokens.end(), [&](const Token& x, const Token& y) { return view(x) < view(y); });
+    tokens.erase(std::unique(tokens.begin(), tokens.end(), [&](const Token& x, const Token& y) { return view(x) == view(y); }),
+                 tokens.end());
+
+    m_tokenCount = int(tokens.size());
+    m_textLength = n;
+    m_block.resize(tokens.size() + (size_t(n) + sizeof(Token) - 1) / sizeof(Token));
+    std::copy(tokens.begin(), tokens.end(), m_block.begin());
+    if (n > 0)
+        std::memcpy(reinterpret_cast<char*>(m_block.data() + tokens.size()), data, size_t(n));
+}
+
+int Prepared::compare(const Prepared& a, const Token& x, const Prepared& b, const Token& y)
+{
+    if (x.head != y.head)
+        return x.head < y.head ? -1 : 1;
+    // Tokens hold no zero bytes, so equal heads of tokens of up to 8 bytes are equal tokens.
+    if (x.length <= 8 && y.length <= 8)
+        return 0;
+    auto rest = [](const Prepared& p, const Token& t) {
+        return t.length > 8 ? p.text().substr(size_t(t.offset) + 8, size_t(t.length) - 8) : std::string_view();
+    };
+    return rest(a, x).compare(rest(b, y));
+}
+
+qsizetype Prepared::commonTokens(const Prepared& a, const Prepared& b)
+{
     qsizetype common = 0;
-    for (qsizetype i = 0, j = 0; i < x.tokenCount() && j < y.tokenCount();) {
-        const int order = x.token(i).compare(y.token(j));
+    for (int i = 0, j = 0; i < a.m_tokenCount && j < b.m_tokenCount;) {
+        const int order = compare(a, a.m_block[size_t(i)], b, b.m_block[size_t(j)]);
         if (order == 0) {
             ++common;
             ++i;
@@ -225,6 +306,15 @@ std::optional<double> similarity(const Prepared& x, const Prepared& y)
             ++j;
         }
     }
+    return common;
+}
+
+std::optional<double> similarity(const Prepared& x, const Prepared& y)
+{
+    if (x.isEmpty() || y.isEmpty())
+        return std::nullopt;
+
+    const qsizetype common = Prepared::commonTokens(x, y);
     const double j = double(common) / double(x.tokenCount() + y.tokenCount() - common);
 
     const std::string_view a = x.text();

@@ -38,25 +38,41 @@ double jaccard(const QSet<QString>& a, const QSet<QString>& b);
 int levenshtein(std::string_view a, std::string_view b);
 
 // A title brought into matching form once, with its tokens sorted for fast set comparisons.
-// Prepare each title once and compare the prepared forms as often as needed.
+// Prepare each title once and compare the prepared forms as often as needed. The tokens and
+// the text share one block of memory, so that comparing touches little of it.
 class Prepared {
 public:
     Prepared() = default;
     explicit Prepared(const QString& title);
 
     // The matching form (ASCII).
-    std::string_view text() const { return {m_text.constData(), size_t(m_text.size())}; }
-    bool isEmpty() const { return m_text.isEmpty(); }
+    std::string_view text() const
+    {
+        return {reinterpret_cast<const char*>(m_block.data() + m_tokenCount), size_t(m_textLength)};
+    }
+    bool isEmpty() const { return m_textLength == 0; }
     // The distinct tokens in ascending byte order.
-    qsizetype tokenCount() const { return qsizetype(m_tokens.size()); }
+    qsizetype tokenCount() const { return m_tokenCount; }
     std::string_view token(qsizetype i) const
     {
-        return text().substr(m_tokens[size_t(i)].first, m_tokens[size_t(i)].second);
+        const Token& t = m_block[size_t(i)];
+        return text().substr(size_t(t.offset), size_t(t.length));
     }
 
+    // The number of tokens the two forms share.
+    static qsizetype commonTokens(const Prepared& a, const Prepared& b);
+
 private:
-    QByteArray m_text;
-    std::vector<std::pair<int, int>> m_tokens; // offset, length into m_text
+    struct Token {
+        quint64 head; // the first eight bytes, big-endian, zero-padded: orders like the bytes
+        int offset;
+        int length;
+    };
+    static int compare(const Prepared& a, const Token& x, const Prepared& b, const Token& y);
+
+    std::vector<Token> m_block; // m_tokenCount tokens, then the text in the remaining bytes
+    int m_tokenCount = 0;
+    int m_textLength = 0;
 };
 
 // The combined score of two titles: J * 0.6 + E * 0.4, where J is the Jaccard index of their

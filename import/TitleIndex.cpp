@@ -24,11 +24,11 @@ QString nfc(const QString& s)
     return isSimple(s) ? s : s.normalized(QString::NormalizationForm_C);
 }
 
-int characterCount(const QString& s)
+int characterCount(QStringView s)
 {
     if (isSimple(s))
         return int(s.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), s.size());
     int count = 0;
     while (finder.toNextBoundary() != -1)
         ++count;
@@ -73,9 +73,28 @@ bool containsCharacters(const QString& text, const QString& needle)
     return false;
 }
 
-bool isStopWord(const QString& token)
+// The same with a prepared matcher for the needle.
+bool containsCharacters(const QString& text, const QStringMatcher& needle, qsizetype length)
 {
-    return TitleIndex::stopWords().contains(token);
+    if (length == 0 || length > text.size())
+        return false;
+    for (qsizetype at = needle.indexIn(text); at >= 0; at = needle.indexIn(text, at + 1)) {
+        if (isCharacterBoundary(text, at) && isCharacterBoundary(text, at + length))
+            return true;
+    }
+    return false;
+}
+
+bool isStopWord(QStringView token)
+{
+    // All stop words have 2 to 5 letters.
+    if (token.size() < 2 || token.size() > 5)
+        return false;
+    for (const QString& word : TitleIndex::stopWords()) {
+        if (word.size() == token.size() && word == token)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -109,14 +128,14 @@ QSet<QString> TitleIndex::tokenize(const QString& key)
     return set;
 }
 
-std::vector<QString> TitleIndex::indexTokens(const QString& key)
+std::vector<QString> TitleIndex::indexTokens(QStringView key)
 {
     std::vector<QString> tokens;
-    for (const QString& piece : key.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QStringView piece : QStringTokenizer(key, u' ', Qt::SkipEmptyParts)) {
         if (characterCount(piece) < shortestToken || isStopWord(piece))
             continue;
         if (std::find(tokens.begin(), tokens.end(), piece) == tokens.end())
-            tokens.push_back(piece);
+            tokens.push_back(piece.toString());
     }
     return tokens;
 }
@@ -128,8 +147,9 @@ TitleIndex::TitleIndex(const QList<DocumentBatchImporter::PoemEntry>& poems)
     m_ids.reserve(size_t(poems.size()));
     m_titles.reserve(size_t(poems.size()));
     m_keys.reserve(size_t(poems.size()));
-    m_tokenIds.reserve(size_t(poems.size()));
     m_tokenIdByText.reserve(poems.size());
+    std::vector<std::vector<int>> tokenIdsByPoem;
+    tokenIdsByPoem.reserve(size_t(poems.size()));
 
     for (const auto& poem : poems) {
         int position = positionById.value(poem.id, -1);
@@ -139,7 +159,7 @@ TitleIndex::TitleIndex(const QList<DocumentBatchImporter::PoemEntry>& poems)
             m_ids.push_back(poem.id);
             m_titles.emplace_back();
             m_keys.emplace_back();
-            m_tokenIds.emplace_back();
+            tokenIdsByPoem.emplace_back();
         }
         const QString key = nfc(normalize(poem.title));
         std::vector<int> tokenIds;
@@ -157,12 +177,23 @@ TitleIndex::TitleIndex(const QList<DocumentBatchImporter::PoemEntry>& poems)
         std::sort(tokenIds.begin(), tokenIds.end());
         m_titles[size_t(position)] = poem.title;
         m_keys[size_t(position)] = key;
-        m_tokenIds[size_t(position)] = std::move(tokenIds);
+        tokenIdsByPoem[size_t(position)] = std::move(tokenIds);
     }
 
     m_matching.reserve(m_titles.size());
     for (const QString& title : m_titles)
         m_matching.emplace_back(title);
+
+    m_quick.reserve(m_ids.size());
+    for (size_t poem = 0; poem < m_ids.size(); ++poem) {
+        const std::vector<int>& ids = tokenIdsByPoem[poem];
+        QuickForm quick{letterSignature(m_keys[poem]), int(m_keys[poem].size()), int(ids.size()), int(m_tokens.size()), {}};
+        if (ids.size() <= size_t(QuickForm::inlineCapacity))
+            std::copy(ids.begin(), ids.end(), quick.inlineTokens);
+        else
+            m_tokens.insert(m_tokens.end(), ids.begin(), ids.end());
+        m_quick.push_back(quick);
+    }
 }
 
 TitleIndex::Query TitleIndex::query(const QString& stem) const
@@ -178,6 +209,8 @@ TitleIndex::Query TitleIndex::query(const QString& stem) const
     }
     std::sort(q.tokenIds.begin(), q.tokenIds.end());
     q.matching = FuzzyMatcher::Prepared(stem);
+    q.keyMatcher.setPattern(q.key);
+    q.keyLetters = letterSignature(q.key);
     return q;
 }
 
@@ -214,8 +247,14 @@ void TitleIndex::candidates(const Query& query, Scratch& scratch, std::vector<in
     // Too many hits: keep those whose key contains the stem's key, if there are enough.
     std::vector<int> narrowed;
     narrowed.reserve(size_t(narrowLimit));
+    const qsizetype keyLength = query.key.size();
+    const quint64 keyLetters = query.keyLetters;
     for (const int poem : out) {
-        if (containsCharacters(m_keys[size_t(poem)], query.key)) {
+        // Most keys fail the cheap tests of keyContainsQuery(); check them here, in the loop.
+        const QuickForm& quick = m_quick[size_t(poem)];
+        if (quick.keyLength < keyLength || (keyLetters & ~quick.keyLetters) != 0)
+            continue;
+        if (containsCharacters(m_keys[size_t(poem)], query.keyMatcher, keyLength)) {
             narrowed.push_back(poem);
             if (narrowed.size() == size_t(narrowLimit))
                 break;
@@ -227,50 +266,82 @@ void TitleIndex::candidates(const Query& query, Scratch& scratch, std::vector<in
         out.resize(size_t(unnarrowedLimit));
 }
 
+quint64 TitleIndex::letterSignature(const QString& text)
+{
+    quint64 bits = 0;
+    for (const QChar c : text)
+        bits |= quint64(1) << (c.unicode() & 63);
+    return bits;
+}
+
+bool TitleIndex::keyContainsQuery(int poem, const Query& query) const
+{
+    // Cheap tests first: most keys are too short or lack one of the query's letters.
+    const QuickForm& quick = m_quick[size_t(poem)];
+    if (quick.keyLength < query.key.size() || (query.keyLetters & ~quick.keyLetters) != 0)
+        return false;
+    return containsCharacters(m_keys[size_t(poem)], query.keyMatcher, query.key.size());
+}
+
+bool TitleIndex::queryContainsKey(const Query& query, int poem) const
+{
+    const QuickForm& quick = m_quick[size_t(poem)];
+    if (quick.keyLength == 0 || quick.keyLength > query.key.size() || (quick.keyLetters & ~query.keyLetters) != 0)
+        return false;
+    return containsCharacters(query.key, m_keys[size_t(poem)]);
+}
+
 double TitleIndex::tokenOverlap(const Query& query, int poem) const
 {
-    const std::vector<int>& a = query.tokenIds;
-    const std::vector<int>& b = m_tokenIds[size_t(poem)];
+    const int* a = query.tokenIds.data();
+    const int* aEnd = a + query.tokenIds.size();
+    const QuickForm& quick = m_quick[size_t(poem)];
+    const int* b = quick.tokens(m_tokens);
+    const int* bEnd = b + quick.tokenCount;
+    const size_t sizes = size_t(aEnd - a) + size_t(bEnd - b);
     size_t common = 0;
-    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-        if (a[i] == b[j]) {
+    while (a != aEnd && b != bEnd) {
+        if (*a == *b) {
             ++common;
-            ++i;
-            ++j;
-        } else if (a[i] < b[j]) {
-            ++i;
+            ++a;
+            ++b;
+        } else if (*a < *b) {
+            ++a;
         } else {
-            ++j;
+            ++b;
         }
     }
-    return double(common) / double(a.size() + b.size() - common);
+    return double(common) / double(sizes - common);
+}
+
+bool TitleIndex::hasTokens(int poem) const
+{
+    return m_quick[size_t(poem)].tokenCount != 0;
 }
 
 double TitleIndex::quickScore(const Query& query, int poem) const
 {
-    if (query.tokenIds.empty() || m_tokenIds[size_t(poem)].empty())
+    if (query.tokenIds.empty() || !hasTokens(poem))
         return 0.0;
     double score = tokenOverlap(query, poem);
-    const QString& key = m_keys[size_t(poem)];
-    if (containsCharacters(key, query.key))
+    if (keyContainsQuery(poem, query))
         score += 0.25;
-    if (containsCharacters(query.key, key))
+    if (queryContainsKey(query, poem))
         score += 0.1;
     return std::min(score, 1.0);
 }
 
 bool TitleIndex::passesQuickGate(const Query& query, int poem) const
 {
-    if (query.tokenIds.empty() || m_tokenIds[size_t(poem)].empty())
+    if (query.tokenIds.empty() || !hasTokens(poem))
         return false;
     const double overlap = tokenOverlap(query, poem);
     if (overlap >= quickGate)
         return true;
     // The first bonus alone lifts any overlap to the gate; the second only from 0.15 on.
-    const QString& key = m_keys[size_t(poem)];
-    if (containsCharacters(key, query.key))
+    if (keyContainsQuery(poem, query))
         return true;
-    return overlap + 0.1 >= quickGate && containsCharacters(query.key, key);
+    return overlap + 0.1 >= quickGate && queryContainsKey(query, poem);
 }
 
 void TitleIndex::fallback(const Query& query, int limit, std::vector<int>& out) const
@@ -279,8 +350,14 @@ void TitleIndex::fallback(const Query& query, int limit, std::vector<int>& out) 
     const int count = std::min(std::max(limit, 0), size());
     if (!query.key.isEmpty()) {
         for (int poem = 0; poem < size() && int(out.size()) < count; ++poem) {
-            const QString& key = m_keys[size_t(poem)];
-            if (containsCharacters(key, query.key) || containsCharacters(query.key, key))
+            // Both tests fail at once for most keys: only one of them can hold for a key of
+            // another length, and then only with the letters in place.
+            const QuickForm& quick = m_quick[size_t(poem)];
+            const bool maybeContains = quick.keyLength >= query.key.size() && (query.keyLetters & ~quick.keyLetters) == 0;
+            const bool maybeContained = quick.keyLength <= query.key.size() && (quick.keyLetters & ~query.keyLetters) == 0;
+            if (!maybeContains && !maybeContained)
+                continue;
+            if (keyContainsQuery(poem, query) || queryContainsKey(query, poem))
                 out.push_back(poem);
         }
         if (!out.empty())

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringMatcher>
 #include <QUuid>
 
 #include <vector>
@@ -49,6 +50,8 @@ public:
         std::vector<QString> tokens;   // distinct index tokens in order of appearance
         std::vector<int> tokenIds;     // the same as ascending ids; unknown tokens get ids of their own
         FuzzyMatcher::Prepared matching;
+        QStringMatcher keyMatcher;     // finds `key` in other texts
+        quint64 keyLetters = 0;        // letterSignature(key)
     };
     Query query(const QString& stem) const;
 
@@ -83,16 +86,39 @@ public:
 
 private:
     // The distinct index tokens of a key, in order of appearance.
-    static std::vector<QString> indexTokens(const QString& key);
+    static std::vector<QString> indexTokens(QStringView key);
     double tokenOverlap(const Query& query, int poem) const;
+
+    bool keyContainsQuery(int poem, const Query& query) const;
+    bool queryContainsKey(const Query& query, int poem) const;
+    bool hasTokens(int poem) const;
+    // One bit per code unit value modulo 64: a text can only contain another when it has all
+    // of the other's bits.
+    static quint64 letterSignature(const QString& text);
 
     std::vector<QUuid> m_ids;
     std::vector<QString> m_titles;
     std::vector<QString> m_keys;                 // NFC title keys
-    std::vector<std::vector<int>> m_tokenIds;    // ascending token ids per poem
     std::vector<FuzzyMatcher::Prepared> m_matching;
+    // What the quick stage reads of a poem, in one place: its key's letters and length and its
+    // ascending token ids, here when there are few, else m_tokens[tokenBegin .. + tokenCount).
+    struct QuickForm {
+        static constexpr int inlineCapacity = 3;
+        quint64 keyLetters;
+        int keyLength;
+        int tokenCount;
+        int tokenBegin;
+        int inlineTokens[inlineCapacity];
+        const int* tokens(const std::vector<int>& all) const
+        {
+            return tokenCount <= inlineCapacity ? inlineTokens : all.data() + tokenBegin;
+        }
+    };
+    std::vector<QuickForm> m_quick;
+    std::vector<int> m_tokens;
 
     QHash<QString, int> m_tokenIdByText;
     std::vector<std::vector<int>> m_tokenPostings;   // token id -> poems
     QHash<QString, std::vector<int>> m_prefixPostings; // word start -> poems (may repeat)
+
 };

@@ -1,12 +1,10 @@
+#include "app/PersistenceController.h"
 #include "app/QuillSteadApp.h"
-
-#include <QMainWindow>
+#include "library/ContentView.h"
 
 int main(int argc, char* argv[])
 {
     return QuillSteadApp::run(argc, argv, [] {
-        auto* window = new QMainWindow;
-        window->resize(1320, 820);
-        return window;
+        return new ContentView(PersistenceController::shared().container().viewContext());
     });
 }

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 class FuzzyMatcherTest : public QObject {
     Q_OBJECT
 private slots:
@@ -9,6 +11,7 @@ private slots:
     void normalize();
     void levenshtein_data();
     void levenshtein();
+    void levenshteinAgreesWithFullTable();
     void tokensAndJaccard();
     void similarity_data();
     void similarity();
@@ -71,6 +74,32 @@ void FuzzyMatcherTest::levenshtein()
     QCOMPARE(FuzzyMatcher::levenshtein({x.constData(), size_t(x.size())}, {y.constData(), size_t(y.size())}), distance);
 }
 
+void FuzzyMatcherTest::levenshteinAgreesWithFullTable()
+{
+    // Random texts over a small alphabet (many equal characters), on both sides of the 64
+    // characters up to which one text is packed into a machine word.
+    auto table = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+        for (size_t i = 0; i <= a.size(); ++i)
+            d[i][0] = int(i);
+        for (size_t j = 0; j <= b.size(); ++j)
+            d[0][j] = int(j);
+        for (size_t i = 1; i <= a.size(); ++i)
+            for (size_t j = 1; j <= b.size(); ++j)
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+        return d[a.size()][b.size()];
+    };
+    std::mt19937 rng(17);
+    for (int round = 0; round < 3000; ++round) {
+        std::string a(rng() % 80, ' '), b(rng() % 80, ' ');
+        for (char& c : a)
+            c = "ab c"[rng() % 4];
+        for (char& c : b)
+            c = "ab c"[rng() % 4];
+        QCOMPARE(FuzzyMatcher::levenshtein(a, b), table(a, b));
+    }
+}
+
 void FuzzyMatcherTest::tokensAndJaccard()
 {
     QCOMPARE(FuzzyMatcher::tokens(QString()), QSet<QString>());
@@ -117,14 +146,15 @@ void FuzzyMatcherTest::similarity()
 void FuzzyMatcherTest::preparedFormMatchesPlainForm()
 {
     // The prepared form sorts and de-duplicates tokens; the score must equal the set measure.
-    const QString a = QStringLiteral("zwei eins zwei drei");
-    const QString b = QStringLiteral("drei vier eins");
+    const QString a = QStringLiteral("zwei eins zwei drei herbstliedern herbstlied");
+    const QString b = QStringLiteral("drei vier eins herbstlieder herbstlied");
     const FuzzyMatcher::Prepared pa(a);
-    QCOMPARE(pa.text(), std::string_view("zwei eins zwei drei"));
-    QCOMPARE(pa.tokenCount(), 3);
+    QCOMPARE(pa.tokenCount(), 5);
     QCOMPARE(pa.token(0), std::string_view("drei"));
+    QCOMPARE(pa.token(2), std::string_view("herbstlied"));
+    QCOMPARE(pa.token(3), std::string_view("herbstliedern"));
     const double j = FuzzyMatcher::jaccard(FuzzyMatcher::tokens(a), FuzzyMatcher::tokens(b));
-    QCOMPARE(j, 2.0 / 4.0);
+    QCOMPARE(j, 3.0 / 7.0);
     const QByteArray na = FuzzyMatcher::normalize(a).toLatin1();
     const QByteArray nb = FuzzyMatcher::normalize(b).toLatin1();
     const double d = FuzzyMatcher::levenshtein({na.constData(), size_t(na.size())}, {nb.constData(), size_t(nb.size())});

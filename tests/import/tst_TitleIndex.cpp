@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 using PoemEntry = DocumentBatchImporter::PoemEntry;
 
 namespace {
@@ -36,6 +38,7 @@ private slots:
     void manyHitsAreNarrowed();
     void fallbackByContainment();
     void repeatedIdTakesTheLaterTitle();
+    void fastPathsAgreeWithTheDefinitions();
 };
 
 void TitleIndexTest::tokenize_data()
@@ -141,7 +144,8 @@ void TitleIndexTest::manyHitsAreNarrowed()
 void TitleIndexTest::fallbackByContainment()
 {
     const QList<PoemEntry> poems = snapshot({QStringLiteral("Herbstlied"), QStringLiteral("Winterreise"),
-                                             QStringLiteral("Lied"), QStringLiteral("Im Herbstlied im Wind")});
+                                             QStringLiteral("Lied"), QStringLiteral("Im Herbstlied im Wind"),
+                                             QStringLiteral("Caq\u0301")});
     const TitleIndex index(poems);
     // Title keys inside the file's key, and the file's key inside title keys.
     QCOMPARE(index.fallbackIDs(QStringLiteral("Herbstlied im Wind"), 120), idsOf(poems, {0, 2, 3}));
@@ -149,6 +153,9 @@ void TitleIndexTest::fallbackByContainment()
     // Nothing contains or is contained: the first poems.
     QCOMPARE(index.fallbackIDs(QStringLiteral("Notizen"), 3), idsOf(poems, {0, 1, 2}));
     QCOMPARE(index.fallbackIDs(QStringLiteral("?!"), 2), idsOf(poems, {0, 1}));
+    // Containment counts whole characters only.
+    QCOMPARE(index.fallbackIDs(QStringLiteral("Caq"), 1), idsOf(poems, {0}));
+    QCOMPARE(index.fallbackIDs(QStringLiteral("Ein Caq\u0301"), 1), idsOf(poems, {4}));
     QCOMPARE(TitleIndex({}).fallbackIDs(QStringLiteral("Lied"), 120), QList<QUuid>());
 }
 
@@ -161,6 +168,47 @@ void TitleIndexTest::repeatedIdTakesTheLaterTitle()
     QCOMPARE(index.id(0), id);
     QCOMPARE(index.title(0), QStringLiteral("Neuer Titel"));
     QCOMPARE(index.candidateIDs(QStringLiteral("Titel")), QList<QUuid>{id});
+}
+
+void TitleIndexTest::fastPathsAgreeWithTheDefinitions()
+{
+    // Random titles and stems from a few words: the fallback against a plain scan of the keys,
+    // and the quick gate against the quick score.
+    const QStringList words = {QStringLiteral("ab"), QStringLiteral("abend"), QStringLiteral("lied"), QStringLiteral("d"),
+                               QStringLiteral("der"), QStringLiteral("liede"), QStringLiteral("bend"), QStringLiteral("ablied")};
+    std::mt19937 rng(5);
+    auto phrase = [&] {
+        QStringList parts;
+        for (int n = int(rng() % 4); n >= 0; --n)
+            parts << words[int(rng() % words.size())];
+        return parts.join(rng() % 3 ? u' ' : u'-');
+    };
+    QStringList titles;
+    for (int i = 0; i < 300; ++i)
+        titles << phrase();
+    const QList<PoemEntry> poems = snapshot(titles);
+    const TitleIndex index(poems);
+    for (int round = 0; round < 300; ++round) {
+        const QString stem = phrase();
+        const QString n = TitleIndex::normalize(stem);
+        const int limit = 1 + int(rng() % 40);
+        QList<QUuid> expected;
+        for (const PoemEntry& poem : poems) {
+            const QString k = TitleIndex::normalize(poem.title);
+            if (expected.size() < limit && (k.contains(n) || (!k.isEmpty() && n.contains(k))))
+                expected << poem.id;
+        }
+        if (n.isEmpty() || expected.isEmpty()) {
+            expected.clear();
+            for (int i = 0; i < limit; ++i)
+                expected << poems[i].id;
+        }
+        QCOMPARE(index.fallbackIDs(stem, limit), expected);
+
+        const TitleIndex::Query query = index.query(stem);
+        for (int poem = 0; poem < index.size(); poem += 7)
+            QCOMPARE(index.passesQuickGate(query, poem), index.quickScore(query, poem) >= 0.25);
+    }
 }
 
 QTEST_GUILESS_MAIN(TitleIndexTest)

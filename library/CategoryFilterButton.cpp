@@ -1,0 +1,109 @@
+#include "library/CategoryFilterButton.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "library/RobotoFont.h"
+#include "platform/SymbolIcons.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+const QColor kSelectionFill(43, 35, 22);
+constexpr int kHorizontalMargin = 8;
+constexpr int kVerticalMargin = 6;
+constexpr int kIconFrame = 14;
+constexpr int kSpacing = 7;
+constexpr int kBadgeHorizontalPadding = 6;
+constexpr int kBadgeVerticalPadding = 2;
+
+QFont titleFont(bool selected) { return RobotoFont::font(12.5, selected ? QFont::DemiBold : QFont::Medium); }
+QFont badgeFont() { return RobotoFont::font(10.5, QFont::DemiBold); }
+
+} // namespace
+
+CategoryFilterButton::CategoryFilterButton(const QString& symbolName, const QString& title, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbolName(symbolName)
+{
+    setText(title);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCount(0);
+}
+
+void CategoryFilterButton::setCount(int count)
+{
+    m_count = count;
+    setAccessibleDescription(L10n::localizedFormat(QStringLiteral("%d Gedichte"), count));
+    update();
+}
+
+void CategoryFilterButton::setSelected(bool selected)
+{
+    setChecked(selected);
+    update();
+}
+
+QSize CategoryFilterButton::sizeHint() const
+{
+    const int badgeHeight = QFontMetrics(badgeFont()).height() + 2 * kBadgeVerticalPadding;
+    const int contentHeight = std::max(QFontMetrics(titleFont(true)).height(), badgeHeight);
+    return QSize(148, contentHeight + 2 * kVerticalMargin);
+}
+
+QSize CategoryFilterButton::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
+
+void CategoryFilterButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool selected = isChecked();
+    if (selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kSelectionFill);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(frame, 6, 6);
+        QColor stroke = AppTheme::gold();
+        stroke.setAlphaF(0.55f);
+        painter.setPen(QPen(stroke, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, 6, 6);
+    }
+    const QColor color = selected ? AppTheme::gold() : AppTheme::libraryMutedText();
+    const int iconSize = 12; // 11.5 rounded to whole pixels of the symbol picture
+    painter.drawPixmap(kHorizontalMargin + (kIconFrame - iconSize) / 2, (height() - iconSize) / 2,
+                       SymbolIcons::pixmap(m_symbolName, iconSize, color));
+
+    // The count badge at the trailing edge.
+    const QFontMetrics badgeMetrics(badgeFont());
+    const QString countText = QString::number(m_count);
+    const int badgeWidth = badgeMetrics.horizontalAdvance(countText) + 2 * kBadgeHorizontalPadding;
+    const int badgeHeight = badgeMetrics.height() + 2 * kBadgeVerticalPadding;
+    const QRectF badge(width() - kHorizontalMargin - badgeWidth, (height() - badgeHeight) / 2.0, badgeWidth,
+                       badgeHeight);
+    QColor badgeFill = selected ? AppTheme::gold() : AppTheme::libraryBlack();
+    badgeFill.setAlphaF(selected ? 0.14f : 0.5f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(badgeFill);
+    painter.drawRoundedRect(badge, badgeHeight / 2.0, badgeHeight / 2.0);
+    painter.setPen(color);
+    painter.setFont(badgeFont());
+    painter.drawText(badge, Qt::AlignCenter, countText);
+
+    // The title between symbol and badge, at least 8 points before the badge.
+    const int textX = kHorizontalMargin + kIconFrame + kSpacing;
+    const int textWidth = int(badge.left()) - 8 - textX;
+    const QFont font = titleFont(selected);
+    const QFontMetrics titleMetrics(font);
+    painter.setFont(font);
+    painter.drawText(QRect(textX, 0, std::max(0, textWidth), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(text(), Qt::ElideRight, std::max(0, textWidth)));
+}

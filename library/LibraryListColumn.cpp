@@ -1,0 +1,230 @@
+#include "library/LibraryListColumn.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "library/MenuPicker.h"
+#include "library/MissingTextHint.h"
+#include "library/PoemCardDelegate.h"
+#include "library/PoemListModel.h"
+#include "library/RobotoFont.h"
+#include "library/SearchField.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QLabel* makeLabel(const QString& text, qreal size, QFont::Weight weight, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(RobotoFont::font(size, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
+    : QWidget(parent)
+    , m_window(window)
+{
+    setAccessibleName(L10n::localized(QStringLiteral("Gedichtbibliothek")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 19, 18); // one more on the trailing edge for the border line
+    layout->setSpacing(14);
+
+    // Header.
+    auto* header = new QVBoxLayout;
+    header->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    auto* heading = makeLabel(L10n::localized(QStringLiteral("Gedichte")), 22, QFont::Medium, AppTheme::libraryText(), this);
+    heading->setAccessibleDescription(QStringLiteral("heading"));
+    titleRow->addWidget(heading, 0, Qt::AlignBottom);
+    titleRow->addStretch(1);
+    m_sortTitle = makeLabel(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_sortTitle->setObjectName(QStringLiteral("sortTitle"));
+    titleRow->addWidget(m_sortTitle, 0, Qt::AlignBottom);
+    header->addLayout(titleRow);
+    m_countLine = makeLabel(QString(), 12, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_countLine->setObjectName(QStringLiteral("countLine"));
+    header->addWidget(m_countLine);
+    layout->addLayout(header);
+
+    // Search field and pickers.
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(8);
+    m_searchField = new SearchField(this);
+    controls->addWidget(m_searchField);
+    connect(m_searchField, &SearchField::textChanged, this, [this](const QString& text) { m_window.setSearchText(text); });
+
+    auto* pickers = new QHBoxLayout;
+    pickers->setSpacing(6);
+    pickers->addWidget(makeLabel(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
+                                 AppTheme::libraryMutedText(), this));
+    m_searchModePicker = new MenuPicker(this);
+    m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
+    for (const ContentView::SearchMode mode : ContentView::allCases<ContentView::SearchMode>())
+        m_searchModePicker->addItem(ContentView::title(mode));
+    pickers->addWidget(m_searchModePicker);
+    pickers->addSpacing(6);
+    pickers->addWidget(makeLabel(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
+                                 AppTheme::libraryMutedText(), this));
+    m_sortModePicker = new MenuPicker(this);
+    m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));
+    for (const ContentView::PoemSortMode mode : ContentView::allCases<ContentView::PoemSortMode>())
+        m_sortModePicker->addItem(ContentView::title(mode));
+    pickers->addWidget(m_sortModePicker);
+    pickers->addStretch(1);
+    controls->addLayout(pickers);
+    layout->addLayout(controls);
+    connect(m_searchModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_window.setSearchMode(ContentView::allCases<ContentView::SearchMode>().value(index));
+    });
+    connect(m_sortModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_window.setSortMode(ContentView::allCases<ContentView::PoemSortMode>().value(index));
+    });
+
+    m_hint = new MissingTextHint(this);
+    layout->addWidget(m_hint);
+
+    // The list of cards.
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("poemList"));
+    m_model = new PoemListModel(m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new PoemCardDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    m_list->setSpacing(5); // 10 points between cards
+    m_list->setMouseTracking(false);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                              .arg(AppTheme::libraryBorder().name()));
+    layout->addWidget(m_list, 1);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        m_window.selectPoem(index.data(PoemListModel::ObjectIDRole).value<ObjectID>());
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = m_list->indexAt(position);
+        if (!index.isValid())
+            return;
+        QMenu* menu = makeContextMenu(index.row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(position));
+    });
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(180);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
+
+    refresh();
+}
+
+QMenu* LibraryListColumn::makeContextMenu(int row)
+{
+    const ObjectID objectID = m_model->rows().value(row).objectID;
+    auto* menu = new QMenu(m_list);
+    menu->addAction(L10n::localized(QStringLiteral("Duplizieren")), this,
+                    [this, objectID] { m_window.duplicateRowPoem(objectID); });
+    menu->addAction(L10n::localized(QStringLiteral("In Papierkorb")), this,
+                    [this, objectID] { m_window.trashRowPoem(objectID); });
+    return menu;
+}
+
+void LibraryListColumn::refresh()
+{
+    m_searchField->showText(m_window.searchText());
+    {
+        const QSignalBlocker blockSearch(m_searchModePicker);
+        const QSignalBlocker blockSort(m_sortModePicker);
+        m_searchModePicker->setCurrentIndex(
+            int(ContentView::allCases<ContentView::SearchMode>().indexOf(m_window.searchMode())));
+        m_sortModePicker->setCurrentIndex(
+            int(ContentView::allCases<ContentView::PoemSortMode>().indexOf(m_window.sortMode())));
+    }
+    m_sortTitle->setText(ContentView::title(m_window.sortMode()));
+    m_countLine->setText(m_window.showsResultSummary()
+                             ? m_window.resultSummaryText()
+                             : L10n::localizedFormat(QStringLiteral("%d Einträge"), int(m_window.rows().size())));
+    m_hint->setVisible(m_window.sidebarScope() == ContentView::SidebarScope::missingText);
+
+    if (m_shownRowsRevision != m_window.rowsRevision()) {
+        m_shownRowsRevision = m_window.rowsRevision();
+        m_scrollAnimation->stop();
+        m_model->setRows(m_window.rows());
+    }
+    const QString identity = m_window.listIdentity();
+    if (identity != m_shownListIdentity) {
+        // Another list: it starts at the top.
+        m_shownListIdentity = identity;
+        m_scrollAnimation->stop();
+        m_list->scrollToTop();
+    }
+    m_model->setSelectedObjectID(m_window.selectedPoemObjectID());
+    if (m_shownSelection != m_window.selectedPoemObjectID()) {
+        m_shownSelection = m_window.selectedPoemObjectID();
+        if (m_shownSelection)
+            scrollToSelection();
+    }
+}
+
+void LibraryListColumn::scrollToSelection()
+{
+    const int row = m_model->rowOf(*m_shownSelection);
+    if (row < 0)
+        return;
+    m_list->doItemsLayout(); // the batched layout may not have reached the row yet
+    QScrollBar* bar = m_list->verticalScrollBar();
+    const int from = bar->value();
+    m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+    const int to = bar->value();
+    if (from == to)
+        return;
+    bar->setValue(from);
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(from);
+    m_scrollAnimation->setEndValue(to);
+    m_scrollAnimation->start();
+}
+
+QSize LibraryListColumn::sizeHint() const
+{
+    return QSize(ContentView::listColumnIdealWidth, QWidget::sizeHint().height());
+}
+
+QSize LibraryListColumn::minimumSizeHint() const
+{
+    return QSize(ContentView::listColumnMinimumWidth, QWidget::minimumSizeHint().height());
+}
+
+void LibraryListColumn::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::libraryColumn());
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::libraryBorder());
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "library/ContentView.h"
+
+#include <QWidget>
+
+class MissingTextHint;
+class PoemListModel;
+class QComboBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QVariantAnimation;
+class SearchField;
+
+// The middle column of the library window: the header with the sort order and the count
+// line, the search field with the two pickers, the hint of the scope without text and the
+// list of poem cards. It keeps no state: refresh() shows the window's current state.
+class LibraryListColumn : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LibraryListColumn(ContentView& window, QWidget* parent = nullptr);
+
+    void refresh();
+
+    SearchField* searchField() const { return m_searchField; }
+    QComboBox* searchModePicker() const { return m_searchModePicker; }
+    QComboBox* sortModePicker() const { return m_sortModePicker; }
+    QLabel* sortTitleLabel() const { return m_sortTitle; }
+    QLabel* countLabel() const { return m_countLine; }
+    MissingTextHint* missingTextHint() const { return m_hint; }
+    QListView* listView() const { return m_list; }
+    PoemListModel* model() const { return m_model; }
+    // The context menu of the card in that row (for the caller to show or to trigger).
+    QMenu* makeContextMenu(int row);
+
+    // The column's ideal width; the window gives it more or less within its limits.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void scrollToSelection();
+
+    ContentView& m_window;
+    SearchField* m_searchField = nullptr;
+    QComboBox* m_searchModePicker = nullptr;
+    QComboBox* m_sortModePicker = nullptr;
+    QLabel* m_sortTitle = nullptr;
+    QLabel* m_countLine = nullptr;
+    MissingTextHint* m_hint = nullptr;
+    QListView* m_list = nullptr;
+    PoemListModel* m_model = nullptr;
+    QVariantAnimation* m_scrollAnimation = nullptr;
+    quint64 m_shownRowsRevision = 0;
+    QString m_shownListIdentity;
+    std::optional<ObjectID> m_shownSelection;
+};

@@ -1,0 +1,239 @@
+#include "library/LibrarySidebar.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "library/BrandLogo.h"
+#include "library/CategoryFilterButton.h"
+#include "library/NavSectionLabel.h"
+#include "library/RobotoFont.h"
+#include "library/ScopeButton.h"
+#include "platform/SymbolIcons.h"
+#include "platform/Workspace.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString scopeSymbol(ContentView::SidebarScope scope)
+{
+    switch (scope) {
+    case ContentView::SidebarScope::archive:
+        return QStringLiteral("books.vertical");
+    case ContentView::SidebarScope::missingText:
+        return QStringLiteral("doc.text.magnifyingglass");
+    case ContentView::SidebarScope::published:
+        return QStringLiteral("checkmark.seal");
+    case ContentView::SidebarScope::podcast:
+        return QStringLiteral("mic");
+    }
+    return QString();
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+QVBoxLayout* addSection(QVBoxLayout* column, const QString& heading, int spacing, QWidget** sectionOut = nullptr)
+{
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    if (!heading.isEmpty())
+        layout->addWidget(new NavSectionLabel(heading, section));
+    column->addWidget(section);
+    if (sectionOut)
+        *sectionOut = section;
+    return layout;
+}
+
+} // namespace
+
+LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
+    : QWidget(parent)
+    , m_window(window)
+{
+    setAccessibleName(L10n::localized(QStringLiteral("Hauptnavigation")));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 1, 0); // the border line along the trailing edge
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(18);
+    scroll->setWidget(content);
+
+    // Brand block.
+    auto* brand = new QWidget(content);
+    auto* brandLayout = new QVBoxLayout(brand);
+    brandLayout->setContentsMargins(10, 6, 10, 0);
+    brandLayout->setSpacing(8);
+    auto* logo = new BrandLogo(54, brand);
+    logo->setAccessibleName(QStringLiteral("quillStead"));
+    brandLayout->addWidget(logo);
+    m_brandCount = new QLabel(brand);
+    m_brandCount->setObjectName(QStringLiteral("brandCount"));
+    m_brandCount->setFont(RobotoFont::font(11, QFont::Medium));
+    setTextColor(m_brandCount, AppTheme::libraryMutedText());
+    brandLayout->addWidget(m_brandCount);
+    column->addWidget(brand);
+
+    // Scopes.
+    QVBoxLayout* library = addSection(column, L10n::localized(QStringLiteral("Bibliothek")), 7);
+    for (const ContentView::SidebarScope scope : ContentView::allCases<ContentView::SidebarScope>()) {
+        auto* button = new ScopeButton(scopeSymbol(scope), ContentView::title(scope));
+        button->setObjectName(QStringLiteral("scope:") + ContentView::rawValue(scope));
+        connect(button, &QAbstractButton::clicked, this, [this, scope] { m_window.selectScope(scope); });
+        library->addWidget(button);
+        m_scopeButtons.append(button);
+    }
+
+    // Categories.
+    QVBoxLayout* categories = addSection(column, L10n::localized(QStringLiteral("Kategorien")), 7);
+    m_allCategoriesButton = new CategoryFilterButton(QStringLiteral("tray.full"),
+                                                     L10n::localized(QStringLiteral("Alle Kategorien")));
+    connect(m_allCategoriesButton, &QAbstractButton::clicked, this,
+            [this] { m_window.selectCategory(std::nullopt); });
+    categories->addWidget(m_allCategoriesButton);
+    auto* categoryList = new QWidget;
+    m_categoryLayout = new QVBoxLayout(categoryList);
+    m_categoryLayout->setContentsMargins(0, 0, 0, 0);
+    m_categoryLayout->setSpacing(7);
+    categories->addWidget(categoryList);
+
+    // Tools: the section's heading and tiles are added by the tool panel.
+    QWidget* tools = nullptr;
+    m_toolsLayout = addSection(column, QString(), 7, &tools);
+    tools->setObjectName(QStringLiteral("toolsSection"));
+
+    // Status.
+    QVBoxLayout* status = addSection(column, L10n::localized(QStringLiteral("Status")), 8, &m_statusSection);
+    m_scanRow = new QWidget;
+    auto* scanLayout = new QHBoxLayout(m_scanRow);
+    scanLayout->setContentsMargins(0, 0, 0, 0);
+    scanLayout->setSpacing(8);
+    auto* progress = new QProgressBar(m_scanRow);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(16, 16);
+    scanLayout->addWidget(progress);
+    auto* scanText = new QLabel(L10n::localized(QStringLiteral("Scan läuft...")), m_scanRow);
+    scanText->setFont(RobotoFont::font(12, QFont::Medium));
+    setTextColor(scanText, AppTheme::libraryMutedText());
+    scanLayout->addWidget(scanText, 1);
+    status->addWidget(m_scanRow);
+
+    m_statusRow = new QWidget;
+    auto* statusLayout = new QHBoxLayout(m_statusRow);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(8);
+    m_statusLabel = new QLabel(m_statusRow);
+    m_statusLabel->setObjectName(QStringLiteral("statusText"));
+    m_statusLabel->setFont(RobotoFont::font(12));
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(m_statusLabel, AppTheme::libraryMutedText());
+    statusLayout->addWidget(m_statusLabel, 1);
+    m_revealButton = new QPushButton(L10n::localized(QStringLiteral("Im Dateimanager zeigen")), m_statusRow);
+    m_revealButton->setObjectName(QStringLiteral("revealButton"));
+    m_revealButton->setFlat(true);
+    m_revealButton->setCursor(Qt::PointingHandCursor);
+    m_revealButton->setFont(RobotoFont::font(11, QFont::DemiBold));
+    m_revealButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("finder"), AppTheme::gold(), 12));
+    m_revealButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                                 "text-align: left; padding: 0; }")
+                                      .arg(AppTheme::gold().name()));
+    connect(m_revealButton, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString>& file = m_window.lastBackupURL())
+            Workspace::shared().activateFileViewerSelecting({*file});
+    });
+    statusLayout->addWidget(m_revealButton, 0, Qt::AlignVCenter);
+    status->addWidget(m_statusRow);
+
+    column->addStretch(1);
+    refresh();
+}
+
+ScopeButton* LibrarySidebar::scopeButton(ContentView::SidebarScope scope) const
+{
+    return m_scopeButtons.value(ContentView::allCases<ContentView::SidebarScope>().indexOf(scope));
+}
+
+QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
+{
+    return QList<CategoryFilterButton*>{m_allCategoriesButton} + m_categoryButtons;
+}
+
+void LibrarySidebar::refresh()
+{
+    m_brandCount->setText(L10n::localizedFormat(QStringLiteral("%d Gedichte"), m_window.activePoemCount()));
+
+    const QList<int> scopeCounts{m_window.scopedActivePoemCount(), m_window.scopedMissingTextCount(),
+                                 m_window.scopedPublishedCount(), m_window.scopedPodcastCount()};
+    const QList<ContentView::SidebarScope> scopes = ContentView::allCases<ContentView::SidebarScope>();
+    for (int i = 0; i < scopes.size(); ++i) {
+        m_scopeButtons[i]->setCount(scopeCounts[i]);
+        m_scopeButtons[i]->setSelected(m_window.sidebarScope() == scopes[i]);
+    }
+
+    if (m_shownFilters != m_window.categoryFilters())
+        rebuildCategoryButtons();
+    const std::optional<QString>& selected = m_window.selectedCategory();
+    m_allCategoriesButton->setCount(m_window.activePoemCount());
+    m_allCategoriesButton->setSelected(!selected.has_value());
+    for (int i = 0; i < m_categoryButtons.size(); ++i) {
+        m_categoryButtons[i]->setSelected(selected
+                                          && ContentView::sameCategoryName(*selected, m_shownFilters[i].name));
+    }
+
+    const bool scanning = m_window.isScanningFolder();
+    const std::optional<QString>& status = m_window.scanStatus();
+    m_statusSection->setVisible(scanning || status.has_value());
+    m_scanRow->setVisible(scanning);
+    m_statusRow->setVisible(status.has_value());
+    m_statusLabel->setText(status.value_or(QString()));
+    m_revealButton->setVisible(m_window.lastBackupURL().has_value());
+}
+
+void LibrarySidebar::rebuildCategoryButtons()
+{
+    qDeleteAll(m_categoryButtons);
+    m_categoryButtons.clear();
+    m_shownFilters = m_window.categoryFilters();
+    for (const ContentView::CategoryFilter& filter : m_shownFilters) {
+        auto* button = new CategoryFilterButton(QStringLiteral("tag"), ContentView::displayCategoryName(filter.name));
+        button->setCount(filter.count);
+        const QString name = filter.name;
+        connect(button, &QAbstractButton::clicked, this, [this, name] { m_window.selectCategory(name); });
+        m_categoryLayout->addWidget(button);
+        m_categoryButtons.append(button);
+    }
+}
+
+void LibrarySidebar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::libraryPanel());
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::libraryBorder());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "library/ContentView.h"
+
+#include <QWidget>
+
+class BrandLogo;
+class CategoryFilterButton;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class ScopeButton;
+
+// The first column of the library window: the brand block with the number of poems, the
+// scopes, the category filters, the tools and, once there is something to report, the status
+// section. It keeps no state: refresh() shows the window's current state.
+class LibrarySidebar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LibrarySidebar(ContentView& window, QWidget* parent = nullptr);
+
+    void refresh();
+
+    // The section that holds the tool tiles (between categories and status).
+    QVBoxLayout* toolsLayout() const { return m_toolsLayout; }
+
+    QLabel* brandCountLabel() const { return m_brandCount; }
+    ScopeButton* scopeButton(ContentView::SidebarScope scope) const;
+    // "Alle Kategorien" first, then one button per category filter.
+    QList<CategoryFilterButton*> categoryButtons() const;
+    QWidget* statusSection() const { return m_statusSection; }
+    QWidget* scanRow() const { return m_scanRow; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QPushButton* revealButton() const { return m_revealButton; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildCategoryButtons();
+
+    ContentView& m_window;
+    QLabel* m_brandCount = nullptr;
+    QList<ScopeButton*> m_scopeButtons;
+    CategoryFilterButton* m_allCategoriesButton = nullptr;
+    QVBoxLayout* m_categoryLayout = nullptr;
+    QList<CategoryFilterButton*> m_categoryButtons;
+    QList<ContentView::CategoryFilter> m_shownFilters;
+    QVBoxLayout* m_toolsLayout = nullptr;
+    QWidget* m_statusSection = nullptr;
+    QWidget* m_scanRow = nullptr;
+    QWidget* m_statusRow = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QPushButton* m_revealButton = nullptr;
+};

@@ -1,0 +1,57 @@
+#include "library/MissingTextHint.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "library/RobotoFont.h"
+#include "platform/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+MissingTextHint::MissingTextHint(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("missingTextHint"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(6);
+
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(7);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("doc.text.magnifyingglass"), 13, AppTheme::gold()));
+    headingRow->addWidget(icon);
+    auto* heading = new QLabel(L10n::localized(QStringLiteral("Texte ergänzen")), this);
+    heading->setFont(RobotoFont::font(13, QFont::DemiBold));
+    QPalette p = heading->palette();
+    p.setColor(QPalette::WindowText, AppTheme::libraryText());
+    heading->setPalette(p);
+    headingRow->addWidget(heading, 1);
+    layout->addLayout(headingRow);
+
+    auto* paragraph = new QLabel(
+        L10n::localized(QStringLiteral("Diese Ansicht zeigt nur Gedichte ohne hinterlegten Text. Nutze „Ordner scan“ "
+                                       "für mehrere Dateien oder „Text importieren“ am Gedicht.")),
+        this);
+    paragraph->setObjectName(QStringLiteral("missingTextHintText"));
+    paragraph->setWordWrap(true);
+    paragraph->setFont(RobotoFont::font(11.5));
+    p.setColor(QPalette::WindowText, AppTheme::libraryMutedText());
+    paragraph->setPalette(p);
+    layout->addWidget(paragraph);
+}
+
+void MissingTextHint::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = AppTheme::accent();
+    fill.setAlphaF(0.08f);
+    QColor stroke = AppTheme::accent();
+    stroke.setAlphaF(0.24f);
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}

@@ -1,0 +1,15 @@
+#include "library/NavSectionLabel.h"
+
+#include "library/RobotoFont.h"
+
+NavSectionLabel::NavSectionLabel(const QString& title, QWidget* parent)
+    : QLabel(title.toUpper(), parent)
+{
+    QFont f = RobotoFont::font(10.5, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, headingColor());
+    setPalette(p);
+    setContentsMargins(10, 0, 10, 0);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "library/ContentView.h"
+
+#include <QAbstractListModel>
+
+// The rows of the poem list as a model for the list view, with the texts each card shows.
+// Which card is selected follows the window's selected poem, not the view's selection.
+class PoemListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        ExcerptRole = Qt::UserRole + 1,
+        DateTextRole,
+        CategoryRole,
+        HasTextRole,
+        IsPublishedRole,
+        InPodcastRole,
+        IsSelectedRole,
+        ObjectIDRole,
+        RowIdRole,
+    };
+
+    explicit PoemListModel(QObject* parent = nullptr);
+
+    void setRows(const QList<ContentView::PoemRow>& rows);
+    void setSelectedObjectID(const std::optional<ObjectID>& objectID);
+    const QList<ContentView::PoemRow>& rows() const { return m_rows; }
+    // The row of the poem, or -1.
+    int rowOf(const ObjectID& objectID) const;
+
+    // The texts a card shows besides the row's own.
+    struct Texts {
+        QString untitled;         // "(ohne Titel)"
+        QString untitledAccessible; // "Gedicht ohne Titel"
+        QString missingText;      // "kein Text"
+        QString published;        // "Veröffentlicht"
+    };
+    const Texts& texts() const { return m_texts; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<ContentView::PoemRow> m_rows;
+    std::optional<ObjectID> m_selected;
+    Texts m_texts;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+// Search keys for the library's "contains" searches, which ignore case and diacritics.
+// A text is folded once into UTF-8 bytes (decomposed, combining marks dropped, case-folded);
+// a folded query is then a plain byte substring of a folded text exactly when it is a
+// substring under the case- and diacritic-insensitive comparison.
+namespace SearchFolding {
+
+QByteArray fold(QStringView text);
+
+// Whether the folded needle occurs in the folded haystack. An empty needle occurs nowhere,
+// as with the platform's string search.
+bool contains(const QByteArray& foldedHaystack, const QByteArray& foldedNeedle);
+
+} // namespace SearchFolding

@@ -1,0 +1,38 @@
+#include "library/TitlebarBrand.h"
+
+#include "app/AppTheme.h"
+#include "library/BrandLogo.h"
+#include "library/RobotoFont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+TitlebarBrand::TitlebarBrand(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 3, 8, 3);
+    layout->setSpacing(9);
+    layout->addWidget(new BrandLogo(24, this));
+    auto* name = new QLabel(QStringLiteral("quillStead"), this);
+    name->setFont(RobotoFont::font(15, QFont::DemiBold));
+    QPalette p = name->palette();
+    p.setColor(QPalette::WindowText, AppTheme::paperText());
+    name->setPalette(p);
+    layout->addWidget(name);
+    setAccessibleName(QStringLiteral("quillStead"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TitlebarBrand::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Qt::white;
+    fill.setAlphaF(0.68f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// A temporary poem archive for the library window's tests: its own store file, poems made
+// from short descriptions, and the window's settings reset.
+
+#include "app/AppPreferences.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "app/TitleKey.h"
+#include "library/ContentView.h"
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+struct PoemSpec {
+    std::optional<QString> title = {};
+    std::optional<QString> text = {};
+    std::optional<QString> category = {};
+    bool published = false;
+    bool podcast = false;
+    std::optional<QDateTime> date = {};
+    // Minutes before a fixed moment; larger means older. Unset: the order of creation.
+    std::optional<int> changedMinutesAgo = {};
+    std::optional<QDateTime> deletedAt = {};
+    // The title key; by default normalizeTitle(title).
+    std::optional<std::optional<QString>> titleNormalized = {};
+};
+
+class LibraryTestArchive {
+public:
+    LibraryTestArchive()
+    {
+        for (const char* key : {"searchMode", "searchTitleOnly", "sortMode", "poemCategories", "appLanguage"})
+            UserDefaults::remove(QString::fromLatin1(key));
+        m_controller = std::make_unique<PersistenceController>(m_dir.filePath(QStringLiteral("quillStead.sqlite")));
+    }
+
+    static QDateTime base() { return QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC); }
+    static QDateTime day(int d) { return QDateTime(QDate(2024, 3, d), QTime(12, 0), Qt::UTC); }
+
+    QString storePath() const { return m_controller->container().storePath(); }
+    ManagedObjectContext& context() { return m_controller->container().viewContext(); }
+
+    // Adds the poem (pending until save()).
+    Poem* add(const PoemSpec& spec)
+    {
+        Poem* poem = context().insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(spec.title);
+        poem->setTitleNormalized(spec.titleNormalized ? *spec.titleNormalized
+                                                      : std::optional<QString>(spec.title ? normalizeTitle(*spec.title)
+                                                                                          : std::optional<QString>()));
+        poem->setText(spec.text);
+        poem->setCategory(spec.category);
+        poem->setIsPublished(spec.published);
+        poem->setInPodcast(spec.podcast);
+        poem->setDate(spec.date);
+        const int minutes = spec.changedMinutesAgo.value_or(100000 - ++m_created);
+        poem->setCreatedAt(base().addSecs(-60 * minutes));
+        poem->setUpdatedAt(base().addSecs(-60 * minutes));
+        poem->setDeletedAt(spec.deletedAt);
+        return poem;
+    }
+
+    Poem* addSaved(const PoemSpec& spec)
+    {
+        Poem* poem = add(spec);
+        context().save();
+        return poem;
+    }
+
+    void save() { context().save(); }
+
+    std::unique_ptr<ContentView> window() { return std::make_unique<ContentView>(context()); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PersistenceController> m_controller;
+    int m_created = 0;
+};
+
+inline QStringList rowTitles(const ContentView& window)
+{
+    QStringList titles;
+    for (const ContentView::PoemRow& row : window.rows())
+        titles << row.title;
+    return titles;
+}

@@ -1,0 +1,504 @@
+// The library window driven as a person uses it: typing, pickers, scopes, categories, cards,
+// their context menu, the toolbar, and closing the window.
+
+#include "app/L10n.h"
+#include "app/QuillSteadApplicationDelegate.h"
+#include "library/CategoryFilterButton.h"
+#include "library/LibraryListColumn.h"
+#include "library/LibrarySidebar.h"
+#include "library/LibraryTestArchive.h"
+#include "library/MissingTextHint.h"
+#include "library/PoemListModel.h"
+#include "library/ScopeButton.h"
+#include "library/SearchField.h"
+#include "support/RawConnection.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using Scope = ContentView::SidebarScope;
+
+namespace {
+
+// Types like a keyboard does, one character at a time (umlauts included).
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// What the cards show, top to bottom.
+QStringList cardTitles(const ContentView& window)
+{
+    const PoemListModel* model = window.listColumn()->model();
+    QStringList titles;
+    for (int i = 0; i < model->rowCount(); ++i)
+        titles << model->index(i).data().toString();
+    return titles;
+}
+
+int cardRow(const ContentView& window, const QString& title)
+{
+    return int(cardTitles(window).indexOf(title));
+}
+
+void clickCard(ContentView& window, int row)
+{
+    QListView* list = window.listColumn()->listView();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+bool cardSelected(const ContentView& window, int row)
+{
+    return window.listColumn()->model()->index(row).data(PoemListModel::IsSelectedRole).toBool();
+}
+
+QString countLine(const ContentView& window)
+{
+    return window.listColumn()->countLabel()->text();
+}
+
+QString statusLine(const ContentView& window)
+{
+    const LibrarySidebar* sidebar = window.sidebar();
+    return sidebar->statusSection()->isVisible() && sidebar->statusLabel()->isVisible() ? sidebar->statusLabel()->text()
+                                                                                        : QString();
+}
+
+CategoryFilterButton* categoryButton(const ContentView& window, const QString& title)
+{
+    for (CategoryFilterButton* button : window.sidebar()->categoryButtons()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+void triggerContextMenu(ContentView& window, int row, int item)
+{
+    std::unique_ptr<QMenu> menu(window.listColumn()->makeContextMenu(row));
+    menu->actions().at(item)->trigger();
+}
+
+// Five poems in the archive, one in the trash.
+void addArchive(LibraryTestArchive& archive)
+{
+    archive.add({.title = QStringLiteral("Über die Brücke"), .text = QStringLiteral("Wasser"),
+                 .category = QStringLiteral("Natur"), .published = true, .date = LibraryTestArchive::day(4)});
+    archive.add({.title = QStringLiteral("Herbst"), .text = QStringLiteral("Blätter fallen"),
+                 .category = QStringLiteral("Natur"), .podcast = true});
+    archive.add({.title = QStringLiteral("Stadtlicht"), .category = QStringLiteral("Stadt")});
+    archive.add({.title = QString(), .text = QStringLiteral("Ohne Namen")});
+    archive.add({.title = QStringLiteral("Winter"), .text = QStringLiteral("Schnee"), .published = true,
+                 .changedMinutesAgo = 0});
+    archive.add({.title = QStringLiteral("Verworfen"), .deletedAt = LibraryTestArchive::base()});
+    archive.save();
+}
+
+struct ShownWindow {
+    LibraryTestArchive archive;
+    std::unique_ptr<ContentView> window;
+
+    explicit ShownWindow(void (*fill)(LibraryTestArchive&) = addArchive)
+    {
+        fill(archive);
+        window = archive.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+};
+
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startupShowsTheArchive();
+    void typingSearchesAndClearsTheSelection();
+    void pickersChangeModeAndOrder();
+    void scopesAndCategoriesFilter();
+    void duplicateAndTrashFromTheContextMenu_data();
+    void duplicateAndTrashFromTheContextMenu();
+    void contextMenuOfAVanishedPoem();
+    void newPoemFromTheToolbar();
+    void writerModeCollapsesTheColumns();
+    void failedSavesAreReported();
+    void closingSavesOrStaysOpen();
+    void selectingScrollsTheCardToTheMiddle();
+    void englishTexts();
+};
+
+void ContentViewTest::startupShowsTheArchive()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    LibrarySidebar* sidebar = window.sidebar();
+
+    QCOMPARE(sidebar->brandCountLabel()->text(), QStringLiteral("5 Gedichte"));
+    QCOMPARE(sidebar->scopeButton(Scope::archive)->count(), 5);
+    QCOMPARE(sidebar->scopeButton(Scope::missingText)->count(), 1);
+    QCOMPARE(sidebar->scopeButton(Scope::published)->count(), 2);
+    QCOMPARE(sidebar->scopeButton(Scope::podcast)->count(), 1);
+    QVERIFY(sidebar->scopeButton(Scope::archive)->isSelected());
+    QCOMPARE(sidebar->scopeButton(Scope::missingText)->accessibleDescription(), QStringLiteral("1 Gedichte"));
+
+    QStringList categories;
+    for (const CategoryFilterButton* button : sidebar->categoryButtons())
+        categories << button->text() + QLatin1Char('=') + QString::number(button->count());
+    QCOMPARE(categories, (QStringList{"Alle Kategorien=5", "Natur=2", "Stadt=1", "Ohne Kategorie=2"}));
+    QVERIFY(sidebar->categoryButtons().first()->isSelected());
+
+    QVERIFY(!sidebar->statusSection()->isVisible());
+    QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Zuletzt geändert"));
+    QCOMPARE(countLine(window), QStringLiteral("5 Einträge"));
+    QVERIFY(!window.listColumn()->missingTextHint()->isVisible());
+    QCOMPARE(window.trashCount(), 1);
+    QCOMPARE(cardTitles(window),
+             (QStringList{"Winter", "(ohne Titel)", "Stadtlicht", "Herbst", "Über die Brücke"}));
+
+    // What assistive technology reads of a card.
+    const QModelIndex untitled = window.listColumn()->model()->index(1);
+    QCOMPARE(untitled.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Gedicht ohne Titel"));
+    QCOMPARE(untitled.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("unbekannt, Entwurf"));
+    const QModelIndex bridge = window.listColumn()->model()->index(4);
+    QCOMPARE(bridge.data(PoemListModel::DateTextRole).toString(), QStringLiteral("04.03.2024"));
+    QCOMPARE(bridge.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("04.03.2024, Veröffentlicht"));
+    QCOMPARE(window.listColumn()->model()->index(2).data(PoemListModel::ExcerptRole).toString(),
+             QStringLiteral("Noch kein Gedichttext hinterlegt."));
+    QCOMPARE(window.size(), QSize(1320, 820));
+}
+
+void ContentViewTest::typingSearchesAndClearsTheSelection()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    SearchField* search = window.listColumn()->searchField();
+
+    clickCard(window, 2);
+    QVERIFY(cardSelected(window, 2));
+    QCOMPARE(window.selectedPoemObjectID(), window.rows().at(2).objectID);
+
+    search->lineEdit()->setFocus();
+    type(search->lineEdit(), QStringLiteral("üb"));
+    QCOMPARE(search->lineEdit()->text(), QStringLiteral("üb"));
+    QVERIFY(!window.selectedPoemObjectID());
+    QCOMPARE(cardTitles(window), QStringList{"Über die Brücke"});
+    QCOMPARE(countLine(window), QStringLiteral("1 von 5 Gedicht gefunden"));
+    QVERIFY(search->clearButton()->isVisible());
+
+    // A search with no result shows an empty list and the summary with 0.
+    type(search->lineEdit(), QStringLiteral("xq"));
+    QVERIFY(cardTitles(window).isEmpty());
+    QCOMPARE(countLine(window), QStringLiteral("0 von 5 Gedichte gefunden"));
+
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    QCOMPARE(search->lineEdit()->text(), QString());
+    QVERIFY(!search->clearButton()->isVisible());
+    QCOMPARE(cardTitles(window).size(), 5);
+    QCOMPARE(countLine(window), QStringLiteral("5 Einträge"));
+
+    // Blanks show the clear button but search nothing.
+    clickCard(window, 0);
+    type(search->lineEdit(), QStringLiteral("  "));
+    QVERIFY(search->clearButton()->isVisible());
+    QVERIFY(!window.selectedPoemObjectID());
+    QCOMPARE(countLine(window), QStringLiteral("5 Einträge"));
+}
+
+void ContentViewTest::pickersChangeModeAndOrder()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    QComboBox* searchPicker = window.listColumn()->searchModePicker();
+    QComboBox* sortPicker = window.listColumn()->sortModePicker();
+    QCOMPARE(searchPicker->currentText(), QStringLiteral("Titel"));
+
+    // "Text": the search looks into the poem text; the choice is stored at once.
+    QTest::keyClick(searchPicker, Qt::Key_Down);
+    QCOMPARE(searchPicker->currentText(), QStringLiteral("Text"));
+    QCOMPARE(UserDefaults::string(QStringLiteral("searchMode")), std::optional<QString>(QStringLiteral("Text")));
+    QCOMPARE(UserDefaults::boolean(QStringLiteral("searchTitleOnly")), std::optional<bool>(false));
+    type(window.listColumn()->searchField()->lineEdit(), QStringLiteral("blätter"));
+    QCOMPARE(cardTitles(window), QStringList{"Herbst"});
+
+    window.listColumn()->searchField()->lineEdit()->clear();
+    clickCard(window, 3);
+    QVERIFY(window.selectedPoemObjectID());
+    QTest::keyClick(sortPicker, Qt::Key_Down); // "Titel"
+    QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Titel"));
+    QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
+    QVERIFY(!window.selectedPoemObjectID());
+    QCOMPARE(cardTitles(window),
+             (QStringList{"(ohne Titel)", "Herbst", "Stadtlicht", "Über die Brücke", "Winter"}));
+    QCOMPARE(window.listColumn()->listView()->verticalScrollBar()->value(), 0);
+
+    // The next window starts with the stored choices.
+    auto next = shown.archive.window();
+    QCOMPARE(next->searchMode(), ContentView::SearchMode::text);
+    QCOMPARE(next->sortMode(), ContentView::PoemSortMode::title);
+}
+
+void ContentViewTest::scopesAndCategoriesFilter()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    LibrarySidebar* sidebar = window.sidebar();
+
+    clickCard(window, 0);
+    QTest::mouseClick(sidebar->scopeButton(Scope::missingText), Qt::LeftButton);
+    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(sidebar->scopeButton(Scope::missingText)->isSelected());
+    QVERIFY(!sidebar->scopeButton(Scope::archive)->isSelected());
+    QVERIFY(window.listColumn()->missingTextHint()->isVisible());
+    QCOMPARE(cardTitles(window), QStringList{"Stadtlicht"});
+    QCOMPARE(countLine(window), QStringLiteral("1 Gedicht ohne Text"));
+
+    // A category combines with the scope; the scope counts follow the category.
+    QTest::mouseClick(sidebar->scopeButton(Scope::published), Qt::LeftButton);
+    QVERIFY(!window.listColumn()->missingTextHint()->isVisible());
+    QTest::mouseClick(categoryButton(window, QStringLiteral("Natur")), Qt::LeftButton);
+    QVERIFY(categoryButton(window, QStringLiteral("Natur"))->isSelected());
+    QVERIFY(!sidebar->categoryButtons().first()->isSelected());
+    QCOMPARE(cardTitles(window), QStringList{"Über die Brücke"});
+    QCOMPARE(countLine(window), QStringLiteral("1 Gedicht in Natur"));
+    QCOMPARE(sidebar->scopeButton(Scope::archive)->count(), 2);
+    QCOMPARE(sidebar->scopeButton(Scope::podcast)->count(), 1);
+    QCOMPARE(sidebar->brandCountLabel()->text(), QStringLiteral("5 Gedichte"));
+    QCOMPARE(sidebar->categoryButtons().first()->count(), 5);
+
+    // Clicking the chosen category again keeps it; "Alle Kategorien" takes it back.
+    QTest::mouseClick(categoryButton(window, QStringLiteral("Natur")), Qt::LeftButton);
+    QVERIFY(categoryButton(window, QStringLiteral("Natur"))->isSelected());
+    QTest::mouseClick(sidebar->categoryButtons().first(), Qt::LeftButton);
+    QVERIFY(!window.selectedCategory());
+    QCOMPARE(cardTitles(window), (QStringList{"Winter", "Über die Brücke"}));
+
+    QTest::mouseClick(sidebar->scopeButton(Scope::archive), Qt::LeftButton);
+    QTest::mouseClick(categoryButton(window, QStringLiteral("Ohne Kategorie")), Qt::LeftButton);
+    QCOMPARE(window.selectedCategory(), std::optional<QString>(QString()));
+    QCOMPARE(cardTitles(window), (QStringList{"Winter", "(ohne Titel)"}));
+    QCOMPARE(countLine(window), QStringLiteral("2 Gedichte in Ohne Kategorie"));
+}
+
+void ContentViewTest::duplicateAndTrashFromTheContextMenu_data()
+{
+    QTest::addColumn<QVariant>("title"); // invalid: no title at all
+    QTest::addColumn<QString>("copyTitle");
+    QTest::addColumn<QString>("trashMessage");
+    QTest::newRow("title with blanks") << QVariant(QStringLiteral("  Abend  ")) << QStringLiteral("Abend Kopie")
+                                       << QStringLiteral("Gedicht in den Papierkorb verschoben:   Abend  ");
+    QTest::newRow("copy of a copy") << QVariant(QStringLiteral("Abend Kopie")) << QStringLiteral("Abend Kopie Kopie")
+                                    << QStringLiteral("Gedicht in den Papierkorb verschoben: Abend Kopie");
+    QTest::newRow("no title") << QVariant() << QStringLiteral("Gedicht Kopie")
+                              << QStringLiteral("Gedicht in den Papierkorb verschoben: (ohne Titel)");
+    QTest::newRow("empty title") << QVariant(QString(QLatin1String(""))) << QStringLiteral("Gedicht Kopie")
+                                 << QStringLiteral("Gedicht in den Papierkorb verschoben: ");
+}
+
+void ContentViewTest::duplicateAndTrashFromTheContextMenu()
+{
+    QFETCH(QVariant, title);
+    QFETCH(QString, copyTitle);
+    QFETCH(QString, trashMessage);
+    LibraryTestArchive archive;
+    Poem* source = archive.add({.title = title.isValid() ? std::optional(title.toString()) : std::nullopt,
+                                .text = QStringLiteral("Zeilen"), .category = QStringLiteral("Natur"),
+                                .published = true, .date = LibraryTestArchive::day(2)});
+    source->setExternalId(QStringLiteral("ext-1"));
+    source->setWriterNotes(QStringLiteral("Notiz"));
+    source->setRichTextData(QByteArrayLiteral("{\\rtf1 Zeilen}"));
+    archive.save();
+    auto window = archive.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    triggerContextMenu(*window, 0, 0); // "Duplizieren"
+    QCOMPARE(statusLine(*window), QStringLiteral("Gedicht dupliziert: ") + copyTitle);
+    QCOMPARE(window->rows().size(), 2);
+    Poem* copy = archive.context().existingObject(*window->selectedPoemObjectID());
+    QVERIFY(copy != source);
+    QVERIFY(cardSelected(*window, cardRow(*window, copyTitle)));
+    QCOMPARE(copy->title(), std::optional<QString>(copyTitle));
+    QCOMPARE(copy->titleNormalized(), std::optional<QString>(normalizeTitle(copyTitle)));
+    QVERIFY(copy->id() && copy->id() != source->id());
+    QVERIFY(!copy->externalId());
+    QVERIFY(!copy->writerNotes());
+    QCOMPARE(copy->category(), source->category());
+    QCOMPARE(copy->date(), source->date());
+    QCOMPARE(copy->text(), source->text());
+    QCOMPARE(copy->richTextData(), source->richTextData());
+    QVERIFY(copy->isPublished() && !copy->inPodcast());
+    QCOMPARE(copy->createdAt(), copy->updatedAt());
+    QVERIFY(!archive.context().hasChanges());
+
+    triggerContextMenu(*window, window->listColumn()->model()->rowOf(source->objectID()), 1); // "In Papierkorb"
+    QCOMPARE(statusLine(*window), trashMessage);
+    QVERIFY(source->deletedAt());
+    QCOMPARE(source->updatedAt(), source->deletedAt());
+    QCOMPARE(window->trashCount(), 1);
+    QCOMPARE(cardTitles(*window), QStringList{copyTitle});
+    QVERIFY(!window->selectedPoemObjectID());
+}
+
+void ContentViewTest::contextMenuOfAVanishedPoem()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    Poem* poem = shown.archive.context().existingObject(window.rows().at(0).objectID);
+    shown.archive.context().deleteObject(poem);
+    shown.archive.save();
+
+    triggerContextMenu(window, 0, 0);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht konnte nicht geladen werden."));
+    QCOMPARE(cardTitles(window).size(), 5); // nothing else changed
+    triggerContextMenu(window, 0, 1);
+    QCOMPARE(window.trashCount(), 1);
+}
+
+void ContentViewTest::newPoemFromTheToolbar()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    auto* button = window.mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"));
+    QVERIFY(button && button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Neues Gedicht"));
+    QCOMPARE(button->toolTip(), QStringLiteral("Neues Gedicht"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(cardTitles(window).size(), 6);
+    QVERIFY(window.selectedPoemObjectID());
+    Poem* poem = shown.archive.context().existingObject(*window.selectedPoemObjectID());
+    QCOMPARE(poem->title(), std::optional<QString>(QString()));
+    QCOMPARE(poem->titleNormalized(), std::optional<QString>(QString()));
+    QVERIFY(!poem->text() && !poem->category() && !poem->richTextData());
+    QVERIFY(poem->date() && poem->date() == poem->createdAt() && poem->date() == poem->updatedAt());
+    QVERIFY(!poem->isPublished() && !poem->inPodcast());
+    QVERIFY(!shown.archive.context().hasChanges());
+    QVERIFY(cardSelected(window, cardRow(window, QStringLiteral("(ohne Titel)"))));
+    QVERIFY(!window.sidebar()->statusSection()->isVisible()); // no status text
+    // Without an editor pane that has a writer mode, the columns stay.
+    QVERIFY(!window.isWriterModeActive());
+}
+
+void ContentViewTest::writerModeCollapsesTheColumns()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    window.setDetailPaneSupportsWriterMode(true);
+    QCOMPARE(window.sidebar()->width(), 176);
+    QVERIFY(window.listColumn()->width() >= 290 && window.listColumn()->width() <= 390);
+
+    window.addPoem();
+    QVERIFY(window.isWriterModeActive());
+    QTRY_VERIFY(!window.sidebar()->isVisible() && !window.listColumn()->isVisible());
+    QTRY_VERIFY(!window.mainToolBar()->isVisible());
+    QVERIFY(window.detailColumn()->width() >= 760);
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(31, 29, 25));
+
+    window.setWriterModeActive(false);
+    QTRY_VERIFY(window.sidebar()->isVisible() && window.listColumn()->isVisible());
+    QTRY_COMPARE(window.sidebar()->width(), 176);
+    QTRY_COMPARE(window.listColumn()->width(), 340);
+    QTRY_VERIFY(window.mainToolBar()->isVisible());
+    QVERIFY(window.selectedPoemObjectID()); // the poem stays selected
+}
+
+void ContentViewTest::failedSavesAreReported()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    RawConnection raw(shown.archive.storePath());
+    raw.exec(QStringLiteral("CREATE TRIGGER refuseInsert BEFORE INSERT ON Poem "
+                            "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
+
+    triggerContextMenu(window, cardRow(window, QStringLiteral("Herbst")), 0);
+    QVERIFY2(statusLine(window).startsWith(QStringLiteral("Speichern fehlgeschlagen: ")), qPrintable(statusLine(window)));
+    QVERIFY(statusLine(window).contains(QStringLiteral("Datenträger voll")));
+    QVERIFY(shown.archive.context().hasChanges()); // the copy waits for the next save
+    QVERIFY(cardTitles(window).contains(QStringLiteral("Herbst Kopie")));
+
+    raw.exec(QStringLiteral("DROP TRIGGER refuseInsert"));
+    raw.exec(QStringLiteral("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON Poem "
+                            "BEGIN SELECT RAISE(ABORT, 'Nur lesen'); END"));
+    triggerContextMenu(window, cardRow(window, QStringLiteral("Winter")), 1);
+    QVERIFY(statusLine(window).contains(QStringLiteral("Nur lesen")));
+    QVERIFY(!cardTitles(window).contains(QStringLiteral("Winter")));
+    QCOMPARE(window.trashCount(), 2);
+    QVERIFY(shown.archive.context().hasChanges());
+}
+
+void ContentViewTest::closingSavesOrStaysOpen()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    QuillSteadApplicationDelegate delegate(shown.archive.context());
+    QStringList presented;
+    delegate.setErrorPresenter([&](const QString& description) { presented << description; });
+    delegate.watchMainWindow(&window);
+    RawConnection raw(shown.archive.storePath());
+
+    // A failed save keeps the window open with the change pending.
+    shown.archive.context().existingObject(window.rows().at(0).objectID)->setTitle(QStringLiteral("Winterreise"));
+    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QCOMPARE(presented.size(), 1);
+    QVERIFY(presented.first().contains(QStringLiteral("gesperrt")));
+    QVERIFY(shown.archive.context().hasChanges());
+
+    raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    QVERIFY(window.close());
+    QVERIFY(!shown.archive.context().hasChanges());
+    QVERIFY(raw.rows(QStringLiteral("SELECT title FROM Poem")).contains(QStringLiteral("Winterreise")));
+}
+
+void ContentViewTest::selectingScrollsTheCardToTheMiddle()
+{
+    ShownWindow shown([](LibraryTestArchive& archive) {
+        for (int i = 0; i < 60; ++i)
+            archive.add({.title = QStringLiteral("Gedicht %1").arg(i), .text = QStringLiteral("Zeile")});
+        archive.save();
+    });
+    ContentView& window = *shown.window;
+    QListView* list = window.listColumn()->listView();
+    window.selectPoem(window.rows().at(50).objectID);
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+    QTest::qWait(300); // the scroll is animated
+    const QRect card = list->visualRect(list->model()->index(50, 0));
+    QVERIFY(list->viewport()->rect().contains(card));
+    QVERIFY(qAbs(card.center().y() - list->viewport()->rect().center().y()) < 20);
+}
+
+void ContentViewTest::englishTexts()
+{
+    LibraryTestArchive archive;
+    addArchive(archive);
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    auto shownWindow = archive.window();
+    ContentView& window = *shownWindow;
+    window.show();
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QCOMPARE(window.listColumn()->searchField()->lineEdit()->placeholderText(), QStringLiteral("Search title or text"));
+    QCOMPARE(countLine(window), QStringLiteral("5 entries"));
+    QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Last modified"));
+    QCOMPARE(window.sidebar()->scopeButton(Scope::missingText)->text(), QStringLiteral("Without text"));
+    QCOMPARE(window.rows().at(1).statusText, QStringLiteral("Draft"));
+    QCOMPARE(window.rows().at(1).dateText, QStringLiteral("unknown"));
+    QCOMPARE(window.rows().at(4).dateText, QStringLiteral("Mar 4, 2024"));
+    // Stored choices keep their German raw values.
+    QTest::keyClick(window.listColumn()->sortModePicker(), Qt::Key_Down);
+    QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
+}
+
+QTEST_MAIN(ContentViewTest)
+#include "tst_ContentView.moc"
