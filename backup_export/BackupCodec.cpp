@@ -180,6 +180,8 @@ Backup decode(QByteArrayView json)
 Backup readFile(const QString& path)
 {
     QFile file(path);
+    if (!QFileInfo::exists(path))
+        throw quill::Error(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(QFileInfo(path).fileName()));
     if (!file.open(QIODevice::ReadOnly))
         throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")
                                .arg(QFileInfo(path).fileName(), file.errorString()));

@@ -1,0 +1,263 @@
+#include "backup_export/BackupActions.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "backup_export/BackupRestoreView.h"
+#include "backup_export/QuillReaderPackageCodec.h"
+#include "backup_export/QuillReaderPackageExporter.h"
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+#include "platform/PanelService.h"
+#include "platform/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QWidget>
+
+using BackupExporter::Preview;
+using BackupExporter::RestoreMode;
+using FolderKind = AppPreferences::FolderKind;
+
+namespace {
+
+const QString lastAutomaticBackupDayKey = QStringLiteral("lastAutomaticBackupDay");
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The description of whatever an action threw.
+template <typename Action>
+std::optional<QString> failureOf(Action&& action)
+{
+    try {
+        action();
+        return std::nullopt;
+    } catch (const quill::Error& error) {
+        return error.description();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+// The start folder of a panel: the first remembered folder that still resolves.
+QString startFolder(std::initializer_list<FolderKind> kinds)
+{
+    for (const FolderKind kind : kinds) {
+        if (std::optional<QString> folder = AppPreferences::resolvedFolder(kind))
+            return *folder;
+    }
+    return QString();
+}
+
+} // namespace
+
+BackupActions::BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks)
+    : m_window(window)
+    , m_context(context)
+    , m_hooks(std::move(hooks))
+{
+}
+
+BackupActions::~BackupActions()
+{
+    if (m_sheet)
+        delete m_sheet.data();
+}
+
+QString BackupActions::defaultBackupFileName(const QDateTime& localTime)
+{
+    return QStringLiteral("quillStead-Backup-") + QLocale().toString(localTime, QStringLiteral("yyyy-MM-dd-HHmm"))
+        + QStringLiteral(".json");
+}
+
+QString BackupActions::defaultReaderPackageFileName(const QDateTime& localTime)
+{
+    return QStringLiteral("quillStead-Reader-") + QLocale().toString(localTime, QStringLiteral("yyyy-MM-dd-HHmm"))
+        + QStringLiteral(".quillsteadreader");
+}
+
+QString BackupActions::automaticBackupDayString(const QDateTime& localTime)
+{
+    return QLocale().toString(localTime, QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---- Panels ----
+
+namespace {
+
+// Steps after a panel: on the next turn of the main thread, the cancel text or the
+// remembered folder and the action.
+PanelService::PathCompletion afterPanel(QWidget* window, FolderKind remembered, QString cancelKey,
+                                        std::function<void(const QString&)> setStatus,
+                                        std::function<void(const QString&)> action)
+{
+    return [window = QPointer<QWidget>(window), remembered, cancelKey, setStatus, action](std::optional<QString> path) {
+        if (!window)
+            return;
+        QMetaObject::invokeMethod(
+            window.data(),
+            [=] {
+                if (!path || path->isEmpty()) {
+                    setStatus(L10n::localized(cancelKey));
+                    return;
+                }
+                AppPreferences::saveFolder(QFileInfo(*path).absolutePath(), remembered);
+                action(*path);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
+void BackupActions::openBackupSavePanel()
+{
+    PanelService::SavePanel panel;
+    panel.title = L10n::localized(QStringLiteral("quillStead-Backup speichern"));
+    panel.directory = startFolder({FolderKind::backup});
+    panel.fileName = defaultBackupFileName();
+    panel.nameFilters = {QStringLiteral("JSON (*.json)")};
+    panel.defaultSuffix = QStringLiteral("json");
+    PanelService::shared().runSavePanel(m_window, panel,
+                                        afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup abgebrochen."),
+                                                   m_hooks.setScanStatus, [this](const QString& path) { exportBackup(path); }));
+}
+
+void BackupActions::openBackupRestorePanel()
+{
+    PanelService::OpenPanel panel;
+    panel.title = L10n::localized(QStringLiteral("quillStead-Backup auswählen"));
+    panel.directory = startFolder({FolderKind::backup});
+    panel.nameFilters = {QStringLiteral("JSON (*.json)")};
+    panel.chooseDirectories = false;
+    PanelService::shared().runOpenPanel(
+        m_window, panel,
+        afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup-Wiederherstellung abgebrochen."), m_hooks.setScanStatus,
+                   [this](const QString& path) { previewBackupRestore(path); }));
+}
+
+void BackupActions::openReaderPackageSavePanel()
+{
+    PanelService::SavePanel panel;
+    panel.title = L10n::localized(QStringLiteral("quillStead Reader-Paket speichern"));
+    panel.directory = startFolder({FolderKind::exportFolder, FolderKind::backup});
+    panel.fileName = defaultReaderPackageFileName();
+    panel.nameFilters = {QStringLiteral("quillStead Reader (*.quillsteadreader)")};
+    panel.defaultSuffix = QStringLiteral("quillsteadreader");
+    PanelService::shared().runSavePanel(
+        m_window, panel,
+        afterPanel(m_window, FolderKind::exportFolder, QStringLiteral("Reader-Paket abgebrochen."), m_hooks.setScanStatus,
+                   [this](const QString& path) { exportReaderPackage(path); }));
+}
+
+// ---- Actions ----
+
+void BackupActions::exportBackup(const QString& path)
+{
+    int count = 0;
+    const QList<Poem*> poems = m_hooks.fetchAllPoems(true);
+    if (const std::optional<QString> failure = failureOf([&] { count = BackupExporter::writeBackup(poems, path); })) {
+        m_hooks.setLastBackupURL(std::nullopt);
+        setStatus(L10n::localizedFormat(QStringLiteral("Sicherung konnte nicht erstellt werden: %@"), *failure));
+        return;
+    }
+    m_hooks.setLastBackupURL(path);
+    setStatus(L10n::localizedFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+}
+
+void BackupActions::previewBackupRestore(const QString& path)
+{
+    std::optional<Preview> preview;
+    const QList<Poem*> local = m_hooks.fetchAllPoems(true);
+    if (const std::optional<QString> failure = failureOf([&] { preview = BackupExporter::previewRestore(path, local); })) {
+        setStatus(L10n::localizedFormat(QStringLiteral("Backup konnte nicht gelesen werden: %@"), *failure));
+        return;
+    }
+    setRestorePreview(std::move(preview));
+}
+
+void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
+{
+    BackupExporter::SafetyBackup safety;
+    BackupExporter::RestoreResult result;
+    const std::optional<QString> failure = failureOf([&] {
+        safety = BackupExporter::writeAutomaticSafetyBackup(m_hooks.fetchAllPoems(true), QStringLiteral("pre-restore"));
+        result = BackupExporter::restore(preview.backup, m_context, mode);
+    });
+    if (failure) {
+        // The sheet stays open with its preview; nothing is rolled back.
+        setStatus(L10n::localizedFormat(
+            QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)"), *failure));
+        return;
+    }
+    setRestorePreview(std::nullopt);
+    m_hooks.restoreDidFinish();
+    setStatus(L10n::localizedFormat(QStringLiteral("Wiederherstellung abgeschlossen: %d neu ergänzt, %d aktualisiert. Sicherheitskopie: %@"),
+                                    result.created, result.updated, fileName(safety.url)));
+}
+
+void BackupActions::exportReaderPackage(const QString& path)
+{
+    qint64 count = 0;
+    const QList<Poem*> poems = m_hooks.fetchAllPoems(false);
+    const QStringList categories =
+        AppPreferences::normalizedCategories(UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList()));
+    const std::optional<QString> failure = failureOf([&] {
+        const QuillReaderPackage package = QuillReaderPackageExporter::makePackage(poems, categories);
+        count = package.poemCount;
+        AtomicFile::write(path, QuillReaderPackageCodec::encode(package));
+    });
+    if (failure) {
+        m_hooks.setLastBackupURL(std::nullopt);
+        setStatus(L10n::localizedFormat(QStringLiteral("Reader-Paket konnte nicht erstellt werden: %@"), *failure));
+        return;
+    }
+    m_hooks.setLastBackupURL(path);
+    setStatus(L10n::localizedFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+}
+
+void BackupActions::runDailyAutomaticBackupIfNeeded()
+{
+    if (!AppPreferences::automaticDailyBackupEnabled())
+        return;
+    const QString today = automaticBackupDayString();
+    if (UserDefaults::string(lastAutomaticBackupDayKey) == today)
+        return;
+    const QList<Poem*> poems = m_hooks.fetchAllPoems(true);
+    if (poems.isEmpty())
+        return;
+    BackupExporter::SafetyBackup safety;
+    if (const std::optional<QString> failure =
+            failureOf([&] { safety = BackupExporter::writeAutomaticSafetyBackup(poems, QStringLiteral("daily")); })) {
+        // The day is not stored: the next appearance of the window tries again.
+        m_hooks.setLastBackupURL(std::nullopt);
+        setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *failure));
+        return;
+    }
+    UserDefaults::setValue(lastAutomaticBackupDayKey, today);
+    m_hooks.setLastBackupURL(safety.url);
+    setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
+                                    safety.count, fileName(safety.url)));
+}
+
+// ---- The restore sheet ----
+
+void BackupActions::setRestorePreview(std::optional<Preview> preview)
+{
+    if (m_sheet) {
+        // Closed from inside its own button handlers, so deleted later.
+        m_sheet->hide();
+        m_sheet->deleteLater();
+        m_sheet = nullptr;
+    }
+    m_restorePreview = std::move(preview);
+    if (!m_restorePreview)
+        return;
+    m_sheet = new BackupRestoreView(
+        *m_restorePreview, [this] { setRestorePreview(std::nullopt); },
+        [this] { restoreBackup(*m_restorePreview, RestoreMode::missingOnly); },
+        [this] { restoreBackup(*m_restorePreview, RestoreMode::missingAndUpdate); }, m_window);
+    m_sheet->open();
+}

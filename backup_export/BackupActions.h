@@ -1,0 +1,75 @@
+#pragma once
+
+#include "backup_export/BackupExporter.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class BackupRestoreView;
+class ManagedObjectContext;
+class Poem;
+class QWidget;
+
+// The library window's archive-wide file actions: the manual backup, the restore (compare,
+// restore sheet, "pre-restore" safety backup, restore), the reader package and the daily
+// safety backup. It decides which poems are handed over, which panels are shown, which folder
+// is remembered and what the status line says; the window supplies its poems and state
+// through the hooks. Main thread only; no action shows an alert.
+class BackupActions {
+public:
+    struct Hooks {
+        // Every poem (includeDeleted) or every poem outside the trash, newest change first.
+        std::function<QList<Poem*>(bool includeDeleted)> fetchAllPoems;
+        // Replaces the whole status line.
+        std::function<void(const QString& status)> setScanStatus;
+        std::function<void(const std::optional<QString>& path)> setLastBackupURL;
+        // After a successful restore: clear the selection and reload the rows.
+        std::function<void()> restoreDidFinish;
+    };
+
+    BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks);
+    ~BackupActions();
+    BackupActions(const BackupActions&) = delete;
+    BackupActions& operator=(const BackupActions&) = delete;
+
+    // The tool panel's actions: a panel, then the action with the chosen file. Cancelling
+    // writes the panel's cancel text; a chosen file's folder is remembered first.
+    void openBackupSavePanel();
+    void openBackupRestorePanel();
+    void openReaderPackageSavePanel();
+
+    static QString defaultBackupFileName(const QDateTime& localTime = QDateTime::currentDateTime());
+    static QString defaultReaderPackageFileName(const QDateTime& localTime = QDateTime::currentDateTime());
+    // Today as "yyyy-MM-dd": the day the daily backup remembers.
+    static QString automaticBackupDayString(const QDateTime& localTime = QDateTime::currentDateTime());
+
+    void exportBackup(const QString& path);
+    // Compares the backup with the archive and, when it can be read, opens the restore sheet.
+    void previewBackupRestore(const QString& path);
+    // The restore sheet's choice: a "pre-restore" safety backup, then the restore. On
+    // success the sheet closes; on failure it stays open and nothing is rolled back.
+    void restoreBackup(BackupExporter::Preview preview, BackupExporter::RestoreMode mode);
+    void exportReaderPackage(const QString& path);
+    // At most once per calendar day while daily backups are on and a poem exists.
+    void runDailyAutomaticBackupIfNeeded();
+
+    // Set while the restore sheet is shown; setting it presents the sheet for the preview,
+    // clearing it closes the sheet.
+    const std::optional<BackupExporter::Preview>& restorePreview() const { return m_restorePreview; }
+    void setRestorePreview(std::optional<BackupExporter::Preview> preview);
+    BackupRestoreView* restoreSheet() const { return m_sheet; }
+
+private:
+    void setStatus(const QString& status) { m_hooks.setScanStatus(status); }
+
+    QPointer<QWidget> m_window;
+    ManagedObjectContext& m_context;
+    Hooks m_hooks;
+    std::optional<BackupExporter::Preview> m_restorePreview;
+    QPointer<BackupRestoreView> m_sheet;
+};

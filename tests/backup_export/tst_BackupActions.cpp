@@ -1,0 +1,427 @@
+#include "app/AppPreferences.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupRestoreView.h"
+#include "backup_export/QuillReaderPackageCodec.h"
+#include "platform/ApplicationFolder.h"
+#include "platform/PanelService.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using BackupExporter::Preview;
+
+namespace {
+
+// Answers every panel at once with the prepared path (nothing: cancelled) and keeps what
+// it was asked to show.
+class ScriptedPanels final : public PanelService {
+public:
+    std::optional<QString> answer;
+    QList<OpenPanel> openPanels;
+    QList<SavePanel> savePanels;
+
+    void runOpenPanel(QWidget*, const OpenPanel& panel, PathCompletion completion) override
+    {
+        openPanels.append(panel);
+        completion(answer);
+    }
+    void runSavePanel(QWidget*, const SavePanel& panel, PathCompletion completion) override
+    {
+        savePanels.append(panel);
+        completion(answer);
+    }
+    AlertResult runAlert(QWidget*, const Alert&) override { return {}; }
+};
+
+QDateTime utc(const char* iso)
+{
+    QDateTime d = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    d.setTimeSpec(Qt::UTC);
+    return d;
+}
+
+// The window side: an archive, the status line and the last file written.
+struct Window {
+    PersistenceController controller{true};
+    QWidget widget;
+    QStringList statuses;
+    std::optional<QString> lastBackupURL = QStringLiteral("unchanged");
+    int finishedRestores = 0;
+    BackupActions actions{&widget, context(), hooks()};
+
+    ManagedObjectContext& context() { return controller.container().viewContext(); }
+    QList<Poem*> poems(bool includeDeleted)
+    {
+        FetchRequest request = Poem::fetchRequest();
+        if (!includeDeleted)
+            request.predicate = [](const Poem& p) { return !p.deletedAt(); };
+        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        return context().fetch(request);
+    }
+    BackupActions::Hooks hooks()
+    {
+        return {[this](bool includeDeleted) { return poems(includeDeleted); },
+                [this](const QString& status) { statuses << status; },
+                [this](const std::optional<QString>& path) { lastBackupURL = path; },
+                [this] { ++finishedRestores; }};
+    }
+    Poem* add(const QString& title, bool trashed = false)
+    {
+        Poem* p = context().insertNewPoem();
+        p->setId(QUuid::createUuid());
+        p->setTitle(title);
+        p->setTitleNormalized(title.toLower());
+        p->setUpdatedAt(utc("2024-01-01T00:00:00"));
+        if (trashed)
+            p->setDeletedAt(utc("2024-01-02T00:00:00"));
+        context().save();
+        return p;
+    }
+    QString status() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+};
+
+QString safetyFolder()
+{
+    return ApplicationFolder::path() + QStringLiteral("/Safety Backups");
+}
+
+QStringList safetyBackups(const QString& prefix)
+{
+    return QDir(safetyFolder()).entryList({prefix + QStringLiteral("-*.json")}, QDir::Files);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class BackupActionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void defaultNames();
+    void panelsCancelOrRememberTheFolder_data();
+    void panelsCancelOrRememberTheFolder();
+    void manualBackup();
+    void restoreThroughTheSheet_data();
+    void restoreThroughTheSheet();
+    void unreadableBackupOpensNoSheet_data();
+    void unreadableBackupOpensNoSheet();
+    void failedSafetyBackupRestoresNothing();
+    void readerPackage();
+    void dailyBackup();
+
+private:
+    ScriptedPanels* m_panels = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void BackupActionsTest::init()
+{
+    auto panels = std::make_unique<ScriptedPanels>();
+    m_panels = panels.get();
+    PanelService::setShared(std::move(panels));
+    QDir(ApplicationFolder::path()).removeRecursively();
+    for (const QString& key : {QStringLiteral("lastAutomaticBackupDay"), QStringLiteral("automaticDailyBackupEnabled"),
+                               QStringLiteral("poemCategories")})
+        UserDefaults::remove(key);
+    for (const AppPreferences::FolderKind kind : AppPreferences::allFolderKinds())
+        AppPreferences::resetFolder(kind);
+}
+
+void BackupActionsTest::cleanup()
+{
+    PanelService::setShared(nullptr);
+}
+
+void BackupActionsTest::defaultNames()
+{
+    const QDateTime moment(QDate(2024, 5, 7), QTime(9, 3, 59), Qt::LocalTime);
+    QCOMPARE(BackupActions::defaultBackupFileName(moment), QStringLiteral("quillStead-Backup-2024-05-07-0903.json"));
+    QCOMPARE(BackupActions::defaultReaderPackageFileName(moment), QStringLiteral("quillStead-Reader-2024-05-07-0903.quillsteadreader"));
+    QCOMPARE(BackupActions::automaticBackupDayString(moment), QStringLiteral("2024-05-07"));
+}
+
+void BackupActionsTest::panelsCancelOrRememberTheFolder_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("backup cancelled") << "backup" << true << "Backup abgebrochen.";
+    QTest::newRow("backup chosen") << "backup" << false << "Sicherung erstellt: 1 Gedichte gespeichert. Datei: datei";
+    QTest::newRow("restore cancelled") << "restore" << true << "Backup-Wiederherstellung abgebrochen.";
+    QTest::newRow("restore of a bad file") << "restore" << false << "Backup konnte nicht gelesen werden: ";
+    QTest::newRow("reader package cancelled") << "reader" << true << "Reader-Paket abgebrochen.";
+    QTest::newRow("reader package chosen") << "reader" << false << "Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: datei";
+}
+
+void BackupActionsTest::panelsCancelOrRememberTheFolder()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, cancel);
+    QFETCH(QString, status);
+    Window window;
+    window.add(QStringLiteral("Eins"));
+    const QString backupFolder = m_dir.filePath(QStringLiteral("backups"));
+    const QString otherFolder = m_dir.filePath(QStringLiteral("anderswo"));
+    QDir().mkpath(backupFolder);
+    QDir().mkpath(otherFolder);
+    AppPreferences::saveFolder(backupFolder, AppPreferences::FolderKind::backup);
+    const QString chosen = otherFolder + QStringLiteral("/datei");
+    if (action == u"restore")
+        writeFile(chosen, "kein Backup");
+    m_panels->answer = cancel ? std::nullopt : std::optional<QString>(chosen);
+
+    AppPreferences::FolderKind remembered = AppPreferences::FolderKind::backup;
+    if (action == u"backup") {
+        window.actions.openBackupSavePanel();
+        QCOMPARE(m_panels->savePanels.last().title, QStringLiteral("quillStead-Backup speichern"));
+        QVERIFY(m_panels->savePanels.last().fileName.startsWith(QStringLiteral("quillStead-Backup-")));
+        QCOMPARE(m_panels->savePanels.last().directory, backupFolder);
+    } else if (action == u"restore") {
+        window.actions.openBackupRestorePanel();
+        QCOMPARE(m_panels->openPanels.last().title, QStringLiteral("quillStead-Backup auswählen"));
+        QVERIFY(!m_panels->openPanels.last().chooseDirectories);
+        QCOMPARE(m_panels->openPanels.last().directory, backupFolder);
+    } else {
+        window.actions.openReaderPackageSavePanel();
+        QCOMPARE(m_panels->savePanels.last().title, QStringLiteral("quillStead Reader-Paket speichern"));
+        QVERIFY(m_panels->savePanels.last().fileName.endsWith(QStringLiteral(".quillsteadreader")));
+        // No export folder remembered yet: the backup folder.
+        QCOMPARE(m_panels->savePanels.last().directory, backupFolder);
+        remembered = AppPreferences::FolderKind::exportFolder;
+    }
+    // The completion acts on the next turn of the main thread.
+    QVERIFY(window.statuses.isEmpty());
+    QTRY_COMPARE(window.statuses.size(), 1);
+    QVERIFY2(window.status().startsWith(status), qPrintable(window.status()));
+    // The chosen file's folder is remembered, even when the action then fails.
+    QCOMPARE(AppPreferences::resolvedFolder(remembered), cancel ? (remembered == AppPreferences::FolderKind::backup
+                                                                         ? std::optional<QString>(backupFolder)
+                                                                         : std::nullopt)
+                                                                  : std::optional<QString>(otherFolder));
+    if (action == u"reader" && !cancel) {
+        window.actions.openReaderPackageSavePanel();
+        QCOMPARE(m_panels->savePanels.last().directory, otherFolder);
+    }
+}
+
+void BackupActionsTest::manualBackup()
+{
+    Window window;
+    const QString path = m_dir.filePath(QStringLiteral("manuell.json"));
+    // An empty archive still gets its backup.
+    window.actions.exportBackup(path);
+    QCOMPARE(window.status(), QStringLiteral("Sicherung erstellt: 0 Gedichte gespeichert. Datei: manuell.json"));
+    QCOMPARE(window.lastBackupURL, path);
+
+    window.add(QStringLiteral("Eins"));
+    window.add(QStringLiteral("Zwei"), true);
+    window.actions.exportBackup(path);
+    QCOMPARE(window.status(), QStringLiteral("Sicherung erstellt: 2 Gedichte gespeichert. Datei: manuell.json"));
+    QCOMPARE(BackupCodec::readFile(path).poems.size(), 2);
+
+    window.actions.exportBackup(m_dir.filePath(QStringLiteral("fehlt/manuell.json")));
+    QVERIFY(window.status().startsWith(QStringLiteral("Sicherung konnte nicht erstellt werden: ")));
+    QVERIFY(window.status().size() > 45);
+    QCOMPARE(window.lastBackupURL, std::nullopt);
+}
+
+void BackupActionsTest::restoreThroughTheSheet_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("missing only") << "restoreMissingButton" << "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-" << "Eins";
+    QTest::newRow("missing and update") << "primaryButton" << "Wiederherstellung abgeschlossen: 1 neu ergänzt, 1 aktualisiert. Sicherheitskopie: pre-restore-" << "Eins, neu";
+}
+
+void BackupActionsTest::restoreThroughTheSheet()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    QFETCH(QString, title);
+    Window window;
+    Poem* kept = window.add(QStringLiteral("Eins"));
+    BackupExporter::PoemBackup changed = BackupExporter::PoemBackup::from(*kept);
+    changed.title = QStringLiteral("Eins, neu");
+    BackupExporter::PoemBackup added = changed;
+    added.id = QUuid::createUuid();
+    added.title = QStringLiteral("Zwei");
+    BackupExporter::Backup backup;
+    backup.app = QStringLiteral("quillStead");
+    backup.exportedAt = utc("2024-06-01T00:00:00");
+    backup.poems = {changed, added};
+    backup.poemCount = 2;
+    const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
+    writeFile(path, BackupCodec::encode(backup));
+
+    window.actions.previewBackupRestore(path);
+    QVERIFY(window.statuses.isEmpty());
+    QVERIFY(window.actions.restorePreview());
+    BackupRestoreView* sheet = window.actions.restoreSheet();
+    QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(sheet->preview().createCount, 1);
+    QCOMPARE(sheet->preview().updateCount, 1);
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>(button), Qt::LeftButton);
+    QVERIFY2(window.status().startsWith(status), qPrintable(window.status()));
+    QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
+    QVERIFY(window.status().endsWith(safetyBackups(QStringLiteral("pre-restore")).first()));
+    // The safety backup holds the archive as it was before.
+    const BackupExporter::Backup safety = BackupCodec::readFile(safetyFolder() + u'/' + safetyBackups(QStringLiteral("pre-restore")).first());
+    QCOMPARE(safety.poems.size(), 1);
+    QCOMPARE(safety.poems[0].title, QStringLiteral("Eins"));
+
+    QCOMPARE(window.finishedRestores, 1);
+    QVERIFY(!window.actions.restorePreview());
+    QVERIFY(!window.actions.restoreSheet());
+    QVERIFY(!sheet->isVisible());
+    QCOMPARE(window.poems(true).size(), 2);
+    QCOMPARE(kept->title(), title);
+    QVERIFY(!window.context().hasChanges());
+    QCOMPARE(window.lastBackupURL, QStringLiteral("unchanged"));
+
+    // Cancelling closes the sheet and changes nothing.
+    window.actions.previewBackupRestore(path);
+    QTest::mouseClick(window.actions.restoreSheet()->cancelButton(), Qt::LeftButton);
+    QVERIFY(!window.actions.restorePreview() && !window.actions.restoreSheet());
+    QCOMPARE(window.statuses.size(), 1);
+}
+
+void BackupActionsTest::unreadableBackupOpensNoSheet_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not JSON") << QByteArray("<html>") << "Ungültiges JSON";
+    QTest::newRow("bad date") << QByteArray(R"({"app":"quillStead","exportedAt":"gestern","poemCount":0,"poems":[],"schemaVersion":3})")
+                              << "„exportedAt“ ist kein Datum";
+    QTest::newRow("missing file") << QByteArray() << "Die Datei „kaputt.json“ wurde nicht gefunden.";
+}
+
+void BackupActionsTest::unreadableBackupOpensNoSheet()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    Window window;
+    window.add(QStringLiteral("Eins"));
+    const QString path = m_dir.filePath(QStringLiteral("kaputt.json"));
+    QFile::remove(path);
+    if (!bytes.isEmpty())
+        writeFile(path, bytes);
+    window.actions.previewBackupRestore(path);
+    QVERIFY2(window.status().startsWith(QStringLiteral("Backup konnte nicht gelesen werden: ")), qPrintable(window.status()));
+    QVERIFY2(window.status().contains(reason), qPrintable(window.status()));
+    QVERIFY(!window.actions.restorePreview() && !window.actions.restoreSheet());
+    QCOMPARE(window.lastBackupURL, QStringLiteral("unchanged"));
+    QCOMPARE(window.poems(true).size(), 1);
+    QVERIFY(!window.context().hasChanges());
+}
+
+void BackupActionsTest::failedSafetyBackupRestoresNothing()
+{
+    Window window;
+    window.add(QStringLiteral("Eins"));
+    const QString path = m_dir.filePath(QStringLiteral("neu.json"));
+    BackupExporter::Backup backup;
+    backup.exportedAt = utc("2024-06-01T00:00:00");
+    BackupExporter::PoemBackup added;
+    added.id = QUuid::createUuid();
+    added.title = QStringLiteral("Neu");
+    backup.poems = {added};
+    writeFile(path, BackupCodec::encode(backup));
+    window.actions.previewBackupRestore(path);
+
+    // A file where the safety-backup folder should be.
+    QDir().mkpath(ApplicationFolder::path());
+    writeFile(safetyFolder(), "im Weg");
+    QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
+    QVERIFY2(window.status().startsWith(QStringLiteral(
+                 "Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (")),
+             qPrintable(window.status()));
+    QVERIFY(window.actions.restoreSheet() && window.actions.restoreSheet()->isVisible());
+    QVERIFY(window.actions.restorePreview());
+    QCOMPARE(window.finishedRestores, 0);
+    QCOMPARE(window.poems(true).size(), 1);
+    QVERIFY(!window.context().hasChanges());
+}
+
+void BackupActionsTest::readerPackage()
+{
+    Window window;
+    window.add(QStringLiteral("Eins"))->setCategory(QStringLiteral("Herbst"));
+    window.add(QStringLiteral("Weg"), true);
+    window.context().save();
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral(" Natur "), QStringLiteral("natur")});
+    const QString path = m_dir.filePath(QStringLiteral("paket.quillsteadreader"));
+    window.actions.exportReaderPackage(path);
+    QCOMPARE(window.status(), QStringLiteral("Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: paket.quillsteadreader"));
+    QCOMPARE(window.lastBackupURL, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QuillReaderPackage package = QuillReaderPackageCodec::decode(file.readAll());
+    QCOMPARE(package.poems.size(), 1);
+    QCOMPARE(package.categories, (QStringList{"Herbst", "Natur"}));
+
+    window.actions.exportReaderPackage(m_dir.filePath(QStringLiteral("fehlt/paket.quillsteadreader")));
+    QVERIFY(window.status().startsWith(QStringLiteral("Reader-Paket konnte nicht erstellt werden: ")));
+    QCOMPARE(window.lastBackupURL, std::nullopt);
+}
+
+void BackupActionsTest::dailyBackup()
+{
+    Window window;
+    const QString today = BackupActions::automaticBackupDayString();
+
+    // No poems: nothing, and no day stored.
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    QVERIFY(window.statuses.isEmpty());
+    QVERIFY(!UserDefaults::contains(QStringLiteral("lastAutomaticBackupDay")));
+
+    // Switched off: nothing, the stored day untouched.
+    window.add(QStringLiteral("Im Papierkorb"), true);
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
+    UserDefaults::setValue(QStringLiteral("lastAutomaticBackupDay"), QStringLiteral("2999-01-01"));
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    QVERIFY(window.statuses.isEmpty());
+
+    // A failed backup stores no day.
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
+    QDir().mkpath(ApplicationFolder::path());
+    writeFile(safetyFolder(), "im Weg");
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    QVERIFY(window.status().startsWith(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: ")));
+    QCOMPARE(window.lastBackupURL, std::nullopt);
+    QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), QStringLiteral("2999-01-01"));
+
+    // Any other stored day, a later one too, leads to a backup; the trash counts.
+    QFile::remove(safetyFolder());
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    const QString file = safetyBackups(QStringLiteral("daily")).first();
+    QCOMPARE(window.status(), QStringLiteral("Automatische Tagessicherung erstellt: 1 Gedichte gespeichert. Datei: ") + file);
+    QCOMPARE(window.lastBackupURL, safetyFolder() + u'/' + file);
+    QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), today);
+
+    // Once a day.
+    const qsizetype statuses = window.statuses.size();
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    QCOMPARE(window.statuses.size(), statuses);
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+}
+
+QTEST_MAIN(BackupActionsTest)
+#include "tst_BackupActions.moc"
