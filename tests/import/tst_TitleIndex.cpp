@@ -36,6 +36,7 @@ private slots:
     void candidatesShareWordsOrWordStarts();
     void manyHitsAreNarrowed_data();
     void manyHitsAreNarrowed();
+    void specificWordsSurviveTheCut();
     void fallbackByContainment();
     void repeatedIdTakesTheLaterTitle();
     void fastPathsAgreeWithTheDefinitions();
@@ -139,6 +140,20 @@ void TitleIndexTest::manyHitsAreNarrowed()
     // Hits of the whole word come before those of the word start.
     for (int i = 0; i < std::min(containing, expected); ++i)
         QCOMPARE(ids[i], poems[others + i].id);
+}
+
+void TitleIndexTest::specificWordsSurviveTheCut()
+{
+    // 900 poems share the word "Lied"; the rare word of the file's name is looked up first,
+    // so its poem stays among the first 600 hits.
+    QStringList titles;
+    for (int i = 0; i < 900; ++i)
+        titles.append(QStringLiteral("Lied %1").arg(i + 10));
+    titles.append(QStringLiteral("Lied vom Kuckuck"));
+    const QList<PoemEntry> poems = snapshot(titles);
+    const QList<QUuid> ids = TitleIndex(poems).candidateIDs(QStringLiteral("Lied_vom_Kuckuck_v2"));
+    QCOMPARE(ids.size(), 600);
+    QCOMPARE(ids.first(), poems.last().id);
 }
 
 void TitleIndexTest::fallbackByContainment()
