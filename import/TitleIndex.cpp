@@ -387,15 +387,21 @@ void TitleIndex::fallback(const Query& query, int limit, std::vector<int>& out) 
         out.push_back(poem);
 }
 
+QList<QUuid> TitleIndex::idsOf(const std::vector<int>& poems) const
+{
+    QList<QUuid> ids;
+    ids.reserve(qsizetype(poems.size()));
+    for (const int poem : poems)
+        ids.append(id(poem));
+    return ids;
+}
+
 QList<QUuid> TitleIndex::candidateIDs(const QString& stem) const
 {
     Scratch scratch(*this);
     std::vector<int> poems;
     candidates(query(stem), scratch, poems);
-    QList<QUuid> ids;
-    for (const int poem : poems)
-        ids.append(id(poem));
-    return ids;
+    return idsOf(poems);
 }
 
 double TitleIndex::quickScore(const QString& stem, const QString& title)
@@ -408,8 +414,5 @@ QList<QUuid> TitleIndex::fallbackIDs(const QString& stem, int limit) const
 {
     std::vector<int> poems;
     fallback(query(stem), limit, poems);
-    QList<QUuid> ids;
-    for (const int poem : poems)
-        ids.append(id(poem));
-    return ids;
+    return idsOf(poems);
 }

@@ -92,6 +92,7 @@ private:
     static std::vector<QString> indexTokens(QStringView key);
     double tokenOverlap(const Query& query, int poem) const;
 
+    QList<QUuid> idsOf(const std::vector<int>& poems) const;
     bool keyContainsQuery(int poem, const Query& query) const;
     bool queryContainsKey(const Query& query, int poem) const;
     bool hasTokens(int poem) const;
