@@ -27,7 +27,6 @@ QString uri(const PoemEntry& poem)
 class DocumentBatchImporterTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void herbstExample();
     void nameStem_data();
     void nameStem();
@@ -39,12 +38,6 @@ private slots:
     void topKCutsAfterSorting();
     void pictureOrderByRelativePath();
 };
-
-void DocumentBatchImporterTest::initTestCase()
-{
-    // The file manager's order follows the locale; the C locale has no numeric collation.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
 
 void DocumentBatchImporterTest::herbstExample()
 {

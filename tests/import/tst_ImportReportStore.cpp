@@ -18,7 +18,6 @@ QByteArray reportWith(const QByteArray& item, const QByteArray& rest = R"("summa
 class ImportReportStoreTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void savesThePlatformForm();
     void roundTripAndReplace();
@@ -27,24 +26,16 @@ private slots:
     void badFilesDoNotLoad();
     void acceptedVariants_data();
     void acceptedVariants();
-
-private:
-    TestFiles::TemporaryDataHome m_home;
 };
-
-void ImportReportStoreTest::initTestCase()
-{
-    QVERIFY(m_home.isValid());
-}
 
 void ImportReportStoreTest::init()
 {
-    m_home.clearApplicationFolder();
+    QDir(TestFiles::applicationFolder()).removeRecursively();
 }
 
 void ImportReportStoreTest::savesThePlatformForm()
 {
-    QCOMPARE(ImportReportStore::fileURL(), m_home.path() + QStringLiteral("/quillStead/last_import_report.json"));
+    QCOMPARE(ImportReportStore::fileURL(), TestFiles::applicationFolder() + QStringLiteral("/last_import_report.json"));
     ImportReport report;
     report.createdAt = QDateTime(QDate(2024, 5, 17), QTime(16, 3, 22, 789), QTimeZone(7200));
     report.title = QStringLiteral("Letzter Textimport");
@@ -100,7 +91,7 @@ void ImportReportStoreTest::roundTripAndReplace()
     QCOMPARE(ImportReportStore::load(), second);
 
     // The folder is made again when it was removed.
-    m_home.clearApplicationFolder();
+    QDir(TestFiles::applicationFolder()).removeRecursively();
     ImportReportStore::save(first);
     QCOMPARE(ImportReportStore::load(), first);
 }

@@ -13,7 +13,6 @@ const QUuid poemA(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
 class ImportUndoStoreTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void savesCompactForm();
     void roundTripKeepsBytesAndOrder();
@@ -22,24 +21,16 @@ private slots:
     void acceptedVariants();
     void badRecordsDoNotLoad_data();
     void badRecordsDoNotLoad();
-
-private:
-    TestFiles::TemporaryDataHome m_home;
 };
-
-void ImportUndoStoreTest::initTestCase()
-{
-    QVERIFY(m_home.isValid());
-}
 
 void ImportUndoStoreTest::init()
 {
-    m_home.clearApplicationFolder();
+    QDir(TestFiles::applicationFolder()).removeRecursively();
 }
 
 void ImportUndoStoreTest::savesCompactForm()
 {
-    QCOMPARE(ImportUndoStore::fileURL(), m_home.path() + QStringLiteral("/quillStead/last_text_import_undo.json"));
+    QCOMPARE(ImportUndoStore::fileURL(), TestFiles::applicationFolder() + QStringLiteral("/last_text_import_undo.json"));
     ImportUndoStore::save({{poemA, QStringLiteral("(ohne Titel)"), QStringLiteral("Zeile 1\nZeile/2"), QByteArray("abc")},
                            {poemA, QString(), std::nullopt, std::nullopt}});
     QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()),

@@ -19,14 +19,9 @@ bool write(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-TemporaryDataHome::TemporaryDataHome()
+QString applicationFolder()
 {
-    qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
-}
-
-void TemporaryDataHome::clearApplicationFolder() const
-{
-    QDir(m_dir.path() + QStringLiteral("/quillStead")).removeRecursively();
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/quillStead");
 }
 
 } // namespace TestFiles

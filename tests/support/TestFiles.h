@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 // File helpers for tests.
 namespace TestFiles {
@@ -13,18 +12,7 @@ QByteArray read(const QString& path);
 // Writes the bytes, creating missing parent folders; false on failure.
 bool write(const QString& path, const QByteArray& bytes);
 
-// Points XDG_DATA_HOME at a fresh temporary folder, so that the program's own folder
-// (<data home>/quillStead) lies in it. Create it before the first use of that folder.
-class TemporaryDataHome {
-public:
-    TemporaryDataHome();
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-    // Removes the program's folder with everything in it.
-    void clearApplicationFolder() const;
-
-private:
-    QTemporaryDir m_dir;
-};
+// The program's own folder inside the test program's data home (XDG_DATA_HOME).
+QString applicationFolder();
 
 } // namespace TestFiles
