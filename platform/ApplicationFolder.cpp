@@ -1,5 +1,7 @@
 #include "platform/ApplicationFolder.h"
 
+#include "platform/Error.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -16,6 +18,30 @@ QString ensure()
     const QString p = path();
     QDir().mkpath(p);
     return p;
+}
+
+namespace {
+
+QString checkedPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw quill::Error(QStringLiteral("Es gibt keinen Ordner für Programmdaten."));
+    return base + QStringLiteral("/quillStead");
+}
+
+} // namespace
+
+QString filePath(const QString& fileName)
+{
+    return checkedPath() + u'/' + fileName;
+}
+
+void create()
+{
+    const QString p = checkedPath();
+    if (!QDir().mkpath(p))
+        throw quill::Error(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(p));
 }
 
 QString temporaryPath()

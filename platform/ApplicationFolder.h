@@ -13,6 +13,14 @@ QString path();
 // callers that write into it report their own write errors.
 QString ensure();
 
+// The path of `fileName` inside the folder. Throws quill::Error when the system names no
+// folder for user data, so that nothing is read or written in an unintended place.
+QString filePath(const QString& fileName);
+
+// Creates the folder with its parents when missing; throws quill::Error when the system names
+// no folder for user data or the folder cannot be created.
+void create();
+
 // The system's temporary folder.
 QString temporaryPath();
 

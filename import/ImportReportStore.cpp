@@ -1,0 +1,69 @@
+#include "import/ImportReportStore.h"
+
+#include "platform/ApplicationFolder.h"
+#include "platform/AtomicFile.h"
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace ImportReportStore {
+
+QString fileURL()
+{
+    return ApplicationFolder::filePath(QStringLiteral("last_import_report.json"));
+}
+
+void save(const ImportReport& report)
+{
+    const QString path = fileURL();
+    ApplicationFolder::create();
+
+    QJsonArray items;
+    for (const ImportReport::Item& item : report.items) {
+        items.append(QJsonObject{
+            {QStringLiteral("fileName"), item.fileName},
+            {QStringLiteral("id"), JsonWriter::uuidString(item.id)},
+            {QStringLiteral("poemTitle"), item.poemTitle},
+            {QStringLiteral("reason"), item.reason},
+            {QStringLiteral("status"), ImportReport::Item::rawValue(item.status)},
+        });
+    }
+    const QJsonObject root{
+        {QStringLiteral("createdAt"), JsonWriter::dateString(report.createdAt)},
+        {QStringLiteral("items"), items},
+        {QStringLiteral("summary"), report.summary},
+        {QStringLiteral("title"), report.title},
+    };
+    AtomicFile::write(path, JsonWriter::write(root, JsonWriter::Style::Pretty));
+}
+
+std::optional<ImportReport> load()
+{
+    const QString path = fileURL();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+
+    const JsonReader reader(QStringLiteral("Der Importbericht"));
+    const QJsonObject root = reader.object(reader.parseFile(path), QStringLiteral("Der Bericht"));
+    ImportReport report;
+    report.createdAt = reader.date(root, QStringLiteral("createdAt"));
+    report.summary = reader.string(root, QStringLiteral("summary"));
+    report.title = reader.string(root, QStringLiteral("title"));
+    for (const QJsonValue& value : reader.array(root, QStringLiteral("items"))) {
+        const QJsonObject object = reader.object(value, QStringLiteral("Ein Eintrag"));
+        const QString raw = reader.string(object, QStringLiteral("status"));
+        const std::optional<ImportReport::Item::Status> status = ImportReport::Item::fromRawValue(raw);
+        if (!status)
+            reader.fail(QStringLiteral("Unbekannter Status „%1“.").arg(raw));
+        report.items.append(ImportReport::Item(reader.uuid(object, QStringLiteral("id")), *status,
+                                               reader.string(object, QStringLiteral("fileName")),
+                                               reader.string(object, QStringLiteral("poemTitle")),
+                                               reader.string(object, QStringLiteral("reason"))));
+    }
+    return report;
+}
+
+} // namespace ImportReportStore
