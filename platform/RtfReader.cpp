@@ -333,6 +333,7 @@ private:
     void byte(uchar value);
     void character(char32_t value);
     void appendToDestination(QStringView text);
+    void appendToText(QStringView text);
     void flushBytes();
     void flushRun();
     void endParagraph();
@@ -940,25 +941,39 @@ void Parser::character(char32_t value)
         return;
     }
     flushBytes();
-    if (group().destination == Destination::text) {
-        if (m_attachmentDepth == int(m_groups.size())) {
-            insertAttachment();
-            return;
-        }
-        if (value == u'\n' || value == u'\r' || value == 0x2029) {
-            endParagraph();
-            return;
-        }
-        // Control characters and stray object characters have no place in the text.
-        if ((value < 0x20 && value != u'\t') || value == 0xFFFC)
-            return;
-    }
     if (value > 0xFFFF) {
         const char16_t pair[2] = {QChar::highSurrogate(value), QChar::lowSurrogate(value)};
         appendToDestination(QStringView(pair, 2));
     } else {
         const char16_t unit = char16_t(value);
         appendToDestination(QStringView(&unit, 1));
+    }
+}
+
+bool isSpecialInText(QChar c)
+{
+    return (c.unicode() < 0x20 && c != u'\t') || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter;
+}
+
+// Body text of any source (\'xx, \u, 8-bit bytes): line ends become paragraphs; control
+// characters and object characters without an attachment have no place in the text.
+void Parser::appendToText(QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isSpecialInText(text[i]))
+            continue;
+        if (i > start) {
+            if (m_run.isEmpty() || !(m_runState == group().chars)) {
+                flushRun();
+                m_runState = group().chars;
+            }
+            if (m_run.size() < (1 << 28))
+                m_run.append(text.mid(start, i - start));
+        }
+        if (i < text.size() && (text[i] == u'\n' || text[i] == u'\r' || text[i] == QChar::ParagraphSeparator))
+            endParagraph();
+        start = i + 1;
     }
 }
 
@@ -972,12 +987,7 @@ void Parser::appendToDestination(QStringView text)
             if (text.isEmpty())
                 return;
         }
-        if (m_run.isEmpty() || !(m_runState == group().chars)) {
-            flushRun();
-            m_runState = group().chars;
-        }
-        if (m_run.size() < (1 << 28))
-            m_run.append(text);
+        appendToText(text);
         break;
     case Destination::fontTable:
         for (QChar c : text) {

@@ -178,23 +178,27 @@ private slots:
     void roundTripOfSmallTexts_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("one empty line") << QStringLiteral("\n");
-        QTest::newRow("ends with an empty paragraph") << QStringLiteral("Vers\n");
-        QTest::newRow("empty paragraphs between") << QStringLiteral("eins\n\n\nzwei");
-        QTest::newRow("RTF specials") << QStringLiteral("\\par {\\b nicht fett} ;\\'e4 \\u8364 ");
-        QTest::newRow("control words in text after a change") << QStringLiteral("1 2\t3");
-        QTest::newRow("leading blanks") << QStringLiteral("   eingerückt\n\tTab");
-        QTest::newRow("outside the BMP only") << QStringLiteral("𝄞😀🏳️‍🌈");
-        QTest::newRow("C1 range and cp1252 specials") << QStringLiteral("\u0080\u009F €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡ÿ");
+        QTest::addColumn<QString>("family");
+        const QString roboto = QStringLiteral("Roboto");
+        QTest::newRow("empty") << QString() << roboto;
+        QTest::newRow("one empty line") << QStringLiteral("\n") << roboto;
+        QTest::newRow("ends with an empty paragraph") << QStringLiteral("Vers\n") << roboto;
+        QTest::newRow("empty paragraphs between") << QStringLiteral("eins\n\n\nzwei") << roboto;
+        QTest::newRow("RTF specials") << QStringLiteral("\\par {\\b nicht fett} ;\\'e4 \\u8364 ") << roboto;
+        QTest::newRow("leading blanks and tabs") << QStringLiteral("   eingerückt\n\tTab 1\t2") << roboto;
+        QTest::newRow("outside the BMP only") << QStringLiteral("𝄞😀🏳️‍🌈") << roboto;
+        QTest::newRow("C1 range and cp1252 specials")
+            << QStringLiteral("\u0080\u009F €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡ÿ") << roboto;
+        QTest::newRow("family outside ASCII") << QStringLiteral("Schrift") << QStringLiteral("Schrift Ää 字");
     }
 
     void roundTripOfSmallTexts()
     {
         QFETCH(QString, text);
+        QFETCH(QString, family);
         QTextDocument document;
         QTextCursor cursor(&document);
-        const QTextCharFormat plain = font(QStringLiteral("Roboto"), 12);
+        const QTextCharFormat plain = font(family, 12);
         cursor.setBlockCharFormat(plain);
         cursor.insertText(text, plain);
         const std::unique_ptr<QTextDocument> decoded = roundTrip(document);

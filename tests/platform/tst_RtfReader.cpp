@@ -217,6 +217,7 @@ private slots:
             << QByteArray("{\\rtf1\\uc0\\u128512 \\u99999999999 \\fs999999999999 x}") << "\U0001F600x";
         QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zzb}") << "azzb";
         QTest::newRow("line feed as \\u") << QByteArray("{\\rtf1 a\\uc0\\u10 b}") << "a\nb";
+        QTest::newRow("control characters as code page bytes") << QByteArray("{\\rtf1 a\\'0fb\\'0ac}") << "ab\nc";
         QTest::newRow("object character without attachment") << QByteArray("{\\rtf1 a\\uc0\\u65532 b}") << "ab";
         QTest::newRow("\\bin data skipped") << QByteArray("{\\rtf1 a\\bin3 }{}b}") << "ab";
         QTest::newRow("very long control word") << QByteArray("{\\rtf1 a\\") + QByteArray(5000, 'x') + " b}" << "ab";
