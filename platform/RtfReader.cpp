@@ -207,7 +207,7 @@ struct ExpandedColor {
 
 enum class Word : quint8 {
     ansicpg, ansi, mac, pc, pca, deff,
-    fonttbl, colortbl, expandedcolortbl, skippedDestination, attachment, fldrslt,
+    fonttbl, colortbl, expandedcolortbl, skippedDestination, attachment,
     fcharset, red, green, blue, cssrgb, csgenericrgb, csgray, cname, c,
     width, height,
     f, fs, fsmilli, b, i, ul, ulOn, ulnone, strike, striked, cf, cb, plain,
@@ -228,7 +228,6 @@ const std::unordered_map<std::string_view, Keyword>& keywords()
             {"pca", {Word::pca}}, {"deff", {Word::deff}},
             {"fonttbl", {Word::fonttbl}}, {"colortbl", {Word::colortbl}},
             {"expandedcolortbl", {Word::expandedcolortbl}}, {"NeXTGraphic", {Word::attachment}},
-            {"fldrslt", {Word::fldrslt}},
             {"fcharset", {Word::fcharset}}, {"red", {Word::red}}, {"green", {Word::green}}, {"blue", {Word::blue}},
             {"cssrgb", {Word::cssrgb}}, {"csgenericrgb", {Word::csgenericrgb}}, {"csgray", {Word::csgray}},
             {"cname", {Word::cname}}, {"c", {Word::c}},
@@ -671,8 +670,6 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         m_attachmentWidth = m_attachmentHeight = 0;
         m_attachmentNameDone = false;
         m_attachmentDepth = -1;
-        break;
-    case Word::fldrslt:
         break;
     case Word::fcharset:
         if (g.destination == Destination::fontTable)

@@ -364,6 +364,17 @@ private slots:
         QCOMPARE(describeRichText(*roundTrip(*result)), describeRichText(*result));
     }
 
+    void appendingKeepsTheGivenTextAsItWas()
+    {
+        QTextDocument document;
+        fillRichPoem(document);
+        const QStringList before = describeRichText(document);
+        const std::unique_ptr<QTextDocument> result =
+            PoemRichText::appendingImage(fixturePath(QStringLiteral("nodpi.png")), document);
+        QCOMPARE(describeRichText(*result).mid(0, before.size()), before);
+        QCOMPARE(picturesOf(*result).size(), picturesOf(document).size() + 1);
+    }
+
     void appendingWhatIsNoPictureFails_data()
     {
         QTest::addColumn<QString>("file");
