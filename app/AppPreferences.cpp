@@ -209,18 +209,33 @@ bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b)
     return foldCaseAndDiacritics(a) == foldCaseAndDiacritics(b);
 }
 
-int localizedStandardCompare(const QString& a, const QString& b)
+QCollator localizedStandardCollator()
 {
+    // Qt's collator compares plainly in the C locale (no numeric mode, case-sensitive), so a
+    // process without a locale setting collates as English, which the standard comparison
+    // of such a system would do too.
+    const auto collationLocale = [] {
+        const QLocale current;
+        return current.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : current;
+    };
+    thread_local QLocale locale = collationLocale();
     thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
+        QCollator c{locale};
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    if (collator.locale() != QLocale()) {
-        collator.setLocale(QLocale());
+    const QLocale wanted = collationLocale();
+    if (wanted != locale) {
+        locale = wanted;
+        collator.setLocale(locale);
     }
-    return collator.compare(a, b);
+    return collator;
+}
+
+int localizedStandardCompare(const QString& a, const QString& b)
+{
+    return localizedStandardCollator().compare(a, b);
 }
 
 QStringList normalizedCategories(const QStringList& names)

@@ -2,6 +2,7 @@
 
 #include "app/RhymeProvider.h"
 
+#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,5 +50,7 @@ QString trimmedWhitespaceAndNewlines(const QString& s);
 bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b);
 // The localised standard comparison: < 0, 0 or > 0 (case-insensitive, numbers by value).
 int localizedStandardCompare(const QString& a, const QString& b);
+// The collator behind that comparison, for callers that sort many strings by sort keys.
+QCollator localizedStandardCollator();
 
 } // namespace AppPreferences

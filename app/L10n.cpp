@@ -97,7 +97,7 @@ QString localized(const QString& germanKey)
     return germanKey;
 }
 
-QString format(const QString& formatText, const QVariantList& arguments)
+QString formatWithArguments(const QString& formatText, const QVariantList& arguments)
 {
     QString out;
     out.reserve(formatText.size() + 16);

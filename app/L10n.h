@@ -31,19 +31,19 @@ void chooseStartupLanguage();
 // Fills a format text in the manner of the printf-style format strings the window texts
 // use: %@ (text), %d, %i, %ld, %lld, %u, %lu (whole numbers, plain digits), %.Nf and %f
 // (decimals with the system locale's decimal separator), %N$@ / %N$d (positional), %%.
-QString format(const QString& formatText, const QVariantList& arguments);
+QString formatWithArguments(const QString& formatText, const QVariantList& arguments);
 
 template <typename... Args>
 QString format(const QString& formatText, Args&&... args)
 {
-    return format(formatText, QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
+    return formatWithArguments(formatText, QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
 }
 
 // Looks the key up, then fills it.
 template <typename... Args>
 QString localizedFormat(const QString& germanKey, Args&&... args)
 {
-    return format(localized(germanKey), QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
+    return formatWithArguments(localized(germanKey), QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
 }
 
 } // namespace L10n

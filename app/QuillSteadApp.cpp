@@ -2,10 +2,39 @@
 
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
+#include "app/PersistenceController.h"
+#include "app/QuillSteadApplicationDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/StoreLockedError.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// A screen that a person looks at (not the test platforms).
+bool hasVisibleScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return !QGuiApplication::screens().isEmpty() && platform != u"offscreen" && platform != u"minimal";
+}
+
+void report(const QString& message, QMessageBox::Icon icon)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+    if (hasVisibleScreen()) {
+        QMessageBox box(icon, QStringLiteral("quillStead"), message);
+        box.exec();
+    }
+}
+
+} // namespace
 
 namespace QuillSteadApp {
 
@@ -21,6 +50,11 @@ void installQtTranslations()
         delete translator;
 }
 
+QString loadFailureMessage(const StoreLoadError& error)
+{
+    return QStringLiteral("Core Data load failed: ") + error.description() + QStringLiteral(", ") + error.details();
+}
+
 int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
 {
     QApplication app(argc, argv);
@@ -29,11 +63,40 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("quillStead"));
 
     L10n::chooseStartupLanguage();
-    AppPreferences::applyAppLanguage(AppPreferences::appLanguage());
     installQtTranslations();
+
+    // The store opens before any window exists.
+    PersistenceController* persistence = nullptr;
+    try {
+        persistence = &PersistenceController::shared();
+    } catch (const StoreLockedError& error) {
+        if (SingleInstance::raiseRunningInstance(error.storePath()))
+            return 0;
+        report(error.description(), QMessageBox::Information);
+        return 1;
+    } catch (const StoreLoadError& error) {
+        report(loadFailureMessage(error), QMessageBox::Critical);
+        return 1;
+    }
+
+    AppPreferences::applyAppLanguage(AppPreferences::appLanguage());
+
+    QuillSteadApplicationDelegate delegate(persistence->container().viewContext());
+    SingleInstance instance;
 
     QWidget* window = makeMainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    delegate.watchMainWindow(window);
+    // Closing the main window ends the program, other windows included.
+    QObject::connect(&delegate, &QuillSteadApplicationDelegate::willTerminate, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        window->show();
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+    });
+    instance.listen(persistence->container().storePath());
     window->show();
     return app.exec();
 }

@@ -1,0 +1,398 @@
+#include "app/ManagedObjectContext.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "app/Poem.h"
+#include "app/PoemStore.h"
+#include "platform/Error.h"
+
+#include <QCollator>
+#include <QSet>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using Attribute = Poem::Attribute;
+
+const char* const kObjectGone = QT_TRANSLATE_NOOP("L10n", "Das Gedicht existiert nicht mehr.");
+
+const std::optional<QString>* stringMember(const PoemValues& v, Attribute attribute)
+{
+    switch (attribute) {
+    case Attribute::category: return &v.category;
+    case Attribute::externalId: return &v.externalId;
+    case Attribute::text: return &v.text;
+    case Attribute::title: return &v.title;
+    case Attribute::titleNormalized: return &v.titleNormalized;
+    case Attribute::writerNotes: return &v.writerNotes;
+    default: return nullptr;
+    }
+}
+
+const std::optional<QDateTime>* dateMember(const PoemValues& v, Attribute attribute)
+{
+    switch (attribute) {
+    case Attribute::createdAt: return &v.createdAt;
+    case Attribute::date: return &v.date;
+    case Attribute::deletedAt: return &v.deletedAt;
+    case Attribute::updatedAt: return &v.updatedAt;
+    default: return nullptr;
+    }
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Absent values order before present ones.
+template <typename T, typename Compare>
+int compareOptional(const std::optional<T>& a, const std::optional<T>& b, Compare compare)
+{
+    if (!a || !b)
+        return int(a.has_value()) - int(b.has_value());
+    return compare(*a, *b);
+}
+
+// One sort descriptor with its key computed once per candidate.
+struct SortColumn {
+    Attribute attribute;
+    bool ascending;
+    // String attributes: the collation key, absent for absent values.
+    std::vector<std::optional<QCollatorSortKey>> strings;
+    // Dates (milliseconds) and flags (0 or 1).
+    std::vector<std::optional<qint64>> numbers;
+    // The id attribute is compared directly.
+    std::vector<const std::optional<QUuid>*> ids;
+
+    int compare(size_t a, size_t b) const
+    {
+        if (!strings.empty())
+            return compareOptional(strings[a], strings[b],
+                                   [](const QCollatorSortKey& x, const QCollatorSortKey& y) { return x.compare(y); });
+        if (!numbers.empty())
+            return compareOptional(numbers[a], numbers[b], [](qint64 x, qint64 y) { return threeWay(x, y); });
+        return compareOptional(*ids[a], *ids[b], [](const QUuid& x, const QUuid& y) { return threeWay(x, y); });
+    }
+};
+
+SortColumn sortColumn(const SortDescriptor& descriptor, const QList<Poem*>& poems)
+{
+    const std::optional<Attribute> attribute = Poem::attributeFromName(descriptor.key);
+    if (!attribute || *attribute == Attribute::richTextData)
+        throw quill::Error(QStringLiteral("Nach „%1“ kann nicht sortiert werden.").arg(descriptor.key));
+    SortColumn column{*attribute, descriptor.ascending, {}, {}, {}};
+    const size_t n = size_t(poems.size());
+    if (stringMember(PoemValues{}, *attribute)) {
+        const QCollator collator = AppPreferences::localizedStandardCollator();
+        column.strings.reserve(n);
+        for (const Poem* poem : poems) {
+            const std::optional<QString>& value = *stringMember(poem->values(), *attribute);
+            column.strings.push_back(value ? std::optional<QCollatorSortKey>(collator.sortKey(*value)) : std::nullopt);
+        }
+    } else if (dateMember(PoemValues{}, *attribute)) {
+        column.numbers.reserve(n);
+        for (const Poem* poem : poems) {
+            const std::optional<QDateTime>& value = *dateMember(poem->values(), *attribute);
+            column.numbers.push_back(value ? std::optional<qint64>(value->toMSecsSinceEpoch()) : std::nullopt);
+        }
+    } else if (*attribute == Attribute::id) {
+        column.ids.reserve(n);
+        for (const Poem* poem : poems)
+            column.ids.push_back(&poem->values().id);
+    } else {
+        column.numbers.reserve(n);
+        for (const Poem* poem : poems) {
+            const bool flag = *attribute == Attribute::isPublished ? poem->isPublished() : poem->inPodcast();
+            column.numbers.push_back(qint64(flag));
+        }
+    }
+    return column;
+}
+
+void sortPoems(QList<Poem*>& poems, const QList<SortDescriptor>& descriptors)
+{
+    if (descriptors.isEmpty() || poems.size() < 2)
+        return;
+    std::vector<SortColumn> columns;
+    for (const SortDescriptor& descriptor : descriptors)
+        columns.push_back(sortColumn(descriptor, poems));
+    std::vector<size_t> order(size_t(poems.size()));
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&columns](size_t a, size_t b) {
+        for (const SortColumn& column : columns) {
+            const int c = column.compare(a, b);
+            if (c != 0)
+                return column.ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    QList<Poem*> sorted;
+    sorted.reserve(poems.size());
+    for (size_t i : order)
+        sorted.append(poems[qsizetype(i)]);
+    poems = std::move(sorted);
+}
+
+} // namespace
+
+ManagedObjectContext::ManagedObjectContext(PoemStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
+
+ManagedObjectContext::~ManagedObjectContext() = default;
+
+void ManagedObjectContext::load()
+{
+    const QUuid storeIdentifier = m_store.storeIdentifier();
+    m_store.readRecords([&](qint64 row, PoemValues&& values) {
+        auto* poem = new Poem(this, ObjectID::permanent(storeIdentifier, row), row, std::move(values));
+        m_objects.append(poem);
+        m_byRow.insert(row, poem);
+    });
+}
+
+QList<Poem*> ManagedObjectContext::fetch(const FetchRequest& request) const
+{
+    QList<Poem*> result;
+    result.reserve(m_objects.size());
+    for (Poem* poem : m_objects) {
+        if (poem->m_deleted || (request.predicate && !request.predicate(*poem)))
+            continue;
+        result.append(poem);
+    }
+    sortPoems(result, request.sortDescriptors);
+    if (request.fetchLimit > 0 && result.size() > request.fetchLimit)
+        result.resize(request.fetchLimit);
+    return result;
+}
+
+int ManagedObjectContext::count(const FetchRequest& request) const
+{
+    int n = 0;
+    for (const Poem* poem : m_objects) {
+        if (!poem->m_deleted && (!request.predicate || request.predicate(*poem)))
+            ++n;
+    }
+    return request.fetchLimit > 0 ? std::min(n, request.fetchLimit) : n;
+}
+
+Poem* ManagedObjectContext::insertNewPoem()
+{
+    const QUuid temporaryIdentifier = QUuid::createUuid();
+    auto* poem = new Poem(this, ObjectID::temporary(temporaryIdentifier), 0, PoemValues{});
+    poem->m_temporaryIdentifier = temporaryIdentifier;
+    poem->m_inserted = true;
+    m_objects.append(poem);
+    m_inserted.append(poem);
+    m_byTemporaryIdentifier.insert(temporaryIdentifier, poem);
+    objectDidChange();
+    return poem;
+}
+
+void ManagedObjectContext::deleteObject(Poem* poem)
+{
+    if (!poem || poem->m_context != this || poem->m_deleted)
+        return;
+    poem->m_deleted = true;
+    m_deleted.append(poem);
+    objectDidChange();
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+}
+
+QList<Poem*> ManagedObjectContext::insertedObjects() const
+{
+    return withoutFlag(m_inserted, &Poem::m_deleted);
+}
+
+QList<Poem*> ManagedObjectContext::updatedObjects() const
+{
+    return withoutFlag(m_updated, &Poem::m_deleted);
+}
+
+QList<Poem*> ManagedObjectContext::deletedObjects() const
+{
+    // A new poem deleted again is simply never saved.
+    return withoutFlag(m_deleted, &Poem::m_inserted);
+}
+
+QList<Poem*> ManagedObjectContext::withoutFlag(const QList<Poem*>& poems, bool Poem::*flag)
+{
+    QList<Poem*> result;
+    for (Poem* poem : poems) {
+        if (!(poem->*flag))
+            result.append(poem);
+    }
+    return result;
+}
+
+void ManagedObjectContext::save()
+{
+    if (!hasChanges())
+        return;
+    PoemStore::ChangeSet changes;
+    QList<Poem*> inserted;
+    QList<Poem*> updated;
+    QList<Poem*> leaving;
+    for (Poem* poem : std::as_const(m_inserted)) {
+        if (poem->m_deleted)
+            continue;
+        inserted.append(poem);
+        changes.inserts.append({&poem->m_values, poem->m_richTextChanged ? poem->m_pendingRichText : std::nullopt});
+    }
+    for (Poem* poem : std::as_const(m_updated)) {
+        if (poem->m_deleted)
+            continue;
+        updated.append(poem);
+        changes.updates.append({poem->m_row, &poem->m_values, poem->m_richTextChanged, poem->m_pendingRichText});
+    }
+    for (Poem* poem : std::as_const(m_deleted)) {
+        leaving.append(poem);
+        if (!poem->m_inserted)
+            changes.deletes.append(poem->m_row);
+    }
+
+    // Throws with nothing written; the pending changes are untouched until here.
+    const QList<qint64> rows = m_store.write(changes);
+
+    const QUuid storeIdentifier = m_store.storeIdentifier();
+    for (qsizetype i = 0; i < inserted.size(); ++i) {
+        Poem* poem = inserted[i];
+        poem->m_row = rows[i];
+        poem->m_objectID = ObjectID::permanent(storeIdentifier, poem->m_row);
+        poem->m_inserted = false;
+        poem->forgetChanges();
+        m_byRow.insert(poem->m_row, poem);
+    }
+    for (Poem* poem : std::as_const(updated))
+        poem->forgetChanges();
+    for (Poem* poem : std::as_const(leaving)) {
+        if (poem->m_row > 0)
+            m_byRow.remove(poem->m_row);
+        leave(poem);
+    }
+    removeFromObjects(leaving);
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    emit didSave();
+    objectDidChange();
+}
+
+void ManagedObjectContext::rollback()
+{
+    if (!hasChanges())
+        return;
+    QList<Poem*> restored;
+    for (Poem* poem : std::as_const(m_updated)) {
+        poem->revertChanges();
+        restored.append(poem);
+    }
+    for (Poem* poem : std::as_const(m_deleted))
+        poem->m_deleted = false;
+    const QList<Poem*> leaving = m_inserted;
+    for (Poem* poem : leaving)
+        leave(poem);
+    removeFromObjects(leaving);
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    for (Poem* poem : std::as_const(restored))
+        emit poem->changed();
+    objectDidChange();
+}
+
+void ManagedObjectContext::refresh(Poem* poem, bool mergeChanges)
+{
+    if (mergeChanges || !poem || poem->m_context != this || !poem->m_registeredAsUpdated)
+        return;
+    poem->revertChanges();
+    m_updated.removeOne(poem);
+    emit poem->changed();
+    objectDidChange();
+}
+
+Poem* ManagedObjectContext::existingObject(const ObjectID& objectID) const
+{
+    Poem* poem = nullptr;
+    if (objectID.isTemporaryID())
+        poem = m_byTemporaryIdentifier.value(objectID.temporaryIdentifier());
+    else if (!objectID.isNull() && objectID.storeIdentifier() == m_store.storeIdentifier())
+        poem = m_byRow.value(objectID.row());
+    if (!poem || poem->m_deleted || poem->m_context != this)
+        throw quill::Error(L10n::localized(QString::fromUtf8(kObjectGone)));
+    return poem;
+}
+
+bool ManagedObjectContext::commitEditing()
+{
+    m_editors.removeIf([](const Editor& editor) { return editor.owner.isNull(); });
+    const QList<Editor> editors = m_editors;
+    for (const Editor& editor : editors) {
+        if (editor.owner && !editor.commit())
+            return false;
+    }
+    return true;
+}
+
+void ManagedObjectContext::registerEditor(QObject* editor, std::function<bool()> commit)
+{
+    if (editor && commit)
+        m_editors.append({editor, std::move(commit)});
+}
+
+void ManagedObjectContext::processPendingChanges()
+{
+    if (!m_notificationPending)
+        return;
+    m_notificationPending = false;
+    emit objectsDidChange();
+}
+
+void ManagedObjectContext::objectWillChange(Poem* poem)
+{
+    if (poem->m_inserted)
+        return; // a new poem has no saved values to go back to
+    if (!poem->m_savedValues)
+        poem->m_savedValues = poem->m_values;
+    if (!poem->m_registeredAsUpdated) {
+        poem->m_registeredAsUpdated = true;
+        m_updated.append(poem);
+    }
+}
+
+void ManagedObjectContext::objectDidChange()
+{
+    if (m_notificationPending)
+        return;
+    m_notificationPending = true;
+    QMetaObject::invokeMethod(this, &ManagedObjectContext::processPendingChanges, Qt::QueuedConnection);
+}
+
+void ManagedObjectContext::leave(Poem* poem)
+{
+    if (!poem->m_temporaryIdentifier.isNull())
+        m_byTemporaryIdentifier.remove(poem->m_temporaryIdentifier);
+    poem->m_context = nullptr;
+    poem->m_inserted = false;
+    poem->m_deleted = false;
+    poem->forgetChanges();
+}
+
+void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)
+{
+    if (leaving.isEmpty())
+        return;
+    const QSet<Poem*> gone(leaving.cbegin(), leaving.cend());
+    m_objects.removeIf([&gone](Poem* poem) { return gone.contains(poem); });
+}

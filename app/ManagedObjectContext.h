@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/FetchRequest.h"
+#include "app/ObjectID.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class Poem;
+class PoemStore;
+
+// The one view context of the program (main thread only). It holds one Poem object per
+// record (an identity map, filled from the store when it loads), and the pending changes:
+// insertions, attribute changes and deletions, until save() writes them all in one
+// transaction or rollback() discards them. Fetches and counts see the pending changes.
+class ManagedObjectContext : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ManagedObjectContext(PoemStore& store, QObject* parent = nullptr);
+    ~ManagedObjectContext() override;
+
+    // Registers every stored record. Called once by the container when the store opens;
+    // throws quill::Error when the store cannot be read.
+    void load();
+
+    // The poems the request matches, pending insertions and changes included and pending
+    // deletions left out, in the request's order (ties keep the order of the rows, new poems
+    // last in the order of insertion). Throws quill::Error for an unknown sort key.
+    QList<Poem*> fetch(const FetchRequest& request) const;
+    int count(const FetchRequest& request) const;
+
+    // A new poem, inserted and pending: every attribute absent, the flags false, a temporary
+    // object ID until the next save.
+    Poem* insertNewPoem();
+    // Marks the poem for deletion at the next save; a poem inserted since the last save is
+    // simply dropped by that save.
+    void deleteObject(Poem* poem);
+
+    bool hasChanges() const;
+    QList<Poem*> insertedObjects() const;
+    QList<Poem*> updatedObjects() const;
+    QList<Poem*> deletedObjects() const;
+
+    // Writes every pending change in one transaction. On success new poems get permanent
+    // object IDs, deleted ones leave the context, didSave() is emitted. On failure nothing is
+    // written, every change stays pending, and quill::Error is thrown with a description that
+    // includes the database's message.
+    void save();
+    // Discards every pending change: changed poems get their saved values back, inserted ones
+    // leave the context, deleted ones come back.
+    void rollback();
+    // Discards the pending attribute changes of one poem (a pending insertion or deletion
+    // stays). With mergeChanges the pending changes are kept: nobody else writes the store,
+    // so the saved values in memory are current already.
+    void refresh(Poem* poem, bool mergeChanges = false);
+
+    // The registered poem with that ID (a temporary ID also finds the poem it belonged to
+    // after its save). Throws quill::Error when no such poem exists (any more), a poem
+    // pending deletion included.
+    Poem* existingObject(const ObjectID& objectID) const;
+
+    // Asks every registered editor to commit what it is editing; false as soon as one
+    // refuses. Editors unregister by being destroyed.
+    bool commitEditing();
+    void registerEditor(QObject* editor, std::function<bool()> commit);
+
+    // Emits objectsDidChange() now when changes happened since it was last emitted. It is
+    // otherwise emitted once per turn of the event loop in which something changed.
+    void processPendingChanges();
+
+    PoemStore& store() const { return m_store; }
+
+signals:
+    // Poems were inserted, changed, deleted, saved or rolled back (coalesced).
+    void objectsDidChange();
+    void didSave();
+
+private:
+    friend class Poem;
+    void objectWillChange(Poem* poem);
+    void objectDidChange();
+    void leave(Poem* poem);
+    void removeFromObjects(const QList<Poem*>& leaving);
+    static QList<Poem*> withoutFlag(const QList<Poem*>& poems, bool Poem::*flag);
+
+    PoemStore& m_store;
+    QList<Poem*> m_objects;                // registered poems: stored ones by row, then new ones
+    QHash<qint64, Poem*> m_byRow;
+    QHash<QUuid, Poem*> m_byTemporaryIdentifier;
+    QList<Poem*> m_inserted;
+    QList<Poem*> m_updated;
+    QList<Poem*> m_deleted;
+    bool m_notificationPending = false;
+    struct Editor {
+        QPointer<QObject> owner;
+        std::function<bool()> commit;
+    };
+    QList<Editor> m_editors;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/PoemValues.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLockFile;
+class QSqlDatabase;
+class QSqlQuery;
+
+// The SQLite file behind the poem objects: one table "Poem" (one row per record, the rich
+// text in the last column so that reading the other columns never touches it) and one table
+// "Metadata" with the store's identifier. The schema version lives in PRAGMA user_version and
+// is brought forward by the list of migrations when the store opens. Every value reaches SQL
+// as a bound parameter. Main thread only (the connection belongs to the creating thread).
+class PoemStore {
+public:
+    // One step of the schema: brings a store of the version before it to `version`. Steps run
+    // in order, each in its own transaction together with the new user_version.
+    struct Migration {
+        int version;
+        std::function<void(QSqlDatabase&)> apply; // throws quill::Error on failure
+    };
+
+    // The migrations of this program, oldest first.
+    static QList<Migration> migrations();
+    // The schema version this program writes.
+    static int currentVersion();
+
+    // Opens the store at `path`, creating an empty one when no file is there and migrating an
+    // older one; an empty path opens a store that lives only in memory. A file store is locked
+    // for this process (QLockFile next to it) while open. Throws StoreLockedError when another
+    // process holds the lock and StoreLoadError when the file cannot be opened, is no store of
+    // this program (not SQLite, damaged, foreign tables), comes from a newer version, or cannot
+    // be migrated. Nothing is written to a file that fails these checks.
+    explicit PoemStore(const QString& path, QList<Migration> migrations = PoemStore::migrations());
+    ~PoemStore();
+    PoemStore(const PoemStore&) = delete;
+    PoemStore& operator=(const PoemStore&) = delete;
+
+    QString path() const { return m_path; }
+    bool isInMemory() const { return m_path.isEmpty(); }
+    QUuid storeIdentifier() const { return m_storeIdentifier; }
+    int schemaVersion() const { return m_version; }
+    QString connectionName() const { return m_connectionName; }
+
+    // Reads every record apart from its rich text, in row order. Throws quill::Error.
+    void readRecords(const std::function<void(qint64 row, PoemValues&& values)>& sink);
+
+    // The rich text of one record, read now (absent when the record has none or is gone).
+    // Throws quill::Error.
+    std::optional<QByteArray> readRichTextData(qint64 row);
+
+    struct Insert {
+        const PoemValues* values;
+        std::optional<QByteArray> richTextData;
+    };
+    struct Update {
+        qint64 row;
+        const PoemValues* values;
+        bool richTextChanged;
+        std::optional<QByteArray> richTextData;
+    };
+    struct ChangeSet {
+        QList<Insert> inserts;
+        QList<Update> updates;
+        QList<qint64> deletes;
+    };
+
+    // Writes the changes in one transaction and returns the rows of the inserted records, in
+    // order. On failure the transaction is rolled back, nothing is written, and quill::Error
+    // is thrown with a description that includes SQLite's message.
+    QList<qint64> write(const ChangeSet& changes);
+
+private:
+    void open(QList<Migration> migrations);
+    void close();
+    void lock();
+    void prepareStatements();
+    QSqlDatabase database() const;
+
+    QString m_path;
+    QString m_connectionName;
+    std::unique_ptr<QLockFile> m_lock;
+    QUuid m_storeIdentifier;
+    int m_version = 0;
+    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<QSqlQuery> m_update;
+    std::unique_ptr<QSqlQuery> m_updateRichText;
+    std::unique_ptr<QSqlQuery> m_delete;
+    std::unique_ptr<QSqlQuery> m_readRichText;
+};

@@ -1,0 +1,167 @@
+#include "platform/PanelService.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class WidgetPanelService final : public PanelService {
+public:
+    void runOpenPanel(QWidget* parent, const OpenPanel& panel, PathCompletion completion) override
+    {
+        auto* dialog = new QFileDialog(parent, panel.title, panel.directory);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (panel.chooseDirectories) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        } else {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            if (!panel.nameFilters.isEmpty())
+                dialog->setNameFilters(panel.nameFilters);
+        }
+        connect(dialog, completion);
+        dialog->open();
+    }
+
+    void runSavePanel(QWidget* parent, const SavePanel& panel, PathCompletion completion) override
+    {
+        auto* dialog = new QFileDialog(parent, panel.title, panel.directory);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!panel.nameFilters.isEmpty())
+            dialog->setNameFilters(panel.nameFilters);
+        if (!panel.defaultSuffix.isEmpty())
+            dialog->setDefaultSuffix(panel.defaultSuffix);
+        if (!panel.fileName.isEmpty())
+            dialog->selectFile(panel.fileName);
+        connect(dialog, completion);
+        dialog->open();
+    }
+
+    AlertResult runAlert(QWidget* parent, const Alert& alert) override
+    {
+        if (alert.hasTextField)
+            return runPrompt(parent, alert);
+        QMessageBox box(parent);
+        box.setText(alert.message);
+        box.setInformativeText(alert.informativeText);
+        switch (alert.style) {
+        case AlertStyle::informational:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case AlertStyle::warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case AlertStyle::critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        }
+        const QStringList titles = buttonTitles(alert);
+        QList<QPushButton*> buttons;
+        for (int i = 0; i < titles.size(); ++i) {
+            const QMessageBox::ButtonRole role = i == alert.destructiveButton ? QMessageBox::DestructiveRole
+                                                                              : QMessageBox::ActionRole;
+            buttons.append(box.addButton(titles[i], role));
+        }
+        box.setDefaultButton(buttons.first());
+        box.setEscapeButton(buttons[cancelIndex(alert, titles)]);
+        box.exec();
+        return AlertResult{int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()))), QString()};
+    }
+
+private:
+    static QStringList buttonTitles(const Alert& alert)
+    {
+        return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+    }
+
+    static int cancelIndex(const Alert& alert, const QStringList& titles)
+    {
+        if (alert.cancelButton >= 0 && alert.cancelButton < titles.size())
+            return alert.cancelButton;
+        return titles.size() > 1 ? int(titles.size()) - 1 : 0;
+    }
+
+    // An alert with a text field: message, explanation, the field, then the buttons.
+    static AlertResult runPrompt(QWidget* parent, const Alert& alert)
+    {
+        QDialog dialog(parent);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* message = new QLabel(alert.message, &dialog);
+        QFont bold = message->font();
+        bold.setBold(true);
+        message->setFont(bold);
+        layout->addWidget(message);
+        if (!alert.informativeText.isEmpty()) {
+            auto* info = new QLabel(alert.informativeText, &dialog);
+            info->setWordWrap(true);
+            layout->addWidget(info);
+        }
+        auto* field = new QLineEdit(&dialog);
+        field->setPlaceholderText(alert.textFieldPlaceholder);
+        field->setFixedSize(alert.textFieldSize);
+        layout->addWidget(field);
+        auto* box = new QDialogButtonBox(&dialog);
+        const QStringList titles = buttonTitles(alert);
+        const int cancel = cancelIndex(alert, titles);
+        int pressed = -1;
+        for (int i = 0; i < titles.size(); ++i) {
+            QPushButton* button = box->addButton(titles[i], QDialogButtonBox::ActionRole);
+            if (i == 0)
+                button->setDefault(true);
+            QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &pressed, i, cancel] {
+                pressed = i;
+                if (i == cancel)
+                    dialog.reject();
+                else
+                    dialog.accept();
+            });
+        }
+        layout->addWidget(box);
+        dialog.exec();
+        if (pressed < 0)
+            pressed = cancel; // Escape or closing the window
+        return AlertResult{pressed, field->text()};
+    }
+
+    static void connect(QFileDialog* dialog, PathCompletion completion)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion, done](const QString& path) {
+            *done = true;
+            completion(path);
+        });
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [completion, done](int) {
+            if (!*done) {
+                *done = true;
+                completion(std::nullopt);
+            }
+        });
+    }
+};
+
+std::unique_ptr<PanelService>& instance()
+{
+    static std::unique_ptr<PanelService> service = std::make_unique<WidgetPanelService>();
+    return service;
+}
+
+} // namespace
+
+PanelService& PanelService::shared()
+{
+    return *instance();
+}
+
+void PanelService::setShared(std::unique_ptr<PanelService> service)
+{
+    instance() = service ? std::move(service) : std::make_unique<WidgetPanelService>();
+}

@@ -1,0 +1,134 @@
+#include "app/AppPreferences.h"
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "app/RhymeProvider.h"
+#include "platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class L10nTest : public QObject {
+    Q_OBJECT
+private slots:
+    void lookupFollowsTheSetting();
+    void systemLanguageFromPreferredList_data();
+    void systemLanguageFromPreferredList();
+    void format_data();
+    void format();
+    void decimalSeparatorFollowsSystemLocale();
+    void translucentColoursDeriveFromAccent();
+    void rhymeAddresses_data();
+    void rhymeAddresses();
+    void rhymeRawValues();
+};
+
+void L10nTest::lookupFollowsTheSetting()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    QCOMPARE(L10n::localized("Gedichte"), QStringLiteral("Poems"));
+    // A key the English table lacks shows in German.
+    QCOMPARE(L10n::localized("Ein Text ohne Übersetzung"), QStringLiteral("Ein Text ohne Übersetzung"));
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QCOMPARE(L10n::localized("Gedichte"), QStringLiteral("Gedichte"));
+
+    // "system" follows the list chosen at start.
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::System);
+    UserDefaults::setValue("AppleLanguages", QStringList{"fr-FR", "en-GB", "de-DE"});
+    L10n::chooseStartupLanguage();
+    QCOMPARE(L10n::localized("Gedichte"), QStringLiteral("Poems"));
+    UserDefaults::setValue("AppleLanguages", QStringList{"de"});
+    QCOMPARE(L10n::localized("Gedichte"), QStringLiteral("Poems")); // unchanged until the next start
+    L10n::chooseStartupLanguage();
+    QCOMPARE(L10n::localized("Gedichte"), QStringLiteral("Gedichte"));
+    UserDefaults::remove("AppleLanguages");
+}
+
+void L10nTest::systemLanguageFromPreferredList_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("empty") << QStringList{} << false;
+    QTest::newRow("english first") << QStringList{"en-US", "de-DE"} << true;
+    QTest::newRow("german first") << QStringList{"de_AT", "en"} << false;
+    QTest::newRow("others skipped") << QStringList{"fr", "it", "en"} << true;
+    QTest::newRow("neither") << QStringList{"fr", "ja"} << false;
+}
+
+void L10nTest::systemLanguageFromPreferredList()
+{
+    QFETCH(QStringList, list);
+    QFETCH(bool, english);
+    QCOMPARE(L10n::languageForPreferredList(list) == L10n::Language::English, english);
+}
+
+void L10nTest::format_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text") << "%@ Kopie" << QVariantList{"Herbst"} << "Herbst Kopie";
+    QTest::newRow("integer plain digits") << "%d Gedichte" << QVariantList{12345} << "12345 Gedichte";
+    QTest::newRow("long") << "%ld von %ld" << QVariantList{3, 4} << "3 von 4";
+    QTest::newRow("percent") << "%d %%" << QVariantList{50} << "50 %";
+    QTest::newRow("positional") << "%2$@ – %1$@" << QVariantList{"a", "b"} << "b – a";
+    QTest::newRow("unknown conversion kept") << "%x und %@" << QVariantList{"y"} << "%x und y";
+    QTest::newRow("trailing percent") << "100%" << QVariantList{} << "100%";
+}
+
+void L10nTest::format()
+{
+    QFETCH(QString, format);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, expected);
+    QCOMPARE(L10n::formatWithArguments(format, args), expected);
+}
+
+void L10nTest::decimalSeparatorFollowsSystemLocale()
+{
+    const QString expected = QStringLiteral("1") + QLocale::system().decimalPoint() + QStringLiteral("50 s");
+    QCOMPARE(L10n::format("%.2f s", 1.5), expected);
+}
+
+void L10nTest::translucentColoursDeriveFromAccent()
+{
+    QCOMPARE(AppTheme::accent(), QColor(179, 144, 67));
+    QCOMPARE(AppTheme::border().rgb(), AppTheme::accent().rgb());
+    QCOMPARE(AppTheme::brandLine().rgb(), AppTheme::accent().rgb());
+    QVERIFY(qAbs(AppTheme::border().alphaF() - 0.22) < 0.005);
+    QVERIFY(qAbs(AppTheme::brandLine().alphaF() - 0.78) < 0.005);
+}
+
+void L10nTest::rhymeAddresses_data()
+{
+    QTest::addColumn<int>("provider");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("path") << int(RhymeProvider::reimsuche) << "über" << "https://www.reimsuche.de/reime/%C3%BCber";
+    QTest::newRow("html page") << int(RhymeProvider::wasReimtSichAuf) << "herz"
+                               << "https://www.was-reimt-sich-auf.de/herz.html";
+    QTest::newRow("query") << int(RhymeProvider::reimOMat) << "über"
+                           << "https://www.reimomat.de/reimApp.php?reimwort=%C3%BCber";
+    QTest::newRow("reserved characters encoded") << int(RhymeProvider::reimOMat) << "a&b=c/d?"
+                                                 << "https://www.reimomat.de/reimApp.php?reimwort=a%26b%3Dc%2Fd%3F";
+}
+
+void L10nTest::rhymeAddresses()
+{
+    QFETCH(int, provider);
+    QFETCH(QString, word);
+    QFETCH(QString, address);
+    const auto url = RhymeProviders::url(static_cast<RhymeProvider>(provider), word);
+    QVERIFY(url);
+    QCOMPARE(url->toString(QUrl::FullyEncoded), address);
+}
+
+void L10nTest::rhymeRawValues()
+{
+    for (RhymeProvider p : RhymeProviders::allCases())
+        QCOMPARE(RhymeProviders::fromRawValue(RhymeProviders::rawValue(p)), p);
+    QCOMPARE(RhymeProviders::fromRawValue("reimsuche"), std::nullopt);
+    QCOMPARE(RhymeProviders::allCases().first(), RhymeProvider::reimsuche);
+}
+
+QTEST_GUILESS_MAIN(L10nTest)
+#include "tst_L10n.moc"

@@ -1,0 +1,42 @@
+// Runs before main() in every test program: HOME and the XDG data, config and cache folders
+// point into a fresh temporary folder that is removed at exit, so that tests never touch the
+// user's settings or archive and test programs can run in parallel.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class TestEnvironment {
+public:
+    TestEnvironment()
+        : m_root(QDir::tempPath() + QStringLiteral("/quillStead-test-XXXXXX"))
+    {
+        if (!m_root.isValid()) {
+            std::fprintf(stderr, "Cannot create the test home folder: %s\n", qPrintable(m_root.errorString()));
+            std::abort();
+        }
+        set("HOME", QString());
+        set("XDG_DATA_HOME", QStringLiteral("data"));
+        set("XDG_CONFIG_HOME", QStringLiteral("config"));
+        set("XDG_CACHE_HOME", QStringLiteral("cache"));
+    }
+
+private:
+    void set(const char* variable, const QString& subfolder)
+    {
+        const QString path = subfolder.isEmpty() ? m_root.path() : m_root.filePath(subfolder);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+
+    QTemporaryDir m_root;
+};
+
+const TestEnvironment testEnvironment;
+
+} // namespace
