@@ -913,10 +913,9 @@ void Parser::flushBytes()
         return;
     QString text;
     if (isTableCodePage(m_bytesCodePage)) {
-        text.resize(m_bytes.size());
-        for (qsizetype i = 0; i < m_bytes.size(); ++i)
-            text[i] = QChar(decodeSingleByte(uchar(m_bytes[i]), m_bytesCodePage));
+        text = RtfReader::decodeCodePage(m_bytes, m_bytesCodePage);
     } else {
+        // Multi-byte code pages need the bytes together; one converter per document and page.
         auto it = m_decoders.find(m_bytesCodePage);
         if (it == m_decoders.end())
             it = m_decoders.emplace(m_bytesCodePage, QStringDecoder(systemNameOf(m_bytesCodePage))).first;
