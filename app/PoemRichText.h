@@ -11,7 +11,8 @@
 namespace PoemRichText {
 
 // The stored form of the whole text: flat RTFD holding the RTF text and one file per picture
-// (its original bytes). Throws quill::Error when the text cannot be written.
+// (its original bytes). Every QTextDocument can be written; callers still treat it as an
+// operation that may throw quill::Error (they then store no rich text).
 QByteArray encode(const QTextDocument& text);
 
 // Stored bytes read back: first as flat RTFD, then as RTF. nullptr when both fail; what to

@@ -207,7 +207,7 @@ struct ExpandedColor {
 
 enum class Word : quint8 {
     ansicpg, ansi, mac, pc, pca, deff,
-    fonttbl, colortbl, expandedcolortbl, skippedDestination, attachment, fldrslt,
+    fonttbl, colortbl, expandedcolortbl, skippedDestination, attachment,
     fcharset, red, green, blue, cssrgb, csgenericrgb, csgray, cname, c,
     width, height,
     f, fs, fsmilli, b, i, ul, ulOn, ulnone, strike, striked, cf, cb, plain,
@@ -228,7 +228,6 @@ const std::unordered_map<std::string_view, Keyword>& keywords()
             {"pca", {Word::pca}}, {"deff", {Word::deff}},
             {"fonttbl", {Word::fonttbl}}, {"colortbl", {Word::colortbl}},
             {"expandedcolortbl", {Word::expandedcolortbl}}, {"NeXTGraphic", {Word::attachment}},
-            {"fldrslt", {Word::fldrslt}},
             {"fcharset", {Word::fcharset}}, {"red", {Word::red}}, {"green", {Word::green}}, {"blue", {Word::blue}},
             {"cssrgb", {Word::cssrgb}}, {"csgenericrgb", {Word::csgenericrgb}}, {"csgray", {Word::csgray}},
             {"cname", {Word::cname}}, {"c", {Word::c}},
@@ -333,6 +332,7 @@ private:
     void byte(uchar value);
     void character(char32_t value);
     void appendToDestination(QStringView text);
+    void appendToText(QStringView text);
     void flushBytes();
     void flushRun();
     void endParagraph();
@@ -671,8 +671,6 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         m_attachmentNameDone = false;
         m_attachmentDepth = -1;
         break;
-    case Word::fldrslt:
-        break;
     case Word::fcharset:
         if (g.destination == Destination::fontTable)
             m_fontCharset = parameter;
@@ -915,10 +913,9 @@ void Parser::flushBytes()
         return;
     QString text;
     if (isTableCodePage(m_bytesCodePage)) {
-        text.resize(m_bytes.size());
-        for (qsizetype i = 0; i < m_bytes.size(); ++i)
-            text[i] = QChar(decodeSingleByte(uchar(m_bytes[i]), m_bytesCodePage));
+        text = RtfReader::decodeCodePage(m_bytes, m_bytesCodePage);
     } else {
+        // Multi-byte code pages need the bytes together; one converter per document and page.
         auto it = m_decoders.find(m_bytesCodePage);
         if (it == m_decoders.end())
             it = m_decoders.emplace(m_bytesCodePage, QStringDecoder(systemNameOf(m_bytesCodePage))).first;
@@ -940,25 +937,39 @@ void Parser::character(char32_t value)
         return;
     }
     flushBytes();
-    if (group().destination == Destination::text) {
-        if (m_attachmentDepth == int(m_groups.size())) {
-            insertAttachment();
-            return;
-        }
-        if (value == u'\n' || value == u'\r' || value == 0x2029) {
-            endParagraph();
-            return;
-        }
-        // Control characters and stray object characters have no place in the text.
-        if ((value < 0x20 && value != u'\t') || value == 0xFFFC)
-            return;
-    }
     if (value > 0xFFFF) {
         const char16_t pair[2] = {QChar::highSurrogate(value), QChar::lowSurrogate(value)};
         appendToDestination(QStringView(pair, 2));
     } else {
         const char16_t unit = char16_t(value);
         appendToDestination(QStringView(&unit, 1));
+    }
+}
+
+bool isSpecialInText(QChar c)
+{
+    return (c.unicode() < 0x20 && c != u'\t') || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter;
+}
+
+// Body text of any source (\'xx, \u, 8-bit bytes): line ends become paragraphs; control
+// characters and object characters without an attachment have no place in the text.
+void Parser::appendToText(QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isSpecialInText(text[i]))
+            continue;
+        if (i > start) {
+            if (m_run.isEmpty() || !(m_runState == group().chars)) {
+                flushRun();
+                m_runState = group().chars;
+            }
+            if (m_run.size() < (1 << 28))
+                m_run.append(text.mid(start, i - start));
+        }
+        if (i < text.size() && (text[i] == u'\n' || text[i] == u'\r' || text[i] == QChar::ParagraphSeparator))
+            endParagraph();
+        start = i + 1;
     }
 }
 
@@ -972,12 +983,7 @@ void Parser::appendToDestination(QStringView text)
             if (text.isEmpty())
                 return;
         }
-        if (m_run.isEmpty() || !(m_runState == group().chars)) {
-            flushRun();
-            m_runState = group().chars;
-        }
-        if (m_run.size() < (1 << 28))
-            m_run.append(text);
+        appendToText(text);
         break;
     case Destination::fontTable:
         for (QChar c : text) {

@@ -175,7 +175,8 @@ QByteArray Writer::write()
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
         out.append("\\f").append(QByteArray::number(i)).append("\\fnil\\fcharset0 ");
         bool pendingSpace = false;
-        appendText(out, m_fonts.at(i), pendingSpace);
+        QString name = m_fonts.at(i);
+        appendText(out, name.replace(u';', u','), pendingSpace); // ';' ends an entry
         out.append(';');
     }
     out.append("}\n{\\colortbl;");

@@ -2,7 +2,7 @@
 #include "platform/CocoaError.h"
 #include "platform/FlatRtfd.h"
 #include "platform/RichTextFormat.h"
-#include "support/RichTextDescription.h"
+#include "support/RichTextTesting.h"
 
 #include <QFile>
 #include <QImage>
@@ -25,19 +25,6 @@ namespace {
 const QString corruptFileDescription =
     QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat.");
 
-QString fixturePath(const QString& name)
-{
-    return QStringLiteral(QUILL_TEST_DATA "/richtext/") + name;
-}
-
-QByteArray fixture(const QString& name)
-{
-    QFile file(fixturePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
 QTextCharFormat font(const QString& family, double size)
 {
     QTextCharFormat format;
@@ -56,7 +43,7 @@ QTextBlockFormat paragraph(Alignment alignment)
 void insertPicture(QTextCursor& cursor, const QString& fixtureName, const QString& fileName, const QString& type,
                    QSizeF size)
 {
-    QVERIFY(RichTextFormat::insertPicture(cursor, {fixture(fixtureName), fileName, type, size}));
+    QVERIFY(RichTextFormat::insertPicture(cursor, {richTextFixture(fixtureName), fileName, type, size}));
 }
 
 // Every attribute the stored format keeps, on a few paragraphs.
@@ -125,18 +112,6 @@ std::unique_ptr<QTextDocument> roundTrip(const QTextDocument& document)
     return PoemRichText::decode(PoemRichText::encode(document));
 }
 
-QList<RichTextFormat::Picture> picturesOf(const QTextDocument& document)
-{
-    QList<RichTextFormat::Picture> pictures;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
-                pictures.append(*picture);
-        }
-    }
-    return pictures;
-}
-
 // The entry names of a flat RTFD buffer's root directory, in stored order.
 QStringList entryNames(const QByteArray& buffer)
 {
@@ -169,8 +144,8 @@ private slots:
         // Pictures keep their bytes, whatever their format.
         const QList<RichTextFormat::Picture> pictures = picturesOf(*decoded);
         QCOMPARE(pictures.size(), 4);
-        QCOMPARE(pictures[1].data, fixture(QStringLiteral("photo.jpg")));
-        QCOMPARE(pictures[3].data, fixture(QStringLiteral("scan.tiff")));
+        QCOMPARE(pictures[1].data, richTextFixture(QStringLiteral("photo.jpg")));
+        QCOMPARE(pictures[3].data, richTextFixture(QStringLiteral("scan.tiff")));
         // Writing what was read gives the same bytes again.
         QCOMPARE(PoemRichText::encode(*decoded), PoemRichText::encode(document));
     }
@@ -178,23 +153,27 @@ private slots:
     void roundTripOfSmallTexts_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("one empty line") << QStringLiteral("\n");
-        QTest::newRow("ends with an empty paragraph") << QStringLiteral("Vers\n");
-        QTest::newRow("empty paragraphs between") << QStringLiteral("eins\n\n\nzwei");
-        QTest::newRow("RTF specials") << QStringLiteral("\\par {\\b nicht fett} ;\\'e4 \\u8364 ");
-        QTest::newRow("control words in text after a change") << QStringLiteral("1 2\t3");
-        QTest::newRow("leading blanks") << QStringLiteral("   eingerückt\n\tTab");
-        QTest::newRow("outside the BMP only") << QStringLiteral("𝄞😀🏳️‍🌈");
-        QTest::newRow("C1 range and cp1252 specials") << QStringLiteral("\u0080\u009F €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡ÿ");
+        QTest::addColumn<QString>("family");
+        const QString roboto = QStringLiteral("Roboto");
+        QTest::newRow("empty") << QString() << roboto;
+        QTest::newRow("one empty line") << QStringLiteral("\n") << roboto;
+        QTest::newRow("ends with an empty paragraph") << QStringLiteral("Vers\n") << roboto;
+        QTest::newRow("empty paragraphs between") << QStringLiteral("eins\n\n\nzwei") << roboto;
+        QTest::newRow("RTF specials") << QStringLiteral("\\par {\\b nicht fett} ;\\'e4 \\u8364 ") << roboto;
+        QTest::newRow("leading blanks and tabs") << QStringLiteral("   eingerückt\n\tTab 1\t2") << roboto;
+        QTest::newRow("outside the BMP only") << QStringLiteral("𝄞😀🏳️‍🌈") << roboto;
+        QTest::newRow("C1 range and cp1252 specials")
+            << QStringLiteral("\u0080\u009F €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡ÿ") << roboto;
+        QTest::newRow("family outside ASCII") << QStringLiteral("Schrift") << QStringLiteral("Schrift Ää 字");
     }
 
     void roundTripOfSmallTexts()
     {
         QFETCH(QString, text);
+        QFETCH(QString, family);
         QTextDocument document;
         QTextCursor cursor(&document);
-        const QTextCharFormat plain = font(QStringLiteral("Roboto"), 12);
+        const QTextCharFormat plain = font(family, 12);
         cursor.setBlockCharFormat(plain);
         cursor.insertText(text, plain);
         const std::unique_ptr<QTextDocument> decoded = roundTrip(document);
@@ -257,10 +236,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text"); // null: nothing decodes
-        QTest::newRow("flat RTFD") << fixture(QStringLiteral("minimal.rtfd")) << QStringLiteral("Hallo");
-        QTest::newRow("RTF") << fixture(QStringLiteral("mac-roman.rtf")) << QStringLiteral("Grüße “Zitat” €");
+        QTest::newRow("flat RTFD") << richTextFixture(QStringLiteral("minimal.rtfd")) << QStringLiteral("Hallo");
+        QTest::newRow("RTF") << richTextFixture(QStringLiteral("mac-roman.rtf")) << QStringLiteral("Grüße “Zitat” €");
         QTest::newRow("RTFD whose text is broken")
-            << QByteArray(fixture(QStringLiteral("minimal.rtfd"))).replace("Hallo}", "Hallo ") << QString();
+            << QByteArray(richTextFixture(QStringLiteral("minimal.rtfd"))).replace("Hallo}", "Hallo ") << QString();
         QTest::newRow("plain text") << QByteArray("Hallo") << QString();
         QTest::newRow("nothing") << QByteArray() << QString();
     }
@@ -288,14 +267,14 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QSizeF, points);
-        QCOMPARE(RichTextFormat::naturalSizeInPoints(fixture(file)), std::optional<QSizeF>(points));
+        QCOMPARE(RichTextFormat::naturalSizeInPoints(richTextFixture(file)), std::optional<QSizeF>(points));
         // An appended picture stays PNG at full pixel size and declares the same resolution.
         QTextDocument empty;
-        const std::unique_ptr<QTextDocument> appended = PoemRichText::appendingImage(fixturePath(file), empty);
+        const std::unique_ptr<QTextDocument> appended = PoemRichText::appendingImage(richTextFixturePath(file), empty);
         const RichTextFormat::Picture picture = picturesOf(*appended).value(0);
         QVERIFY(picture.data.startsWith("\x89PNG"));
         QCOMPARE(picture.typeIdentifier, QStringLiteral("public.png"));
-        QCOMPARE(QImage::fromData(fixture(file)).size(), QImage::fromData(picture.data).size());
+        QCOMPARE(QImage::fromData(richTextFixture(file)).size(), QImage::fromData(picture.data).size());
         const std::optional<QSizeF> stored = RichTextFormat::naturalSizeInPoints(picture.data);
         QVERIFY(stored);
         QVERIFY(qAbs(stored->width() - points.width()) < 0.01 && qAbs(stored->height() - points.height()) < 0.01);
@@ -316,7 +295,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QSizeF, shown);
         QTextDocument empty;
-        const std::unique_ptr<QTextDocument> appended = PoemRichText::appendingImage(fixturePath(file), empty);
+        const std::unique_ptr<QTextDocument> appended = PoemRichText::appendingImage(richTextFixturePath(file), empty);
         QCOMPARE(picturesOf(*appended).value(0).displaySize, shown);
         // The size survives storing.
         QCOMPARE(picturesOf(*roundTrip(*appended)).value(0).displaySize, shown);
@@ -346,7 +325,7 @@ private slots:
 
         std::unique_ptr<QTextDocument> result;
         for (int i = 0; i < pictures; ++i)
-            result = PoemRichText::appendingImage(fixturePath(QStringLiteral("nodpi.png")), result ? *result : document);
+            result = PoemRichText::appendingImage(richTextFixturePath(QStringLiteral("nodpi.png")), result ? *result : document);
         QCOMPARE(describeRichText(document), before);
         QCOMPARE(textOf(*result), expected);
         // The given text keeps its paragraphs; every picture paragraph and the one after are centred.
@@ -360,11 +339,22 @@ private slots:
         QCOMPARE(describeRichText(*roundTrip(*result)), describeRichText(*result));
     }
 
+    void appendingKeepsTheGivenTextAsItWas()
+    {
+        QTextDocument document;
+        fillRichPoem(document);
+        const QStringList before = describeRichText(document);
+        const std::unique_ptr<QTextDocument> result =
+            PoemRichText::appendingImage(richTextFixturePath(QStringLiteral("nodpi.png")), document);
+        QCOMPARE(describeRichText(*result).mid(0, before.size()), before);
+        QCOMPARE(picturesOf(*result).size(), picturesOf(document).size() + 1);
+    }
+
     void appendingWhatIsNoPictureFails_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("text file named like a picture") << fixturePath(QStringLiteral("not-a-picture.png"));
-        QTest::newRow("missing file") << fixturePath(QStringLiteral("gibt-es-nicht.png"));
+        QTest::newRow("text file named like a picture") << richTextFixturePath(QStringLiteral("not-a-picture.png"));
+        QTest::newRow("missing file") << richTextFixturePath(QStringLiteral("gibt-es-nicht.png"));
         QTest::newRow("empty file") << QStringLiteral("/dev/null");
     }
 

@@ -1,18 +1,10 @@
 #include "platform/FlatRtfd.h"
+#include "support/RichTextTesting.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <QtTest>
 
 namespace {
-
-QByteArray fixture(const QString& name)
-{
-    QFile file(QStringLiteral(QUILL_TEST_DATA "/richtext/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 QByteArray withWord(QByteArray buffer, qsizetype offset, quint32 value)
 {
@@ -29,7 +21,7 @@ private slots:
     void writesTheMinimalBufferOfThePlatform()
     {
         // minimal.rtfd is built from the published layout: 91 + L bytes.
-        const QByteArray expected = fixture(QStringLiteral("minimal.rtfd"));
+        const QByteArray expected = richTextFixture(QStringLiteral("minimal.rtfd"));
         const std::optional<FlatRtfd> read = FlatRtfd::read(expected);
         QVERIFY(read);
         QVERIFY(read->attachments.isEmpty());
@@ -93,7 +85,7 @@ private slots:
     void readsEntriesByNameSkippingWhatItDoesNotShow()
     {
         // The text in the middle, a preferred-name note, a sub-directory, padded data.
-        const std::optional<FlatRtfd> read = FlatRtfd::read(fixture(QStringLiteral("pictures.rtfd")));
+        const std::optional<FlatRtfd> read = FlatRtfd::read(richTextFixture(QStringLiteral("pictures.rtfd")));
         QVERIFY(read);
         QVERIFY(read->rtf.startsWith("{\\rtf1"));
         QStringList names;
@@ -101,8 +93,8 @@ private slots:
             names.append(file.name);
         QCOMPARE(names, (QStringList{QStringLiteral("Pasted Graphic.png"), QStringLiteral("Foto 1.jpg"),
                                      QStringLiteral("scan.tiff")}));
-        QCOMPARE(*read->attachment(QStringLiteral("scan.tiff")), fixture(QStringLiteral("scan.tiff")));
-        QCOMPARE(*read->attachment(QStringLiteral("Foto 1.jpg")), fixture(QStringLiteral("photo.jpg")));
+        QCOMPARE(*read->attachment(QStringLiteral("scan.tiff")), richTextFixture(QStringLiteral("scan.tiff")));
+        QCOMPARE(*read->attachment(QStringLiteral("Foto 1.jpg")), richTextFixture(QStringLiteral("photo.jpg")));
         QVERIFY(!read->attachment(QStringLiteral("innen.txt")));
     }
 
@@ -110,7 +102,7 @@ private slots:
     {
         // Offsets in minimal.rtfd: 4 zero word, 8 root type, 12 entry count, 16 first name
         // length, 32/36 value sizes, 40 first value's type, 44 its length.
-        const QByteArray good = fixture(QStringLiteral("minimal.rtfd"));
+        const QByteArray good = richTextFixture(QStringLiteral("minimal.rtfd"));
         QTest::addColumn<QByteArray>("buffer");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("other magic") << QByteArray(good).replace(0, 4, "rtfx");
@@ -134,7 +126,7 @@ private slots:
 
     void rejectsEveryTruncation()
     {
-        const QByteArray good = fixture(QStringLiteral("pictures.rtfd"));
+        const QByteArray good = richTextFixture(QStringLiteral("pictures.rtfd"));
         for (qsizetype size = 0; size < good.size(); ++size) {
             if (FlatRtfd::read(good.left(size)))
                 QFAIL(qPrintable(QStringLiteral("a buffer cut to %1 bytes was read").arg(size)));

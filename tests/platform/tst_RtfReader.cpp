@@ -1,38 +1,13 @@
 #include "platform/FlatRtfd.h"
 #include "platform/RichTextFormat.h"
 #include "platform/RtfReader.h"
-#include "support/RichTextDescription.h"
+#include "support/RichTextTesting.h"
 
-#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QtTest>
-
-namespace {
-
-QByteArray fixture(const QString& name)
-{
-    QFile file(QStringLiteral(QUILL_TEST_DATA "/richtext/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
-
-QList<RichTextFormat::Picture> picturesOf(const QTextDocument& document)
-{
-    QList<RichTextFormat::Picture> pictures;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
-                pictures.append(*picture);
-        }
-    }
-    return pictures;
-}
-
-} // namespace
 
 class tst_RtfReader : public QObject {
     Q_OBJECT
@@ -40,7 +15,7 @@ class tst_RtfReader : public QObject {
 private slots:
     void readsTheRtfOfThePlatform()
     {
-        const std::unique_ptr<QTextDocument> document = RtfReader::read(fixture(QStringLiteral("cocoa-text.rtf")));
+        const std::unique_ptr<QTextDocument> document = RtfReader::read(richTextFixture(QStringLiteral("cocoa-text.rtf")));
         QVERIFY(document);
         const QString noIndents = QStringLiteral(" indents=0/0/0");
         const QStringList expected{
@@ -65,7 +40,7 @@ private slots:
 
     void readsMacRoman()
     {
-        const std::unique_ptr<QTextDocument> document = RtfReader::read(fixture(QStringLiteral("mac-roman.rtf")));
+        const std::unique_ptr<QTextDocument> document = RtfReader::read(richTextFixture(QStringLiteral("mac-roman.rtf")));
         QVERIFY(document);
         QCOMPARE(document->toPlainText(), QStringLiteral("Grüße “Zitat” €"));
     }
@@ -132,7 +107,7 @@ private slots:
 
     void readsAttachmentsFromThePackage()
     {
-        const std::optional<FlatRtfd> package = FlatRtfd::read(fixture(QStringLiteral("pictures.rtfd")));
+        const std::optional<FlatRtfd> package = FlatRtfd::read(richTextFixture(QStringLiteral("pictures.rtfd")));
         QVERIFY(package);
         const std::unique_ptr<QTextDocument> document = RtfReader::read(package->rtf, &*package);
         QVERIFY(document);
@@ -154,7 +129,7 @@ private slots:
         };
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(pictures[i].fileName, QString::fromUtf8(expected[i].name));
-            QCOMPARE(pictures[i].data, fixture(QString::fromLatin1(expected[i].fixture)));
+            QCOMPARE(pictures[i].data, richTextFixture(QString::fromLatin1(expected[i].fixture)));
             QCOMPARE(pictures[i].typeIdentifier, QString::fromLatin1(expected[i].type));
             QCOMPARE(pictures[i].displaySize, expected[i].size);
         }
@@ -162,7 +137,7 @@ private slots:
 
     void picturesShowFromTheirBytes()
     {
-        const std::optional<FlatRtfd> package = FlatRtfd::read(fixture(QStringLiteral("pictures.rtfd")));
+        const std::optional<FlatRtfd> package = FlatRtfd::read(richTextFixture(QStringLiteral("pictures.rtfd")));
         const std::unique_ptr<QTextDocument> document = RtfReader::read(package->rtf, &*package);
         QVERIFY(document);
         const QTextImageFormat format = document->begin().begin().fragment().charFormat().toImageFormat();
@@ -217,6 +192,7 @@ private slots:
             << QByteArray("{\\rtf1\\uc0\\u128512 \\u99999999999 \\fs999999999999 x}") << "\U0001F600x";
         QTest::newRow("bad hex") << QByteArray("{\\rtf1 a\\'zzb}") << "azzb";
         QTest::newRow("line feed as \\u") << QByteArray("{\\rtf1 a\\uc0\\u10 b}") << "a\nb";
+        QTest::newRow("control characters as code page bytes") << QByteArray("{\\rtf1 a\\'0fb\\'0ac}") << "ab\nc";
         QTest::newRow("object character without attachment") << QByteArray("{\\rtf1 a\\uc0\\u65532 b}") << "ab";
         QTest::newRow("\\bin data skipped") << QByteArray("{\\rtf1 a\\bin3 }{}b}") << "ab";
         QTest::newRow("very long control word") << QByteArray("{\\rtf1 a\\") + QByteArray(5000, 'x') + " b}" << "ab";

@@ -1,8 +1,7 @@
-#include "RichTextDescription.h"
-
-#include "platform/RichTextFormat.h"
+#include "RichTextTesting.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTextBlock>
 
 namespace {
@@ -80,4 +79,29 @@ QStringList describeRichText(const QTextDocument& document)
         flush();
     }
     return lines;
+}
+
+QList<RichTextFormat::Picture> picturesOf(const QTextDocument& document)
+{
+    QList<RichTextFormat::Picture> pictures;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
+                pictures.append(*picture);
+        }
+    }
+    return pictures;
+}
+
+QString richTextFixturePath(const QString& name)
+{
+    return QStringLiteral(QUILL_TEST_DATA "/richtext/") + name;
+}
+
+QByteArray richTextFixture(const QString& name)
+{
+    QFile file(richTextFixturePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
 }
