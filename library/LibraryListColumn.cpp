@@ -48,7 +48,6 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
     header->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     auto* heading = makeLabel(L10n::localized(QStringLiteral("Gedichte")), 22, QFont::Medium, AppTheme::libraryText(), this);
-    heading->setAccessibleDescription(QStringLiteral("heading"));
     titleRow->addWidget(heading, 0, Qt::AlignBottom);
     titleRow->addStretch(1);
     m_sortTitle = makeLabel(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), this);
