@@ -1,7 +1,6 @@
 #include "library/CategoryFilterButton.h"
 
 #include "app/AppTheme.h"
-#include "app/L10n.h"
 #include "library/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
@@ -23,42 +22,11 @@ QFont badgeFont() { return RobotoFont::font(10.5, QFont::DemiBold); }
 
 } // namespace
 
-CategoryFilterButton::CategoryFilterButton(const QString& symbolName, const QString& title, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbolName(symbolName)
-{
-    setText(title);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(title);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCount(0);
-}
-
-void CategoryFilterButton::setCount(int count)
-{
-    m_count = count;
-    setAccessibleDescription(L10n::localizedFormat(QStringLiteral("%d Gedichte"), count));
-    update();
-}
-
-void CategoryFilterButton::setSelected(bool selected)
-{
-    setChecked(selected);
-    update();
-}
-
 QSize CategoryFilterButton::sizeHint() const
 {
     const int badgeHeight = QFontMetrics(badgeFont()).height() + 2 * kBadgeVerticalPadding;
     const int contentHeight = std::max(QFontMetrics(titleFont(true)).height(), badgeHeight);
     return QSize(148, contentHeight + 2 * kVerticalMargin);
-}
-
-QSize CategoryFilterButton::minimumSizeHint() const
-{
-    return QSize(0, sizeHint().height());
 }
 
 void CategoryFilterButton::paintEvent(QPaintEvent*)
@@ -77,14 +45,14 @@ void CategoryFilterButton::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame, 6, 6);
     }
-    const QColor color = selected ? AppTheme::gold() : AppTheme::libraryMutedText();
+    const QColor color = tint();
     const int iconSize = 12; // 11.5 rounded to whole pixels of the symbol picture
     painter.drawPixmap(kHorizontalMargin + (kIconFrame - iconSize) / 2, (height() - iconSize) / 2,
-                       SymbolIcons::pixmap(m_symbolName, iconSize, color));
+                       SymbolIcons::pixmap(symbolName(), iconSize, color));
 
     // The count badge at the trailing edge.
     const QFontMetrics badgeMetrics(badgeFont());
-    const QString countText = QString::number(m_count);
+    const QString countText = QString::number(count());
     const int badgeWidth = badgeMetrics.horizontalAdvance(countText) + 2 * kBadgeHorizontalPadding;
     const int badgeHeight = badgeMetrics.height() + 2 * kBadgeVerticalPadding;
     const QRectF badge(width() - kHorizontalMargin - badgeWidth, (height() - badgeHeight) / 2.0, badgeWidth,

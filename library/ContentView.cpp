@@ -8,6 +8,8 @@
 #include "app/PoemPredicates.h"
 #include "app/TitleKey.h"
 #include "app/WindowChromeStyler.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "library/MediumDateFormatter.h"
@@ -22,6 +24,7 @@
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUuid>
@@ -38,22 +41,15 @@ const QString kPoemCategoriesKey = QStringLiteral("poemCategories");
 
 using Entry = PoemSearchIndex::Entry;
 
-// The category filters of the poems not in the trash, with the stored category list merged
-// in and written back normalised.
-QList<ContentView::CategoryFilter> categoryFiltersOf(const QList<Entry*>& entries)
+// The category filters of the poems not in the trash (their category keys with counts), with
+// the stored category list merged in and written back normalised.
+QList<ContentView::CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::CategoryCount>& counts)
 {
-    // Count by category key; keys equal as plain strings share one count (the first form seen
-    // names it).
     QList<ContentView::CategoryFilter> filters;
-    QHash<QString, qsizetype> indexByKey;
-    for (const Entry* entry : entries) {
-        const auto it = indexByKey.constFind(entry->comparableCategoryKey);
-        if (it != indexByKey.constEnd()) {
-            ++filters[*it].count;
-        } else {
-            indexByKey.insert(entry->comparableCategoryKey, filters.size());
-            filters.append({entry->categoryKey, 1});
-        }
+    QSet<QString> present;
+    for (const PoemSearchIndex::CategoryCount& c : counts) {
+        filters.append({c.name, c.count});
+        present.insert(PoemSearchIndex::comparable(c.name));
     }
 
     const std::optional<QStringList> storedRaw = UserDefaults::stringList(kPoemCategoriesKey);
@@ -67,9 +63,8 @@ QList<ContentView::CategoryFilter> categoryFiltersOf(const QList<Entry*>& entrie
         UserDefaults::setValue(kPoemCategoriesKey, stored);
 
     for (const QString& name : stored) {
-        const QString key = PoemSearchIndex::comparable(name);
-        if (!indexByKey.contains(key)) {
-            indexByKey.insert(key, filters.size());
+        if (!present.contains(PoemSearchIndex::comparable(name))) {
+            present.insert(PoemSearchIndex::comparable(name));
             filters.append({name, 0});
         }
     }
@@ -83,27 +78,6 @@ QList<ContentView::CategoryFilter> categoryFiltersOf(const QList<Entry*>& entrie
                          return AppPreferences::localizedStandardCompare(a.displayName(), b.displayName()) < 0;
                      });
     return filters;
-}
-
-struct Counts {
-    int active = 0;
-    int missingText = 0;
-    int published = 0;
-    int podcast = 0;
-};
-
-Counts countsOf(const QList<Entry*>& entries, const std::optional<QString>& comparableCategory)
-{
-    Counts counts;
-    for (const Entry* entry : entries) {
-        if (comparableCategory && entry->comparableCategoryKey != *comparableCategory)
-            continue;
-        ++counts.active;
-        counts.missingText += entry->hasText ? 0 : 1;
-        counts.published += entry->isPublished ? 1 : 0;
-        counts.podcast += entry->inPodcast ? 1 : 0;
-    }
-    return counts;
 }
 
 } // namespace
@@ -388,12 +362,38 @@ void ContentView::setScanStatus(const std::optional<QString>& status)
     refreshViews();
 }
 
+void ContentView::setScanningFolder(bool scanning)
+{
+    m_isScanningFolder = scanning;
+    refreshViews();
+}
+
+void ContentView::setLastBackupURL(const std::optional<QString>& path)
+{
+    m_lastBackupURL = path;
+    refreshViews();
+}
+
 void ContentView::setWriterModeActive(bool active)
 {
     if (active == m_isWriterModeActive)
         return;
     m_isWriterModeActive = active;
     applyWriterModeLayout(true);
+    refreshViews();
+}
+
+void ContentView::setShowImportReview(bool shown)
+{
+    if (shown == m_showImportReview)
+        return;
+    m_showImportReview = shown;
+    if (!shown) {
+        refreshImportUndoFlag();
+        refreshImportReportFlag();
+        reloadRows();
+        refreshTrashCount();
+    }
     refreshViews();
 }
 
@@ -442,64 +442,52 @@ void ContentView::reloadRows()
     try {
         FetchRequest request = Poem::fetchRequest();
         request.predicate = PoemPredicates::inArchive();
-        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        active = m_context.fetch(request);
+        active = m_context.fetch(request); // ordered by the index: newest change first
     } catch (const quill::Error&) {
         return; // the list keeps what it shows
     }
     refreshTrashCount();
 
-    const QList<Entry*> entries = m_index->entries(active);
-    const Counts archive = countsOf(entries, std::nullopt);
+    m_index->update(active);
+    const PoemSearchIndex::Counts& archive = m_index->archiveCounts();
     m_activePoemCount = archive.active;
     m_missingTextCount = archive.missingText;
     m_publishedCount = archive.published;
     m_podcastCount = archive.podcast;
 
-    m_categoryFilters = categoryFiltersOf(entries);
+    m_categoryFilters = categoryFiltersOf(m_index->categoryCounts());
     if (m_selectedCategory) {
-        const bool stillThere = std::any_of(m_categoryFilters.cbegin(), m_categoryFilters.cend(),
-                                            [&](const CategoryFilter& f) { return sameCategoryName(f.name, *m_selectedCategory); });
+        const bool stillThere = std::any_of(m_categoryFilters.cbegin(), m_categoryFilters.cend(), [&](const CategoryFilter& f) {
+            return sameCategoryName(f.name, *m_selectedCategory);
+        });
         if (!stillThere)
             m_selectedCategory.reset();
     }
 
     const PoemSearchIndex::Filter filter =
         PoemSearchIndex::makeFilter(m_searchText, m_searchMode, m_selectedCategory, m_sidebarScope);
-    const Counts scoped = countsOf(entries, filter.comparableCategory);
+    const PoemSearchIndex::Counts scoped =
+        filter.comparableCategory ? m_index->countsIn(*filter.comparableCategory) : archive;
     m_scopedActivePoemCount = scoped.active;
     m_scopedMissingTextCount = scoped.missingText;
     m_scopedPublishedCount = scoped.published;
     m_scopedPodcastCount = scoped.podcast;
 
-    const QList<Entry*> shown = PoemSearchIndex::filterAndOrder(entries, filter, m_sortMode);
+    const QList<Entry*> shown = m_index->filterAndOrder(filter, m_sortMode);
 
-    // Texts looked up once per reload.
-    const QString unknownDate = L10n::localized(QStringLiteral("unbekannt"));
-    const QString noText = L10n::localized(QStringLiteral("Noch kein Gedichttext hinterlegt."));
-    const QString statusTexts[4] = {poemStatusText(false, false), poemStatusText(false, true),
-                                    poemStatusText(true, false), poemStatusText(true, true)};
+    PoemSearchIndex::RowTexts texts;
+    texts.unknownDate = L10n::localized(QStringLiteral("unbekannt"));
+    texts.noText = L10n::localized(QStringLiteral("Noch kein Gedichttext hinterlegt."));
+    texts.statusTexts[0] = poemStatusText(false, false);
+    texts.statusTexts[1] = poemStatusText(false, true);
+    texts.statusTexts[2] = poemStatusText(true, false);
+    texts.statusTexts[3] = poemStatusText(true, true);
+    texts.dateFormatter = m_dateFormatter.get();
+    m_index->setRowTexts(texts);
     QList<PoemRow> rows;
     rows.reserve(shown.size());
-    for (Entry* entry : shown) {
-        const ObjectID objectID = entry->poem->objectID();
-        if (!(objectID == entry->objectID) || entry->objectURI.isEmpty()) {
-            entry->objectID = objectID;
-            entry->objectURI = objectID.uriRepresentation();
-        }
-        PoemRow row;
-        row.id = entry->objectURI;
-        row.objectID = objectID;
-        row.title = entry->rowTitle;
-        row.dateText = PoemSearchIndex::dateText(*entry, *m_dateFormatter, unknownDate);
-        row.category = entry->categoryKey;
-        row.excerpt = entry->excerpt.isEmpty() ? noText : entry->excerpt;
-        row.statusText = statusTexts[(entry->isPublished ? 2 : 0) + (entry->inPodcast ? 1 : 0)];
-        row.hasText = entry->hasText;
-        row.isPublished = entry->isPublished;
-        row.inPodcast = entry->inPodcast;
-        rows.append(std::move(row));
-    }
+    for (Entry* entry : shown)
+        rows.append(m_index->row(*entry));
     m_rows = std::move(rows);
     ++m_rowsRevision;
     refreshViews();
@@ -601,7 +589,20 @@ QString ContentView::resultSummaryText() const
 
 QList<ContentView::CategoryFilter> ContentView::makeCategoryFilters(const QList<Poem*>& poems)
 {
-    return categoryFiltersOf(m_index->entries(poems));
+    // Category keys equal as plain strings share one count; the first form met names it.
+    std::vector<PoemSearchIndex::CategoryCount> counts;
+    QHash<QString, size_t> indexByKey;
+    for (const Entry* entry : m_index->entries(poems)) {
+        const QString key = PoemSearchIndex::comparable(entry->categoryKey);
+        const auto it = indexByKey.constFind(key);
+        if (it != indexByKey.constEnd()) {
+            ++counts[*it].count;
+        } else {
+            indexByKey.insert(key, counts.size());
+            counts.push_back({entry->categoryKey, 1});
+        }
+    }
+    return categoryFiltersOf(counts);
 }
 
 QList<SortDescriptor> ContentView::sortDescriptors(PoemSortMode mode)
@@ -623,7 +624,7 @@ QList<SortDescriptor> ContentView::sortDescriptors(PoemSortMode mode)
 QList<Poem*> ContentView::sortedPoems(const QList<Poem*>& poems)
 {
     QList<Entry*> entries = m_index->entries(poems);
-    PoemSearchIndex::reSort(entries, m_sortMode);
+    m_index->reSort(entries, m_sortMode);
     QList<Poem*> result;
     result.reserve(entries.size());
     for (const Entry* entry : entries)
@@ -756,12 +757,20 @@ void ContentView::runStartupSequence()
 
 void ContentView::refreshImportUndoFlag()
 {
-    m_hasPendingTextImportUndo = false;
+    try {
+        m_hasPendingTextImportUndo = !ImportUndoStore::load().isEmpty();
+    } catch (const quill::Error&) {
+        m_hasPendingTextImportUndo = false; // unreadable: as if there were none
+    }
 }
 
 void ContentView::refreshImportReportFlag()
 {
-    m_hasImportReport = false;
+    try {
+        m_hasImportReport = ImportReportStore::load().has_value();
+    } catch (const quill::Error&) {
+        m_hasImportReport = false;
+    }
 }
 
 void ContentView::runDailyAutomaticBackupIfNeeded()

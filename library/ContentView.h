@@ -22,7 +22,7 @@ class WindowFrameOverlay;
 class QAction;
 class QToolBar;
 class QVariantAnimation;
-class ImportReport;
+struct ImportReport;
 class StatisticsReport;
 class DuplicateCheckReport;
 
@@ -134,7 +134,14 @@ public:
     // A click on a list card.
     void selectPoem(const ObjectID& objectID);
     void setScanStatus(const std::optional<QString>& status);
+    // A folder scan starts or ends (the tools are disabled meanwhile).
+    void setScanningFolder(bool scanning);
+    // The archive file last written, which the status section offers to show.
+    void setLastBackupURL(const std::optional<QString>& path);
     void setWriterModeActive(bool active);
+    // The import review opens (true) or closes (false); closing re-reads the import-undo
+    // record and the import report, reloads and refreshes the trash count.
+    void setShowImportReview(bool shown);
 
     // --- The list -----------------------------------------------------------------------
     void reloadRows();

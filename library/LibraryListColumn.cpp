@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "library/LibraryStyle.h"
 #include "library/MenuPicker.h"
 #include "library/MissingTextHint.h"
 #include "library/PoemCardDelegate.h"
@@ -20,20 +21,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace {
-
-QLabel* makeLabel(const QString& text, qreal size, QFont::Weight weight, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(RobotoFont::font(size, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
-} // namespace
-
 LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
     : QWidget(parent)
     , m_window(window)
@@ -47,15 +34,14 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
     auto* header = new QVBoxLayout;
     header->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
-    auto* heading = makeLabel(L10n::localized(QStringLiteral("Gedichte")), 22, QFont::Medium, AppTheme::libraryText(), this);
-    heading->setAccessibleDescription(QStringLiteral("heading"));
+    auto* heading = LibraryStyle::label(L10n::localized(QStringLiteral("Gedichte")), 22, QFont::Medium, AppTheme::libraryText(), this);
     titleRow->addWidget(heading, 0, Qt::AlignBottom);
     titleRow->addStretch(1);
-    m_sortTitle = makeLabel(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_sortTitle = LibraryStyle::label(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), this);
     m_sortTitle->setObjectName(QStringLiteral("sortTitle"));
     titleRow->addWidget(m_sortTitle, 0, Qt::AlignBottom);
     header->addLayout(titleRow);
-    m_countLine = makeLabel(QString(), 12, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_countLine = LibraryStyle::label(QString(), 12, QFont::Medium, AppTheme::libraryMutedText(), this);
     m_countLine->setObjectName(QStringLiteral("countLine"));
     header->addWidget(m_countLine);
     layout->addLayout(header);
@@ -69,7 +55,7 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(6);
-    pickers->addWidget(makeLabel(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
+    pickers->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
                                  AppTheme::libraryMutedText(), this));
     m_searchModePicker = new MenuPicker(this);
     m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
@@ -77,7 +63,7 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
         m_searchModePicker->addItem(ContentView::title(mode));
     pickers->addWidget(m_searchModePicker);
     pickers->addSpacing(6);
-    pickers->addWidget(makeLabel(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
+    pickers->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
                                  AppTheme::libraryMutedText(), this));
     m_sortModePicker = new MenuPicker(this);
     m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));

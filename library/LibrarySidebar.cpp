@@ -4,6 +4,7 @@
 #include "app/L10n.h"
 #include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
+#include "library/LibraryStyle.h"
 #include "library/NavSectionLabel.h"
 #include "library/RobotoFont.h"
 #include "library/ScopeButton.h"
@@ -33,15 +34,6 @@ QString scopeSymbol(ContentView::SidebarScope scope)
         return QStringLiteral("mic");
     }
     return QString();
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
 }
 
 QVBoxLayout* addSection(QVBoxLayout* column, const QString& heading, int spacing, QWidget** sectionOut = nullptr)
@@ -91,10 +83,8 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
     auto* logo = new BrandLogo(54, brand);
     logo->setAccessibleName(QStringLiteral("quillStead"));
     brandLayout->addWidget(logo);
-    m_brandCount = new QLabel(brand);
+    m_brandCount = LibraryStyle::label(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), brand);
     m_brandCount->setObjectName(QStringLiteral("brandCount"));
-    m_brandCount->setFont(RobotoFont::font(11, QFont::Medium));
-    setTextColor(m_brandCount, AppTheme::libraryMutedText());
     brandLayout->addWidget(m_brandCount);
     column->addWidget(brand);
 
@@ -137,23 +127,20 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
     progress->setTextVisible(false);
     progress->setFixedSize(16, 16);
     scanLayout->addWidget(progress);
-    auto* scanText = new QLabel(L10n::localized(QStringLiteral("Scan läuft...")), m_scanRow);
-    scanText->setFont(RobotoFont::font(12, QFont::Medium));
-    setTextColor(scanText, AppTheme::libraryMutedText());
-    scanLayout->addWidget(scanText, 1);
+    scanLayout->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Scan läuft...")), 12, QFont::Medium,
+                                              AppTheme::libraryMutedText(), m_scanRow),
+                          1);
     status->addWidget(m_scanRow);
 
     m_statusRow = new QWidget;
     auto* statusLayout = new QHBoxLayout(m_statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(8);
-    m_statusLabel = new QLabel(m_statusRow);
+    m_statusLabel = LibraryStyle::label(QString(), 12, QFont::Normal, AppTheme::libraryMutedText(), m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
-    m_statusLabel->setFont(RobotoFont::font(12));
     m_statusLabel->setWordWrap(true);
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextColor(m_statusLabel, AppTheme::libraryMutedText());
     statusLayout->addWidget(m_statusLabel, 1);
     m_revealButton = new QPushButton(L10n::localized(QStringLiteral("Im Dateimanager zeigen")), m_statusRow);
     m_revealButton->setObjectName(QStringLiteral("revealButton"));

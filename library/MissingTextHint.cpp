@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "library/RobotoFont.h"
+#include "library/LibraryStyle.h"
 #include "platform/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -23,23 +23,17 @@ MissingTextHint::MissingTextHint(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("doc.text.magnifyingglass"), 13, AppTheme::gold()));
     headingRow->addWidget(icon);
-    auto* heading = new QLabel(L10n::localized(QStringLiteral("Texte ergänzen")), this);
-    heading->setFont(RobotoFont::font(13, QFont::DemiBold));
-    QPalette p = heading->palette();
-    p.setColor(QPalette::WindowText, AppTheme::libraryText());
-    heading->setPalette(p);
-    headingRow->addWidget(heading, 1);
+    headingRow->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Texte ergänzen")), 13, QFont::DemiBold,
+                                              AppTheme::libraryText(), this),
+                          1);
     layout->addLayout(headingRow);
 
-    auto* paragraph = new QLabel(
+    QLabel* paragraph = LibraryStyle::label(
         L10n::localized(QStringLiteral("Diese Ansicht zeigt nur Gedichte ohne hinterlegten Text. Nutze „Ordner scan“ "
                                        "für mehrere Dateien oder „Text importieren“ am Gedicht.")),
-        this);
+        11.5, QFont::Normal, AppTheme::libraryMutedText(), this);
     paragraph->setObjectName(QStringLiteral("missingTextHintText"));
     paragraph->setWordWrap(true);
-    paragraph->setFont(RobotoFont::font(11.5));
-    p.setColor(QPalette::WindowText, AppTheme::libraryMutedText());
-    paragraph->setPalette(p);
     layout->addWidget(paragraph);
 }
 

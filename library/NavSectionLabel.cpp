@@ -1,5 +1,6 @@
 #include "library/NavSectionLabel.h"
 
+#include "library/LibraryStyle.h"
 #include "library/RobotoFont.h"
 
 NavSectionLabel::NavSectionLabel(const QString& title, QWidget* parent)
@@ -8,8 +9,6 @@ NavSectionLabel::NavSectionLabel(const QString& title, QWidget* parent)
     QFont f = RobotoFont::font(10.5, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     setFont(f);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, headingColor());
-    setPalette(p);
+    LibraryStyle::setTextColor(this, headingColor());
     setContentsMargins(10, 0, 10, 0);
 }

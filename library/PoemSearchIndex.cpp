@@ -8,6 +8,7 @@
 #include "library/SearchFolding.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,49 +17,112 @@ bool isBlank(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-// Absent values first, as a store orders them ascending.
-int compareKeys(const std::optional<QCollatorSortKey>& a, const std::optional<QCollatorSortKey>& b)
-{
-    if (!a || !b)
-        return int(bool(a)) - int(bool(b));
-    return a->compare(*b);
-}
-
-int compareKeys(const QCollatorSortKey* a, const QCollatorSortKey* b)
-{
-    return a->compare(*b);
-}
-
-// The category order of the list: poems without category last, then by category, then by
-// title sort key.
-int compareCategoryOrder(const PoemSearchIndex::Entry& a, const PoemSearchIndex::Entry& b)
-{
-    const bool aEmpty = a.categoryKey.isEmpty();
-    const bool bEmpty = b.categoryKey.isEmpty();
-    if (aEmpty != bEmpty)
-        return aEmpty ? 1 : -1;
-    if (const int c = compareKeys(&*a.categoryKeyOrder, &*b.categoryKeyOrder))
-        return c;
-    return compareKeys(&*a.titleSortKeyOrder, &*b.titleSortKeyOrder);
-}
-
-// Poems without text first, then by title sort key.
-int compareMissingTextOrder(const PoemSearchIndex::Entry& a, const PoemSearchIndex::Entry& b)
-{
-    if (a.hasText != b.hasText)
-        return a.hasText ? 1 : -1;
-    return compareKeys(&*a.titleSortKeyOrder, &*b.titleSortKeyOrder);
-}
-
-// Descending, absent values last.
-bool newerDate(const std::optional<qint64>& a, const std::optional<qint64>& b)
+// Descending, absent values last (the store's descending order).
+bool newer(const std::optional<qint64>& a, const std::optional<qint64>& b)
 {
     if (!a || !b)
         return a && !b;
     return *a > *b;
 }
 
+// An order key as one number: absent first (ascending), then by rank.
+quint64 presentRank(const PoemSearchIndex::OrderKey* key)
+{
+    return key ? (quint64(1) << 32) | key->rank : 0;
+}
+
+// A poem's place in one order: compared field by field, the position last (stable).
+struct SortRecord {
+    quint64 a = 0;
+    quint64 b = 0;
+    quint64 c = 0;
+    quint32 position = 0;
+
+    bool operator<(const SortRecord& o) const
+    {
+        if (a != o.a)
+            return a < o.a;
+        if (b != o.b)
+            return b < o.b;
+        if (c != o.c)
+            return c < o.c;
+        return position < o.position;
+    }
+};
+
+// Poems without category last, then by category key, then by title sort key.
+quint64 categoryOrder(const PoemSearchIndex::Entry& e)
+{
+    return (quint64(e.categoryKey.isEmpty() ? 1 : 0) << 32) | e.categoryKeyOrder->rank;
+}
+
+// Poems without text first, then by title sort key.
+quint64 missingTextOrder(const PoemSearchIndex::Entry& e)
+{
+    return (quint64(e.hasText ? 1 : 0) << 32) | e.titleSortKeyOrder->rank;
+}
+
+// Newest date first, absent dates last.
+quint64 dateOrder(const PoemSearchIndex::Entry& e)
+{
+    if (!e.date)
+        return ~quint64(0);
+    return ~(quint64(*e.date) ^ (quint64(1) << 63));
+}
+
+constexpr quint8 kHasText = 1;
+constexpr quint8 kPublished = 2;
+constexpr quint8 kPodcast = 4;
+
 } // namespace
+
+// --- Search blocks --------------------------------------------------------------------
+
+void PoemSearchIndex::SearchBlock::build(const QList<Entry*>& entries, QByteArray Entry::*field)
+{
+    qsizetype total = 0;
+    for (const Entry* e : entries)
+        total += (e->*field).size() + 1;
+    bytes.resize(total);
+    starts.resize(size_t(entries.size()) + 1);
+    char* out = bytes.data();
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QByteArray& value = entries[i]->*field;
+        starts[size_t(i)] = offset;
+        std::memcpy(out + offset, value.constData(), size_t(value.size()));
+        offset += value.size();
+        out[offset++] = '\0';
+    }
+    starts.back() = offset;
+}
+
+void PoemSearchIndex::SearchBlock::search(const QByteArray& needle, std::vector<char>& hits) const
+{
+    const char* base = bytes.constData();
+    const qsizetype size = bytes.size();
+    const qsizetype length = needle.size();
+    if (length == 0)
+        return;
+    qsizetype from = 0;
+    auto entry = starts.begin();
+    while (from < size) {
+        const void* found = memmem(base + from, size_t(size - from), needle.constData(), size_t(length));
+        if (!found)
+            break;
+        const qsizetype offset = static_cast<const char*>(found) - base;
+        entry = std::upper_bound(entry, starts.end(), offset) - 1;
+        const qsizetype end = *(entry + 1) - 1; // the entry's zero byte
+        if (offset + length > end) {
+            from = offset + 1; // ran across the separator: no match of this entry
+            continue;
+        }
+        hits[size_t(entry - starts.begin())] = 1;
+        from = end + 1;
+    }
+}
+
+// --- Entries --------------------------------------------------------------------------
 
 PoemSearchIndex::PoemSearchIndex()
     : m_collator(AppPreferences::localizedStandardCollator())
@@ -67,33 +131,50 @@ PoemSearchIndex::PoemSearchIndex()
 
 PoemSearchIndex::~PoemSearchIndex() = default;
 
-QList<PoemSearchIndex::Entry*> PoemSearchIndex::entries(const QList<Poem*>& poems)
+PoemSearchIndex::Entry& PoemSearchIndex::entryFor(Poem* poem)
 {
-    QList<Entry*> result;
-    result.reserve(poems.size());
-    for (Poem* poem : poems) {
-        auto it = m_entries.find(poem);
-        if (it == m_entries.end()) {
-            auto entry = std::make_unique<Entry>();
-            entry->poem = poem;
-            watch(poem, entry.get());
-            it = m_entries.emplace(poem, std::move(entry)).first;
-        }
-        Entry& entry = *it->second;
-        if (entry.dirty)
-            update(entry);
-        result.append(&entry);
-    }
-    return result;
+    auto it = m_entries.find(poem);
+    if (it != m_entries.end())
+        return *it->second;
+    auto owned = std::make_unique<Entry>();
+    Entry* entry = owned.get();
+    entry->poem = poem;
+    QObject::connect(poem, &Poem::changed, &m_receiver, [this, entry] {
+        entry->dirty = true;
+        ++m_generation;
+    });
+    QObject::connect(poem, &QObject::destroyed, &m_receiver, [this, poem] {
+        m_entries.erase(poem);
+        m_snapshotPoems.clear(); // never compare against a list naming a destroyed poem
+        ++m_generation;
+    });
+    ++m_generation;
+    return *m_entries.emplace(poem, std::move(owned)).first->second;
 }
 
-void PoemSearchIndex::watch(Poem* poem, Entry* entry)
+const PoemSearchIndex::OrderKey* PoemSearchIndex::orderKey(const QString& text)
 {
-    QObject::connect(poem, &Poem::changed, &m_receiver, [entry] { entry->dirty = true; });
-    QObject::connect(poem, &QObject::destroyed, &m_receiver, [this, poem] { m_entries.erase(poem); });
+    if (OrderKey* known = m_orderKeys.value(text))
+        return known;
+    auto key = std::make_unique<OrderKey>(OrderKey{text, m_collator.sortKey(text), 0});
+    OrderKey* raw = key.get();
+    m_orderKeyStore.push_back(std::move(key));
+    m_orderKeys.insert(text, raw);
+    m_newOrderKeys.push_back(raw);
+    return raw;
 }
 
-void PoemSearchIndex::update(Entry& entry)
+quint32 PoemSearchIndex::categoryIdFor(const QString& comparableKey)
+{
+    const auto it = m_categoryIds.constFind(comparableKey);
+    if (it != m_categoryIds.constEnd())
+        return *it;
+    const quint32 id = quint32(m_categoryIds.size());
+    m_categoryIds.insert(comparableKey, id);
+    return id;
+}
+
+void PoemSearchIndex::refresh(Entry& entry)
 {
     const PoemValues& v = entry.poem->values();
     const QString title = v.title.value_or(QString());
@@ -108,54 +189,265 @@ void PoemSearchIndex::update(Entry& entry)
     entry.isPublished = v.isPublished;
     entry.inPodcast = v.inPodcast;
     entry.categoryKey = v.category.value_or(QString()).trimmed();
-    entry.comparableCategoryKey = comparable(entry.categoryKey);
+    entry.categoryId = categoryIdFor(comparable(entry.categoryKey));
 
     entry.updatedAt = v.updatedAt ? std::optional<qint64>(v.updatedAt->toMSecsSinceEpoch()) : std::nullopt;
     entry.date = v.date ? std::optional<qint64>(v.date->toMSecsSinceEpoch()) : std::nullopt;
-    entry.storedCategory = v.category ? std::optional(m_collator.sortKey(*v.category)) : std::nullopt;
-    entry.storedTitleNormalized = v.titleNormalized ? std::optional(m_collator.sortKey(*v.titleNormalized))
-                                                    : std::nullopt;
-    entry.categoryKeyOrder = m_collator.sortKey(entry.categoryKey);
-    entry.titleSortKeyOrder = m_collator.sortKey(titleSortKey(*entry.poem));
+    entry.storedCategory = v.category ? orderKey(*v.category) : nullptr;
+    entry.storedTitleNormalized = v.titleNormalized ? orderKey(*v.titleNormalized) : nullptr;
+    entry.categoryKeyOrder = orderKey(entry.categoryKey);
+    entry.titleSortKeyOrder = orderKey(titleSortKey(*entry.poem));
 
     QString rowTitle = title;
     rowTitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
     entry.rowTitle = rowTitle.trimmed();
     entry.excerpt = PoemExcerpt::make(text);
-    if (entry.dateValue != v.date) {
-        entry.dateValue = v.date;
-        entry.dateTextPattern.clear();
-    }
+    entry.dateValue = v.date;
+    entry.rowStamp = 0;
     entry.dirty = false;
 }
 
-const QString& PoemSearchIndex::dateText(Entry& entry, const MediumDateFormatter& formatter,
-                                         const QString& unknownDate)
+void PoemSearchIndex::ensureRanks()
 {
-    if (!entry.dateValue)
-        return unknownDate;
-    if (entry.dateTextPattern != formatter.pattern()) {
-        entry.dateText = formatter.string(*entry.dateValue);
-        entry.dateTextPattern = formatter.pattern();
+    if (m_newOrderKeys.empty())
+        return;
+    const auto before = [](const OrderKey* a, const OrderKey* b) { return a->key.compare(b->key) < 0; };
+    if (m_newOrderKeys.size() > 64 || m_sortedOrderKeys.empty()) {
+        m_sortedOrderKeys.insert(m_sortedOrderKeys.end(), m_newOrderKeys.begin(), m_newOrderKeys.end());
+        std::sort(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), before);
+    } else {
+        for (OrderKey* key : m_newOrderKeys)
+            m_sortedOrderKeys.insert(std::upper_bound(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), key, before),
+                                     key);
     }
-    return entry.dateText;
+    m_newOrderKeys.clear();
+    quint32 rank = 0;
+    for (size_t i = 0; i < m_sortedOrderKeys.size(); ++i) {
+        if (i > 0 && m_sortedOrderKeys[i - 1]->key.compare(m_sortedOrderKeys[i]->key) != 0)
+            ++rank;
+        m_sortedOrderKeys[i]->rank = rank;
+    }
 }
 
-QString PoemSearchIndex::comparable(const QString& text)
+QList<PoemSearchIndex::Entry*> PoemSearchIndex::entries(const QList<Poem*>& poems)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return text.normalized(QString::NormalizationForm_C);
+    QList<Entry*> result;
+    result.reserve(poems.size());
+    for (Poem* poem : poems) {
+        Entry& entry = entryFor(poem);
+        if (entry.dirty)
+            refresh(entry);
+        result.append(&entry);
     }
-    return text;
+    return result;
 }
 
-QString PoemSearchIndex::titleSortKey(const Poem& poem)
+// --- Snapshot -------------------------------------------------------------------------
+
+void PoemSearchIndex::update(const QList<Poem*>& poems)
 {
-    if (const std::optional<QString> key = poem.titleNormalized())
-        return *key;
-    return poem.title().value_or(QString());
+    if (m_snapshotGeneration == m_generation && poems == m_snapshotPoems)
+        return;
+    rebuildSnapshot(poems);
 }
+
+void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
+{
+    QList<Entry*> list = entries(poems);
+    std::stable_sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) { return newer(a->updatedAt, b->updatedAt); });
+    m_newestFirst = list;
+    m_snapshotPoems = poems;
+
+    m_archiveCounts = Counts();
+    m_categoryCounts.clear();
+    m_countsById.assign(m_categoryIds.size(), Counts());
+    std::vector<int> firstSeen(m_categoryIds.size(), -1);
+    m_facts.resize(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Entry& e = *list[i];
+        m_facts[size_t(i)] = {e.categoryId, quint8((e.hasText ? kHasText : 0) | (e.isPublished ? kPublished : 0)
+                                                   | (e.inPodcast ? kPodcast : 0))};
+        for (Counts* counts : {&m_archiveCounts, &m_countsById[e.categoryId]}) {
+            ++counts->active;
+            counts->missingText += e.hasText ? 0 : 1;
+            counts->published += e.isPublished ? 1 : 0;
+            counts->podcast += e.inPodcast ? 1 : 0;
+        }
+        int& seen = firstSeen[e.categoryId];
+        if (seen < 0) {
+            seen = int(m_categoryCounts.size());
+            m_categoryCounts.push_back({e.categoryKey, 0});
+        }
+        ++m_categoryCounts[size_t(seen)].count;
+    }
+    m_titles.build(list, &Entry::foldedTitle);
+    m_titleKeys.build(list, &Entry::foldedTitleNormalized);
+    m_texts.build(list, &Entry::foldedText);
+    m_categories.build(list, &Entry::foldedCategory);
+    m_snapshotGeneration = m_generation;
+}
+
+PoemSearchIndex::Counts PoemSearchIndex::countsIn(const QString& comparableCategory) const
+{
+    const auto it = m_categoryIds.constFind(comparableCategory);
+    if (it == m_categoryIds.constEnd() || *it >= m_countsById.size())
+        return Counts();
+    return m_countsById[*it];
+}
+
+QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& filter, ContentView::PoemSortMode mode)
+{
+    const size_t n = size_t(m_newestFirst.size());
+    std::optional<quint32> categoryId;
+    if (filter.comparableCategory) {
+        const auto it = m_categoryIds.constFind(*filter.comparableCategory);
+        if (it == m_categoryIds.constEnd())
+            return {};
+        categoryId = *it;
+    }
+    quint8 requiredFlag = 0;
+    bool withoutText = false;
+    switch (filter.scope) {
+    case ContentView::SidebarScope::archive:
+        break;
+    case ContentView::SidebarScope::missingText:
+        withoutText = true;
+        break;
+    case ContentView::SidebarScope::published:
+        requiredFlag = kPublished;
+        break;
+    case ContentView::SidebarScope::podcast:
+        requiredFlag = kPodcast;
+        break;
+    }
+
+    std::vector<char> hits;
+    const bool searching = !filter.foldedQuery.isEmpty();
+    if (searching) {
+        hits.assign(n, 0);
+        const bool inTitle = filter.searchMode == ContentView::SearchMode::title
+            || filter.searchMode == ContentView::SearchMode::all;
+        if (inTitle) {
+            m_titles.search(filter.foldedQuery, hits);
+            m_titleKeys.search(filter.foldedNormalizedQuery, hits);
+        }
+        if (filter.searchMode == ContentView::SearchMode::text || filter.searchMode == ContentView::SearchMode::all)
+            m_texts.search(filter.foldedQuery, hits);
+        if (filter.searchMode == ContentView::SearchMode::category || filter.searchMode == ContentView::SearchMode::all)
+            m_categories.search(filter.foldedQuery, hits);
+    }
+
+    std::vector<quint32> positions;
+    positions.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Facts& facts = m_facts[i];
+        if (categoryId && facts.categoryId != *categoryId)
+            continue;
+        if (withoutText ? (facts.flags & kHasText) : (requiredFlag && !(facts.flags & requiredFlag)))
+            continue;
+        if (searching && !hits[i])
+            continue;
+        positions.push_back(quint32(i));
+    }
+
+    QList<Entry*> result;
+    result.reserve(qsizetype(positions.size()));
+    if (mode == ContentView::PoemSortMode::updated) {
+        for (const quint32 p : positions)
+            result.append(m_newestFirst[p]);
+        return result;
+    }
+    ensureRanks();
+    std::vector<SortRecord> records(positions.size());
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const Entry& e = *m_newestFirst[positions[k]];
+        SortRecord& r = records[k];
+        r.position = positions[k];
+        switch (mode) {
+        case ContentView::PoemSortMode::title:
+            r.a = presentRank(e.storedTitleNormalized);
+            break;
+        case ContentView::PoemSortMode::category:
+            // The re-sort, then the store's order by category and title key.
+            r.a = categoryOrder(e);
+            r.b = (quint64(e.titleSortKeyOrder->rank) << 33) | presentRank(e.storedCategory);
+            r.c = presentRank(e.storedTitleNormalized);
+            break;
+        case ContentView::PoemSortMode::date:
+            r.a = dateOrder(e);
+            break;
+        case ContentView::PoemSortMode::missingText:
+            r.a = missingTextOrder(e);
+            break;
+        case ContentView::PoemSortMode::updated:
+            break;
+        }
+    }
+    std::sort(records.begin(), records.end());
+    for (const SortRecord& r : records)
+        result.append(m_newestFirst[r.position]);
+    return result;
+}
+
+void PoemSearchIndex::reSort(QList<Entry*>& list, ContentView::PoemSortMode mode)
+{
+    if (mode != ContentView::PoemSortMode::category && mode != ContentView::PoemSortMode::missingText)
+        return;
+    ensureRanks();
+    std::vector<SortRecord> records(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Entry& e = *list[i];
+        SortRecord& r = records[size_t(i)];
+        r.position = quint32(i);
+        if (mode == ContentView::PoemSortMode::category) {
+            r.a = categoryOrder(e);
+            r.b = e.titleSortKeyOrder->rank;
+        } else {
+            r.a = missingTextOrder(e);
+        }
+    }
+    std::sort(records.begin(), records.end());
+    const QList<Entry*> before = list;
+    for (size_t k = 0; k < records.size(); ++k)
+        list[qsizetype(k)] = before[records[k].position];
+}
+
+// --- Rows -----------------------------------------------------------------------------
+
+void PoemSearchIndex::setRowTexts(const RowTexts& texts)
+{
+    const QStringList key{texts.unknownDate,    texts.noText,         texts.statusTexts[0], texts.statusTexts[1],
+                          texts.statusTexts[2], texts.statusTexts[3], texts.dateFormatter->pattern()};
+    if (key != m_rowTextsKey) {
+        m_rowTextsKey = key;
+        ++m_rowStamp;
+    }
+    m_rowTexts = texts;
+}
+
+const ContentView::PoemRow& PoemSearchIndex::row(Entry& entry)
+{
+    ContentView::PoemRow& row = entry.row;
+    const ObjectID objectID = entry.poem->objectID();
+    if (row.id.isEmpty() || !(row.objectID == objectID)) {
+        row.objectID = objectID;
+        row.id = objectID.uriRepresentation();
+    }
+    if (entry.rowStamp != m_rowStamp) {
+        row.title = entry.rowTitle;
+        row.dateText = entry.dateValue ? m_rowTexts.dateFormatter->string(*entry.dateValue) : m_rowTexts.unknownDate;
+        row.category = entry.categoryKey;
+        row.excerpt = entry.excerpt.isEmpty() ? m_rowTexts.noText : entry.excerpt;
+        row.statusText = m_rowTexts.statusTexts[(entry.isPublished ? 2 : 0) + (entry.inPodcast ? 1 : 0)];
+        row.hasText = entry.hasText;
+        row.isPublished = entry.isPublished;
+        row.inPodcast = entry.inPodcast;
+        entry.rowStamp = m_rowStamp;
+    }
+    return row;
+}
+
+// --- Helpers --------------------------------------------------------------------------
 
 PoemSearchIndex::Filter PoemSearchIndex::makeFilter(const QString& searchText, ContentView::SearchMode mode,
                                                     const std::optional<QString>& category,
@@ -174,93 +466,18 @@ PoemSearchIndex::Filter PoemSearchIndex::makeFilter(const QString& searchText, C
     return filter;
 }
 
-bool PoemSearchIndex::matches(const Entry& entry, const Filter& filter)
+QString PoemSearchIndex::comparable(const QString& text)
 {
-    if (filter.comparableCategory && entry.comparableCategoryKey != *filter.comparableCategory)
-        return false;
-    switch (filter.scope) {
-    case ContentView::SidebarScope::archive:
-        break;
-    case ContentView::SidebarScope::missingText:
-        if (entry.hasText)
-            return false;
-        break;
-    case ContentView::SidebarScope::published:
-        if (!entry.isPublished)
-            return false;
-        break;
-    case ContentView::SidebarScope::podcast:
-        if (!entry.inPodcast)
-            return false;
-        break;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.normalized(QString::NormalizationForm_C);
     }
-    if (filter.foldedQuery.isEmpty())
-        return true;
-    const auto inTitle = [&] {
-        return SearchFolding::contains(entry.foldedTitle, filter.foldedQuery)
-            || SearchFolding::contains(entry.foldedTitleNormalized, filter.foldedNormalizedQuery);
-    };
-    switch (filter.searchMode) {
-    case ContentView::SearchMode::title:
-        return inTitle();
-    case ContentView::SearchMode::text:
-        return SearchFolding::contains(entry.foldedText, filter.foldedQuery);
-    case ContentView::SearchMode::category:
-        return SearchFolding::contains(entry.foldedCategory, filter.foldedQuery);
-    case ContentView::SearchMode::all:
-        return inTitle() || SearchFolding::contains(entry.foldedText, filter.foldedQuery)
-            || SearchFolding::contains(entry.foldedCategory, filter.foldedQuery);
-    }
-    return false;
+    return text;
 }
 
-QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const QList<Entry*>& newestFirst,
-                                                               const Filter& filter,
-                                                               ContentView::PoemSortMode mode)
+QString PoemSearchIndex::titleSortKey(const Poem& poem)
 {
-    QList<Entry*> result;
-    result.reserve(newestFirst.size());
-    for (Entry* entry : newestFirst) {
-        if (matches(*entry, filter))
-            result.append(entry);
-    }
-    using Mode = ContentView::PoemSortMode;
-    switch (mode) {
-    case Mode::updated:
-        break; // the input order
-    case Mode::title:
-        std::stable_sort(result.begin(), result.end(), [](const Entry* a, const Entry* b) {
-            return compareKeys(a->storedTitleNormalized, b->storedTitleNormalized) < 0;
-        });
-        break;
-    case Mode::category:
-        // The re-sort over the store's order by category and title key, in one pass.
-        std::stable_sort(result.begin(), result.end(), [](const Entry* a, const Entry* b) {
-            if (const int c = compareCategoryOrder(*a, *b))
-                return c < 0;
-            if (const int c = compareKeys(a->storedCategory, b->storedCategory))
-                return c < 0;
-            return compareKeys(a->storedTitleNormalized, b->storedTitleNormalized) < 0;
-        });
-        break;
-    case Mode::date:
-        std::stable_sort(result.begin(), result.end(),
-                         [](const Entry* a, const Entry* b) { return newerDate(a->date, b->date); });
-        break;
-    case Mode::missingText:
-        reSort(result, mode);
-        break;
-    }
-    return result;
-}
-
-void PoemSearchIndex::reSort(QList<Entry*>& entries, ContentView::PoemSortMode mode)
-{
-    if (mode == ContentView::PoemSortMode::category) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry* a, const Entry* b) { return compareCategoryOrder(*a, *b) < 0; });
-    } else if (mode == ContentView::PoemSortMode::missingText) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry* a, const Entry* b) { return compareMissingTextOrder(*a, *b) < 0; });
-    }
+    if (const std::optional<QString> key = poem.titleNormalized())
+        return *key;
+    return poem.title().value_or(QString());
 }

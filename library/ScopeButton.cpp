@@ -1,7 +1,6 @@
 #include "library/ScopeButton.h"
 
 #include "app/AppTheme.h"
-#include "app/L10n.h"
 #include "library/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
@@ -21,43 +20,11 @@ QFont countFont() { return RobotoFont::font(10, QFont::Medium); }
 
 } // namespace
 
-ScopeButton::ScopeButton(const QString& symbolName, const QString& title, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbolName(symbolName)
-{
-    setText(title);
-    setCheckable(true);
-    setAutoExclusive(false);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(title);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCount(0);
-}
-
-void ScopeButton::setCount(int count)
-{
-    m_count = count;
-    setAccessibleDescription(L10n::localizedFormat(QStringLiteral("%d Gedichte"), count));
-    update();
-}
-
-void ScopeButton::setSelected(bool selected)
-{
-    setChecked(selected);
-    update();
-}
-
 QSize ScopeButton::sizeHint() const
 {
     const int height = kVerticalMargin * 2 + QFontMetrics(titleFont()).height() + 1
         + QFontMetrics(countFont()).height();
     return QSize(148, height);
-}
-
-QSize ScopeButton::minimumSizeHint() const
-{
-    return QSize(0, sizeHint().height());
 }
 
 void ScopeButton::paintEvent(QPaintEvent*)
@@ -72,8 +39,8 @@ void ScopeButton::paintEvent(QPaintEvent*)
         painter.setBrush(kSelectionFill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     }
-    const QColor color = selected ? AppTheme::gold() : AppTheme::libraryMutedText();
-    const QPixmap icon = SymbolIcons::pixmap(m_symbolName, 12, color);
+    const QColor color = tint();
+    const QPixmap icon = SymbolIcons::pixmap(symbolName(), 12, color);
     const int iconX = kHorizontalMargin + (kIconFrame - 12) / 2;
     painter.drawPixmap(iconX, (height() - 12) / 2, icon);
 
@@ -91,5 +58,5 @@ void ScopeButton::paintEvent(QPaintEvent*)
     painter.setPen(secondary);
     painter.setFont(countFont());
     painter.drawText(QRect(textX, top + titleMetrics.height() + 1, textWidth, countMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_count));
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(count()));
 }

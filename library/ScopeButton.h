@@ -1,27 +1,17 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "library/SidebarButton.h"
 
-// One scope of the sidebar's "Bibliothek" section: symbol, title and the count below it; the
-// chosen scope is drawn gold on the selection fill. Checked while it is the chosen scope.
-class ScopeButton : public QAbstractButton {
+// One scope of the sidebar's "Bibliothek" section: symbol, title and the count below it, on
+// the selection fill with a gold outline while chosen.
+class ScopeButton : public SidebarButton {
     Q_OBJECT
 
 public:
-    ScopeButton(const QString& symbolName, const QString& title, QWidget* parent = nullptr);
-
-    void setCount(int count);
-    int count() const { return m_count; }
-    void setSelected(bool selected);
-    bool isSelected() const { return isChecked(); }
+    using SidebarButton::SidebarButton;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_symbolName;
-    int m_count = 0;
 };

@@ -1,6 +1,7 @@
 #include "library/SearchFolding.h"
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 
 #include <cstring>
@@ -26,11 +27,13 @@ void appendUtf8(QByteArray& out, char32_t c)
     }
 }
 
-// Folds a run of text that contains characters outside ASCII.
-void foldGeneral(QByteArray& out, QStringView text)
+// One character folded: decomposed, case-folded, non-spacing marks dropped. Folding the
+// characters one by one gives the folding of the whole text, since the marks whose order
+// decomposition would change are dropped anyway.
+QByteArray foldCharacter(QStringView character)
 {
-    const QString decomposed = text.toString().normalized(QString::NormalizationForm_D);
-    const QString folded = decomposed.toCaseFolded();
+    const QString folded = character.toString().normalized(QString::NormalizationForm_D).toCaseFolded();
+    QByteArray out;
     const qsizetype n = folded.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = folded.at(i).unicode();
@@ -38,10 +41,10 @@ void foldGeneral(QByteArray& out, QStringView text)
             c = QChar::surrogateToUcs4(folded.at(i).unicode(), folded.at(i + 1).unicode());
             ++i;
         }
-        if (QChar::category(c) == QChar::Mark_NonSpacing)
-            continue;
-        appendUtf8(out, c);
+        if (QChar::category(c) != QChar::Mark_NonSpacing)
+            appendUtf8(out, c);
     }
+    return out;
 }
 
 } // namespace
@@ -50,33 +53,28 @@ namespace SearchFolding {
 
 QByteArray fold(QStringView text)
 {
+    // The characters outside ASCII met so far, folded (per thread: folding runs anywhere).
+    thread_local QHash<char32_t, QByteArray> cache;
     QByteArray out;
     out.reserve(text.size());
-    // Most poem text is ASCII: lower it directly and hand only the rest to the full path,
-    // line by line so that a single umlaut does not send a whole poem through it.
-    qsizetype lineStart = 0;
-    bool lineIsAscii = true;
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        const bool end = i == n;
-        const char16_t c = end ? u'\n' : text[i].unicode();
-        if (c >= 0x80)
-            lineIsAscii = false;
-        if (c != u'\n')
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            out.append(char(unit >= 'A' && unit <= 'Z' ? unit + 32 : unit));
             continue;
-        const QStringView line = text.sliced(lineStart, i - lineStart);
-        if (lineIsAscii) {
-            for (const QChar ch : line) {
-                const char16_t a = ch.unicode();
-                out.append(char(a >= 'A' && a <= 'Z' ? a + 32 : a));
-            }
-        } else {
-            foldGeneral(out, line);
         }
-        if (!end)
-            out.append('\n');
-        lineStart = i + 1;
-        lineIsAscii = true;
+        qsizetype length = 1;
+        char32_t c = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
+            length = 2;
+        }
+        auto it = cache.constFind(c);
+        if (it == cache.constEnd())
+            it = cache.insert(c, foldCharacter(text.sliced(i, length)));
+        out.append(*it);
+        i += length - 1;
     }
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "library/BrandLogo.h"
-#include "library/RobotoFont.h"
+#include "library/LibraryStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +15,7 @@ TitlebarBrand::TitlebarBrand(QWidget* parent)
     layout->setContentsMargins(8, 3, 8, 3);
     layout->setSpacing(9);
     layout->addWidget(new BrandLogo(24, this));
-    auto* name = new QLabel(QStringLiteral("quillStead"), this);
-    name->setFont(RobotoFont::font(15, QFont::DemiBold));
-    QPalette p = name->palette();
-    p.setColor(QPalette::WindowText, AppTheme::paperText());
-    name->setPalette(p);
-    layout->addWidget(name);
+    layout->addWidget(LibraryStyle::label(QStringLiteral("quillStead"), 15, QFont::DemiBold, AppTheme::paperText(), this));
     setAccessibleName(QStringLiteral("quillStead"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

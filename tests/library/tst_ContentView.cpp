@@ -11,11 +11,18 @@
 #include "library/PoemListModel.h"
 #include "library/ScopeButton.h"
 #include "library/SearchField.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
+#include "platform/Workspace.h"
 #include "support/RawConnection.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
@@ -134,8 +141,11 @@ private slots:
     void writerModeCollapsesTheColumns();
     void failedSavesAreReported();
     void closingSavesOrStaysOpen();
+    void statusSection();
     void selectingScrollsTheCardToTheMiddle();
     void englishTexts();
+    void importFlags_data();
+    void importFlags();
 };
 
 void ContentViewTest::startupShowsTheArchive()
@@ -462,6 +472,39 @@ void ContentViewTest::closingSavesOrStaysOpen()
     QVERIFY(raw.rows(QStringLiteral("SELECT title FROM Poem")).contains(QStringLiteral("Winterreise")));
 }
 
+void ContentViewTest::statusSection()
+{
+    class RecordingWorkspace : public Workspace {
+    public:
+        QStringList revealed;
+        void activateFileViewerSelecting(const QStringList& paths) override { revealed += paths; }
+    };
+    auto recording = std::make_unique<RecordingWorkspace>();
+    RecordingWorkspace* workspace = recording.get();
+    Workspace::setShared(std::move(recording));
+
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    LibrarySidebar* sidebar = window.sidebar();
+    QVERIFY(!sidebar->statusSection()->isVisible());
+
+    window.setScanningFolder(true);
+    QVERIFY(sidebar->statusSection()->isVisible() && sidebar->scanRow()->isVisible());
+    QVERIFY(!sidebar->statusLabel()->isVisible());
+    window.setScanStatus(QStringLiteral("Ordner wird gescannt…"));
+    window.setScanningFolder(false);
+    QVERIFY(!sidebar->scanRow()->isVisible());
+    QCOMPARE(statusLine(window), QStringLiteral("Ordner wird gescannt…"));
+    QVERIFY(!sidebar->revealButton()->isVisible());
+
+    window.setLastBackupURL(QStringLiteral("/tmp/Sicherung.json"));
+    QVERIFY(sidebar->revealButton()->isVisible());
+    QCOMPARE(sidebar->revealButton()->text(), QStringLiteral("Im Dateimanager zeigen"));
+    QTest::mouseClick(sidebar->revealButton(), Qt::LeftButton);
+    QCOMPARE(workspace->revealed, QStringList{"/tmp/Sicherung.json"});
+    Workspace::setShared(nullptr);
+}
+
 void ContentViewTest::selectingScrollsTheCardToTheMiddle()
 {
     ShownWindow shown([](LibraryTestArchive& archive) {
@@ -498,6 +541,54 @@ void ContentViewTest::englishTexts()
     // Stored choices keep their German raw values.
     QTest::keyClick(window.listColumn()->sortModePicker(), Qt::Key_Down);
     QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
+}
+
+void ContentViewTest::importFlags_data()
+{
+    QTest::addColumn<QByteArray>("undoFile");   // empty: no file
+    QTest::addColumn<QByteArray>("reportFile"); // empty: no file
+    QTest::addColumn<bool>("hasUndo");
+    QTest::addColumn<bool>("hasReport");
+    const QByteArray oneItem = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Abend"}])";
+    const QByteArray report = R"({"createdAt":"2024-05-17T14:03:22Z","items":[],"summary":"1 Datei","title":"Textimport"})";
+    QTest::newRow("no files") << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("empty undo list") << QByteArray("[]") << report << false << true;
+    QTest::newRow("corrupt undo file") << QByteArray("[{") << QByteArray() << false << false;
+    QTest::newRow("one undo item") << oneItem << QByteArray() << true << false;
+    QTest::newRow("report date not ISO")
+        << oneItem << QByteArray(R"({"createdAt":"17.05.2024","items":[],"summary":"","title":""})") << true << false;
+}
+
+void ContentViewTest::importFlags()
+{
+    QFETCH(QByteArray, undoFile);
+    QFETCH(QByteArray, reportFile);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile::remove(path);
+        if (bytes.isEmpty())
+            return;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(ImportUndoStore::fileURL(), undoFile);
+    write(ImportReportStore::fileURL(), reportFile);
+
+    ShownWindow shown;
+    QTEST(shown.window->hasPendingTextImportUndo(), "hasUndo");
+    QTEST(shown.window->hasImportReport(), "hasReport");
+
+    // Opening the import review re-reads nothing; closing it does.
+    ImportUndoStore::clear();
+    QFile::remove(ImportReportStore::fileURL());
+    shown.window->setShowImportReview(true);
+    QTEST(shown.window->hasPendingTextImportUndo(), "hasUndo");
+    shown.archive.addSaved({.title = QStringLiteral("Neu aus dem Import")});
+    shown.window->setShowImportReview(false);
+    QVERIFY(!shown.window->hasPendingTextImportUndo());
+    QVERIFY(!shown.window->hasImportReport());
+    QCOMPARE(shown.window->rows().size(), 6);
 }
 
 QTEST_MAIN(ContentViewTest)

@@ -1,0 +1,385 @@
+// The library list over 20,000 poems: for every search mode with a three-letter query and every
+// sort order, (a) the filter-and-order step alone and (b) the whole reloadRows(), with SQLite
+// doing the same filter and order on the same data in this process as the peer of (a).
+//
+// The SQLite table holds what the list's index holds: the folded search keys of each poem
+// (the same folding, as UTF-8 blobs, searched with instr()) and the collation order of the
+// sorted strings as integer ranks. Both sides must return the same poems in the same order;
+// the program checks that for every case.
+//
+// Run: bench_library [poems] [repetitions]   (defaults 20000 and 25)
+
+#include "app/AppPreferences.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "app/PoemPredicates.h"
+#include "app/TitleKey.h"
+#include "library/ContentView.h"
+#include "library/PoemSearchIndex.h"
+#include "library/SearchFolding.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+using SearchMode = ContentView::SearchMode;
+using SortMode = ContentView::PoemSortMode;
+
+const char* const kWords[] = {
+    "Abend", "Licht", "über", "Brücke", "Wasser", "Stille", "Herbst", "Blätter", "fallen", "Wind", "Nacht",
+    "Sterne", "Fenster", "Garten", "Rose", "Schnee", "Winter", "Sommer", "Straße", "Stadt", "Meer", "Ufer",
+    "Wolken", "Himmel", "Traum", "Erinnerung", "Kindheit", "Mutter", "Vater", "Haus", "Tür", "Weg",
+    "Feld", "Ähre", "Mohn", "Regen", "Sonne", "Mond", "Zeit", "Uhr", "Lied", "Stimme", "Herz", "Hände",
+    "leise", "dunkel", "hell", "warm", "kalt", "müde", "wach", "fern", "nah", "allein", "gemeinsam",
+    "und", "die", "der", "das", "ein", "eine", "im", "am", "zum", "mit", "ohne", "nach", "vor",
+    "Café", "Gedicht", "Brief", "Bahnsteig", "Schwalbe", "Amsel", "Lichtung", "Fluss", "Berg", "Tal",
+};
+const char* const kCategories[] = {
+    "Natur", "Liebe", "Stadt", "Jahreszeiten", "Kindheit", "Reisen", "Abschied", "Nacht", "Meer", "Familie",
+    "Glaube", "Zeit", "Tiere", "Garten", "Winter", "Sommer", "Herbst", "Frühling", "Politik", "Humor",
+    "Gedicht 2", "Gedicht 10", "Sonette", "Haiku", "Balladen",
+};
+constexpr int kWordCount = int(std::size(kWords));
+constexpr int kCategoryCount = int(std::size(kCategories));
+
+QString randomWords(QRandomGenerator& random, int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QString::fromUtf8(kWords[random.bounded(kWordCount)]);
+    return words.join(QLatin1Char(' '));
+}
+
+void fillArchive(ManagedObjectContext& context, int poems)
+{
+    QRandomGenerator random(20240601);
+    const QDateTime base(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+    for (int i = 0; i < poems; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        QString title = randomWords(random, 1 + random.bounded(4));
+        title[0] = title[0].toUpper();
+        if (random.bounded(10) == 0)
+            title += QStringLiteral(" %1").arg(random.bounded(100));
+        poem->setTitle(title);
+        poem->setTitleNormalized(normalizeTitle(title));
+        if (random.bounded(20) != 0) {
+            QStringList lines;
+            const int lineCount = 6 + random.bounded(12);
+            for (int l = 0; l < lineCount; ++l)
+                lines << randomWords(random, 4 + random.bounded(5));
+            poem->setText(lines.join(QLatin1Char('\n')));
+        }
+        const int category = random.bounded(kCategoryCount + 3);
+        if (category < kCategoryCount)
+            poem->setCategory(QString::fromUtf8(kCategories[category]));
+        else if (category == kCategoryCount)
+            poem->setCategory(QStringLiteral("  "));
+        if (random.bounded(8) != 0)
+            poem->setDate(base.addDays(-random.bounded(20 * 365)));
+        poem->setIsPublished(random.bounded(3) == 0);
+        poem->setInPodcast(random.bounded(7) == 0);
+        poem->setCreatedAt(base.addSecs(-i * 61));
+        poem->setUpdatedAt(base.addSecs(-i * 61 - random.bounded(60)));
+    }
+    context.save();
+}
+
+// Dense ranks of strings by the localised standard comparison (equal strings share a rank).
+class Ranks {
+public:
+    explicit Ranks(const QStringList& values)
+    {
+        std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+        QCollator collator = AppPreferences::localizedStandardCollator();
+        for (const QString& v : values)
+            keyed.emplace_back(collator.sortKey(v), v);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        int rank = 0;
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            if (i > 0 && keyed[i - 1].first.compare(keyed[i].first) != 0)
+                ++rank;
+            m_rank.insert(keyed[i].second, rank);
+        }
+    }
+    int operator()(const QString& value) const { return m_rank.value(value); }
+
+private:
+    QHash<QString, int> m_rank;
+};
+
+void check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "SQLite %s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// The peer: one table with the same derived values, queried with bound parameters.
+class SqlitePeer {
+public:
+    explicit SqlitePeer(const QList<Poem*>& poems)
+    {
+        check(sqlite3_open(":memory:", &m_db), m_db, "open");
+        exec("CREATE TABLE poem (id INTEGER PRIMARY KEY, deleted INTEGER, upd INTEGER, date INTEGER, "
+             "has_text INTEGER, tn_rank INTEGER, cat_rank INTEGER, catkey_empty INTEGER, catkey_rank INTEGER, "
+             "titlekey_rank INTEGER, f_title BLOB, f_tn BLOB, f_text BLOB, f_cat BLOB)");
+        QStringList strings;
+        for (const Poem* p : poems) {
+            strings << p->titleNormalized().value_or(QString()) << p->category().value_or(QString())
+                    << p->category().value_or(QString()).trimmed() << PoemSearchIndex::titleSortKey(*p);
+        }
+        const Ranks rank(strings);
+        exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_prepare_v2(m_db, "INSERT INTO poem VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
+              m_db, "prepare insert");
+        for (int i = 0; i < poems.size(); ++i) {
+            const Poem* p = poems[i];
+            const PoemValues& v = p->values();
+            sqlite3_bind_int(insert, 1, i);
+            sqlite3_bind_null(insert, 2);
+            sqlite3_bind_int64(insert, 3, v.updatedAt->toMSecsSinceEpoch());
+            if (v.date)
+                sqlite3_bind_int64(insert, 4, v.date->toMSecsSinceEpoch());
+            else
+                sqlite3_bind_null(insert, 4);
+            sqlite3_bind_int(insert, 5, v.text.value_or(QString()).trimmed().isEmpty() ? 0 : 1);
+            if (v.titleNormalized)
+                sqlite3_bind_int(insert, 6, rank(*v.titleNormalized));
+            else
+                sqlite3_bind_null(insert, 6);
+            if (v.category)
+                sqlite3_bind_int(insert, 7, rank(*v.category));
+            else
+                sqlite3_bind_null(insert, 7);
+            const QString categoryKey = v.category.value_or(QString()).trimmed();
+            sqlite3_bind_int(insert, 8, categoryKey.isEmpty() ? 1 : 0);
+            sqlite3_bind_int(insert, 9, rank(categoryKey));
+            sqlite3_bind_int(insert, 10, rank(PoemSearchIndex::titleSortKey(*p)));
+            bindBlob(insert, 11, SearchFolding::fold(v.title.value_or(QString())));
+            bindBlob(insert, 12, SearchFolding::fold(v.titleNormalized.value_or(QString())));
+            bindBlob(insert, 13, SearchFolding::fold(v.text.value_or(QString())));
+            bindBlob(insert, 14, SearchFolding::fold(v.category.value_or(QString())));
+            check(sqlite3_step(insert), m_db, "insert");
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+    }
+
+    ~SqlitePeer()
+    {
+        for (auto& [key, statement] : m_statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+
+    // The ids (positions in the poem list) of the matching poems, in order.
+    std::vector<int> query(SearchMode mode, SortMode sort, const QByteArray& folded, const QByteArray& foldedNormalized)
+    {
+        sqlite3_stmt* statement = prepared(mode, sort);
+        sqlite3_bind_blob(statement, 1, folded.constData(), int(folded.size()), SQLITE_STATIC);
+        if (foldedNormalized.isEmpty())
+            sqlite3_bind_null(statement, 2);
+        else
+            sqlite3_bind_blob(statement, 2, foldedNormalized.constData(), int(foldedNormalized.size()), SQLITE_STATIC);
+        std::vector<int> ids;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int(statement, 0));
+        check(rc, m_db, "query");
+        sqlite3_reset(statement);
+        return ids;
+    }
+
+private:
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }
+
+    static void bindBlob(sqlite3_stmt* s, int i, const QByteArray& bytes)
+    {
+        sqlite3_bind_blob(s, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+
+    sqlite3_stmt* prepared(SearchMode mode, SortMode sort)
+    {
+        const int key = int(mode) * 10 + int(sort);
+        if (auto it = m_statements.find(key); it != m_statements.end())
+            return it->second;
+        const char* where = "";
+        switch (mode) {
+        case SearchMode::title:
+            where = "(instr(f_title, ?1) > 0 OR instr(f_tn, ?2) > 0)";
+            break;
+        case SearchMode::text:
+            where = "instr(f_text, ?1) > 0 AND (?2 IS NULL OR 1)";
+            break;
+        case SearchMode::category:
+            where = "instr(f_cat, ?1) > 0 AND (?2 IS NULL OR 1)";
+            break;
+        case SearchMode::all:
+            where = "(instr(f_title, ?1) > 0 OR instr(f_tn, ?2) > 0 OR instr(f_text, ?1) > 0 OR instr(f_cat, ?1) > 0)";
+            break;
+        }
+        const char* order = "";
+        switch (sort) {
+        case SortMode::updated:
+            order = "upd DESC";
+            break;
+        case SortMode::title:
+            order = "tn_rank IS NOT NULL, tn_rank, upd DESC";
+            break;
+        case SortMode::category:
+            order = "catkey_empty, catkey_rank, titlekey_rank, cat_rank IS NOT NULL, cat_rank, "
+                    "tn_rank IS NOT NULL, tn_rank, upd DESC";
+            break;
+        case SortMode::date:
+            order = "date IS NULL, date DESC, upd DESC";
+            break;
+        case SortMode::missingText:
+            order = "has_text, titlekey_rank, upd DESC";
+            break;
+        }
+        const QByteArray sql = QByteArray("SELECT id FROM poem WHERE deleted IS NULL AND ") + where + " ORDER BY " + order;
+        sqlite3_stmt* statement = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr), m_db, "prepare");
+        m_statements[key] = statement;
+        return statement;
+    }
+
+    sqlite3* m_db = nullptr;
+    std::map<int, sqlite3_stmt*> m_statements;
+};
+
+template <typename F>
+double medianMicroseconds(int repetitions, F&& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(timer.nsecsElapsed() / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Never the user's settings or screen.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
+    QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
+    const int poemCount = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 25;
+
+    PersistenceController persistence(true);
+    ManagedObjectContext& context = persistence.container().viewContext();
+    QElapsedTimer timer;
+    timer.start();
+    fillArchive(context, poemCount);
+    std::printf("%d poems stored in %.0f ms\n", poemCount, timer.nsecsElapsed() / 1e6);
+
+    FetchRequest request = Poem::fetchRequest();
+    request.predicate = PoemPredicates::inArchive();
+    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+    const QList<Poem*> newestFirst = context.fetch(request);
+
+    ContentView window(context);
+    timer.restart();
+    window.reloadRows();
+    std::printf("first reloadRows() (derives every poem's search keys): %.1f ms\n\n", timer.nsecsElapsed() / 1e6);
+
+    PoemSearchIndex index;
+    index.update(newestFirst);
+    timer.restart();
+    SqlitePeer sqlite(newestFirst);
+    std::printf("SQLite peer table built in %.0f ms\n\n", timer.nsecsElapsed() / 1e6);
+    QHash<const Poem*, int> position;
+    for (int i = 0; i < newestFirst.size(); ++i)
+        position.insert(newestFirst[i], i);
+
+    struct Case {
+        SearchMode mode;
+        QString query;
+    };
+    const QList<Case> cases{{SearchMode::title, QStringLiteral("abe")},
+                            {SearchMode::text, QStringLiteral("ein")},
+                            {SearchMode::category, QStringLiteral("tur")},
+                            {SearchMode::all, QStringLiteral("ach")},
+                            {SearchMode::title, QStringLiteral("übe")}};
+
+    std::printf("%-10s %-6s %-18s %7s | %10s %10s %6s | %12s\n", "mode", "query", "order", "rows", "(a) ours",
+                "SQLite", "ratio", "(b) reload");
+    double worstRatio = 0;
+    double worstReload = 0;
+    bool allEqual = true;
+    for (const Case& c : cases) {
+        for (const SortMode sort : ContentView::allCases<SortMode>()) {
+            QList<PoemSearchIndex::Entry*> ours;
+            const double oursUs = medianMicroseconds(repetitions, [&] {
+                const PoemSearchIndex::Filter f = PoemSearchIndex::makeFilter(c.query, c.mode, std::nullopt,
+                                                                              ContentView::SidebarScope::archive);
+                ours = index.filterAndOrder(f, sort);
+            });
+            std::vector<int> theirs;
+            const double sqliteUs = medianMicroseconds(repetitions, [&] {
+                const QByteArray folded = SearchFolding::fold(c.query.trimmed());
+                const QByteArray normalized = SearchFolding::fold(normalizeTitle(c.query.trimmed()));
+                theirs = sqlite.query(c.mode, sort, folded, normalized);
+            });
+            std::vector<int> oursIds;
+            for (const PoemSearchIndex::Entry* e : ours)
+                oursIds.push_back(position.value(e->poem));
+            const bool equal = oursIds == theirs;
+            allEqual = allEqual && equal;
+
+            window.setSearchMode(c.mode);
+            window.setSortMode(sort);
+            window.setSearchText(c.query);
+            const double reloadUs = medianMicroseconds(repetitions, [&] { window.reloadRows(); });
+            const double ratio = oursUs / sqliteUs;
+            worstRatio = std::max(worstRatio, ratio);
+            worstReload = std::max(worstReload, reloadUs);
+            std::printf("%-10s %-6s %-18s %7zu | %8.0f µs %8.0f µs %6.2f | %9.2f ms%s\n",
+                        qPrintable(ContentView::rawValue(c.mode)), qPrintable(c.query),
+                        qPrintable(ContentView::rawValue(sort)), oursIds.size(), oursUs, sqliteUs, ratio,
+                        reloadUs / 1000.0, equal ? "" : "  DIFFERENT ROWS");
+        }
+    }
+    // No search: every poem, each order.
+    window.setSearchText(QString());
+    for (const SortMode sort : ContentView::allCases<SortMode>()) {
+        window.setSortMode(sort);
+        const double reloadUs = medianMicroseconds(repetitions, [&] { window.reloadRows(); });
+        worstReload = std::max(worstReload, reloadUs);
+        std::printf("%-10s %-6s %-18s %7zu | %32s | %9.2f ms\n", "-", "", qPrintable(ContentView::rawValue(sort)),
+                    size_t(window.rows().size()), "", reloadUs / 1000.0);
+    }
+    std::printf("\nworst ratio ours/SQLite (a): %.2f (goal <= 1)\n", worstRatio);
+    std::printf("worst reloadRows() (b): %.2f ms (goal < 30 ms)\n", worstReload / 1000.0);
+    std::printf("same rows in the same order as SQLite: %s\n", allEqual ? "yes" : "NO");
+    return allEqual ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A choice of the sidebar (a scope or a category): symbol, title and a count; checked while
+// it is the chosen one, when it is drawn gold. Assistive technology reads the title and the
+// count as "%d Gedichte".
+class SidebarButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SidebarButton(const QString& symbolName, const QString& title, QWidget* parent = nullptr);
+
+    void setCount(int count);
+    int count() const { return m_count; }
+    void setSelected(bool selected);
+    bool isSelected() const { return isChecked(); }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    const QString& symbolName() const { return m_symbolName; }
+    // Gold while chosen, else the muted text colour.
+    QColor tint() const;
+
+private:
+    QString m_symbolName;
+    int m_count = 0;
+};
