@@ -211,20 +211,25 @@ bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b)
 
 QCollator localizedStandardCollator()
 {
-    // Qt's collator falls back to a plain code-point comparison for the C locale, which
-    // ignores the numeric mode ("Gedicht 10" before "Gedicht 2"); the root collation of
-    // English stands in for it there.
-    const QLocale wanted = QLocale().language() == QLocale::C
-        ? QLocale(QLocale::English, QLocale::UnitedStates)
-        : QLocale();
-    thread_local QCollator collator = [&wanted] {
-        QCollator c{wanted};
+    // Qt's collator compares plainly in the C locale (no numeric mode, case-sensitive), so a
+    // process without a locale setting collates as English, which the standard comparison
+    // of such a system would do too.
+    const auto collationLocale = [] {
+        const QLocale current;
+        return current.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : current;
+    };
+    thread_local QLocale locale = collationLocale();
+    thread_local QCollator collator = [] {
+        QCollator c{locale};
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    if (collator.locale() != wanted)
-        collator.setLocale(wanted);
+    const QLocale wanted = collationLocale();
+    if (wanted != locale) {
+        locale = wanted;
+        collator.setLocale(locale);
+    }
     return collator;
 }
 

@@ -58,33 +58,60 @@ int compareOptional(const std::optional<T>& a, const std::optional<T>& b, Compar
     return compare(*a, *b);
 }
 
+// One sort descriptor with its key computed once per candidate.
 struct SortColumn {
     Attribute attribute;
     bool ascending;
-    // For string attributes: the collation key of each candidate, absent for absent values.
-    std::vector<std::optional<QCollatorSortKey>> keys;
+    // String attributes: the collation key, absent for absent values.
+    std::vector<std::optional<QCollatorSortKey>> strings;
+    // Dates (milliseconds) and flags (0 or 1).
+    std::vector<std::optional<qint64>> numbers;
+    // The id attribute is compared directly.
+    std::vector<const std::optional<QUuid>*> ids;
+
+    int compare(size_t a, size_t b) const
+    {
+        if (!strings.empty())
+            return compareOptional(strings[a], strings[b],
+                                   [](const QCollatorSortKey& x, const QCollatorSortKey& y) { return x.compare(y); });
+        if (!numbers.empty())
+            return compareOptional(numbers[a], numbers[b], [](qint64 x, qint64 y) { return threeWay(x, y); });
+        return compareOptional(*ids[a], *ids[b], [](const QUuid& x, const QUuid& y) { return threeWay(x, y); });
+    }
 };
 
-int compareColumn(const SortColumn& column, const Poem& a, const Poem& b, size_t ia, size_t ib)
+SortColumn sortColumn(const SortDescriptor& descriptor, const QList<Poem*>& poems)
 {
-    const PoemValues& va = a.values();
-    const PoemValues& vb = b.values();
-    if (!column.keys.empty()) {
-        return compareOptional(column.keys[ia], column.keys[ib],
-                               [](const QCollatorSortKey& x, const QCollatorSortKey& y) { return x.compare(y); });
+    const std::optional<Attribute> attribute = Poem::attributeFromName(descriptor.key);
+    if (!attribute || *attribute == Attribute::richTextData)
+        throw quill::Error(QStringLiteral("Nach „%1“ kann nicht sortiert werden.").arg(descriptor.key));
+    SortColumn column{*attribute, descriptor.ascending, {}, {}, {}};
+    const size_t n = size_t(poems.size());
+    if (stringMember(PoemValues{}, *attribute)) {
+        const QCollator collator = AppPreferences::localizedStandardCollator();
+        column.strings.reserve(n);
+        for (const Poem* poem : poems) {
+            const std::optional<QString>& value = *stringMember(poem->values(), *attribute);
+            column.strings.push_back(value ? std::optional<QCollatorSortKey>(collator.sortKey(*value)) : std::nullopt);
+        }
+    } else if (dateMember(PoemValues{}, *attribute)) {
+        column.numbers.reserve(n);
+        for (const Poem* poem : poems) {
+            const std::optional<QDateTime>& value = *dateMember(poem->values(), *attribute);
+            column.numbers.push_back(value ? std::optional<qint64>(value->toMSecsSinceEpoch()) : std::nullopt);
+        }
+    } else if (*attribute == Attribute::id) {
+        column.ids.reserve(n);
+        for (const Poem* poem : poems)
+            column.ids.push_back(&poem->values().id);
+    } else {
+        column.numbers.reserve(n);
+        for (const Poem* poem : poems) {
+            const bool flag = *attribute == Attribute::isPublished ? poem->isPublished() : poem->inPodcast();
+            column.numbers.push_back(qint64(flag));
+        }
     }
-    if (const auto* da = dateMember(va, column.attribute)) {
-        return compareOptional(*da, *dateMember(vb, column.attribute), [](const QDateTime& x, const QDateTime& y) {
-            return threeWay(x.toMSecsSinceEpoch(), y.toMSecsSinceEpoch());
-        });
-    }
-    switch (column.attribute) {
-    case Attribute::id:
-        return compareOptional(va.id, vb.id, [](const QUuid& x, const QUuid& y) { return threeWay(x, y); });
-    case Attribute::isPublished: return threeWay(va.isPublished, vb.isPublished);
-    case Attribute::inPodcast: return threeWay(va.inPodcast, vb.inPodcast);
-    default: return 0;
-    }
+    return column;
 }
 
 void sortPoems(QList<Poem*>& poems, const QList<SortDescriptor>& descriptors)
@@ -92,26 +119,13 @@ void sortPoems(QList<Poem*>& poems, const QList<SortDescriptor>& descriptors)
     if (descriptors.isEmpty() || poems.size() < 2)
         return;
     std::vector<SortColumn> columns;
-    for (const SortDescriptor& descriptor : descriptors) {
-        const std::optional<Attribute> attribute = Poem::attributeFromName(descriptor.key);
-        if (!attribute || *attribute == Attribute::richTextData)
-            throw quill::Error(QStringLiteral("Nach „%1“ kann nicht sortiert werden.").arg(descriptor.key));
-        SortColumn column{*attribute, descriptor.ascending, {}};
-        if (stringMember(poems.first()->values(), *attribute)) {
-            const QCollator collator = AppPreferences::localizedStandardCollator();
-            column.keys.reserve(size_t(poems.size()));
-            for (const Poem* poem : std::as_const(poems)) {
-                const std::optional<QString>& value = *stringMember(poem->values(), *attribute);
-                column.keys.push_back(value ? std::optional<QCollatorSortKey>(collator.sortKey(*value)) : std::nullopt);
-            }
-        }
-        columns.push_back(std::move(column));
-    }
+    for (const SortDescriptor& descriptor : descriptors)
+        columns.push_back(sortColumn(descriptor, poems));
     std::vector<size_t> order(size_t(poems.size()));
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t ia, size_t ib) {
+    std::stable_sort(order.begin(), order.end(), [&columns](size_t a, size_t b) {
         for (const SortColumn& column : columns) {
-            const int c = compareColumn(column, *poems[qsizetype(ia)], *poems[qsizetype(ib)], ia, ib);
+            const int c = column.compare(a, b);
             if (c != 0)
                 return column.ascending ? c < 0 : c > 0;
         }
@@ -198,29 +212,25 @@ bool ManagedObjectContext::hasChanges() const
 
 QList<Poem*> ManagedObjectContext::insertedObjects() const
 {
-    QList<Poem*> result;
-    for (Poem* poem : m_inserted) {
-        if (!poem->m_deleted)
-            result.append(poem);
-    }
-    return result;
+    return withoutFlag(m_inserted, &Poem::m_deleted);
 }
 
 QList<Poem*> ManagedObjectContext::updatedObjects() const
 {
-    QList<Poem*> result;
-    for (Poem* poem : m_updated) {
-        if (!poem->m_deleted)
-            result.append(poem);
-    }
-    return result;
+    return withoutFlag(m_updated, &Poem::m_deleted);
 }
 
 QList<Poem*> ManagedObjectContext::deletedObjects() const
 {
+    // A new poem deleted again is simply never saved.
+    return withoutFlag(m_deleted, &Poem::m_inserted);
+}
+
+QList<Poem*> ManagedObjectContext::withoutFlag(const QList<Poem*>& poems, bool Poem::*flag)
+{
     QList<Poem*> result;
-    for (Poem* poem : m_deleted) {
-        if (!poem->m_inserted)
+    for (Poem* poem : poems) {
+        if (!(poem->*flag))
             result.append(poem);
     }
     return result;
@@ -261,16 +271,11 @@ void ManagedObjectContext::save()
         poem->m_row = rows[i];
         poem->m_objectID = ObjectID::permanent(storeIdentifier, poem->m_row);
         poem->m_inserted = false;
-        poem->m_richTextChanged = false;
-        poem->m_pendingRichText.reset();
+        poem->forgetChanges();
         m_byRow.insert(poem->m_row, poem);
     }
-    for (Poem* poem : std::as_const(updated)) {
-        poem->m_savedValues.reset();
-        poem->m_richTextChanged = false;
-        poem->m_pendingRichText.reset();
-        poem->m_registeredAsUpdated = false;
-    }
+    for (Poem* poem : std::as_const(updated))
+        poem->forgetChanges();
     for (Poem* poem : std::as_const(leaving)) {
         if (poem->m_row > 0)
             m_byRow.remove(poem->m_row);
@@ -290,11 +295,7 @@ void ManagedObjectContext::rollback()
         return;
     QList<Poem*> restored;
     for (Poem* poem : std::as_const(m_updated)) {
-        if (poem->m_savedValues)
-            poem->m_values = *std::exchange(poem->m_savedValues, std::nullopt);
-        poem->m_richTextChanged = false;
-        poem->m_pendingRichText.reset();
-        poem->m_registeredAsUpdated = false;
+        poem->revertChanges();
         restored.append(poem);
     }
     for (Poem* poem : std::as_const(m_deleted))
@@ -315,11 +316,7 @@ void ManagedObjectContext::refresh(Poem* poem, bool mergeChanges)
 {
     if (mergeChanges || !poem || poem->m_context != this || !poem->m_registeredAsUpdated)
         return;
-    if (poem->m_savedValues)
-        poem->m_values = *std::exchange(poem->m_savedValues, std::nullopt);
-    poem->m_richTextChanged = false;
-    poem->m_pendingRichText.reset();
-    poem->m_registeredAsUpdated = false;
+    poem->revertChanges();
     m_updated.removeOne(poem);
     emit poem->changed();
     objectDidChange();
@@ -389,10 +386,7 @@ void ManagedObjectContext::leave(Poem* poem)
     poem->m_context = nullptr;
     poem->m_inserted = false;
     poem->m_deleted = false;
-    poem->m_savedValues.reset();
-    poem->m_richTextChanged = false;
-    poem->m_pendingRichText.reset();
-    poem->m_registeredAsUpdated = false;
+    poem->forgetChanges();
 }
 
 void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)

@@ -86,6 +86,7 @@ private:
     void objectDidChange();
     void leave(Poem* poem);
     void removeFromObjects(const QList<Poem*>& leaving);
+    static QList<Poem*> withoutFlag(const QList<Poem*>& poems, bool Poem::*flag);
 
     PoemStore& m_store;
     QList<Poem*> m_objects;                // registered poems: stored ones by row, then new ones

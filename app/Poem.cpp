@@ -112,6 +112,21 @@ std::optional<QByteArray> Poem::richTextData() const
     return m_context->store().readRichTextData(m_row);
 }
 
+void Poem::forgetChanges()
+{
+    m_savedValues.reset();
+    m_richTextChanged = false;
+    m_pendingRichText.reset();
+    m_registeredAsUpdated = false;
+}
+
+void Poem::revertChanges()
+{
+    if (m_savedValues)
+        m_values = *m_savedValues;
+    forgetChanges();
+}
+
 void Poem::willChange()
 {
     if (m_context)

@@ -112,6 +112,10 @@ private:
     void assign(T PoemValues::*member, T value);
     void willChange();
     void didChange();
+    // The pending changes are stored now (or dropped with the object): forget them.
+    void forgetChanges();
+    // Back to the saved values.
+    void revertChanges();
 
     ManagedObjectContext* m_context = nullptr;
     ObjectID m_objectID;

@@ -217,21 +217,19 @@ PoemStore::PoemStore(const QString& path, QList<Migration> migrations)
     try {
         open(std::move(migrations));
     } catch (...) {
-        m_insert.reset();
-        m_update.reset();
-        m_updateRichText.reset();
-        m_delete.reset();
-        m_readRichText.reset();
-        if (QSqlDatabase::contains(m_connectionName)) {
-            database().close();
-            QSqlDatabase::removeDatabase(m_connectionName);
-        }
+        close();
         throw;
     }
 }
 
 PoemStore::~PoemStore()
 {
+    close();
+}
+
+void PoemStore::close()
+{
+    // The statements go before the connection they belong to; the lock goes last.
     m_insert.reset();
     m_update.reset();
     m_updateRichText.reset();
@@ -241,6 +239,7 @@ PoemStore::~PoemStore()
         database().close();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+    m_lock.reset();
 }
 
 QSqlDatabase PoemStore::database() const

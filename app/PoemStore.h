@@ -81,6 +81,7 @@ public:
 
 private:
     void open(QList<Migration> migrations);
+    void close();
     void lock();
     void prepareStatements();
     QSqlDatabase database() const;

@@ -2,19 +2,15 @@
 
 #include "app/ManagedObjectContext.h"
 #include "platform/Error.h"
+#include "platform/PanelService.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QMessageBox>
+#include <QEvent>
 
 QuillSteadApplicationDelegate::QuillSteadApplicationDelegate(ManagedObjectContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context)
 {
-    m_presentError = [this](const QString& description) {
-        QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : m_mainWindow.data();
-        QMessageBox::critical(parent, QStringLiteral("quillStead"), description);
-    };
 }
 
 QuillSteadApplicationDelegate::TerminateReply QuillSteadApplicationDelegate::applicationShouldTerminate()
@@ -25,7 +21,11 @@ QuillSteadApplicationDelegate::TerminateReply QuillSteadApplicationDelegate::app
         try {
             m_context.save();
         } catch (const quill::Error& error) {
-            m_presentError(error.description());
+            PanelService::Alert alert;
+            alert.message = error.description();
+            alert.style = PanelService::AlertStyle::critical;
+            QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : m_mainWindow.data();
+            PanelService::shared().runAlert(parent, alert);
             return TerminateReply::terminateCancel;
         }
     }
@@ -39,11 +39,6 @@ void QuillSteadApplicationDelegate::watchMainWindow(QWidget* window)
     m_mainWindow = window;
     if (window)
         window->installEventFilter(this);
-}
-
-void QuillSteadApplicationDelegate::setErrorPresenter(ErrorPresenter presenter)
-{
-    m_presentError = std::move(presenter);
 }
 
 bool QuillSteadApplicationDelegate::eventFilter(QObject* watched, QEvent* event)

@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class ManagedObjectContext;
 
 // Answers the request to quit: pending edits are committed and pending changes saved first;
@@ -19,17 +17,14 @@ public:
     explicit QuillSteadApplicationDelegate(ManagedObjectContext& context, QObject* parent = nullptr);
 
     // 1. the context's commitEditing() refuses: cancel, without a message;
-    // 2. the context has changes: save; a failed save is presented and the quit cancelled;
+    // 2. the context has changes: save; a failed save is shown (a critical alert of
+    //    PanelService with the error's description) and the quit cancelled;
     // 3. otherwise terminate.
     TerminateReply applicationShouldTerminate();
 
     // Closing this window quits the program through applicationShouldTerminate(): a cancel
     // keeps the window open, an accepted close emits willTerminate().
     void watchMainWindow(QWidget* window);
-
-    // Shows a failed save (its description); by default a critical message box.
-    using ErrorPresenter = std::function<void(const QString& description)>;
-    void setErrorPresenter(ErrorPresenter presenter);
 
 signals:
     // The main window closed with the quit accepted; the program ends (QuillSteadApp quits
@@ -42,5 +37,4 @@ protected:
 private:
     ManagedObjectContext& m_context;
     QPointer<QWidget> m_mainWindow;
-    ErrorPresenter m_presentError;
 };

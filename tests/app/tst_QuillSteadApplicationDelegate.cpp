@@ -2,6 +2,7 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/QuillSteadApplicationDelegate.h"
+#include "platform/PanelService.h"
 #include "support/RawConnection.h"
 
 #include <QSignalSpy>
@@ -12,6 +13,29 @@
 #include <memory>
 
 using Reply = QuillSteadApplicationDelegate::TerminateReply;
+
+namespace {
+
+// Records the alerts instead of showing them.
+class RecordingPanels final : public PanelService {
+public:
+    explicit RecordingPanels(QList<Alert>& alerts)
+        : m_alerts(alerts)
+    {
+    }
+    void runOpenPanel(QWidget*, const OpenPanel&, PathCompletion completion) override { completion(std::nullopt); }
+    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
+    AlertResult runAlert(QWidget*, const Alert& alert) override
+    {
+        m_alerts.append(alert);
+        return {0, {}};
+    }
+
+private:
+    QList<Alert>& m_alerts;
+};
+
+} // namespace
 
 class QuillSteadApplicationDelegateTest : public QObject {
     Q_OBJECT
@@ -30,7 +54,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PersistenceController> m_controller;
     std::unique_ptr<QuillSteadApplicationDelegate> m_delegate;
-    QStringList m_presented;
+    QList<PanelService::Alert> m_alerts;
     QString m_path;
 };
 
@@ -40,12 +64,13 @@ void QuillSteadApplicationDelegateTest::init()
     m_path = m_dir->filePath(QStringLiteral("quillStead.sqlite"));
     m_controller = std::make_unique<PersistenceController>(m_path);
     m_delegate = std::make_unique<QuillSteadApplicationDelegate>(m_controller->container().viewContext());
-    m_presented.clear();
-    m_delegate->setErrorPresenter([this](const QString& description) { m_presented << description; });
+    m_alerts.clear();
+    PanelService::setShared(std::make_unique<RecordingPanels>(m_alerts));
 }
 
 void QuillSteadApplicationDelegateTest::cleanup()
 {
+    PanelService::setShared(nullptr);
     m_delegate.reset();
     m_controller.reset();
     m_dir.reset();
@@ -94,10 +119,11 @@ void QuillSteadApplicationDelegateTest::applicationShouldTerminate()
 
     QCOMPARE(m_delegate->applicationShouldTerminate(), reply);
     if (saveFails) {
-        QCOMPARE(m_presented.size(), 1);
-        QVERIFY2(m_presented.first().contains(QStringLiteral("Datenträger voll")), qPrintable(m_presented.first()));
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts.first().style, PanelService::AlertStyle::critical);
+        QVERIFY2(m_alerts.first().message.contains(QStringLiteral("Datenträger voll")), qPrintable(m_alerts.first().message));
     } else {
-        QCOMPARE(m_presented, QStringList());
+        QCOMPARE(m_alerts.size(), 0);
     }
     // A cancelled quit never discards: the change is still pending.
     QCOMPARE(context.hasChanges(), reply == Reply::terminateCancel);
@@ -116,7 +142,7 @@ void QuillSteadApplicationDelegateTest::closingTheMainWindowQuitsThroughTheDeleg
 
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
-    QCOMPARE(m_presented.size(), 1);
+    QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(willTerminate.count(), 0);
 
     RawConnection(m_path).exec(QStringLiteral("DROP TRIGGER refuse"));
