@@ -312,6 +312,16 @@ void ManagedObjectContext::rollback()
     objectDidChange();
 }
 
+void ManagedObjectContext::undoDeletion(Poem* poem)
+{
+    if (!poem || poem->m_context != this || !poem->m_deleted)
+        return;
+    poem->m_deleted = false;
+    m_deleted.removeOne(poem);
+    emit poem->changed();
+    objectDidChange();
+}
+
 void ManagedObjectContext::refresh(Poem* poem, bool mergeChanges)
 {
     if (mergeChanges || !poem || poem->m_context != this || !poem->m_registeredAsUpdated)

@@ -58,6 +58,8 @@ public:
     // stays). With mergeChanges the pending changes are kept: nobody else writes the store,
     // so the saved values in memory are current already.
     void refresh(Poem* poem, bool mergeChanges = false);
+    // Takes back the pending deletion of one poem; its other pending changes stay.
+    void undoDeletion(Poem* poem);
 
     // The registered poem with that ID (a temporary ID also finds the poem it belonged to
     // after its save). Throws quill::Error when no such poem exists (any more), a poem

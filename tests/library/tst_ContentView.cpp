@@ -3,6 +3,7 @@
 
 #include "app/L10n.h"
 #include "app/QuillSteadApplicationDelegate.h"
+#include "library/AnsweringPanelService.h"
 #include "library/CategoryFilterButton.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
@@ -451,9 +452,8 @@ void ContentViewTest::closingSavesOrStaysOpen()
 {
     ShownWindow shown;
     ContentView& window = *shown.window;
+    AnsweringPanelService& panels = AnsweringPanelService::install();
     QuillSteadApplicationDelegate delegate(shown.archive.context());
-    QStringList presented;
-    delegate.setErrorPresenter([&](const QString& description) { presented << description; });
     delegate.watchMainWindow(&window);
     RawConnection raw(shown.archive.storePath());
 
@@ -462,8 +462,9 @@ void ContentViewTest::closingSavesOrStaysOpen()
     raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
-    QCOMPARE(presented.size(), 1);
-    QVERIFY(presented.first().contains(QStringLiteral("gesperrt")));
+    QCOMPARE(panels.alerts.size(), 1);
+    QVERIFY(panels.alerts.first().message.contains(QStringLiteral("gesperrt"))
+            || panels.alerts.first().informativeText.contains(QStringLiteral("gesperrt")));
     QVERIFY(shown.archive.context().hasChanges());
 
     raw.exec(QStringLiteral("DROP TRIGGER refuse"));
