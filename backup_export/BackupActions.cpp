@@ -244,6 +244,11 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
 
 // ---- The restore sheet ----
 
+BackupRestoreView* BackupActions::restoreSheet() const
+{
+    return m_sheet.data();
+}
+
 void BackupActions::setRestorePreview(std::optional<Preview> preview)
 {
     if (m_sheet) {

@@ -62,7 +62,7 @@ public:
     // clearing it closes the sheet.
     const std::optional<BackupExporter::Preview>& restorePreview() const { return m_restorePreview; }
     void setRestorePreview(std::optional<BackupExporter::Preview> preview);
-    BackupRestoreView* restoreSheet() const { return m_sheet; }
+    BackupRestoreView* restoreSheet() const;
 
 private:
     void setStatus(const QString& status) { m_hooks.setScanStatus(status); }

@@ -8,6 +8,7 @@
 #include "app/PoemPredicates.h"
 #include "app/TitleKey.h"
 #include "app/WindowChromeStyler.h"
+#include "backup_export/BackupActions.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "library/LibraryListColumn.h"
@@ -191,6 +192,15 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     m_frameOverlay->setGeometry(rect());
     m_frameOverlay->raise();
     WindowChromeStyler::configure(this, false);
+    m_backupActions = std::make_unique<BackupActions>(
+        this, m_context,
+        BackupActions::Hooks{[this](bool includeDeleted) { return fetchAllPoems(includeDeleted); },
+                             [this](const QString& status) { setScanStatus(status); },
+                             [this](const std::optional<QString>& path) { setLastBackupURL(path); },
+                             [this] {
+                                 m_selectedPoemObjectID.reset();
+                                 reloadRows();
+                             }});
     refreshViews();
 }
 
@@ -775,6 +785,62 @@ void ContentView::refreshImportReportFlag()
 
 void ContentView::runDailyAutomaticBackupIfNeeded()
 {
-    // The daily safety backup needs the backup writer; until it is part of the program there
-    // is nothing to do here.
+    m_backupActions->runDailyAutomaticBackupIfNeeded();
+}
+
+// --- Backup, restore and reader package -------------------------------------------------
+
+void ContentView::openBackupSavePanel()
+{
+    m_backupActions->openBackupSavePanel();
+}
+
+void ContentView::openBackupRestorePanel()
+{
+    m_backupActions->openBackupRestorePanel();
+}
+
+void ContentView::openReaderPackageSavePanel()
+{
+    m_backupActions->openReaderPackageSavePanel();
+}
+
+QString ContentView::defaultBackupFileName()
+{
+    return BackupActions::defaultBackupFileName();
+}
+
+QString ContentView::defaultReaderPackageFileName()
+{
+    return BackupActions::defaultReaderPackageFileName();
+}
+
+QString ContentView::automaticBackupDayString()
+{
+    return BackupActions::automaticBackupDayString();
+}
+
+void ContentView::exportBackup(const QString& path)
+{
+    m_backupActions->exportBackup(path);
+}
+
+void ContentView::previewBackupRestore(const QString& path)
+{
+    m_backupActions->previewBackupRestore(path);
+}
+
+void ContentView::restoreBackup(const BackupExporter::Preview& preview, BackupExporter::RestoreMode mode)
+{
+    m_backupActions->restoreBackup(preview, mode);
+}
+
+void ContentView::exportReaderPackage(const QString& path)
+{
+    m_backupActions->exportReaderPackage(path);
+}
+
+const std::optional<BackupExporter::Preview>& ContentView::restorePreview() const
+{
+    return m_backupActions->restorePreview();
 }

@@ -3,6 +3,7 @@
 #include "app/L10n.h"
 #include "app/ObjectID.h"
 #include "app/SortDescriptor.h"
+#include "backup_export/BackupExporter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class BackupActions;
 class ManagedObjectContext;
 class Poem;
 class PoemSearchIndex;
@@ -191,6 +193,24 @@ public:
     void refreshImportReportFlag();
     void runDailyAutomaticBackupIfNeeded();
 
+    // --- Backup, restore and reader package ---------------------------------------------
+    // The tool panel's actions: a panel, then the action with the chosen file.
+    void openBackupSavePanel();
+    void openBackupRestorePanel();
+    void openReaderPackageSavePanel();
+    static QString defaultBackupFileName();
+    static QString defaultReaderPackageFileName();
+    static QString automaticBackupDayString();
+    void exportBackup(const QString& path);
+    // Compares the backup with the archive and opens the restore sheet for it.
+    void previewBackupRestore(const QString& path);
+    // The restore sheet's choice; on success the sheet closes and the selection is cleared.
+    void restoreBackup(const BackupExporter::Preview& preview, BackupExporter::RestoreMode mode);
+    void exportReaderPackage(const QString& path);
+    // Set while the restore sheet is shown.
+    const std::optional<BackupExporter::Preview>& restorePreview() const;
+    BackupActions& backupActions() const { return *m_backupActions; }
+
     // Layout of the shell in the current mode (the target of a running animation).
     static constexpr int sidebarWidth = 176;
     static constexpr int listColumnMinimumWidth = 290;
@@ -259,6 +279,7 @@ private:
     std::shared_ptr<const StatisticsReport> m_statisticsReport;
     bool m_showTrash = false;
     std::optional<QString> m_lastBackupURL;
+    std::unique_ptr<BackupActions> m_backupActions;
 
     bool m_detailPaneSupportsWriterMode = false;
     bool m_appeared = false;

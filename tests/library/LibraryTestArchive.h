@@ -35,8 +35,12 @@ class LibraryTestArchive {
 public:
     LibraryTestArchive()
     {
-        for (const char* key : {"searchMode", "searchTitleOnly", "sortMode", "poemCategories", "appLanguage"})
+        for (const char* key : {"searchMode", "searchTitleOnly", "sortMode", "poemCategories", "appLanguage",
+                                "lastAutomaticBackupDay"})
             UserDefaults::remove(QString::fromLatin1(key));
+        // The daily backup would speak in the status line when the window comes on screen;
+        // the tests that want it switch it on.
+        UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
         m_controller = std::make_unique<PersistenceController>(m_dir.filePath(QStringLiteral("quillStead.sqlite")));
     }
 
