@@ -3,11 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Atomic file writes: the bytes go to a temporary file beside the target, are flushed, and
 // replace the target by a rename. A failure leaves the old file (or none) in place.
 namespace AtomicFile {
 
 // Throws quill::Error with a German description when the file cannot be written.
 void write(const QString& path, const QByteArray& bytes);
+
+// The same for content that is produced piece by piece: `produce` writes into the temporary
+// file (returning false when a write failed). An exception from it cancels the file too.
+void write(const QString& path, const std::function<bool(QIODevice& file)>& produce);
 
 } // namespace AtomicFile

@@ -1,5 +1,7 @@
 #include "platform/JsonStreamWriter.h"
 
+#include <QIODevice>
+
 JsonStreamWriter::JsonStreamWriter(JsonWriter::Style style)
     : m_pretty(style == JsonWriter::Style::Pretty)
 {
@@ -149,4 +151,11 @@ void JsonStreamWriter::optionalMember(QLatin1StringView name, const std::optiona
         return;
     key(name);
     base64Value(*bytes);
+}
+
+bool JsonStreamWriter::drainTo(QIODevice& device)
+{
+    const bool written = device.write(m_out) == m_out.size();
+    m_out.resize(0);
+    return written;
 }

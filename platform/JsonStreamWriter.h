@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class QIODevice;
+
 // Writes one JSON document piece by piece, byte for byte in the form of JsonWriter::write(),
 // without building a QJsonValue first: for large files (backups with pictures) whose values
 // exist elsewhere already. The caller emits the members of each object in the order
@@ -52,6 +54,9 @@ public:
 
     const QByteArray& bytes() const { return m_out; }
     QByteArray takeBytes() { return std::move(m_out); }
+    // Moves what was written so far into a device (a file being written piece by piece),
+    // keeping the buffer for what follows. False when the device refused the bytes.
+    bool drainTo(QIODevice& device);
 
 private:
     void beforeValue();

@@ -5,7 +5,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace JsonWriter {
 
@@ -102,9 +104,50 @@ bool isDigit(QChar c)
 
 } // namespace
 
-void appendUtf8String(QByteArray& out, QByteArrayView utf8)
+namespace {
+
+// How an ASCII character is written inside a string: 0 as it is, else the letter after the
+// backslash ('u' for the \u00xx form).
+struct EscapeTable {
+    char escape[128] = {};
+    constexpr EscapeTable()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            escape[c] = 'u';
+        escape[int('"')] = '"';
+        escape[int('\\')] = '\\';
+        escape[int('/')] = '/';
+        escape[int('\n')] = 'n';
+        escape[int('\r')] = 'r';
+        escape[int('\t')] = 't';
+        escape[int('\b')] = 'b';
+        escape[int('\f')] = 'f';
+    }
+};
+constexpr EscapeTable escapeTable;
+
+// Writes the escape of an ASCII character that needs one; returns the position after it.
+char* putEscape(char* o, unsigned char c)
 {
     static const char hex[] = "0123456789abcdef";
+    const char letter = escapeTable.escape[c];
+    *o++ = '\\';
+    if (letter != 'u') {
+        *o++ = letter;
+        return o;
+    }
+    *o++ = 'u';
+    *o++ = '0';
+    *o++ = '0';
+    *o++ = hex[c >> 4];
+    *o++ = hex[c & 0xF];
+    return o;
+}
+
+} // namespace
+
+void appendUtf8String(QByteArray& out, QByteArrayView utf8)
+{
     out.append('"');
     const char* p = utf8.data();
     const char* end = p + utf8.size();
@@ -113,7 +156,7 @@ void appendUtf8String(QByteArray& out, QByteArrayView utf8)
         const char* run = p;
         while (p < end) {
             const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20 || c == '"' || c == '\\' || c == '/')
+            if (c < 0x80 && escapeTable.escape[c])
                 break;
             ++p;
         }
@@ -121,66 +164,99 @@ void appendUtf8String(QByteArray& out, QByteArrayView utf8)
             out.append(run, p - run);
         if (p == end)
             break;
-        const auto c = static_cast<unsigned char>(*p++);
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '/': out.append("\\/"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default: {
-            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out.append(escape, sizeof escape);
-        }
-        }
+        char escape[6];
+        out.append(escape, putEscape(escape, static_cast<unsigned char>(*p++)) - escape);
     }
     out.append('"');
 }
 
-void appendBase64String(QByteArray& out, QByteArrayView bytes)
+void appendString(QByteArray& out, QStringView text)
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype groups = bytes.size() / 3;
-    const qsizetype rest = bytes.size() % 3;
-    // Every "/" of the alphabet is written escaped, as appendString() would write it.
+    // UTF-16 straight to escaped UTF-8: at most three bytes per code unit, six for an escape.
     const qsizetype start = out.size();
-    out.resize(start + 2 + (groups + (rest ? 1 : 0)) * 8);
+    out.resize(start + 2 + text.size() * 6);
     char* o = out.data() + start;
     *o++ = '"';
-    auto put = [&o](unsigned v) {
-        const char c = alphabet[v & 0x3F];
-        if (c == '/')
-            *o++ = '\\';
-        *o++ = c;
-    };
-    for (qsizetype g = 0; g < groups; ++g, p += 3) {
-        const quint32 v = (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | quint32(p[2]);
-        put(v >> 18);
-        put(v >> 12);
-        put(v >> 6);
-        put(v);
-    }
-    if (rest) {
-        const quint32 v = (quint32(p[0]) << 16) | (rest == 2 ? quint32(p[1]) << 8 : 0);
-        put(v >> 18);
-        put(v >> 12);
-        if (rest == 2)
-            put(v >> 6);
-        else
-            *o++ = '=';
-        *o++ = '=';
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (escapeTable.escape[c])
+                o = putEscape(o, static_cast<unsigned char>(c));
+            else
+                *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t code = QChar::surrogateToUcs4(c, *p++);
+            *o++ = char(0xF0 | (code >> 18));
+            *o++ = char(0x80 | ((code >> 12) & 0x3F));
+            *o++ = char(0x80 | ((code >> 6) & 0x3F));
+            *o++ = char(0x80 | (code & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate becomes "?", as QString::toUtf8() makes it.
+            *o++ = '?';
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
     }
     *o++ = '"';
     out.resize(o - out.data());
 }
 
-void appendString(QByteArray& out, QStringView text)
+void appendBase64String(QByteArray& out, QByteArrayView bytes)
 {
-    appendUtf8String(out, text.toUtf8());
+    // Two characters per 12 bits from one table; then every "/" of the alphabet is escaped,
+    // as appendString() would write it.
+    static const auto pairs = [] {
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::array<char, 8192> table{};
+        for (int i = 0; i < 4096; ++i) {
+            table[2 * i] = alphabet[i >> 6];
+            table[2 * i + 1] = alphabet[i & 0x3F];
+        }
+        return table;
+    }();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype groups = bytes.size() / 3;
+    const qsizetype rest = bytes.size() % 3;
+    const qsizetype encodedSize = (groups + (rest ? 1 : 0)) * 4;
+    const qsizetype start = out.size();
+    out.resize(start + 2 + encodedSize);
+    char* const first = out.data() + start + 1;
+    char* o = first;
+    for (qsizetype g = 0; g < groups; ++g, p += 3, o += 4) {
+        const quint32 v = (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | quint32(p[2]);
+        std::memcpy(o, &pairs[2 * (v >> 12)], 2);
+        std::memcpy(o + 2, &pairs[2 * (v & 0xFFF)], 2);
+    }
+    if (rest) {
+        const quint32 v = (quint32(p[0]) << 16) | (rest == 2 ? quint32(p[1]) << 8 : 0);
+        std::memcpy(o, &pairs[2 * (v >> 12)], 2);
+        o[2] = rest == 2 ? pairs[2 * ((v >> 6) & 0xFFF) + 1] : '=';
+        o[3] = '=';
+    }
+    first[-1] = '"';
+    first[encodedSize] = '"';
+    const qsizetype slashes = std::count(first, first + encodedSize, '/');
+    if (slashes == 0)
+        return;
+    // Widen from the back: each "/" becomes "\/".
+    out.resize(out.size() + slashes);
+    const char* const begin = out.data() + start + 1;
+    const char* from = begin + encodedSize;
+    char* to = out.data() + start + 1 + encodedSize + slashes;
+    *to = '"';
+    while (from > begin) {
+        const char c = *--from;
+        *--to = c;
+        if (c == '/')
+            *--to = '\\';
+    }
 }
 
 bool keyLessThan(const QString& a, const QString& b)

@@ -54,6 +54,8 @@ class JsonStreamWriterTest : public QObject {
 private slots:
     void matchesTheTreeWriter_data();
     void matchesTheTreeWriter();
+    void stringsFromUtf16AndUtf8Agree_data();
+    void stringsFromUtf16AndUtf8Agree();
 };
 
 void JsonStreamWriterTest::matchesTheTreeWriter_data()
@@ -78,6 +80,27 @@ void JsonStreamWriterTest::matchesTheTreeWriter()
         stream(writer, value);
         QCOMPARE(writer.bytes(), JsonWriter::write(value, style));
     }
+}
+
+void JsonStreamWriterTest::stringsFromUtf16AndUtf8Agree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("escapes") << QStringLiteral("a\"b\\c/d\n\r\t\b\f\x01\x1f\x7f");
+    QTest::newRow("two and three bytes") << QStringLiteral("Fluß – „Über“ € \u07ff\u0800\uffff");
+    QTest::newRow("surrogate pair") << QStringLiteral("😀 \U0010FFFF");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + u'x' + QChar(0xDC00) + QChar(0xD83D);
+}
+
+void JsonStreamWriterTest::stringsFromUtf16AndUtf8Agree()
+{
+    QFETCH(QString, text);
+    QByteArray fromUtf16;
+    JsonWriter::appendString(fromUtf16, text);
+    QByteArray fromUtf8;
+    JsonWriter::appendUtf8String(fromUtf8, text.toUtf8());
+    QCOMPARE(fromUtf16, fromUtf8);
+    QVERIFY(fromUtf16.startsWith('"') && fromUtf16.endsWith('"'));
 }
 
 QTEST_GUILESS_MAIN(JsonStreamWriterTest)
