@@ -41,6 +41,31 @@ void writePoem(JsonStreamWriter& out, const PoemBackup& poem)
     out.endObject();
 }
 
+// Writes the document; `poemWritten` is asked after every poem whether to go on.
+template <typename PoemWritten>
+bool encodeInto(JsonStreamWriter& out, const Backup& backup, PoemWritten poemWritten)
+{
+    out.beginObject();
+    out.key(QLatin1StringView("app"));
+    out.value(backup.app);
+    out.key(QLatin1StringView("exportedAt"));
+    out.dateValue(backup.exportedAt);
+    out.key(QLatin1StringView("poemCount"));
+    out.value(backup.poemCount);
+    out.key(QLatin1StringView("poems"));
+    out.beginArray();
+    for (const PoemBackup& poem : backup.poems) {
+        writePoem(out, poem);
+        if (!poemWritten())
+            return false;
+    }
+    out.endArray();
+    out.key(QLatin1StringView("schemaVersion"));
+    out.value(backup.schemaVersion);
+    out.endObject();
+    return true;
+}
+
 qsizetype estimatedSize(const Backup& backup)
 {
     qsizetype size = 256;
@@ -116,22 +141,16 @@ QByteArray encode(const Backup& backup)
 {
     JsonStreamWriter out;
     out.reserve(estimatedSize(backup));
-    out.beginObject();
-    out.key(QLatin1StringView("app"));
-    out.value(backup.app);
-    out.key(QLatin1StringView("exportedAt"));
-    out.dateValue(backup.exportedAt);
-    out.key(QLatin1StringView("poemCount"));
-    out.value(backup.poemCount);
-    out.key(QLatin1StringView("poems"));
-    out.beginArray();
-    for (const PoemBackup& poem : backup.poems)
-        writePoem(out, poem);
-    out.endArray();
-    out.key(QLatin1StringView("schemaVersion"));
-    out.value(backup.schemaVersion);
-    out.endObject();
+    encodeInto(out, backup, [] { return true; });
     return out.takeBytes();
+}
+
+bool write(const Backup& backup, QIODevice& device)
+{
+    constexpr qsizetype chunk = 1 << 20;
+    JsonStreamWriter out;
+    out.reserve(2 * chunk);
+    return encodeInto(out, backup, [&] { return out.bytes().size() < chunk || out.drainTo(device); }) && out.drainTo(device);
 }
 
 Backup decode(QByteArrayView json)

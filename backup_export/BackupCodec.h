@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QIODevice;
+
 // The JSON form of a backup file. Writing: pretty-printed, keys sorted, dates in UTC with
 // whole seconds ("2024-05-17T14:03:22Z"), UUIDs in upper case, bytes as padded base64, absent
 // values left out. Reading is strict and all or nothing: a file that is no JSON object, lacks
@@ -15,6 +17,8 @@
 namespace BackupCodec {
 
 QByteArray encode(const BackupExporter::Backup& backup);
+// The same bytes written piece by piece into a device; false when the device refused them.
+bool write(const BackupExporter::Backup& backup, QIODevice& device);
 BackupExporter::Backup decode(QByteArrayView json);
 
 // Reads and decodes a whole file; it is mapped into memory rather than copied, so a backup

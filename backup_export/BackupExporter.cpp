@@ -269,7 +269,7 @@ int writeBackup(const QList<Poem*>& poems, const QString& path)
     backup.schemaVersion = 3;
     backup.exportedAt = QDateTime::currentDateTimeUtc();
     backup.poemCount = backup.poems.size();
-    AtomicFile::write(path, BackupCodec::encode(backup));
+    AtomicFile::write(path, [&backup](QIODevice& file) { return BackupCodec::write(backup, file); });
     return int(backup.poems.size());
 }
 

@@ -1,7 +1,9 @@
 #include "backup_export/BackupCodec.h"
 #include "platform/Error.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -247,13 +249,22 @@ void BackupCodecTest::readsAFileLargerThanQtsTreeLimit()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.json"));
     {
+        // Written piece by piece, as the backup writer does.
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray json = BackupCodec::encode(backup);
-        QVERIFY(json.size() > 130 * 1024 * 1024);
-        QCOMPARE(file.write(json), json.size());
+        QVERIFY(BackupCodec::write(backup, file));
     }
+    QVERIFY(QFileInfo(path).size() > 130 * 1024 * 1024);
     QVERIFY(BackupCodec::readFile(path) == backup);
+
+    // The pieces add up to the bytes of encode().
+    backup.poems = {backup.poems[0], backup.poems[0], backup.poems[1]};
+    for (PoemBackup& poem : backup.poems)
+        poem.richTextData->truncate(900 * 1024);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(BackupCodec::write(backup, buffer));
+    QCOMPARE(buffer.data(), BackupCodec::encode(backup));
 }
 
 QTEST_GUILESS_MAIN(BackupCodecTest)

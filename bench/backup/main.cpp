@@ -1,0 +1,160 @@
+// Measures the backup on an archive of 20,000 poems (titles of 20 to 60 characters, texts of
+// 300 to 2,000, one poem in twenty with 50 KB of rich text) against Python on the same poems
+// (peer.py), each pair in the same run:
+//   (a) writing the backup (writeBackup) against json.dump with sorted keys and indentation;
+//   (b) previewing it against the archive (previewRestore) against json.load plus building
+//       the same records;
+//   (c) restoring it into an empty store (restore) against Python's sqlite3 module inserting
+//       the same rows in one transaction.
+// Goal: each ratio at most 1.
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "app/TitleKey.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupExporter.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QStringList kWords{
+    QStringLiteral("Mond"),   QStringLiteral("Nacht"),    QStringLiteral("Stille"),  QStringLiteral("über"),
+    QStringLiteral("den"),    QStringLiteral("Feldern"),  QStringLiteral("liegt"),   QStringLiteral("ein"),
+    QStringLiteral("Licht"),  QStringLiteral("und"),      QStringLiteral("Träume"),  QStringLiteral("wandern"),
+    QStringLiteral("Herbst"), QStringLiteral("Blätter"),  QStringLiteral("fallen"),  QStringLiteral("„Worte“"),
+    QStringLiteral("Meer"),   QStringLiteral("Straße"),   QStringLiteral("grün"),    QStringLiteral("zärtlich"),
+};
+
+QString words(QRandomGenerator& random, int minLength, int maxLength, bool lines)
+{
+    const int length = random.bounded(minLength, maxLength + 1);
+    QString out;
+    while (out.size() < length) {
+        if (!out.isEmpty())
+            out += lines && random.bounded(7) == 0 ? QStringLiteral("\n") : QStringLiteral(" ");
+        out += kWords[random.bounded(kWords.size())];
+    }
+    return out.left(length);
+}
+
+QDateTime moment(QRandomGenerator& random)
+{
+    return QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC);
+}
+
+void fillArchive(ManagedObjectContext& context, int count)
+{
+    QRandomGenerator random(20240517);
+    for (int i = 0; i < count; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        const QString title = words(random, 20, 60, false);
+        poem->setTitle(title);
+        poem->setTitleNormalized(normalizeTitle(title));
+        poem->setText(words(random, 300, 2000, true));
+        poem->setCategory(kWords[random.bounded(kWords.size())]);
+        poem->setDate(moment(random));
+        poem->setCreatedAt(moment(random));
+        poem->setUpdatedAt(moment(random));
+        poem->setIsPublished(random.bounded(2) == 1);
+        if (i % 20 == 0) {
+            QByteArray rich(50 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(rich.data()), rich.size() / 4);
+            rich.replace(0, 4, "rtfd");
+            poem->setRichTextData(rich);
+        }
+        if (i % 50 == 0)
+            poem->setDeletedAt(moment(random));
+    }
+    context.save();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Work>
+double seconds(Work&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("poems"), QStringLiteral("Poems in the archive."), QStringLiteral("n"), QStringLiteral("20000")});
+    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs of each measurement."), QStringLiteral("n"), QStringLiteral("5")});
+    parser.process(app);
+    const int count = parser.value(QStringLiteral("poems")).toInt();
+    const int runs = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
+
+    QTemporaryDir dir;
+    PersistenceController archive(dir.filePath(QStringLiteral("archive.sqlite")));
+    ManagedObjectContext& context = archive.container().viewContext();
+    fillArchive(context, count);
+    const QList<Poem*> poems = context.fetch(Poem::fetchRequest());
+    const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
+
+    std::vector<double> write, preview, restore;
+    for (int run = 0; run < runs; ++run) {
+        write.push_back(seconds([&] { BackupExporter::writeBackup(poems, backupPath); }));
+        preview.push_back(seconds([&] {
+            const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, poems);
+            if (p.identicalCount != count)
+                qFatal("preview found %d of %d poems identical", p.identicalCount, count);
+        }));
+        const BackupExporter::Backup backup = BackupCodec::readFile(backupPath);
+        PersistenceController empty(dir.filePath(QStringLiteral("restore-%1.sqlite").arg(run)));
+        restore.push_back(seconds([&] {
+            const BackupExporter::RestoreResult r =
+                BackupExporter::restore(backup, empty.container().viewContext(), BackupExporter::RestoreMode::missingOnly);
+            if (r.created != count)
+                qFatal("restore created %d of %d poems", r.created, count);
+        }));
+    }
+
+    QProcess peer;
+    peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_BACKUP_DIR "/peer.py"), backupPath, dir.path(),
+                                           QString::number(runs)});
+    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+        qFatal("peer failed: %s", peer.readAllStandardError().constData());
+    std::vector<double> dump, load, insert;
+    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3) {
+            dump.push_back(fields[0].toDouble());
+            load.push_back(fields[1].toDouble());
+            insert.push_back(fields[2].toDouble());
+        }
+    }
+    if (dump.empty())
+        qFatal("peer printed no times");
+
+    std::printf("Backup of %d poems (%.1f MB), median of %d runs:\n", count,
+                QFileInfo(backupPath).size() / 1e6, runs);
+    const double w = median(write), p = median(preview), r = median(restore);
+    const double d = median(dump), l = median(load), i = median(insert);
+    std::printf("  write:   writeBackup %.3f s, python json.dump %.3f s, ratio %.2fx\n", w, d, w / d);
+    std::printf("  preview: previewRestore %.3f s, python json.load + records %.3f s, ratio %.2fx\n", p, l, p / l);
+    std::printf("  restore: restore into an empty store %.3f s, python sqlite3 inserts %.3f s, ratio %.2fx\n", r, i, r / i);
+    return 0;
+}
