@@ -294,6 +294,9 @@ void PoemStore::open(QList<Migration> migrations)
     if (version > latest)
         throw StoreLoadError(text(kNewerVersion), m_path,
                              QStringLiteral("schema version %1, this program reads up to %2").arg(version).arg(latest));
+    // A file that has a schema version must be one of our stores, which has an identifier.
+    if (version > 0)
+        readStoreIdentifier(db);
 
     try {
         run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -324,6 +327,19 @@ void PoemStore::open(QList<Migration> migrations)
     }
     m_version = version;
 
+    // A new store gets its identifier from the first migration.
+    if (m_storeIdentifier.isNull())
+        readStoreIdentifier(db);
+
+    try {
+        prepareStatements();
+    } catch (const quill::Error& error) {
+        throw StoreLoadError(text(kNotAStore), m_path, error.description());
+    }
+}
+
+void PoemStore::readStoreIdentifier(const QSqlDatabase& db)
+{
     try {
         m_storeIdentifier = QUuid::fromString(
             scalar(db, QStringLiteral("SELECT value FROM Metadata WHERE key = ?"), {kStoreIdentifierKey}).toString());
@@ -332,12 +348,6 @@ void PoemStore::open(QList<Migration> migrations)
     }
     if (m_storeIdentifier.isNull())
         throw StoreLoadError(text(kNotAStore), m_path, QStringLiteral("the store has no identifier"));
-
-    try {
-        prepareStatements();
-    } catch (const quill::Error& error) {
-        throw StoreLoadError(text(kNotAStore), m_path, error.description());
-    }
 }
 
 void PoemStore::prepareStatements()

@@ -495,6 +495,8 @@ void PersistenceControllerTest::loadFailure_data()
     QTest::newRow("damaged pages") << "pages" << openFailed << "malformed";
     QTest::newRow("foreign SQLite") << "foreign" << l10n("Die Datei ist keine Gedichtablage von quillStead.")
                                     << "unknown tables";
+    QTest::newRow("foreign SQLite with a schema version")
+        << "foreign-versioned" << l10n("Die Datei ist keine Gedichtablage von quillStead.") << "Metadata";
     QTest::newRow("newer version") << "future" << l10n("Die Gedichtablage stammt von einer neueren Version von quillStead.")
                                    << "schema version 99";
     QTest::newRow("folder in the way") << "folder" << openFailed << "no read and write access";
@@ -512,8 +514,11 @@ void PersistenceControllerTest::loadFailure()
         file.write(QByteArray("Gedichte, keine Datenbank. ").repeated(300));
     } else if (damage == u"folder") {
         QVERIFY(QDir().mkpath(m_path));
-    } else if (damage == u"foreign") {
-        RawConnection(m_path).exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+    } else if (damage.startsWith(u"foreign")) {
+        RawConnection raw(m_path);
+        raw.exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+        if (damage == u"foreign-versioned")
+            raw.exec(QStringLiteral("PRAGMA user_version = 1"));
     } else {
         {
             PersistenceController controller(m_path);
