@@ -178,6 +178,7 @@ std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QT
     auto result = std::make_unique<QTextDocument>();
     result->setUndoRedoEnabled(false);
     QTextCursor cursor(result.get());
+    cursor.beginEditBlock(); // no layout after every insertion
     cursor.setBlockCharFormat(plainFormat);
     bool resultEmpty = true;
     int blankLines = 0;
@@ -247,6 +248,7 @@ std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QT
             lineStart = lineEnd + 1;
         }
     }
+    cursor.endEditBlock();
     return result;
 }
 

@@ -30,6 +30,7 @@ QString unreadableMessage() { return QStringLiteral("Die Datei konnte nicht gele
 QString encryptedMessage() { return QStringLiteral("Das DOCX-Dokument ist verschlüsselt."); }
 QString damagedMessage() { return QStringLiteral("Das DOCX-Dokument ist beschädigt."); }
 QString tooLargeMessage() { return QStringLiteral("Ein Teil des DOCX-Dokuments ist zu groß."); }
+QString tooLongMessage() { return QStringLiteral("Das DOCX-Dokument ist zu umfangreich."); }
 QString noBodyMessage()
 {
     return QStringLiteral("Dem DOCX-Dokument fehlt der Textteil (word/document.xml).");
@@ -682,6 +683,8 @@ public:
 
     void read(const QByteArray& bytes)
     {
+        // One edit block: the cursor then does not lay out the text after every insertion.
+        m_cursor.beginEditBlock();
         m_xml.addData(bytes);
         enterRoot(m_xml);
         while (m_xml.readNextStartElement()) {
@@ -690,6 +693,7 @@ public:
             else
                 m_xml.skipCurrentElement();
         }
+        m_cursor.endEditBlock();
         checkFinished(m_xml);
     }
 
@@ -820,14 +824,19 @@ private:
             }
             ensureFormat();
             if (name == u"t") {
-                run.text += m_xml.readElementText(QXmlStreamReader::SkipChildElements);
+                appendText(run, m_xml.readElementText(QXmlStreamReader::SkipChildElements));
             } else if (name == u"tab" || name == u"ptab") {
                 run.text += u'\t';
                 m_xml.skipCurrentElement();
             } else if (name == u"br" || name == u"cr") {
                 // A page or column break is a form feed (white space), a line break U+2028.
                 const QStringView type = wordAttribute(m_xml, u"type");
-                run.text += (type == u"page" || type == u"column") ? QChar(u'\f') : QChar::LineSeparator;
+                if (type == u"page" || type == u"column") {
+                    run.text += QChar(u'\f');
+                } else {
+                    countLine();
+                    run.text += QChar::LineSeparator;
+                }
                 m_xml.skipCurrentElement();
             } else if (name == u"noBreakHyphen") {
                 run.text += QChar(0x2011);
@@ -853,8 +862,34 @@ private:
     {
         if (run.text.isEmpty())
             return;
-        p.items.append(Item{run.text, run.format, std::nullopt});
+        addItem(p, Item{run.text, run.format, std::nullopt});
         run.text.clear();
+    }
+
+    // Line breaks inside text stay inside the paragraph (as U+2028), like w:br.
+    void appendText(Run& run, QString text)
+    {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        for (QChar& c : text) {
+            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator)
+                c = QChar::LineSeparator;
+            if (c == QChar::LineSeparator || c == QChar(0x0085))
+                countLine();
+        }
+        run.text += text;
+    }
+
+    void countLine()
+    {
+        if (++m_lines > DocxReader::maxLines)
+            throw Error(tooLongMessage());
+    }
+
+    void addItem(Paragraph& p, Item item)
+    {
+        if (++m_items > DocxReader::maxRuns)
+            throw Error(tooLongMessage());
+        p.items.append(std::move(item));
     }
 
     // A DrawingML object: its pictures (a:blip r:embed) at the size the document shows
@@ -1003,11 +1038,12 @@ private:
             picture.displaySize = *natural;
         else
             return;
-        p.items.append(Item{QString(), QTextCharFormat(), picture});
+        addItem(p, Item{QString(), QTextCharFormat(), picture});
     }
 
     void emitParagraph(const Paragraph& p)
     {
+        countLine();
         ParaProps props = m_styles.defaultPara();
         props.overlay(m_styles.paragraphPara(p.style));
         props.overlay(p.props);
@@ -1040,6 +1076,8 @@ private:
     QHash<QString, QByteArray> m_pictureBytes;
     qint64 m_pictureByteTotal = 0;
     qint64 m_pixelTotal = 0;
+    qint64 m_lines = 0;
+    qint64 m_items = 0;
 };
 
 std::unique_ptr<QTextDocument> readPackage(Package& package)

@@ -26,7 +26,8 @@ class QTextDocument;
 // Bad input fails with an Error (German description) and never with unbounded work: every
 // package entry is inflated under a cap (64 MB, or 100 times its compressed size once past
 // the first megabyte), counting the bytes actually produced; XML with a document type
-// declaration is refused before any entity could be expanded; nesting is bounded.
+// declaration is refused before any entity could be expanded; nesting is bounded, and so
+// are the numbers of lines and runs.
 //
 // Thread-safe: each call works on its own objects (QTextDocument and QImage only). The
 // returned document belongs to the calling thread.
@@ -45,6 +46,10 @@ public:
     static constexpr qint64 maxEntrySize = 64 * 1024 * 1024;
     static constexpr qint64 ratioFreeSize = 1024 * 1024;
     static constexpr qint64 maxCompressionRatio = 100;
+    // Paragraphs and line breaks together, and formatted pieces of text (runs, pictures):
+    // a document with more is refused, since building its text would take minutes.
+    static constexpr qint64 maxLines = 100000;
+    static constexpr qint64 maxRuns = 500000;
     // All pictures of one document together: inflated bytes and decoded pixels. Pictures
     // beyond these budgets are left out; the text is still read.
     static constexpr qint64 pictureByteBudget = 256 * 1024 * 1024;

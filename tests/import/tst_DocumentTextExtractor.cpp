@@ -213,6 +213,10 @@ void DocumentTextExtractorTest::failures_data()
                                       << failed + "Ein Teil des DOCX-Dokuments ist zu groß.";
     QTest::newRow("entry over 100x beyond 1 MB") << "verhaeltnis.docx" << Kind::failed
                                                  << failed + "Ein Teil des DOCX-Dokuments ist zu groß.";
+    QTest::newRow("too many paragraphs") << "zu_viele_absaetze.docx" << Kind::failed
+                                         << failed + "Das DOCX-Dokument ist zu umfangreich.";
+    QTest::newRow("too many line breaks") << "zu_viele_umbrueche.docx" << Kind::failed
+                                          << failed + "Das DOCX-Dokument ist zu umfangreich.";
     QTest::newRow("DTD with entities") << "dtd.docx" << Kind::failed
                                        << failed + "Das DOCX-Dokument enthält unzulässige XML-Deklarationen (DTD oder Entitäten).";
     QTest::newRow("broken XML") << "kaputtes_xml.docx" << Kind::failed << failed + "Das DOCX-Dokument ist beschädigt.";

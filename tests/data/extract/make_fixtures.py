@@ -278,10 +278,11 @@ def rels_xml(entries):
     return out + "</Relationships>"
 
 
-def write_zip(name, entries, compression=zipfile.ZIP_DEFLATED):
-    with zipfile.ZipFile(os.path.join(HERE, name), "w", compression) as z:
+def write_zip(name, entries, path=None):
+    """Writes a package with fixed dates, so that running the script again changes nothing."""
+    with zipfile.ZipFile(path or os.path.join(HERE, name), "w") as z:
         for entry, data in entries:
-            z.writestr(entry, data)
+            z.writestr(zipfile.ZipInfo(entry, date_time=(2024, 5, 17, 12, 0, 0)), data, zipfile.ZIP_DEFLATED)
 
 
 def package(document, rels=None, media=None):
@@ -377,11 +378,13 @@ def make_hand_made(work):
     write_zip("bombe.docx", package(head + " " * (80 << 20) + tail))
     write_zip("verhaeltnis.docx", package(head + " " * (3 << 20) + tail))
 
+    # More lines than the reader takes: as paragraphs, and as line breaks in one run.
+    write_zip("zu_viele_absaetze.docx", package(document_xml("<w:p/>" * 100001)))
+    write_zip("zu_viele_umbrueche.docx", package(document_xml(para("<w:r>" + "<w:br/>" * 100001 + "</w:r>"))))
+
     # A damaged deflate stream inside an intact directory.
     good = os.path.join(work, "gut.docx")
-    with zipfile.ZipFile(good, "w", zipfile.ZIP_DEFLATED) as z:
-        for entry, data in package(document_xml(para(run("Dieser Text wird beschädigt. " * 40)))):
-            z.writestr(entry, data)
+    write_zip(None, package(document_xml(para(run("Dieser Text wird beschädigt. " * 40)))), good)
     with zipfile.ZipFile(good) as z:
         info = z.getinfo("word/document.xml")
     raw = bytearray(open(good, "rb").read())
@@ -397,10 +400,11 @@ def make_hand_made(work):
     for entry, data in package(document_xml(para(run("geheim")))):
         with open(os.path.join(plain, entry), "w") as f:
             f.write(data)
+        os.utime(os.path.join(plain, entry), (1715947200, 1715947200))
     target = os.path.join(HERE, "zip_passwort.docx")
     if os.path.exists(target):
         os.remove(target)
-    subprocess.run(["zip", "-q", "-r", "-P", "geheim", target, "."], cwd=plain, check=True)
+    subprocess.run(["zip", "-q", "-r", "-X", "-D", "-P", "geheim", target, "."], cwd=plain, check=True)
 
 
 # ---------------------------------------------------------------------------------------
