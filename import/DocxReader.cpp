@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
@@ -64,6 +65,9 @@ class Package {
 public:
     explicit Package(const QString& filePath)
     {
+        // Only regular files: a pipe or device named .docx would block or never end.
+        if (!QFileInfo(filePath).isFile())
+            throw Error(unreadableMessage());
         int code = 0;
         m_zip = zip_open(QFile::encodeName(filePath).constData(), ZIP_RDONLY, &code);
         if (!m_zip) {

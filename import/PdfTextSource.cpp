@@ -1,9 +1,14 @@
 #include "import/PdfTextSource.h"
 
+#include <QFileInfo>
+
 #include <poppler/qt6/poppler-qt6.h>
 
 std::unique_ptr<PdfTextSource> PdfTextSource::open(const QString& filePath)
 {
+    // Only regular files: a pipe or device named .pdf would block or never end.
+    if (!QFileInfo(filePath).isFile())
+        return nullptr;
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(filePath);
     if (!document || document->isLocked())
         return nullptr;

@@ -165,6 +165,10 @@ void DocumentTextExtractorTest::extensions_data()
     QTest::newRow("trailing dot") << "kurzes_gedicht.docx" << "Gedicht." << "Nicht unterstütztes Dateiformat: " << false;
     QTest::newRow("dot in folder only") << "kurzes_gedicht.docx" << "ordner.docx/Gedicht"
                                         << "Nicht unterstütztes Dateiformat: " << false;
+    QTest::newRow("folder named .pdf") << "" << "Ordner.pdf/" << "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden."
+                                       << false;
+    QTest::newRow("folder named .docx") << "" << "Ordner.docx/"
+                                        << "Extraktion fehlgeschlagen: Die Datei konnte nicht gelesen werden." << false;
     QTest::newRow("content is not examined") << "kurzes_gedicht.pdf" << "Gedicht.docx"
                                              << "Extraktion fehlgeschlagen: Die Datei ist kein gültiges DOCX-Dokument."
                                              << false;
@@ -178,9 +182,12 @@ void DocumentTextExtractorTest::extensions()
     QFETCH(bool, rich);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QVERIFY(QFile::copy(fixture(source), path));
+    if (source.isEmpty())
+        path.chop(1); // the folder itself
+    else
+        QVERIFY(QFile::copy(fixture(source), path));
     try {
         const Extractor::ExtractedDocument document = Extractor::extractDocument(path);
         QVERIFY2(error.isEmpty(), "expected an error");
