@@ -505,6 +505,7 @@ void DocumentTextExtractorTest::officeFiles_data()
     QTest::newRow("short poem, DOCX") << "kurzes_gedicht.docx" << poem;
     QTest::newRow("short poem, PDF") << "kurzes_gedicht.pdf" << poem;
     QTest::newRow("owner password only") << "nur_besitzer.pdf" << poem;
+    QTest::newRow("page turned by a quarter") << "gedreht.pdf" << poem;
     // Blank lines at the end leave one final line break in the DOCX text.
     QTest::newRow("stanzas, DOCX") << "strophen.docx" << stanzas + "\n";
     QTest::newRow("stanzas, PDF") << "strophen.pdf" << stanzas;

@@ -473,6 +473,7 @@ def main():
                         os.path.join(HERE, "passwort.pdf")], check=True)
         subprocess.run(["qpdf", "--encrypt", "", "besitzer", "256", "--print=none", "--modify=none", "--",
                         poem, os.path.join(HERE, "nur_besitzer.pdf")], check=True)
+        subprocess.run(["qpdf", "--rotate=+90", poem, os.path.join(HERE, "gedreht.pdf")], check=True)
         with open(os.path.join(HERE, "verschluesselt.docx"), "wb") as f:
             f.write(encrypted_word_file())
     finally:
