@@ -665,7 +665,7 @@ QString typeIdentifier(const QByteArray& bytes)
         return QStringLiteral("public.png");
     if (bytes.startsWith("\xff\xd8\xff"))
         return QStringLiteral("public.jpeg");
-    if (bytes.startsWith("II*\0") || bytes.startsWith(QByteArray("MM\0*", 4)))
+    if (bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)))
         return QStringLiteral("public.tiff");
     return {};
 }
