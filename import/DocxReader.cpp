@@ -896,36 +896,45 @@ private:
         p.items.append(std::move(item));
     }
 
-    // A DrawingML object: its pictures (a:blip r:embed) at the size the document shows
-    // them (wp:extent, in EMU). Text boxes inside are not read.
-    void readDrawing(Paragraph& p)
+    // Visits every element inside the current one, except the subtrees named `skipped`
+    // (text boxes, whose text this reader leaves out).
+    template<typename Visit>
+    void walkInside(QStringView skipped, Visit visit)
     {
-        QStringList embeds;
-        std::optional<QSizeF> extent;
         int depth = 1;
         while (depth > 0 && !m_xml.atEnd()) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token == QXmlStreamReader::StartElement) {
-                const QStringView name = m_xml.name();
-                if (name == u"txbxContent") {
+                if (m_xml.name() == skipped) {
                     m_xml.skipCurrentElement();
                     continue;
                 }
                 ++depth;
-                if (name == u"extent" && !extent) {
-                    const auto cx = number(m_xml.attributes().value(QLatin1String("cx")));
-                    const auto cy = number(m_xml.attributes().value(QLatin1String("cy")));
-                    if (cx && cy)
-                        extent = QSizeF(*cx / 12700.0, *cy / 12700.0);
-                } else if (name == u"blip") {
-                    const QStringView embed = relationshipAttribute(m_xml, u"embed");
-                    if (!embed.isEmpty())
-                        embeds.append(embed.toString());
-                }
+                visit(m_xml.name());
             } else if (token == QXmlStreamReader::EndElement) {
                 --depth;
             }
         }
+    }
+
+    // A DrawingML object: its pictures (a:blip r:embed) at the size the document shows
+    // them (wp:extent, in EMU).
+    void readDrawing(Paragraph& p)
+    {
+        QStringList embeds;
+        std::optional<QSizeF> extent;
+        walkInside(u"txbxContent", [&](QStringView name) {
+            if (name == u"extent" && !extent) {
+                const auto cx = number(m_xml.attributes().value(QLatin1String("cx")));
+                const auto cy = number(m_xml.attributes().value(QLatin1String("cy")));
+                if (cx && cy)
+                    extent = QSizeF(*cx / 12700.0, *cy / 12700.0);
+            } else if (name == u"blip") {
+                const QStringView embed = relationshipAttribute(m_xml, u"embed");
+                if (!embed.isEmpty())
+                    embeds.append(embed.toString());
+            }
+        });
         for (const QString& embed : embeds)
             addPicture(p, embed, embeds.size() == 1 ? extent : std::nullopt);
     }
@@ -935,27 +944,15 @@ private:
     {
         QStringList ids;
         std::optional<QSizeF> size;
-        int depth = 1;
-        while (depth > 0 && !m_xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                const QStringView name = m_xml.name();
-                if (name == u"textbox") {
-                    m_xml.skipCurrentElement();
-                    continue;
-                }
-                ++depth;
-                if (name == u"shape" && !size)
-                    size = vmlSize(m_xml.attributes().value(QLatin1String("style")));
-                else if (name == u"imagedata") {
-                    const QStringView id = relationshipAttribute(m_xml, u"id");
-                    if (!id.isEmpty())
-                        ids.append(id.toString());
-                }
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
+        walkInside(u"textbox", [&](QStringView name) {
+            if (name == u"shape" && !size) {
+                size = vmlSize(m_xml.attributes().value(QLatin1String("style")));
+            } else if (name == u"imagedata") {
+                const QStringView id = relationshipAttribute(m_xml, u"id");
+                if (!id.isEmpty())
+                    ids.append(id.toString());
             }
-        }
+        });
         for (const QString& id : ids)
             addPicture(p, id, ids.size() == 1 ? size : std::nullopt);
     }
