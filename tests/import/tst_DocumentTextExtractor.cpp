@@ -130,6 +130,7 @@ private slots:
     void docxFormatting();
     void docxStyles();
     void docxPicture();
+    void docxPictureConverted();
     void pdfPositions();
     void pdfFallsBackToWholeText();
 
@@ -634,6 +635,21 @@ void DocumentTextExtractorTest::docxPicture()
     QVERIFY(!rich.resource(QTextDocument::ImageResource, QUrl(pictures.first().toImageFormat().name())).isNull());
     QCOMPARE(RichTextFormat::alignment(blockOf(rich, QStringLiteral("\uFFFC")).blockFormat()),
              RichTextFormat::Alignment::center);
+}
+
+void DocumentTextExtractorTest::docxPictureConverted()
+{
+    // A BMP becomes PNG; a picture whose part is missing is left out.
+    const Extractor::ExtractedDocument document = Extractor::extractDocument(fixture("bild_bmp.docx"));
+    QCOMPARE(document.text, QStringLiteral("Bild:\uFFFC"));
+    const std::optional<RichTextFormat::Picture> picture =
+        RichTextFormat::picture(formatOf(*document.richText, QStringLiteral("\uFFFC")));
+    QVERIFY(picture);
+    QCOMPARE(picture->typeIdentifier, QStringLiteral("public.png"));
+    QCOMPARE(picture->fileName, QStringLiteral("bild.png"));
+    QVERIFY(picture->data.startsWith("\x89PNG"));
+    QCOMPARE(QImage::fromData(picture->data).size(), QSize(40, 20));
+    QCOMPARE(picture->displaySize, QSizeF(72, 36));
 }
 
 void DocumentTextExtractorTest::pdfPositions()

@@ -44,6 +44,15 @@ def png(width, height, dpi=None):
 
 PICTURE = png(120, 60)
 
+
+def bmp(width, height):
+    row = b"".join(bytes((200, 120, x * 255 // width)) for x in range(width))
+    row += b"\0" * (-len(row) % 4)
+    pixels = row * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
 # ---------------------------------------------------------------------------------------
 # LibreOffice documents
 
@@ -357,6 +366,17 @@ def make_hand_made(work):
             mc),
         rels_xml([("rIdLink", "hyperlink", "http://127.0.0.1:9/nie", True),
                   ("rIdFern", "image", "http://127.0.0.1:9/bild.png", True)])))
+
+    # A BMP picture (becomes PNG) shown at 72 x 36 points, and one whose part is missing.
+    def inline_picture(rid, cx, cy):
+        return ('<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">'
+                f'<wp:extent cx="{cx}" cy="{cy}"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">'
+                '<a:graphicData><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:blipFill>'
+                f'<a:blip r:embed="{rid}"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>')
+    write_zip("bild_bmp.docx", package(
+        document_xml(para(run("Bild:") + inline_picture("rIdBmp", 914400, 457200) + inline_picture("rIdFehlt", 914400, 914400))),
+        rels_xml([("rIdBmp", "image", "media/bild.bmp", False), ("rIdFehlt", "image", "media/fehlt.png", False)]),
+        {"word/media/bild.bmp": bmp(40, 20)}))
 
     write_zip("leer.docx", package(document_xml(para("") + para(run("   \t ")) + para('<w:r><w:br/></w:r>') + para(""))))
 
