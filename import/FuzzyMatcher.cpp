@@ -1,7 +1,5 @@
 #include "import/FuzzyMatcher.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -30,13 +28,15 @@ bool isWordCharacter(char32_t c)
     }
 }
 
+constexpr std::array<std::string_view, 14> noiseWordList = {
+    "final", "neu", "neue", "v2", "v3", "version", "kopie",
+    "copy", "scan", "export", "druck", "pdf", "doc", "docx",
+};
+constexpr size_t longestNoiseWord = 7;
+
 bool isNoiseWord(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 14> words = {
-        "final", "neu", "neue", "v2", "v3", "version", "kopie",
-        "copy", "scan", "export", "druck", "pdf", "doc", "docx",
-    };
-    return std::find(words.begin(), words.end(), word) != words.end();
+    return std::find(noiseWordList.begin(), noiseWordList.end(), word) != noiseWordList.end();
 }
 
 // One code point of `s` at `i`; advances `i`.
@@ -71,73 +71,60 @@ QByteArray matchingForm(const QString& title)
     } else {
         lower = title.toLower();
     }
-    // At most one byte per code unit.
+    // Every code point becomes at most one byte: itself (a-z, 0-9) or a blank; blank runs
+    // collapse and blanks at either end are dropped.
     QByteArray out(lower.size(), Qt::Uninitialized);
-    char* const begin = out.data();
-    char* end = begin;
+    char* const first = out.data();
+    char* write = first;
     bool pendingBlank = false;
-    auto put = [&](char c) {
-        if (c == ' ') {
-            pendingBlank = end != begin;
-            return;
-        }
-        if (pendingBlank) {
-            *end++ = ' ';
+    auto put = [&](char32_t c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (pendingBlank)
+                *write++ = ' ';
             pendingBlank = false;
+            *write++ = char(c);
+        } else {
+            pendingBlank = write != first;
         }
-        *end++ = c;
     };
 
     qsizetype i = 0;
     while (i < lower.size()) {
-        qsizetype start = i;
-        char32_t c = nextCodePoint(lower, i);
+        const qsizetype runStart = i;
+        const char32_t c = nextCodePoint(lower, i);
         if (!isWordCharacter(c)) {
-            put((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? char(c) : ' ');
+            put(c);
             continue;
         }
-        // A run of word characters: collect it, then drop it if it is a noise word.
-        qsizetype end = i;
-        bool ascii = c < 0x80;
-        while (end < lower.size()) {
-            qsizetype next = end;
+        // A run of word characters: find its end, then drop it if it is a noise word.
+        qsizetype runEnd = i;
+        bool runIsAscii = c < 0x80;
+        while (runEnd < lower.size()) {
+            qsizetype next = runEnd;
             const char32_t d = nextCodePoint(lower, next);
             if (!isWordCharacter(d))
                 break;
-            ascii = ascii && d < 0x80;
-            end = next;
+            runIsAscii = runIsAscii && d < 0x80;
+            runEnd = next;
         }
-        if (ascii && end - start <= 7) {
-            char word[8];
-            for (qsizetype k = start; k < end; ++k)
-                word[k - start] = char(lower[k].unicode());
-            if (isNoiseWord(std::string_view(word, size_t(end - start)))) {
-                i = end;
+        if (runIsAscii && size_t(runEnd - runStart) <= longestNoiseWord) {
+            char word[longestNoiseWord];
+            for (qsizetype k = runStart; k < runEnd; ++k)
+                word[k - runStart] = char(lower[k].unicode());
+            if (isNoiseWord(std::string_view(word, size_t(runEnd - runStart)))) {
+                i = runEnd;
                 continue;
             }
         }
-        i = start;
-        while (i < end) {
-            const char32_t d = nextCodePoint(lower, i);
-            put((d >= 'a' && d <= 'z') || (d >= '0' && d <= '9') ? char(d) : ' ');
-        }
+        i = runStart;
+        while (i < runEnd)
+            put(nextCodePoint(lower, i));
     }
-    out.truncate(end - begin);
+    out.truncate(write - first);
     return out;
 }
 
 } // namespace
-
-const QStringList& noiseWords()
-{
-    static const QStringList words = {
-        QStringLiteral("final"), QStringLiteral("neu"), QStringLiteral("neue"), QStringLiteral("v2"),
-        QStringLiteral("v3"), QStringLiteral("version"), QStringLiteral("kopie"), QStringLiteral("copy"),
-        QStringLiteral("scan"), QStringLiteral("export"), QStringLiteral("druck"), QStringLiteral("pdf"),
-        QStringLiteral("doc"), QStringLiteral("docx"),
-    };
-    return words;
-}
 
 QString normalize(const QString& title)
 {

@@ -18,13 +18,12 @@
 // Callers score with similarity(); the other functions are its parts.
 namespace FuzzyMatcher {
 
-// The words removed from titles (as whole words, after lower-casing), in removal order.
-const QStringList& noiseWords();
-
-// The matching form: lower-cased; noise words removed where they stand as whole words (word
-// characters are letters, combining marks, digits and connector punctuation such as "_");
-// every character other than a-z, 0-9 and the blank turned into a blank; blank runs collapsed;
-// trimmed. The result holds only a-z, 0-9 and single inner blanks; it may be empty.
+// The matching form: lower-cased; the noise words "final", "neu", "neue", "v2", "v3", "version",
+// "kopie", "copy", "scan", "export", "druck", "pdf", "doc" and "docx" removed where they stand
+// as whole words (word characters are letters, combining marks, digits and connector
+// punctuation such as "_"); every character other than a-z, 0-9 and the blank turned into a
+// blank; blank runs collapsed; trimmed. The result holds only a-z, 0-9 and single inner
+// blanks; it may be empty.
 QString normalize(const QString& title);
 
 // The set of the blank-separated pieces of a matching form.

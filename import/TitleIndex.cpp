@@ -231,15 +231,35 @@ void TitleIndex::candidates(const Query& query, Scratch& scratch, std::vector<in
             }
         }
     };
+    // The hits of each token: the poems with the token, then those with its word start. The
+    // rarest tokens go first, so that when there are too many hits, the cut below keeps the
+    // most specific ones.
+    struct TokenHits {
+        const std::vector<int>* exact = nullptr;
+        const std::vector<int>* start = nullptr;
+        size_t count() const { return (exact ? exact->size() : 0) + (start ? start->size() : 0); }
+    };
+    std::vector<TokenHits> tokenHits;
+    tokenHits.reserve(query.tokens.size());
     for (const QString& token : query.tokens) {
+        TokenHits hits;
         const auto tokenId = m_tokenIdByText.constFind(token);
         if (tokenId != m_tokenIdByText.constEnd())
-            addAll(m_tokenPostings[size_t(tokenId.value())]);
+            hits.exact = &m_tokenPostings[size_t(tokenId.value())];
         if (characterCount(token) >= prefixLength) {
             const auto prefix = m_prefixPostings.constFind(characterPrefix(token, prefixLength));
             if (prefix != m_prefixPostings.constEnd())
-                addAll(prefix.value());
+                hits.start = &prefix.value();
         }
+        tokenHits.push_back(hits);
+    }
+    std::stable_sort(tokenHits.begin(), tokenHits.end(),
+                     [](const TokenHits& a, const TokenHits& b) { return a.count() < b.count(); });
+    for (const TokenHits& hits : tokenHits) {
+        if (hits.exact)
+            addAll(*hits.exact);
+        if (hits.start)
+            addAll(*hits.start);
     }
     if (out.size() <= size_t(narrowAbove))
         return;
@@ -367,15 +387,21 @@ void TitleIndex::fallback(const Query& query, int limit, std::vector<int>& out) 
         out.push_back(poem);
 }
 
+QList<QUuid> TitleIndex::idsOf(const std::vector<int>& poems) const
+{
+    QList<QUuid> ids;
+    ids.reserve(qsizetype(poems.size()));
+    for (const int poem : poems)
+        ids.append(id(poem));
+    return ids;
+}
+
 QList<QUuid> TitleIndex::candidateIDs(const QString& stem) const
 {
     Scratch scratch(*this);
     std::vector<int> poems;
     candidates(query(stem), scratch, poems);
-    QList<QUuid> ids;
-    for (const int poem : poems)
-        ids.append(id(poem));
-    return ids;
+    return idsOf(poems);
 }
 
 double TitleIndex::quickScore(const QString& stem, const QString& title)
@@ -388,8 +414,5 @@ QList<QUuid> TitleIndex::fallbackIDs(const QString& stem, int limit) const
 {
     std::vector<int> poems;
     fallback(query(stem), limit, poems);
-    QList<QUuid> ids;
-    for (const int poem : poems)
-        ids.append(id(poem));
-    return ids;
+    return idsOf(poems);
 }

@@ -36,7 +36,10 @@ public:
     static const QStringList& stopWords();
 
     // The poems that share a token or a token's first three characters with the stem, without
-    // repeats, in the order found; narrowed when there are more than 800.
+    // repeats, in the order found (the tokens with the fewest hits first; for each token the
+    // poems with the token, then those with its start); narrowed when there are more than 800:
+    // to the first 400 whose key contains the stem's key when there are at least 60 of them,
+    // else to the first 600.
     QList<QUuid> candidateIDs(const QString& stem) const;
     // Token overlap of stem and title plus containment bonuses of their keys, capped at 1.
     static double quickScore(const QString& stem, const QString& title);
@@ -89,6 +92,7 @@ private:
     static std::vector<QString> indexTokens(QStringView key);
     double tokenOverlap(const Query& query, int poem) const;
 
+    QList<QUuid> idsOf(const std::vector<int>& poems) const;
     bool keyContainsQuery(int poem, const Query& query) const;
     bool queryContainsKey(const Query& query, int poem) const;
     bool hasTokens(int poem) const;

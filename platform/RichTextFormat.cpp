@@ -1,5 +1,7 @@
 #include "platform/RichTextFormat.h"
 
+#include "platform/RichTextDocument.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cmath>
 
 namespace RichTextFormat {
 
@@ -112,6 +115,12 @@ bool isBold(const QTextCharFormat& format)
 
 namespace {
 
+std::optional<QSizeF> wholeDpi(double x, double y)
+{
+    const QSizeF dpi(std::max(1.0, std::round(x)), std::max(1.0, std::round(y)));
+    return dpi;
+}
+
 // Dots per inch a PNG or JPEG file declares, when it declares any.
 std::optional<QSizeF> declaredDpi(const QByteArray& bytes)
 {
@@ -129,8 +138,9 @@ std::optional<QSizeF> declaredDpi(const QByteArray& bytes)
                 const quint32 x = qFromBigEndian<quint32>(p + offset + 8);
                 const quint32 y = qFromBigEndian<quint32>(p + offset + 12);
                 const unsigned char unit = p[offset + 16];
+                // Whole dots per inch, as the platform reads them: 5669 dots per metre is 144 dpi.
                 if (unit == 1 && x > 0 && y > 0)
-                    return QSizeF(x * 0.0254, y * 0.0254);
+                    return wholeDpi(x * 0.0254, y * 0.0254);
                 return std::nullopt;
             }
             offset += 12 + qsizetype(length);
@@ -154,7 +164,7 @@ std::optional<QSizeF> declaredDpi(const QByteArray& bytes)
                 if (units == 1)
                     return QSizeF(x, y);
                 if (units == 2)
-                    return QSizeF(x * 2.54, y * 2.54);
+                    return wholeDpi(x * 2.54, y * 2.54);
                 return std::nullopt;
             }
             offset += 2 + length;
@@ -178,15 +188,16 @@ std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes)
     return QSizeF(pixels.width() * 72.0 / dpi.width(), pixels.height() * 72.0 / dpi.height());
 }
 
-bool insertPicture(QTextCursor& cursor, const Picture& picture)
+namespace {
+
+QUrl newPictureName(const Picture& picture)
 {
-    QImage image;
-    if (!image.loadFromData(picture.data))
-        return false;
-    QTextDocument* document = cursor.document();
     static std::atomic<quint64> counter{0};
-    const QUrl name(QStringLiteral("quill-picture:%1/%2").arg(++counter).arg(picture.fileName));
-    document->addResource(QTextDocument::ImageResource, name, image);
+    return QUrl(QStringLiteral("quill-picture:%1/%2").arg(++counter).arg(picture.fileName));
+}
+
+void insertPictureFormat(QTextCursor& cursor, const Picture& picture, const QUrl& name)
+{
     QTextImageFormat format;
     format.setName(name.toString());
     format.setWidth(picture.displaySize.width());
@@ -195,7 +206,41 @@ bool insertPicture(QTextCursor& cursor, const Picture& picture)
     format.setProperty(PictureFileNameProperty, picture.fileName);
     format.setProperty(PictureTypeProperty, picture.typeIdentifier);
     cursor.insertImage(format);
+}
+
+bool hasImageHeader(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid();
+}
+
+} // namespace
+
+bool insertPicture(QTextCursor& cursor, const Picture& picture)
+{
+    QTextDocument* document = cursor.document();
+    const QUrl name = newPictureName(picture);
+    if (qobject_cast<RichTextDocument*>(document)) {
+        // The document decodes the picture when it is first shown: check the header only.
+        if (!hasImageHeader(picture.data))
+            return false;
+    } else {
+        QImage image;
+        if (!image.loadFromData(picture.data))
+            return false;
+        document->addResource(QTextDocument::ImageResource, name, image);
+    }
+    insertPictureFormat(cursor, picture, name);
     return true;
+}
+
+void insertAttachment(QTextCursor& cursor, const Picture& picture)
+{
+    if (!insertPicture(cursor, picture))
+        insertPictureFormat(cursor, picture, newPictureName(picture));
 }
 
 std::optional<Picture> picture(const QTextCharFormat& format)

@@ -56,8 +56,14 @@ struct Picture {
 };
 
 // Inserts a picture at the cursor as one object character, registering its image with the
-// document. Returns false (and inserts nothing) when the bytes are no readable image.
+// document (a RichTextDocument decodes it only when it is first shown). Returns false (and
+// inserts nothing) when the bytes are no readable image.
 bool insertPicture(QTextCursor& cursor, const Picture& picture);
+
+// Inserts a picture read from a stored text. Unlike insertPicture it is kept also when its
+// bytes are no image this system can read (a HEIC photo, a PDF, a missing image plugin):
+// it then shows as a placeholder of its display size and is still written back unchanged.
+void insertAttachment(QTextCursor& cursor, const Picture& picture);
 
 // The picture of an object character's format, when it is one of ours.
 std::optional<Picture> picture(const QTextCharFormat& format);

@@ -164,14 +164,5 @@ void AppPreferencesTest::rememberedFolders()
     QVERIFY(!UserDefaults::contains("exportFolderBookmark"));
 }
 
-int main(int argc, char* argv[])
-{
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    QGuiApplication app(argc, argv);
-    AppPreferencesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_MAIN(AppPreferencesTest)
 #include "tst_AppPreferences.moc"

@@ -130,13 +130,5 @@ void L10nTest::rhymeRawValues()
     QCOMPARE(RhymeProviders::allCases().first(), RhymeProvider::reimsuche);
 }
 
-int main(int argc, char* argv[])
-{
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    QCoreApplication app(argc, argv);
-    L10nTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(L10nTest)
 #include "tst_L10n.moc"

@@ -1,19 +1,13 @@
 #include "import/DocumentBatchImporter.h"
 #include "platform/JsonWriter.h"
 
+#include "import/PoemSnapshot.h"
+
 #include <QtTest>
 
 using namespace DocumentBatchImporter;
 
 namespace {
-
-QList<PoemEntry> snapshot(const QStringList& titles)
-{
-    QList<PoemEntry> poems;
-    for (const QString& title : titles)
-        poems.append({QUuid::createUuid(), title});
-    return poems;
-}
 
 QList<ScannedFile> files(const QStringList& names)
 {
@@ -33,7 +27,6 @@ QString uri(const PoemEntry& poem)
 class DocumentBatchImporterTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void herbstExample();
     void nameStem_data();
     void nameStem();
@@ -46,15 +39,9 @@ private slots:
     void pictureOrderByRelativePath();
 };
 
-void DocumentBatchImporterTest::initTestCase()
-{
-    // The file manager's order follows the locale; the C locale has no numeric collation.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
-
 void DocumentBatchImporterTest::herbstExample()
 {
-    const QList<PoemEntry> poems = snapshot({QStringLiteral("Herbstlied"), QStringLiteral("Das Herbstlied"),
+    const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Das Herbstlied"),
                                              QStringLiteral("Herbstlicht"), QStringLiteral("Winterreise")});
     const QList<ImportProposal> proposals =
         buildProposals(files({QStringLiteral("Herbstlied final.docx"), QStringLiteral("Notizen.pdf")}), poems, 5);
@@ -118,7 +105,7 @@ void DocumentBatchImporterTest::noCandidates()
 {
     QFETCH(QStringList, titles);
     QFETCH(QString, fileName);
-    const QList<ImportProposal> proposals = buildProposals(files({fileName}), snapshot(titles), 5);
+    const QList<ImportProposal> proposals = buildProposals(files({fileName}), poemSnapshot(titles), 5);
     QCOMPARE(proposals.size(), 1);
     const ImportProposal& p = proposals[0];
     QVERIFY(p.candidates().isEmpty());
@@ -156,7 +143,7 @@ void DocumentBatchImporterTest::automaticChoice()
     QFETCH(double, best);
     QFETCH(int, textChoice);
     QFETCH(int, pictureChoice);
-    const QList<PoemEntry> poems = snapshot(titles);
+    const QList<PoemEntry> poems = poemSnapshot(titles);
     const ImportProposal text = buildProposals(files({fileName}), poems, 5).first();
     const ImportProposal picture = buildImageProposals(files({fileName}), poems).first();
     QCOMPARE(text.suggestedScore(), best);
@@ -167,7 +154,7 @@ void DocumentBatchImporterTest::automaticChoice()
 
 void DocumentBatchImporterTest::equalScoresKeepTheirOrder()
 {
-    const QList<PoemEntry> poems = snapshot({QStringLiteral("Rose"), QStringLiteral("Rosen"), QStringLiteral("Rose"),
+    const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Rose"), QStringLiteral("Rosen"), QStringLiteral("Rose"),
                                              QStringLiteral("Rose")});
     const QList<MatchCandidate> candidates = buildProposals(files({QStringLiteral("Rose.docx")}), poems, 5)[0].candidates();
     QCOMPARE(candidates.size(), 4);
@@ -192,7 +179,7 @@ void DocumentBatchImporterTest::topKCutsAfterSorting()
     for (int i = 1; i <= 8; ++i)
         titles << QStringLiteral("Lied vom Wind %1").arg(QString(i, u'x'));
     titles << QStringLiteral("Lied vom Wind");
-    const QList<PoemEntry> poems = snapshot(titles);
+    const QList<PoemEntry> poems = poemSnapshot(titles);
     const ImportProposal p = buildProposals(files({QStringLiteral("Lied vom Wind.pdf")}), poems, 3)[0];
     QCOMPARE(p.candidates().size(), 3);
     QCOMPARE(p.candidates()[0].poemObjectURI(), uri(poems[8]));
@@ -214,7 +201,7 @@ void DocumentBatchImporterTest::pictureOrderByRelativePath()
                                  QStringLiteral("Herbst 2.png"), QStringLiteral("Herbst 10.png")}));
     // Text proposals keep the order of the files.
     QCOMPARE(buildProposals(list, {}, 5)[0].relativePath(), QStringLiteral("Herbst 10.png"));
-    QVERIFY(buildProposals({}, snapshot({QStringLiteral("Rose")}), 5).isEmpty());
+    QVERIFY(buildProposals({}, poemSnapshot({QStringLiteral("Rose")}), 5).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DocumentBatchImporterTest)

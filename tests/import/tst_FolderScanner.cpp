@@ -1,4 +1,5 @@
 #include "import/FolderScanner.h"
+#include "support/TestFiles.h"
 
 #include <QtTest>
 
@@ -6,10 +7,7 @@ namespace {
 
 void makeFile(const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
+    QVERIFY(TestFiles::write(path, "x"));
 }
 
 // The collected paths relative to `base`, sorted (the walk's order is the file system's).

@@ -1,23 +1,10 @@
 #include "import/ImportReportStore.h"
 #include "platform/Error.h"
+#include "support/TestFiles.h"
 
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 const QByteArray validItem = R"({"fileName":"a.pdf","id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","poemTitle":"A","reason":"ok","status":"Übernommen"})";
 
@@ -31,7 +18,6 @@ QByteArray reportWith(const QByteArray& item, const QByteArray& rest = R"("summa
 class ImportReportStoreTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void savesThePlatformForm();
     void roundTripAndReplace();
@@ -40,25 +26,16 @@ private slots:
     void badFilesDoNotLoad();
     void acceptedVariants_data();
     void acceptedVariants();
-
-private:
-    QTemporaryDir m_home;
 };
-
-void ImportReportStoreTest::initTestCase()
-{
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-}
 
 void ImportReportStoreTest::init()
 {
-    QDir(m_home.path() + QStringLiteral("/quillStead")).removeRecursively();
+    QDir(TestFiles::applicationFolder()).removeRecursively();
 }
 
 void ImportReportStoreTest::savesThePlatformForm()
 {
-    QCOMPARE(ImportReportStore::fileURL(), m_home.path() + QStringLiteral("/quillStead/last_import_report.json"));
+    QCOMPARE(ImportReportStore::fileURL(), TestFiles::applicationFolder() + QStringLiteral("/last_import_report.json"));
     ImportReport report;
     report.createdAt = QDateTime(QDate(2024, 5, 17), QTime(16, 3, 22, 789), QTimeZone(7200));
     report.title = QStringLiteral("Letzter Textimport");
@@ -82,7 +59,7 @@ void ImportReportStoreTest::savesThePlatformForm()
   "summary" : "Import fertig (DOCX\/PDF): 1 gesetzt.\nLog: \"x\"",
   "title" : "Letzter Textimport"
 })";
-    QCOMPARE(QString::fromUtf8(readAll(ImportReportStore::fileURL())), QString::fromUtf8(expected));
+    QCOMPARE(QString::fromUtf8(TestFiles::read(ImportReportStore::fileURL())), QString::fromUtf8(expected));
 
     // Fractions of a second are not stored.
     const std::optional<ImportReport> loaded = ImportReportStore::load();
@@ -110,11 +87,11 @@ void ImportReportStoreTest::roundTripAndReplace()
     second.createdAt = QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC);
     second.title = QStringLiteral("Letzter Textimport");
     ImportReportStore::save(second);
-    QVERIFY(readAll(ImportReportStore::fileURL()).contains("\"items\" : [\n\n  ],"));
+    QVERIFY(TestFiles::read(ImportReportStore::fileURL()).contains("\"items\" : [\n\n  ],"));
     QCOMPARE(ImportReportStore::load(), second);
 
     // The folder is made again when it was removed.
-    QVERIFY(QDir(m_home.path() + QStringLiteral("/quillStead")).removeRecursively());
+    QDir(TestFiles::applicationFolder()).removeRecursively();
     ImportReportStore::save(first);
     QCOMPARE(ImportReportStore::load(), first);
 }
@@ -159,7 +136,7 @@ void ImportReportStoreTest::badFilesDoNotLoad()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    writeFile(ImportReportStore::fileURL(), content);
+    QVERIFY(TestFiles::write(ImportReportStore::fileURL(), content));
     try {
         ImportReportStore::load();
         QFAIL("loaded a damaged report");
@@ -169,7 +146,7 @@ void ImportReportStoreTest::badFilesDoNotLoad()
         QVERIFY2(error.description().contains(message), qPrintable(error.description()));
     }
     // The damaged file stays until the next save.
-    QCOMPARE(readAll(ImportReportStore::fileURL()), content);
+    QCOMPARE(TestFiles::read(ImportReportStore::fileURL()), content);
 }
 
 void ImportReportStoreTest::acceptedVariants_data()
@@ -186,7 +163,7 @@ void ImportReportStoreTest::acceptedVariants()
 {
     QFETCH(QByteArray, content);
     QFETCH(QDateTime, createdAt);
-    writeFile(ImportReportStore::fileURL(), content);
+    QVERIFY(TestFiles::write(ImportReportStore::fileURL(), content));
     const std::optional<ImportReport> report = ImportReportStore::load();
     QVERIFY(report);
     QCOMPARE(report->createdAt, createdAt);

@@ -1,23 +1,10 @@
 #include "import/ImportUndoStore.h"
 #include "platform/Error.h"
+#include "support/TestFiles.h"
 
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 const QUuid poemA(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
 
@@ -26,7 +13,6 @@ const QUuid poemA(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
 class ImportUndoStoreTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void savesCompactForm();
     void roundTripKeepsBytesAndOrder();
@@ -35,28 +21,19 @@ private slots:
     void acceptedVariants();
     void badRecordsDoNotLoad_data();
     void badRecordsDoNotLoad();
-
-private:
-    QTemporaryDir m_home;
 };
-
-void ImportUndoStoreTest::initTestCase()
-{
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-}
 
 void ImportUndoStoreTest::init()
 {
-    QDir(m_home.path() + QStringLiteral("/quillStead")).removeRecursively();
+    QDir(TestFiles::applicationFolder()).removeRecursively();
 }
 
 void ImportUndoStoreTest::savesCompactForm()
 {
-    QCOMPARE(ImportUndoStore::fileURL(), m_home.path() + QStringLiteral("/quillStead/last_text_import_undo.json"));
+    QCOMPARE(ImportUndoStore::fileURL(), TestFiles::applicationFolder() + QStringLiteral("/last_text_import_undo.json"));
     ImportUndoStore::save({{poemA, QStringLiteral("(ohne Titel)"), QStringLiteral("Zeile 1\nZeile/2"), QByteArray("abc")},
                            {poemA, QString(), std::nullopt, std::nullopt}});
-    QCOMPARE(readAll(ImportUndoStore::fileURL()),
+    QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()),
              QByteArray(R"json([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","previousRichTextData":"YWJj",)json"
                         R"json("previousText":"Zeile 1\nZeile\/2","title":"(ohne Titel)"},)json"
                         R"json({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":""}])json"));
@@ -106,7 +83,7 @@ void ImportUndoStoreTest::acceptedVariants()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, count);
-    writeFile(ImportUndoStore::fileURL(), content);
+    QVERIFY(TestFiles::write(ImportUndoStore::fileURL(), content));
     const QList<ImportUndoItem> items = ImportUndoStore::load();
     QCOMPARE(items.size(), count);
     for (const ImportUndoItem& item : items) {
@@ -144,7 +121,7 @@ void ImportUndoStoreTest::badRecordsDoNotLoad()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    writeFile(ImportUndoStore::fileURL(), content);
+    QVERIFY(TestFiles::write(ImportUndoStore::fileURL(), content));
     try {
         ImportUndoStore::load();
         QFAIL("loaded a damaged record");

@@ -1,5 +1,7 @@
 #include "import/TitleIndex.h"
 
+#include "import/PoemSnapshot.h"
+
 #include <QtTest>
 
 #include <random>
@@ -7,14 +9,6 @@
 using PoemEntry = DocumentBatchImporter::PoemEntry;
 
 namespace {
-
-QList<PoemEntry> snapshot(const QStringList& titles)
-{
-    QList<PoemEntry> poems;
-    for (const QString& title : titles)
-        poems.append({QUuid::createUuid(), title});
-    return poems;
-}
 
 QList<QUuid> idsOf(const QList<PoemEntry>& poems, std::initializer_list<int> positions)
 {
@@ -36,6 +30,7 @@ private slots:
     void candidatesShareWordsOrWordStarts();
     void manyHitsAreNarrowed_data();
     void manyHitsAreNarrowed();
+    void specificWordsSurviveTheCut();
     void fallbackByContainment();
     void repeatedIdTakesTheLaterTitle();
     void fastPathsAgreeWithTheDefinitions();
@@ -99,7 +94,7 @@ void TitleIndexTest::quickScore()
 
 void TitleIndexTest::candidatesShareWordsOrWordStarts()
 {
-    const QList<PoemEntry> poems = snapshot({QStringLiteral("Herbstlied"), QStringLiteral("Das Herbstlied"),
+    const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Das Herbstlied"),
                                              QStringLiteral("Herbstlicht"), QStringLiteral("Winterreise")});
     const TitleIndex index(poems);
     // The word first, then its start; each poem once.
@@ -132,7 +127,7 @@ void TitleIndexTest::manyHitsAreNarrowed()
         titles.append(QStringLiteral("Abendlied %1").arg(i));
     for (int i = 0; i < containing; ++i)
         titles.append(QStringLiteral("Großer Abendstern %1").arg(i));
-    const QList<PoemEntry> poems = snapshot(titles);
+    const QList<PoemEntry> poems = poemSnapshot(titles);
     const TitleIndex index(poems);
     const QList<QUuid> ids = index.candidateIDs(QStringLiteral("abendstern"));
     QCOMPARE(ids.size(), expected);
@@ -141,9 +136,23 @@ void TitleIndexTest::manyHitsAreNarrowed()
         QCOMPARE(ids[i], poems[others + i].id);
 }
 
+void TitleIndexTest::specificWordsSurviveTheCut()
+{
+    // 900 poems share the word "Lied"; the rare word of the file's name is looked up first,
+    // so its poem stays among the first 600 hits.
+    QStringList titles;
+    for (int i = 0; i < 900; ++i)
+        titles.append(QStringLiteral("Lied %1").arg(i + 10));
+    titles.append(QStringLiteral("Lied vom Kuckuck"));
+    const QList<PoemEntry> poems = poemSnapshot(titles);
+    const QList<QUuid> ids = TitleIndex(poems).candidateIDs(QStringLiteral("Lied_vom_Kuckuck_v2"));
+    QCOMPARE(ids.size(), 600);
+    QCOMPARE(ids.first(), poems.last().id);
+}
+
 void TitleIndexTest::fallbackByContainment()
 {
-    const QList<PoemEntry> poems = snapshot({QStringLiteral("Herbstlied"), QStringLiteral("Winterreise"),
+    const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Winterreise"),
                                              QStringLiteral("Lied"), QStringLiteral("Im Herbstlied im Wind"),
                                              QStringLiteral("Caq\u0301")});
     const TitleIndex index(poems);
@@ -186,7 +195,7 @@ void TitleIndexTest::fastPathsAgreeWithTheDefinitions()
     QStringList titles;
     for (int i = 0; i < 300; ++i)
         titles << phrase();
-    const QList<PoemEntry> poems = snapshot(titles);
+    const QList<PoemEntry> poems = poemSnapshot(titles);
     const TitleIndex index(poems);
     for (int round = 0; round < 300; ++round) {
         const QString stem = phrase();

@@ -1,0 +1,100 @@
+// Times CSVImporter::importGedichte on a generated poem list of 20,000 rows (as a spreadsheet
+// program saves it: UTF-8 with byte-order mark, ";", CR LF, some quoted fields), first into an
+// empty archive file and then again into the same archive (all updates), and compares both
+// with the peer in peer.py: Python's csv module reading the same file and its sqlite3 module
+// upserting the rows by title key in one transaction. Run by hand:
+//   build/bench/csv/bench_csv_import [rows] [runs]
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/PersistentContainer.h"
+#include "import/CSVImporter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QByteArray makePoemList(int rows)
+{
+    const char* const words[] = {"Abendlied", "Herbstmorgen", "Über die Brücke", "Straße im Regen", "Mondnacht",
+                                 "Frühlingsglaube", "Am Fluss", "Wintergarten", "Sehnsucht", "Heimweh"};
+    const char* const categories[] = {"Natur", "Liebe, Leben,", "Jahreszeiten", "Abschied", ""};
+    const char* const dates[] = {"17.03.2021", "3. März 2020", "45000", "2019-11-02", "", "12. Juli 69"};
+    QByteArray csv("\xEF\xBB\xBFTitel;Kategorie;Datum;Veröffentlicht;Podcast;Notiz\r\n");
+    csv.reserve(rows * 90);
+    for (int i = 0; i < rows; ++i) {
+        QByteArray note = (i % 7 == 0) ? QByteArray("\"Zwei Zeilen;\r\nmit \"\"Zitat\"\"\"") : QByteArray("Entwurf");
+        csv += QByteArray(words[i % 10]) + ' ' + QByteArray::number(i) + ';' + categories[i % 5] + ';' + dates[i % 6]
+            + ';' + (i % 2 ? "ja" : "nein") + ';' + (i % 3 ? "" : "x") + ';' + note + "\r\n";
+    }
+    return csv;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+
+    QTemporaryDir dir;
+    const QString csvPath = dir.filePath(QStringLiteral("gedichte.csv"));
+    {
+        QFile file(csvPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(makePoemList(rows)) < 0)
+            qFatal("cannot write the poem list");
+    }
+
+    std::vector<double> firstTimes, againTimes;
+    for (int run = 0; run < runs; ++run) {
+        PersistenceController controller(dir.filePath(QStringLiteral("archive-%1.sqlite").arg(run)));
+        ManagedObjectContext& context = controller.container().viewContext();
+        QElapsedTimer timer;
+        timer.start();
+        const CSVImporter::Result first = CSVImporter::importGedichte(csvPath, context);
+        firstTimes.push_back(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        const CSVImporter::Result again = CSVImporter::importGedichte(csvPath, context);
+        againTimes.push_back(timer.nsecsElapsed() / 1e9);
+        if (first.error || again.error || first.inserted != rows || again.updated != rows)
+            qFatal("import went wrong: %s", qPrintable(first.error.value_or(again.error.value_or(QStringLiteral("counts")))));
+    }
+
+    QProcess peer;
+    peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_CSV_DIR "/peer.py"), csvPath, dir.path(),
+                                           QString::number(runs)});
+    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+        qFatal("peer failed: %s", peer.readAllStandardError().constData());
+    std::vector<double> peerFirst, peerAgain;
+    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2) {
+            peerFirst.push_back(fields[0].toDouble());
+            peerAgain.push_back(fields[1].toDouble());
+        }
+    }
+    if (peerFirst.empty())
+        qFatal("peer printed no times");
+
+    const double ours1 = median(firstTimes), ours2 = median(againTimes);
+    const double peer1 = median(peerFirst), peer2 = median(peerAgain);
+    std::printf("CSV import of %d rows, median of %d runs\n", rows, runs);
+    std::printf("  into an empty archive: importGedichte %.3f s, python csv+sqlite3 %.3f s, ratio %.2fx\n", ours1, peer1,
+                ours1 / peer1);
+    std::printf("  again (all updates):   importGedichte %.3f s, python csv+sqlite3 %.3f s, ratio %.2fx\n", ours2, peer2,
+                ours2 / peer2);
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/FlatRtfd.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTextDocument>
+
+// Writes a QTextDocument (RichTextFormat's conventions) as RTF in the form the macOS text system
+// writes and reads: Cocoa header, one font table entry per family (traits as \b and \i), the
+// colour table with its sRGB expanded table, \pard paragraphs, and pictures as NeXTGraphic
+// attachments whose files go into an RTFD package.
+class RtfWriter {
+public:
+    // The RTF of the whole document. Each picture becomes an attachment reference; its file
+    // (original bytes under a unique file name) is appended to `attachments`. Without a list,
+    // pictures are left out.
+    static QByteArray write(const QTextDocument& document, QList<FlatRtfd::File>* attachments = nullptr);
+};
