@@ -7,7 +7,6 @@
 #include "platform/SymbolIcons.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -26,10 +25,7 @@ EmptyDetailBrandView::EmptyDetailBrandView(QWidget* parent)
     logo->setAlignment(Qt::AlignCenter);
     const QString logoPath = BrandLogo::imagePath(QStringLiteral("QuillLogo"));
     if (!logoPath.isEmpty()) {
-        const QIcon icon(logoPath);
-        QSize size = icon.actualSize(QSize(4096, 4096));
-        size.scale(220, 220, Qt::KeepAspectRatio);
-        logo->setPixmap(icon.pixmap(size));
+        logo->setPixmap(BrandLogo::render(logoPath, 220));
         auto* shadow = new QGraphicsDropShadowEffect(logo);
         shadow->setColor(QColor(0, 0, 0, 46));
         shadow->setBlurRadius(14);

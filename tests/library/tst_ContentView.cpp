@@ -23,6 +23,7 @@
 #include "import/ImportUndoStore.h"
 #include "platform/Workspace.h"
 #include "support/RawConnection.h"
+#include "support/TestFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -789,12 +790,8 @@ void ContentViewTest::importFlags()
     QFETCH(QByteArray, reportFile);
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile::remove(path);
-        if (bytes.isEmpty())
-            return;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        if (!bytes.isEmpty())
+            QVERIFY(TestFiles::write(path, bytes));
     };
     write(ImportUndoStore::fileURL(), undoFile);
     write(ImportReportStore::fileURL(), reportFile);

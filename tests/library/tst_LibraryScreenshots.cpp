@@ -97,6 +97,9 @@ void LibraryScreenshotsTest::writesWindowPictures()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE(window->rows().size(), 30);
 
+    QTest::qWait(200);
+    QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-nothing-selected.png"))));
+
     // A selected poem and a status text, as after a duplicate.
     window->selectPoem(window->rows().at(2).objectID);
     window->setScanStatus(QStringLiteral("Gedicht dupliziert: Die Amsel im Schnee Kopie"));
