@@ -4,7 +4,6 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/bootstrap.sh"
 test_packages=(
   poppler-utils unzip sqlite3 python3 python3-docx libreoffice-writer-nogui
-
 )
 install_packages "${build_packages[@]}" "${test_packages[@]}"
 configure_and_build

@@ -3,11 +3,13 @@
 #include "app/L10n.h"
 #include "app/StoreLockedError.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QVariant>
 
 #include <atomic>
@@ -49,6 +51,9 @@ const QString kReadRichText = QStringLiteral("SELECT richTextData FROM Poem WHER
 const QString kStoreIdentifierKey = QStringLiteral("storeIdentifier");
 
 constexpr int kRecordColumns = 13;
+
+// How old a lock file without a known owner must be before it counts as left behind.
+constexpr qint64 kLockSettleMilliseconds = 10000;
 
 QString sqliteMessage(const QSqlError& error)
 {
@@ -249,7 +254,8 @@ QSqlDatabase PoemStore::database() const
 
 void PoemStore::lock()
 {
-    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    m_lock = std::make_unique<QLockFile>(lockPath);
     // The lock is held for the life of the process: only a dead owner makes it stale.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))
@@ -258,7 +264,17 @@ void PoemStore::lock()
         qint64 pid = 0;
         QString host;
         QString application;
-        m_lock->getLockInfo(&pid, &host, &application);
+        const bool ownerKnown = m_lock->getLockInfo(&pid, &host, &application);
+        // QLockFile looks the owner up only among the processes of this machine. A lock file
+        // that names no owner (a power cut while it was written) or one on another machine (a
+        // home folder restored there) would refuse the store for good. Such a file is left
+        // behind when no process holds its file lock any more, which removeStaleLockFile()
+        // makes sure of; a file written moments ago may still be getting that lock.
+        const bool ownerUnknown = !ownerKnown || (!host.isEmpty() && host != QSysInfo::machineHostName());
+        const qint64 ageMilliseconds = QFileInfo(lockPath).lastModified().msecsTo(QDateTime::currentDateTime());
+        if (ownerUnknown && ageMilliseconds > kLockSettleMilliseconds && m_lock->removeStaleLockFile()
+            && m_lock->tryLock(0))
+            return;
         throw StoreLockedError(text(kAlreadyRunning), m_path,
                                QStringLiteral("the store is in use by process %1 (%2)").arg(pid).arg(application));
     }
@@ -294,6 +310,9 @@ void PoemStore::open(QList<Migration> migrations)
     if (version > latest)
         throw StoreLoadError(text(kNewerVersion), m_path,
                              QStringLiteral("schema version %1, this program reads up to %2").arg(version).arg(latest));
+    // A file that has a schema version must be one of our stores, which has an identifier.
+    if (version > 0)
+        readStoreIdentifier(db);
 
     try {
         run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -324,6 +343,19 @@ void PoemStore::open(QList<Migration> migrations)
     }
     m_version = version;
 
+    // A new store gets its identifier from the first migration.
+    if (m_storeIdentifier.isNull())
+        readStoreIdentifier(db);
+
+    try {
+        prepareStatements();
+    } catch (const quill::Error& error) {
+        throw StoreLoadError(text(kNotAStore), m_path, error.description());
+    }
+}
+
+void PoemStore::readStoreIdentifier(const QSqlDatabase& db)
+{
     try {
         m_storeIdentifier = QUuid::fromString(
             scalar(db, QStringLiteral("SELECT value FROM Metadata WHERE key = ?"), {kStoreIdentifierKey}).toString());
@@ -332,12 +364,6 @@ void PoemStore::open(QList<Migration> migrations)
     }
     if (m_storeIdentifier.isNull())
         throw StoreLoadError(text(kNotAStore), m_path, QStringLiteral("the store has no identifier"));
-
-    try {
-        prepareStatements();
-    } catch (const quill::Error& error) {
-        throw StoreLoadError(text(kNotAStore), m_path, error.description());
-    }
 }
 
 void PoemStore::prepareStatements()

@@ -83,6 +83,8 @@ private:
     void open(QList<Migration> migrations);
     void close();
     void lock();
+    // Reads the identifier; throws StoreLoadError when the file has none.
+    void readStoreIdentifier(const QSqlDatabase& db);
     void prepareStatements();
     QSqlDatabase database() const;
 

@@ -1,7 +1,6 @@
 #include "app/TitleKey.h"
 
 #include <QChar>
-#include <QList>
 
 namespace {
 
@@ -13,28 +12,15 @@ bool isWhitespaceOrNewline(char32_t c)
     case 0x2028: case 0x2029:
         return true;
     default:
-        return QChar::category(c) == QChar::Separator_Space;
+        return c >= 0x80 ? QChar::category(c) == QChar::Separator_Space : c == 0x20;
     }
 }
 
-QString trimmed(const QString& s)
-{
-    const QList<uint> scalars = s.toUcs4();
-    qsizetype begin = 0;
-    qsizetype end = scalars.size();
-    while (begin < end && isWhitespaceOrNewline(scalars[begin]))
-        ++begin;
-    while (end > begin && isWhitespaceOrNewline(scalars[end - 1]))
-        --end;
-    if (begin == 0 && end == scalars.size())
-        return s;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()) + begin, end - begin);
-}
-
+// Letters, marks, numbers, space separators and the tab stay; everything else becomes a blank.
 bool isAllowed(char32_t c)
 {
-    if (c == 0x09)
-        return true;
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t';
     switch (QChar::category(c)) {
     case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
     case QChar::Letter_Modifier: case QChar::Letter_Other:
@@ -47,45 +33,116 @@ bool isAllowed(char32_t c)
     }
 }
 
+char32_t scalarAt(const QString& s, qsizetype i, qsizetype* length)
+{
+    const QChar c = s.at(i);
+    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(c, s.at(i + 1));
+    }
+    *length = 1;
+    return c.unicode();
+}
+
+// The index range of s without white space and line breaks at both ends.
+std::pair<qsizetype, qsizetype> trimmedRange(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end) {
+        qsizetype length = 1;
+        if (!isWhitespaceOrNewline(scalarAt(s, begin, &length)))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        qsizetype at = end - 1;
+        if (at > begin && s.at(at).isLowSurrogate() && s.at(at - 1).isHighSurrogate())
+            --at;
+        qsizetype length = 1;
+        if (!isWhitespaceOrNewline(scalarAt(s, at, &length)))
+            break;
+        end = at;
+    }
+    return {begin, end};
+}
+
+void appendScalar(QString& out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out.append(QChar(QChar::highSurrogate(c)));
+        out.append(QChar(QChar::lowSurrogate(c)));
+    } else {
+        out.append(QChar(char16_t(c)));
+    }
+}
+
 } // namespace
 
 QString normalizeTitle(const QString& title)
 {
-    // 1. Locale-independent full lower-case mapping.
-    QString s = title.toLower();
-    // 2. Trim.
-    s = trimmed(s);
-    // 3. Spell out umlauts and ß, composed and decomposed alike.
-    static const struct { QString from; QString to; } replacements[] = {
-        {QStringLiteral("ä"), QStringLiteral("ae")}, {QStringLiteral("a\u0308"), QStringLiteral("ae")},
-        {QStringLiteral("ö"), QStringLiteral("oe")}, {QStringLiteral("o\u0308"), QStringLiteral("oe")},
-        {QStringLiteral("ü"), QStringLiteral("ue")}, {QStringLiteral("u\u0308"), QStringLiteral("ue")},
-        {QStringLiteral("ß"), QStringLiteral("ss")},
-    };
-    for (const auto& r : replacements)
-        s.replace(r.from, r.to);
+    // 1. Locale-independent full lower-case mapping; 2. trim.
+    const QString lower = title.toLower();
+    const auto [begin, end] = trimmedRange(lower);
 
-    // 4. Every scalar outside letters, marks, numbers, space separators and tab becomes a blank.
-    // 5. Runs of plain blanks collapse to one (other spaces stay).
+    // 3. Spell out umlauts and ß (composed or base letter + combining diaeresis), then
+    // 4. turn every scalar outside letters, marks, numbers, space separators and tab into a
+    // blank, and 5. collapse runs of plain blanks. The spelled-out letters are all allowed,
+    // so doing the three steps in one pass gives the same result as doing them in turn.
     QString out;
-    out.reserve(s.size());
+    out.reserve(end - begin + 8);
     bool lastWasBlank = false;
-    for (char32_t c : s.toUcs4()) {
-        const char32_t mapped = isAllowed(c) ? c : U' ';
-        if (mapped == U' ') {
+    const auto put = [&](char32_t c) {
+        if (c == U' ') {
             if (lastWasBlank)
-                continue;
+                return;
             lastWasBlank = true;
         } else {
             lastWasBlank = false;
         }
-        if (QChar::requiresSurrogates(mapped)) {
-            out.append(QChar(QChar::highSurrogate(mapped)));
-            out.append(QChar(QChar::lowSurrogate(mapped)));
-        } else {
-            out.append(QChar(mapped));
+        appendScalar(out, c);
+    };
+    for (qsizetype i = begin; i < end;) {
+        qsizetype length = 1;
+        const char32_t c = scalarAt(lower, i, &length);
+        i += length;
+        const bool diaeresisFollows = i < end && lower.at(i).unicode() == 0x0308;
+        switch (c) {
+        case U'ä':
+            put(U'a');
+            put(U'e');
+            continue;
+        case U'ö':
+            put(U'o');
+            put(U'e');
+            continue;
+        case U'ü':
+            put(U'u');
+            put(U'e');
+            continue;
+        case U'ß':
+            put(U's');
+            put(U's');
+            continue;
+        case U'a':
+        case U'o':
+        case U'u':
+            if (diaeresisFollows) {
+                put(c);
+                put(U'e');
+                ++i;
+                continue;
+            }
+            break;
+        default:
+            break;
         }
+        put(isAllowed(c) ? c : U' ');
     }
+
     // 6. Trim again.
-    return trimmed(out);
+    const auto [first, last] = trimmedRange(out);
+    if (first == 0 && last == out.size())
+        return out;
+    return out.mid(first, last - first);
 }

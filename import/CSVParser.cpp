@@ -246,6 +246,11 @@ CSVParser::Rows CSVParser::parseCSV(const QString& text, const QString& delimite
             row.append(field);
             field.clear();
             atFieldStart = true;
+        } else if (i == 0 && c == QChar(0xFEFF)) {
+            // The byte-order mark that the decoding keeps is no content of the first field:
+            // a quote after it still opens a quoted part. The mark stays in the field, where
+            // the header rule removes it.
+            field.append(c);
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             row.append(field);
             if (hasNonBlankField(row))

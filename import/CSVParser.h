@@ -29,9 +29,10 @@ public:
     static QString detectDelimiter(const QString& line);
 
     // Quote-aware rows. Only LF and CR (CR LF as one) end a record, and only outside quotes;
-    // a quote opens a quoted part only at the start of a field; "" inside quotes is one
-    // quote. Records whose fields are all blank vanish, except a last record without a
-    // final line break. The first character of the delimiter is used; empty means ";".
+    // a quote opens a quoted part only at the start of a field (after a leading byte-order
+    // mark, too); "" inside quotes is one quote. Records whose fields are all blank vanish,
+    // except a last record without a final line break. The first character of the
+    // delimiter is used; empty means ";".
     static Rows parseCSV(const QString& text, const QString& delimiter);
 
     // Rows without quote handling: lines split at every newline character (empty lines

@@ -4,6 +4,9 @@
 #include "platform/SymbolIcons.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImageReader>
 #include <QIcon>
 #include <QPainter>
 
@@ -34,19 +37,36 @@ QString BrandLogo::chosenImagePath(int size)
     return imagePath(QStringLiteral("QuillLogo"));
 }
 
+QPixmap BrandLogo::render(const QString& path, int size)
+{
+    // Drawn once per picture and size: the pictures are vector drawings.
+    static QHash<QString, QPixmap> cache;
+    const QString key = path + QLatin1Char('@') + QString::number(size);
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QSize fitted = QImageReader(path).size();
+    if (!fitted.isValid())
+        fitted = QSize(size, size);
+    fitted.scale(QSize(size, size), Qt::KeepAspectRatio);
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QPixmap picture = QIcon(path).pixmap(fitted, ratio);
+    cache.insert(key, picture);
+    return picture;
+}
+
+QPixmap BrandLogo::picture(int size)
+{
+    const QString path = chosenImagePath(size);
+    if (path.isEmpty())
+        return SymbolIcons::pixmap(QStringLiteral("square.fill"), size, AppTheme::gold());
+    return render(path, size);
+}
+
 void BrandLogo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QString path = chosenImagePath(m_size);
-    if (!path.isEmpty()) {
-        const QIcon icon(path);
-        QSize size = icon.actualSize(QSize(4096, 4096));
-        size.scale(this->size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        icon.paint(&painter, target);
-        return;
-    }
-    const QPixmap square = SymbolIcons::pixmap(QStringLiteral("square.fill"), m_size, AppTheme::gold());
-    painter.drawPixmap(rect(), square);
+    const QPixmap logo = picture(m_size);
+    const QSize shown = logo.deviceIndependentSize().toSize().scaled(size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), logo);
 }

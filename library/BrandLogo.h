@@ -15,6 +15,10 @@ public:
     static QString imagePath(const QString& name);
     // Which picture a logo of the given size shows: a picture path, or empty for the square.
     static QString chosenImagePath(int size);
+    // The logo drawn for that size (cached).
+    static QPixmap picture(int size);
+    // A bundled picture drawn to fit a square of that size, keeping its aspect ratio (cached).
+    static QPixmap render(const QString& path, int size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,13 +11,16 @@
 #include "backup_export/BackupActions.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
+#include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "library/MediumDateFormatter.h"
 #include "library/PoemExcerpt.h"
+#include "library/PlainPoemDetailPane.h"
 #include "library/PoemSearchIndex.h"
 #include "library/RobotoFont.h"
 #include "library/TitlebarBrand.h"
+#include "library/TrashView.h"
 #include "library/WindowFrameOverlay.h"
 #include "platform/Error.h"
 #include "platform/SymbolIcons.h"
@@ -263,8 +266,8 @@ void ContentView::buildShell()
     m_listColumn->setMaximumWidth(listColumnMaximumWidth);
     layout->addWidget(m_listColumn);
 
-    m_detailColumn = new QWidget(shell);
-    m_detailColumn->setObjectName(QStringLiteral("detailColumn"));
+    m_detailColumn = new DetailColumn(*this, shell);
+    m_detailColumn->setPaneFactory(PlainPoemDetailPane::factory());
     m_detailColumn->setMinimumWidth(detailColumnMinimumWidth);
     m_detailColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_detailColumn, 1);
@@ -282,6 +285,7 @@ void ContentView::refreshViews()
 {
     m_sidebar->refresh();
     m_listColumn->refresh();
+    m_detailColumn->refresh();
     emit stateChanged();
 }
 
@@ -363,6 +367,12 @@ void ContentView::selectPoem(const ObjectID& objectID)
     if (m_selectedPoemObjectID == objectID)
         return;
     m_selectedPoemObjectID = objectID;
+    refreshViews();
+}
+
+void ContentView::clearSelection()
+{
+    m_selectedPoemObjectID.reset();
     refreshViews();
 }
 
@@ -772,6 +782,7 @@ void ContentView::refreshImportUndoFlag()
     } catch (const quill::Error&) {
         m_hasPendingTextImportUndo = false; // unreadable: as if there were none
     }
+    refreshViews();
 }
 
 void ContentView::refreshImportReportFlag()
@@ -781,6 +792,61 @@ void ContentView::refreshImportReportFlag()
     } catch (const quill::Error&) {
         m_hasImportReport = false;
     }
+    refreshViews();
+}
+
+// --- Detail column ----------------------------------------------------------------------
+
+void ContentView::setDetailPaneFactory(PoemDetailPane::Factory factory, bool supportsWriterMode)
+{
+    m_detailPaneSupportsWriterMode = supportsWriterMode;
+    m_detailColumn->setPaneFactory(std::move(factory));
+}
+
+QString ContentView::textHighlightQuery() const
+{
+    const QString query = m_searchText.trimmed();
+    if (query.isEmpty())
+        return QString();
+    return m_searchMode == SearchMode::text || m_searchMode == SearchMode::all ? query : QString();
+}
+
+// --- Tools ------------------------------------------------------------------------------
+
+void ContentView::openCSVPanel() {}
+void ContentView::openFolderScanPanel(bool) {}
+void ContentView::openImportReport() {}
+void ContentView::undoLastTextImport() {}
+void ContentView::runDuplicateCheck() {}
+void ContentView::showStatistics() {}
+
+TrashView* ContentView::trashView() const
+{
+    return m_trashView;
+}
+
+void ContentView::setShowTrash(bool shown)
+{
+    if (shown == m_showTrash)
+        return;
+    m_showTrash = shown;
+    if (shown) {
+        m_trashView = new TrashView(
+            m_context,
+            [this] {
+                reloadRows();
+                refreshTrashCount();
+                refreshViews();
+            },
+            [this](const QString& text) { setScanStatus(text); }, this);
+        m_trashView->setAttribute(Qt::WA_DeleteOnClose);
+        m_trashView->setWindowModality(Qt::WindowModal);
+        connect(m_trashView, &QDialog::finished, this, [this] { setShowTrash(false); });
+        m_trashView->open();
+    } else if (m_trashView) {
+        m_trashView->close();
+    }
+    refreshViews();
 }
 
 void ContentView::runDailyAutomaticBackupIfNeeded()

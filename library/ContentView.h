@@ -4,10 +4,12 @@
 #include "app/ObjectID.h"
 #include "app/SortDescriptor.h"
 #include "backup_export/BackupExporter.h"
+#include "library/PoemDetailPane.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -21,6 +23,8 @@ class MediumDateFormatter;
 class LibrarySidebar;
 class LibraryListColumn;
 class WindowFrameOverlay;
+class DetailColumn;
+class TrashView;
 class QAction;
 class QToolBar;
 class QVariantAnimation;
@@ -135,6 +139,8 @@ public:
     void selectCategory(const std::optional<QString>& category);
     // A click on a list card.
     void selectPoem(const ObjectID& objectID);
+    // The detail pane's "Liste": nothing selected.
+    void clearSelection();
     void setScanStatus(const std::optional<QString>& status);
     // A folder scan starts or ends (the tools are disabled meanwhile).
     void setScanningFolder(bool scanning);
@@ -181,9 +187,28 @@ public:
     void duplicateRowPoem(const ObjectID& objectID);
     void trashRowPoem(const ObjectID& objectID);
 
-    // Whether the detail column's pane opens new poems in writer mode.
+    // --- Detail column ------------------------------------------------------------------
+    // How the detail column makes the pane of the selected poem, and whether that pane has a
+    // writer mode (a new poem then opens in it). The plain read-only pane has none.
+    void setDetailPaneFactory(PoemDetailPane::Factory factory, bool supportsWriterMode);
     bool detailPaneSupportsWriterMode() const { return m_detailPaneSupportsWriterMode; }
-    void setDetailPaneSupportsWriterMode(bool supported) { m_detailPaneSupportsWriterMode = supported; }
+    // The search text the pane marks in the poem text: the trimmed search text in the modes
+    // "Text" and "Alles", else nothing.
+    QString textHighlightQuery() const;
+
+    // --- Tools ----------------------------------------------------------------------------
+    // The tool panel's actions (backup, reader package and restore: below). The CSV import,
+    // the folder scans, the import report, undo of the last import, duplicate check and
+    // statistics are not connected to their operations yet: their tiles do nothing for now.
+    void openCSVPanel();
+    void openFolderScanPanel(bool imagesOnly);
+    void openImportReport();
+    void undoLastTextImport();
+    void runDuplicateCheck();
+    void showStatistics();
+    // Opens (true) or closes the trash window.
+    void setShowTrash(bool shown);
+    TrashView* trashView() const;
 
     // --- Start-up -----------------------------------------------------------------------
     // Runs once when the window first comes on screen.
@@ -222,7 +247,7 @@ public:
     QToolBar* mainToolBar() const { return m_toolBar; }
     LibrarySidebar* sidebar() const { return m_sidebar; }
     LibraryListColumn* listColumn() const { return m_listColumn; }
-    QWidget* detailColumn() const { return m_detailColumn; }
+    DetailColumn* detailColumn() const { return m_detailColumn; }
 
 signals:
     // The state changed; the columns redraw from it.
@@ -289,7 +314,8 @@ private:
     QWidget* m_brandAction = nullptr;
     LibrarySidebar* m_sidebar = nullptr;
     LibraryListColumn* m_listColumn = nullptr;
-    QWidget* m_detailColumn = nullptr;
+    DetailColumn* m_detailColumn = nullptr;
+    QPointer<TrashView> m_trashView;
     WindowFrameOverlay* m_frameOverlay = nullptr;
     QVariantAnimation* m_writerModeAnimation = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "library/NavSectionLabel.h"
 #include "library/RobotoFont.h"
 #include "library/ScopeButton.h"
+#include "library/ToolPanel.h"
 #include "platform/SymbolIcons.h"
 #include "platform/Workspace.h"
 
@@ -111,10 +112,8 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
     m_categoryLayout->setSpacing(7);
     categories->addWidget(categoryList);
 
-    // Tools: the section's heading and tiles are added by the tool panel.
-    QWidget* tools = nullptr;
-    m_toolsLayout = addSection(column, QString(), 7, &tools);
-    tools->setObjectName(QStringLiteral("toolsSection"));
+    m_toolPanel = new ToolPanel(m_window, content);
+    column->addWidget(m_toolPanel);
 
     // Status.
     QVBoxLayout* status = addSection(column, L10n::localized(QStringLiteral("Status")), 8, &m_statusSection);
@@ -174,6 +173,7 @@ QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
 
 void LibrarySidebar::refresh()
 {
+    m_toolPanel->refresh();
     m_brandCount->setText(L10n::localizedFormat(QStringLiteral("%d Gedichte"), m_window.activePoemCount()));
 
     const QList<int> scopeCounts{m_window.scopedActivePoemCount(), m_window.scopedMissingTextCount(),

@@ -11,6 +11,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class ScopeButton;
+class ToolPanel;
 
 // The first column of the library window: the brand block with the number of poems, the
 // scopes, the category filters, the tools and, once there is something to report, the status
@@ -23,8 +24,7 @@ public:
 
     void refresh();
 
-    // The section that holds the tool tiles (between categories and status).
-    QVBoxLayout* toolsLayout() const { return m_toolsLayout; }
+    ToolPanel* toolPanel() const { return m_toolPanel; }
 
     QLabel* brandCountLabel() const { return m_brandCount; }
     ScopeButton* scopeButton(ContentView::SidebarScope scope) const;
@@ -48,7 +48,7 @@ private:
     QVBoxLayout* m_categoryLayout = nullptr;
     QList<CategoryFilterButton*> m_categoryButtons;
     QList<ContentView::CategoryFilter> m_shownFilters;
-    QVBoxLayout* m_toolsLayout = nullptr;
+    ToolPanel* m_toolPanel = nullptr;
     QWidget* m_statusSection = nullptr;
     QWidget* m_scanRow = nullptr;
     QWidget* m_statusRow = nullptr;

@@ -223,5 +223,189 @@
         <source>Speichern fehlgeschlagen: %@</source>
         <translation>Saving failed: %@</translation>
     </message>
+    <message>
+        <source>Liste</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>Gedicht als neue Variante duplizieren</source>
+        <translation>Duplicate the poem as a new variant</translation>
+    </message>
+    <message>
+        <source>Wähle ein Gedicht.</source>
+        <translation>Choose a poem.</translation>
+    </message>
+    <message>
+        <source>Werkzeuge</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>CSV laden</source>
+        <translation>Load CSV</translation>
+    </message>
+    <message>
+        <source>Ordner scan</source>
+        <translation>Folder scan</translation>
+    </message>
+    <message>
+        <source>DOCX/PDF zuordnen</source>
+        <translation>Assign DOCX/PDF</translation>
+    </message>
+    <message>
+        <source>Bilder importieren</source>
+        <translation>Import pictures</translation>
+    </message>
+    <message>
+        <source>PNG/JPG zuordnen</source>
+        <translation>Assign PNG/JPG</translation>
+    </message>
+    <message>
+        <source>Importbericht</source>
+        <translation>Import report</translation>
+    </message>
+    <message>
+        <source>Ergebnisse</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>Sicherung</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>Backup erstellen</source>
+        <translation>Create backup</translation>
+    </message>
+    <message>
+        <source>Reader-Paket</source>
+        <translation>Reader package</translation>
+    </message>
+    <message>
+        <source>Für iPhone/iPad</source>
+        <translation>For iPhone/iPad</translation>
+    </message>
+    <message>
+        <source>Wiederherstellen</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Backup laden</source>
+        <translation>Load backup</translation>
+    </message>
+    <message>
+        <source>Import rückgängig</source>
+        <translation>Undo import</translation>
+    </message>
+    <message>
+        <source>Text-/Bildimport</source>
+        <translation>Text/picture import</translation>
+    </message>
+    <message>
+        <source>Duplikate</source>
+        <translation>Duplicates</translation>
+    </message>
+    <message>
+        <source>Titel prüfen</source>
+        <translation>Check titles</translation>
+    </message>
+    <message>
+        <source>Statistik</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>Archiv auswerten</source>
+        <translation>Analyse archive</translation>
+    </message>
+    <message>
+        <source>Papierkorb</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>%d gelöscht</source>
+        <translation>%d deleted</translation>
+    </message>
+    <message>
+        <source>%d gelöschte Gedichte</source>
+        <translation>%d deleted poems</translation>
+    </message>
+    <message>
+        <source>Papierkorb leeren…</source>
+        <translation>Empty Trash…</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Papierkorb ist leer</source>
+        <translation>The trash is empty</translation>
+    </message>
+    <message>
+        <source>Gelöschte Gedichte erscheinen hier und können später wiederhergestellt werden.</source>
+        <translation>Deleted poems appear here and can be restored later.</translation>
+    </message>
+    <message>
+        <source>Gelöschte Gedichte bleiben hier erhalten, bis du sie endgültig entfernst.</source>
+        <translation>Deleted poems stay here until you remove them for good.</translation>
+    </message>
+    <message>
+        <source>Du kannst einzelne Gedichte wiederherstellen oder dauerhaft löschen.</source>
+        <translation>You can restore single poems or delete them permanently.</translation>
+    </message>
+    <message>
+        <source>Gelöscht: %@</source>
+        <translation>Deleted: %@</translation>
+    </message>
+    <message>
+        <source>Endgültig löschen</source>
+        <translation>Delete Permanently</translation>
+    </message>
+    <message>
+        <source>Gedicht endgültig löschen?</source>
+        <translation>Delete the poem permanently?</translation>
+    </message>
+    <message>
+        <source>„%@“ wird dauerhaft gelöscht und kann nicht über den Papierkorb wiederhergestellt werden.</source>
+        <translation>“%@” will be deleted permanently and cannot be restored from the trash.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Papierkorb leeren?</source>
+        <translation>Empty the trash?</translation>
+    </message>
+    <message>
+        <source>%d gelöschte Gedichte werden dauerhaft entfernt.</source>
+        <translation>%d deleted poems will be removed permanently.</translation>
+    </message>
+    <message>
+        <source>Papierkorb endgültig leeren</source>
+        <translation>Empty Trash Permanently</translation>
+    </message>
+    <message>
+        <source>Gedicht wiederhergestellt: %@</source>
+        <translation>Poem restored: %@</translation>
+    </message>
+    <message>
+        <source>Gedicht endgültig gelöscht: %@</source>
+        <translation>Poem deleted permanently: %@</translation>
+    </message>
+    <message>
+        <source>Papierkorb geleert: %d Gedicht endgültig gelöscht.</source>
+        <translation>Trash emptied: %d poem deleted permanently.</translation>
+    </message>
+    <message>
+        <source>Papierkorb geleert: %d Gedichte endgültig gelöscht.</source>
+        <translation>Trash emptied: %d poems deleted permanently.</translation>
+    </message>
+    <message>
+        <source>Papierkorb-Aktion fehlgeschlagen: %@</source>
+        <translation>Trash action failed: %@</translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -69,6 +73,8 @@ private slots:
     void loadFailure_data();
     void loadFailure();
     void secondControllerOnTheSameStoreIsRefused();
+    void leftoverLockFile_data();
+    void leftoverLockFile();
     void changeNotifications();
 
 private:
@@ -495,6 +501,8 @@ void PersistenceControllerTest::loadFailure_data()
     QTest::newRow("damaged pages") << "pages" << openFailed << "malformed";
     QTest::newRow("foreign SQLite") << "foreign" << l10n("Die Datei ist keine Gedichtablage von quillStead.")
                                     << "unknown tables";
+    QTest::newRow("foreign SQLite with a schema version")
+        << "foreign-versioned" << l10n("Die Datei ist keine Gedichtablage von quillStead.") << "Metadata";
     QTest::newRow("newer version") << "future" << l10n("Die Gedichtablage stammt von einer neueren Version von quillStead.")
                                    << "schema version 99";
     QTest::newRow("folder in the way") << "folder" << openFailed << "no read and write access";
@@ -512,8 +520,11 @@ void PersistenceControllerTest::loadFailure()
         file.write(QByteArray("Gedichte, keine Datenbank. ").repeated(300));
     } else if (damage == u"folder") {
         QVERIFY(QDir().mkpath(m_path));
-    } else if (damage == u"foreign") {
-        RawConnection(m_path).exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+    } else if (damage.startsWith(u"foreign")) {
+        RawConnection raw(m_path);
+        raw.exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+        if (damage == u"foreign-versioned")
+            raw.exec(QStringLiteral("PRAGMA user_version = 1"));
     } else {
         {
             PersistenceController controller(m_path);
@@ -561,6 +572,55 @@ void PersistenceControllerTest::secondControllerOnTheSameStoreIsRefused()
     first.reset();
     PersistenceController third(m_path);
     QCOMPARE(third.container().viewContext().count(Poem::fetchRequest()), 0);
+}
+
+void PersistenceControllerTest::leftoverLockFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("opens");
+    // What a crashed program leaves behind, also in a home folder restored on a new machine
+    // (the owner's process cannot be looked up there), or after a power cut (empty).
+    const QByteArray otherMachine("4242\nquillStead\nalter-rechner\n0123456789abcdef\nboot\n");
+    QTest::newRow("owner on another machine, gone") << otherMachine << 3600 << false << true;
+    QTest::newRow("empty, owner gone") << QByteArray() << 3600 << false << true;
+    QTest::newRow("owner on another machine, still holding it") << otherMachine << 3600 << true << false;
+    QTest::newRow("empty, just being written") << QByteArray() << 0 << false << false;
+}
+
+void PersistenceControllerTest::leftoverLockFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, held);
+    QFETCH(bool, opens);
+
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    // A running owner keeps the lock file locked.
+    const int holder = held ? ::open(QFile::encodeName(lockPath).constData(), O_RDWR) : -1;
+    if (held)
+        QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+
+    bool opened = false;
+    try {
+        PersistenceController controller(m_path);
+        opened = true;
+    } catch (const StoreLockedError& error) {
+        QCOMPARE(error.description(), l10n("quillStead läuft bereits."));
+    }
+    if (holder >= 0)
+        ::close(holder);
+    QCOMPARE(opened, opens);
+    QCOMPARE(QFile::exists(lockPath), !opens);
 }
 
 void PersistenceControllerTest::changeNotifications()

@@ -29,6 +29,7 @@ void TitleKeyTest::keys_data()
     QTest::newRow("no-break space kept inside") << QStringLiteral("\u00A0Mond\u00A0Licht\u00A0") << QStringLiteral("mond\u00A0licht");
     QTest::newRow("blank runs collapse") << QStringLiteral("a   -  b") << QStringLiteral("a b");
     QTest::newRow("combining marks and scripts kept") << QStringLiteral("Ла́дога 東京") << QStringLiteral("ла́дога 東京");
+    QTest::newRow("letters outside the BMP") << QStringLiteral("𝔄 – 🌙x") << QStringLiteral("𝔄 x");
     QTest::newRow("turkish I is not locale-mapped") << QStringLiteral("I") << QStringLiteral("i");
 }
 

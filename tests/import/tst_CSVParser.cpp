@@ -111,6 +111,10 @@ void CSVParserTest::parseCSV_data()
     QTest::newRow("quote inside unquoted field") << "ab\"c;d" << ";" << Rows{{"ab\"c", "d"}};
     QTest::newRow("blank before quote keeps quotes") << " \"x\";y" << ";" << Rows{{" \"x\"", "y"}};
     QTest::newRow("text after quoted part") << "\"ab\"cd;e" << ";" << Rows{{"abcd", "e"}};
+    // Spreadsheet programs that write a byte-order mark may quote the first header cell.
+    QTest::newRow("byte-order mark before a quoted first field")
+        << QStringLiteral("\uFEFF\"Titel\";\"Datum\"\r\n\"Mond\";x") << ";"
+        << Rows{{QStringLiteral("\uFEFFTitel"), "Datum"}, {"Mond", "x"}};
     QTest::newRow("quoted CR LF stays in field") << "\"a\r\nb\";c\r\nd;e\r\n" << ";" << Rows{{"a\r\nb", "c"}, {"d", "e"}};
     QTest::newRow("CR LF and lone CR end records") << "a;b\r\nc;d\re" << ";" << Rows{{"a", "b"}, {"c", "d"}, {"e"}};
     QTest::newRow("blank records vanish") << "a\n;;\n \t; \nb\n" << ";" << Rows{{"a"}, {"b"}};

@@ -14,8 +14,17 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include <memory>
 #include <optional>
+
+// Dates show in local time: the tests read them in UTC.
+inline const bool libraryTestsInUtc = [] {
+    qputenv("TZ", "UTC");
+    tzset();
+    return true;
+}();
 
 struct PoemSpec {
     std::optional<QString> title = {};

@@ -12,10 +12,18 @@
 #include "library/PoemListModel.h"
 #include "library/ScopeButton.h"
 #include "library/SearchField.h"
+#include "library/BrandLogo.h"
+#include "library/DetailColumn.h"
+#include "library/PlainPoemDetailPane.h"
+#include "library/ToolPanel.h"
+#include "library/ToolTile.h"
+#include "library/TrashView.h"
+#include "library/WriterTestPane.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "platform/Workspace.h"
 #include "support/RawConnection.h"
+#include "support/TestFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,9 +37,12 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 using Scope = ContentView::SidebarScope;
+
+Q_DECLARE_METATYPE(ContentView::SearchMode)
 
 namespace {
 
@@ -140,6 +151,12 @@ private slots:
     void contextMenuOfAVanishedPoem();
     void newPoemFromTheToolbar();
     void writerModeCollapsesTheColumns();
+    void detailColumnFollowsTheSelection();
+    void textHighlight_data();
+    void textHighlight();
+    void paneCallbacksReloadAndReadTheUndoRecord();
+    void toolPanelTiles();
+    void trashWindowFromTheLibrary();
     void failedSavesAreReported();
     void closingSavesOrStaysOpen();
     void statusSection();
@@ -405,23 +422,227 @@ void ContentViewTest::writerModeCollapsesTheColumns()
 {
     ShownWindow shown;
     ContentView& window = *shown.window;
-    window.setDetailPaneSupportsWriterMode(true);
+    window.setDetailPaneFactory(WriterTestPane::factory(), true);
     QCOMPARE(window.sidebar()->width(), 176);
-    QVERIFY(window.listColumn()->width() >= 290 && window.listColumn()->width() <= 390);
+    QCOMPARE(window.listColumn()->width(), 340);
 
-    window.addPoem();
+    // "Neues Gedicht" opens the new poem in writer mode: the pane is told so and reports it.
+    QTest::mouseClick(window.mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton")), Qt::LeftButton);
     QVERIFY(window.isWriterModeActive());
+    QPointer<WriterTestPane> pane = WriterTestPane::last();
+    QVERIFY(pane && pane->inputs.startInWriterMode && pane->writerMode);
     QTRY_VERIFY(!window.sidebar()->isVisible() && !window.listColumn()->isVisible());
     QTRY_VERIFY(!window.mainToolBar()->isVisible());
     QVERIFY(window.detailColumn()->width() >= 760);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(31, 29, 25));
 
-    window.setWriterModeActive(false);
+    // Leaving writer mode in the pane brings the columns back; the poem stays open.
+    pane->setWriterMode(false);
+    QVERIFY(!window.isWriterModeActive());
     QTRY_VERIFY(window.sidebar()->isVisible() && window.listColumn()->isVisible());
     QTRY_COMPARE(window.sidebar()->width(), 176);
     QTRY_COMPARE(window.listColumn()->width(), 340);
     QTRY_VERIFY(window.mainToolBar()->isVisible());
-    QVERIFY(window.selectedPoemObjectID()); // the poem stays selected
+    QVERIFY(window.selectedPoemObjectID());
+
+    // Another poem goes into the same pane, which keeps its own state.
+    pane->setWriterMode(true);
+    QTRY_VERIFY(!window.sidebar()->isVisible());
+    triggerContextMenu(window, 0, 0); // a duplicate selects the copy
+    QCOMPARE(WriterTestPane::last(), pane);
+    QCOMPARE(pane->poemsShownLater, 1);
+    QVERIFY(window.isWriterModeActive());
+
+    // Back to the list: the pane leaves the screen and reports the end of writer mode.
+    pane->inputs.onBackToList();
+    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(!window.isWriterModeActive());
+    QCOMPARE(window.detailColumn()->content(), DetailColumn::Content::placeholder);
+    QTRY_VERIFY(!pane);
+}
+
+void ContentViewTest::detailColumnFollowsTheSelection()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    DetailColumn* detail = window.detailColumn();
+    QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
+    QCOMPARE(detail->findChild<QLabel*>(QStringLiteral("emptyDetailText"))->text(), QStringLiteral("Wähle ein Gedicht."));
+    if (BrandLogo::imagePath(QStringLiteral("QuillLogo")).isEmpty())
+        QCOMPARE(detail->findChild<QLabel*>(QStringLiteral("emptyDetailLogo"))->property("symbol").toString(),
+                 QStringLiteral("book.closed.fill"));
+
+    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+    QCOMPARE(detail->content(), DetailColumn::Content::pane);
+    auto* pane = qobject_cast<PlainPoemDetailPane*>(detail->pane());
+    QVERIFY(pane && pane->isVisible());
+    QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Herbst"));
+    QCOMPARE(pane->textView()->toPlainText(), QStringLiteral("Blätter fallen"));
+    QVERIFY(!window.isWriterModeActive());
+
+    // Another card: the same pane shows the other poem.
+    clickCard(window, cardRow(window, QStringLiteral("(ohne Titel)")));
+    QCOMPARE(detail->pane(), pane);
+    QCOMPARE(pane->titleLabel()->text(), QStringLiteral("(ohne Titel)"));
+
+    // The pane's actions.
+    QTest::mouseClick(pane->duplicateButton(), Qt::LeftButton);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht dupliziert: Gedicht Kopie"));
+    QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Gedicht Kopie"));
+    QTest::mouseClick(pane->trashButton(), Qt::LeftButton);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht in den Papierkorb verschoben: Gedicht Kopie"));
+    QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
+    QCOMPARE(window.trashCount(), 2);
+
+    clickCard(window, 0);
+    QVERIFY(detail->pane());
+    QTest::mouseClick(qobject_cast<PlainPoemDetailPane*>(detail->pane())->backButton(), Qt::LeftButton);
+    QVERIFY(!window.selectedPoemObjectID());
+    QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
+
+    // A selection whose poem vanished shows the failure text and stays.
+    clickCard(window, 0);
+    const ObjectID selected = *window.selectedPoemObjectID();
+    shown.archive.context().deleteObject(shown.archive.context().existingObject(selected));
+    window.reloadRows();
+    QCOMPARE(detail->content(), DetailColumn::Content::failure);
+    QCOMPARE(detail->failureLabel()->text(), QStringLiteral("Gedicht konnte nicht geladen werden."));
+    QCOMPARE(window.selectedPoemObjectID(), std::optional<ObjectID>(selected));
+}
+
+void ContentViewTest::textHighlight_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<ContentView::SearchMode>("mode");
+    QTest::addColumn<QString>("highlight");
+    using Mode = ContentView::SearchMode;
+    QTest::newRow("text") << QStringLiteral("  Wind \n") << Mode::text << QStringLiteral("Wind");
+    QTest::newRow("all") << QStringLiteral(" Wind ") << Mode::all << QStringLiteral("Wind");
+    QTest::newRow("title") << QStringLiteral(" Wind ") << Mode::title << QString();
+    QTest::newRow("category") << QStringLiteral("Wind") << Mode::category << QString();
+    QTest::newRow("blanks") << QStringLiteral("   ") << Mode::text << QString();
+}
+
+void ContentViewTest::textHighlight()
+{
+    QFETCH(QString, search);
+    QFETCH(ContentView::SearchMode, mode);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Wind"), .text = QStringLiteral("Wind und Wetter"),
+                      .category = QStringLiteral("Wind")});
+    auto window = archive.window();
+    window->setDetailPaneFactory(WriterTestPane::factory(), false);
+    window->setSearchMode(mode);
+    window->setSearchText(search);
+    QTEST(window->textHighlightQuery(), "highlight");
+    if (!window->rows().isEmpty()) {
+        window->selectPoem(window->rows().at(0).objectID);
+        QTEST(WriterTestPane::last()->inputs.textHighlight, "highlight");
+    }
+}
+
+void ContentViewTest::paneCallbacksReloadAndReadTheUndoRecord()
+{
+    ImportUndoStore::clear();
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    window.setDetailPaneFactory(WriterTestPane::factory(), true);
+    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+    WriterTestPane* pane = WriterTestPane::last();
+    QVERIFY(pane && !pane->inputs.startInWriterMode && !pane->writerMode);
+
+    pane->poem()->setTitle(QStringLiteral("Herbstlaub"));
+    pane->inputs.onPoemChanged();
+    QVERIFY(cardTitles(window).contains(QStringLiteral("Herbstlaub")));
+
+    QVERIFY(!window.sidebar()->toolPanel()->tile(QStringLiteral("Import rückgängig"))->isVisibleTo(window.sidebar()));
+    ImportUndoStore::save({ImportUndoItem{*pane->poem()->id(), QStringLiteral("Herbst"), QStringLiteral("alt"), std::nullopt}});
+    pane->inputs.onTextImportUndoChanged();
+    QVERIFY(window.hasPendingTextImportUndo());
+    QVERIFY(window.sidebar()->toolPanel()->tile(QStringLiteral("Import rückgängig"))->isVisibleTo(window.sidebar()));
+    ImportUndoStore::clear();
+}
+
+void ContentViewTest::toolPanelTiles()
+{
+    ImportUndoStore::clear();
+    QFile::remove(ImportReportStore::fileURL());
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    ToolPanel* tools = window.sidebar()->toolPanel();
+    const auto shownTiles = [&] {
+        QStringList out;
+        for (const ToolTile* tile : tools->visibleTiles())
+            out << tile->text() + QLatin1Char('/') + tile->subtitle();
+        return out;
+    };
+    QCOMPARE(shownTiles(), (QStringList{"Import/CSV laden", "Ordner scan/DOCX/PDF zuordnen",
+                                        "Bilder importieren/PNG/JPG zuordnen", "Sicherung/Backup erstellen",
+                                        "Reader-Paket/Für iPhone/iPad", "Wiederherstellen/Backup laden",
+                                        "Duplikate/Titel prüfen", "Statistik/Archiv auswerten", "Papierkorb/1 gelöscht"}));
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->symbolName(), QStringLiteral("trash"));
+
+    ImportUndoStore::save({ImportUndoItem{QUuid::createUuid(), QStringLiteral("A"), std::nullopt, std::nullopt}});
+    ImportReport report;
+    report.createdAt = QDateTime::currentDateTimeUtc();
+    ImportReportStore::save(report);
+    window.setShowImportReview(true);
+    window.setShowImportReview(false); // closing the review re-reads both
+    QStringList titles;
+    for (const ToolTile* tile : tools->visibleTiles())
+        titles << tile->text();
+    QCOMPARE(titles, (QStringList{"Import", "Ordner scan", "Bilder importieren", "Importbericht", "Sicherung",
+                                  "Reader-Paket", "Wiederherstellen", "Import rückgängig", "Duplikate", "Statistik",
+                                  "Papierkorb"}));
+
+    // A running folder scan disables every tile.
+    window.setScanningFolder(true);
+    for (const ToolTile* tile : tools->visibleTiles())
+        QVERIFY(!tile->isEnabled());
+    QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
+    QVERIFY(!window.trashView());
+    window.setScanningFolder(false);
+    QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
+    QVERIFY(window.trashView() && window.trashView()->isVisible());
+    QVERIFY(window.showTrash());
+    window.trashView()->close();
+    QVERIFY(!window.showTrash());
+    ImportUndoStore::clear();
+    QFile::remove(ImportReportStore::fileURL());
+}
+
+void ContentViewTest::trashWindowFromTheLibrary()
+{
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    ToolPanel* tools = window.sidebar()->toolPanel();
+
+    triggerContextMenu(window, cardRow(window, QStringLiteral("Herbst")), 1);
+    triggerContextMenu(window, cardRow(window, QStringLiteral("Winter")), 1);
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("3 gelöscht"));
+    QCOMPARE(window.sidebar()->brandCountLabel()->text(), QStringLiteral("3 Gedichte"));
+
+    QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
+    TrashView* trash = window.trashView();
+    QVERIFY(trash && trash->isVisible());
+    QCOMPARE(trash->windowModality(), Qt::WindowModal);
+    QCOMPARE(trash->countLabel()->text(), QStringLiteral("3 gelöschte Gedichte"));
+    // Newest deletion first: "Winter" went last.
+    QCOMPARE(TrashView::displayTitle(*trash->poems().at(0)), QStringLiteral("Winter"));
+
+    QTest::mouseClick(trash->rows().at(0)->findChild<QPushButton*>(QStringLiteral("restoreButton")), Qt::LeftButton);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht wiederhergestellt: Winter"));
+    QVERIFY(cardTitles(window).contains(QStringLiteral("Winter")));
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("2 gelöscht"));
+    QCOMPARE(window.sidebar()->brandCountLabel()->text(), QStringLiteral("4 Gedichte"));
+
+    panels.answers << QStringLiteral("Endgültig löschen");
+    QTest::mouseClick(trash->rows().at(0)->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht endgültig gelöscht: Herbst"));
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("1 gelöscht"));
+    QCOMPARE(trash->rows().size(), 1);
+    QCOMPARE(window.trashCount(), 1);
 }
 
 void ContentViewTest::failedSavesAreReported()
@@ -539,6 +760,9 @@ void ContentViewTest::englishTexts()
     QCOMPARE(window.rows().at(1).statusText, QStringLiteral("Draft"));
     QCOMPARE(window.rows().at(1).dateText, QStringLiteral("unknown"));
     QCOMPARE(window.rows().at(4).dateText, QStringLiteral("Mar 4, 2024"));
+    const ToolTile* trashTile = window.sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"));
+    QCOMPARE(trashTile->text(), QStringLiteral("Trash"));
+    QCOMPARE(trashTile->subtitle(), QStringLiteral("1 deleted"));
     // Stored choices keep their German raw values.
     QTest::keyClick(window.listColumn()->sortModePicker(), Qt::Key_Down);
     QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
@@ -566,12 +790,8 @@ void ContentViewTest::importFlags()
     QFETCH(QByteArray, reportFile);
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile::remove(path);
-        if (bytes.isEmpty())
-            return;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        if (!bytes.isEmpty())
+            QVERIFY(TestFiles::write(path, bytes));
     };
     write(ImportUndoStore::fileURL(), undoFile);
     write(ImportReportStore::fileURL(), reportFile);

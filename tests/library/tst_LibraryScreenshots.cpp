@@ -1,9 +1,15 @@
 // Writes pictures of the library window with a sample archive into the build folder
 // (screenshots/library-*.png), so that anyone can look at the window without starting it.
 
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
 #include "library/LibraryListColumn.h"
+#include "library/LibrarySidebar.h"
+#include "library/ToolPanel.h"
+#include "library/TrashView.h"
 #include "library/LibraryTestArchive.h"
 #include "library/SearchField.h"
+#include "library/WriterTestPane.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -55,10 +61,14 @@ void fillSampleArchive(LibraryTestArchive& archive)
         spec.changedMinutesAgo = i * 90;
         archive.add(spec);
     }
-    PoemSpec trashed;
-    trashed.title = QStringLiteral("Verworfen");
-    trashed.deletedAt = LibraryTestArchive::base();
-    archive.add(trashed);
+    for (int i = 0; i < 4; ++i) {
+        PoemSpec trashed;
+        trashed.title = i == 2 ? QString() : QStringLiteral("Verworfen %1").arg(i + 1);
+        if (i % 2 == 0)
+            trashed.category = QStringLiteral("Entwürfe");
+        trashed.deletedAt = LibraryTestArchive::base().addSecs(-3600 * 7 * i);
+        archive.add(trashed);
+    }
     archive.save();
 }
 
@@ -87,6 +97,9 @@ void LibraryScreenshotsTest::writesWindowPictures()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE(window->rows().size(), 30);
 
+    QTest::qWait(200);
+    QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-nothing-selected.png"))));
+
     // A selected poem and a status text, as after a duplicate.
     window->selectPoem(window->rows().at(2).objectID);
     window->setScanStatus(QStringLiteral("Gedicht dupliziert: Die Amsel im Schnee Kopie"));
@@ -101,11 +114,37 @@ void LibraryScreenshotsTest::writesWindowPictures()
 
     window->selectScope(ContentView::SidebarScope::archive);
     window->listColumn()->searchField()->lineEdit()->clear();
-    window->setDetailPaneSupportsWriterMode(true);
-    window->addPoem();
+
+    // The tool panel on its own (the sidebar scrolls it out of sight in a window this high).
+    ImportUndoStore::save({ImportUndoItem{QUuid::createUuid(), QStringLiteral("Am Meer"), std::nullopt, std::nullopt}});
+    ImportReport report;
+    report.createdAt = QDateTime::currentDateTimeUtc();
+    report.title = QStringLiteral("Textimport");
+    ImportReportStore::save(report);
+    window->refreshImportUndoFlag();
+    window->refreshImportReportFlag();
+    QVERIFY(window->sidebar()->toolPanel()->grab().save(screenshotPath(QStringLiteral("library-tools.png"))));
+
+    // Writer mode: an editor-like pane takes the whole window.
+    window->setDetailPaneFactory(WriterTestPane::factory(), true);
+    window->selectPoem(window->rows().at(0).objectID);
+    QVERIFY(WriterTestPane::last());
+    WriterTestPane::last()->setWriterMode(true);
     QTest::qWait(500);
     QVERIFY(!window->mainToolBar()->isVisible());
     QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-writer.png"))));
+    WriterTestPane::last()->setWriterMode(false);
+    QTest::qWait(300);
+
+    // The trash window, with poems and empty.
+    window->setShowTrash(true);
+    QVERIFY(window->trashView());
+    window->trashView()->resize(760, 560);
+    QTest::qWait(100);
+    QVERIFY(window->trashView()->grab().save(screenshotPath(QStringLiteral("trash-window.png"))));
+    window->trashView()->emptyTrash();
+    QTest::qWait(100);
+    QVERIFY(window->trashView()->grab().save(screenshotPath(QStringLiteral("trash-window-empty.png"))));
 }
 
 QTEST_MAIN(LibraryScreenshotsTest)

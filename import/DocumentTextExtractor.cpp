@@ -1,0 +1,402 @@
+#include "import/DocumentTextExtractor.h"
+
+#include "app/AppPreferences.h"
+#include "import/DocxReader.h"
+#include "import/PdfTextSource.h"
+#include "platform/Bookmark.h"
+#include "platform/RichTextFormat.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Keeps the security scope of one file open while it is read.
+class FileAccess {
+public:
+    explicit FileAccess(const QString& path)
+        : m_path(path)
+        , m_started(Bookmark::startAccessingSecurityScopedResource(path))
+    {
+    }
+    ~FileAccess()
+    {
+        if (m_started)
+            Bookmark::stopAccessingSecurityScopedResource(m_path);
+    }
+    FileAccess(const FileAccess&) = delete;
+    FileAccess& operator=(const FileAccess&) = delete;
+
+private:
+    QString m_path;
+    bool m_started;
+};
+
+bool isLineTerminator(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator;
+}
+
+constexpr double defaultFontSize = 17.0;
+constexpr double minimumFontSize = 8.0;
+constexpr double maximumFontSize = 48.0;
+
+} // namespace
+
+// The editor family and which of its faces exist, looked up once per document.
+struct DocumentTextExtractor::EditorFont {
+    QString family;
+    bool bold = true;
+    bool italic = true;
+    bool boldItalic = true;
+
+    static EditorFont current()
+    {
+        EditorFont font;
+        font.family = AppPreferences::editorFontName();
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return font; // no font database to ask
+        if (!QFontDatabase::families().contains(font.family, Qt::CaseInsensitive))
+            font.family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        font.bold = font.italic = font.boldItalic = false;
+        for (const QString& style : QFontDatabase::styles(font.family)) {
+            const bool isBold = QFontDatabase::weight(font.family, style) >= QFont::Bold;
+            const bool isItalic = QFontDatabase::italic(font.family, style);
+            font.bold |= isBold && !isItalic;
+            font.italic |= isItalic && !isBold;
+            font.boldItalic |= isBold && isItalic;
+        }
+        return font;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Errors
+
+DocumentTextExtractor::ExtractError::ExtractError(Kind kind, const QString& payload, const QString& description)
+    : quill::Error(description)
+    , m_kind(kind)
+    , m_payload(payload)
+{
+}
+
+DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::unsupportedExtension(const QString& extension)
+{
+    return ExtractError(Kind::unsupportedExtension, extension,
+                        QStringLiteral("Nicht unterstütztes Dateiformat: ") + extension);
+}
+
+DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::failed(const QString& message)
+{
+    return ExtractError(Kind::failed, message, QStringLiteral("Extraktion fehlgeschlagen: ") + message);
+}
+
+DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::emptyText()
+{
+    return ExtractError(Kind::emptyText, QString(), QStringLiteral("Kein Text extrahiert (leer)."));
+}
+
+DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::pdfKitUnavailable()
+{
+    return ExtractError(Kind::pdfKitUnavailable, QString(), QStringLiteral("PDFKit nicht verfügbar."));
+}
+
+// ---------------------------------------------------------------------------------------
+// Dispatch
+
+DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath)
+{
+    // What follows the last "." of the last path component.
+    const QString name = filePath.mid(filePath.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+
+    if (ext == u"docx") {
+        const std::unique_ptr<QTextDocument> read = extractDOCX(filePath);
+        std::shared_ptr<QTextDocument> cleaned = cleanupAttributed(*read);
+        const QString text = characters(*cleaned);
+        if (text.isEmpty())
+            throw ExtractError::emptyText();
+        return ExtractedDocument{text, std::move(cleaned)};
+    }
+    if (ext == u"pdf") {
+        const QString text = cleanup(extractPDF(filePath));
+        if (text.isEmpty())
+            throw ExtractError::emptyText();
+        return ExtractedDocument{text, nullptr};
+    }
+    throw ExtractError::unsupportedExtension(ext);
+}
+
+// ---------------------------------------------------------------------------------------
+// DOCX
+
+std::unique_ptr<QTextDocument> DocumentTextExtractor::extractDOCX(const QString& filePath)
+{
+    FileAccess access(filePath);
+    try {
+        return DocxReader::readFile(filePath);
+    } catch (const DocxReader::Error& error) {
+        throw ExtractError::failed(error.description());
+    }
+}
+
+QString DocumentTextExtractor::characters(const QTextDocument& text)
+{
+    QString out;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (block != text.begin())
+            out += u'\n';
+        out += block.text();
+    }
+    return out;
+}
+
+// Each paragraph of the read text is a line ending with its paragraph break, and so is
+// each piece of a paragraph ending with U+2028 or another line terminator.
+// Every line trimmed, no blank lines at the start, every run of blank lines one empty
+// line; the end of the whole text is not trimmed, so blank lines at the end leave one
+// final line break. Each kept line keeps its paragraph format and its runs' formats (in
+// the editor's look); the line breaks and empty lines this adds carry no formatting of
+// their own, so they get the editor font at 17 points and the plain paragraph format.
+std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QTextDocument& text)
+{
+    const EditorFont font = EditorFont::current();
+    const QTextCharFormat plainFormat = normalizedForEditor(QTextCharFormat(), font);
+
+    auto result = std::make_unique<QTextDocument>();
+    result->setUndoRedoEnabled(false);
+    QTextCursor cursor(result.get());
+    cursor.beginEditBlock(); // no layout after every insertion
+    cursor.setBlockCharFormat(plainFormat);
+    bool resultEmpty = true;
+    int blankLines = 0;
+
+    QHash<int, QTextCharFormat> normalized; // by the source's format index
+    QSet<QString> copiedImages;
+
+    struct Fragment {
+        qsizetype start;
+        qsizetype length;
+        int formatIndex;
+        QTextCharFormat format;
+    };
+
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QString blockText = block.text();
+        QList<Fragment> fragments;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            fragments.append(Fragment{f.position() - block.position(), f.length(), f.charFormatIndex(), f.charFormat()});
+        }
+
+        // Lines inside a paragraph end at U+2028 and the other line terminators.
+        qsizetype lineStart = 0;
+        while (lineStart <= blockText.size()) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < blockText.size() && !isLineTerminator(blockText.at(lineEnd)))
+                ++lineEnd;
+
+            qsizetype first = lineStart;
+            while (first < lineEnd && blockText.at(first).isSpace())
+                ++first;
+            qsizetype last = lineEnd;
+            while (last > first && blockText.at(last - 1).isSpace())
+                --last;
+
+            if (first == last) {
+                ++blankLines;
+                if (blankLines == 1 && !resultEmpty)
+                    cursor.insertBlock(QTextBlockFormat(), plainFormat);
+            } else {
+                if (!resultEmpty)
+                    cursor.insertBlock(block.blockFormat(), plainFormat);
+                else
+                    cursor.setBlockFormat(block.blockFormat());
+                for (const Fragment& f : fragments) {
+                    const qsizetype from = qMax(f.start, first);
+                    const qsizetype to = qMin(f.start + f.length, last);
+                    if (from >= to)
+                        continue;
+                    auto cached = normalized.find(f.formatIndex);
+                    if (cached == normalized.end())
+                        cached = normalized.insert(f.formatIndex, normalizedForEditor(f.format, font));
+                    if (f.format.isImageFormat()) {
+                        const QString name = f.format.toImageFormat().name();
+                        if (!copiedImages.contains(name)) {
+                            copiedImages.insert(name);
+                            result->addResource(QTextDocument::ImageResource, QUrl(name),
+                                                text.resource(QTextDocument::ImageResource, QUrl(name)));
+                        }
+                    }
+                    cursor.insertText(blockText.mid(from, to - from), *cached);
+                }
+                resultEmpty = false;
+                blankLines = 0;
+            }
+            lineStart = lineEnd + 1;
+        }
+    }
+    cursor.endEditBlock();
+    return result;
+}
+
+// The run in the editor's look: no text or background colour, the editor family at the
+// run's size limited to 8 to 48 points (17 without a size), bold and italic where the
+// family has such faces. Everything else (underline, alignment, pictures …) stays.
+QTextCharFormat DocumentTextExtractor::normalizedForEditor(const QTextCharFormat& format, const EditorFont& font)
+{
+    QTextCharFormat out = format;
+    out.clearForeground();
+    out.clearBackground();
+
+    const double size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : defaultFontSize;
+    const bool wantsBold = RichTextFormat::isBold(format);
+    const bool wantsItalic = format.fontItalic();
+    const bool bold = wantsBold && font.bold;
+    const bool italic = wantsItalic && (bold ? font.boldItalic : font.italic);
+
+    for (int property : {int(QTextFormat::FontFamily), int(QTextFormat::FontStyleName), int(QTextFormat::FontStretch),
+                         int(QTextFormat::FontFixedPitch), int(QTextFormat::FontStyleHint),
+                         int(QTextFormat::FontPixelSize), int(QTextFormat::FontSizeAdjustment)})
+        out.clearProperty(property);
+    RichTextFormat::setFontFamily(out, font.family);
+    out.setFontPointSize(std::clamp(size, minimumFontSize, maximumFontSize));
+    out.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    out.setFontItalic(italic);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// PDF
+
+QString DocumentTextExtractor::extractPDF(const QString& filePath)
+{
+    FileAccess access(filePath);
+    const std::unique_ptr<PdfTextSource> source = PdfTextSource::open(filePath);
+    if (!source)
+        throw ExtractError::failed(QStringLiteral("PDF konnte nicht geöffnet werden."));
+
+    QStringList pages;
+    for (int i = 0; i < source->pageCount(); ++i) {
+        const std::optional<QList<PdfTextSource::Line>> lines = source->lines(i);
+        if (!lines)
+            continue;
+        QList<PDFLine> usable;
+        for (const PdfTextSource::Line& line : *lines) {
+            const QString t = line.text.trimmed();
+            if (!t.isEmpty() && !line.bounds.isNull() && !line.bounds.isEmpty())
+                usable.append(PDFLine{t, line.bounds});
+        }
+        if (!usable.isEmpty())
+            pages.append(pageText(std::move(usable)));
+    }
+    const QString byLines = pages.join(QStringLiteral("\n\n"));
+    if (!byLines.trimmed().isEmpty())
+        return byLines;
+    return source->wholeText();
+}
+
+// The lines top to bottom (one row left to right), with an empty line where the gap to
+// the previous line is clearly wider than the page's usual line distance.
+QString DocumentTextExtractor::pageText(QList<PDFLine> lines)
+{
+    sortLines(lines);
+    const double d = medianLineDistance(lines);
+    const double threshold = std::max(d * 1.35, d + 3.0);
+    QStringList out{lines.first().text};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const double gap = lines.at(i - 1).bounds.center().y() - lines.at(i).bounds.center().y();
+        if (gap > threshold)
+            out.append(QString());
+        out.append(lines.at(i).text);
+    }
+    return out.join(u'\n');
+}
+
+// A stable merge sort. Lines whose centres lie at most 2 points apart are one row, ordered
+// by their left edges; otherwise the higher line comes first. The test is not transitive,
+// so the sort must not rely on it being an ordering: this one only ever compares and
+// copies inside its bounds.
+void DocumentTextExtractor::sortLines(QList<PDFLine>& lines)
+{
+    auto before = [](const PDFLine& a, const PDFLine& b) {
+        const double ay = a.bounds.center().y();
+        const double by = b.bounds.center().y();
+        if (std::abs(ay - by) > 2.0)
+            return ay > by;
+        return a.bounds.left() < b.bounds.left();
+    };
+    QList<PDFLine> buffer(lines.size());
+    for (qsizetype width = 1; width < lines.size(); width *= 2) {
+        for (qsizetype lo = 0; lo < lines.size(); lo += 2 * width) {
+            const qsizetype mid = std::min(lo + width, lines.size());
+            const qsizetype hi = std::min(lo + 2 * width, lines.size());
+            qsizetype i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = before(lines.at(j), lines.at(i)) ? lines.at(j++) : lines.at(i++);
+            while (i < mid)
+                buffer[k++] = lines.at(i++);
+            while (j < hi)
+                buffer[k++] = lines.at(j++);
+        }
+        lines.swap(buffer);
+    }
+}
+
+double DocumentTextExtractor::medianLineDistance(const QList<PDFLine>& sortedLines)
+{
+    QList<double> gaps;
+    for (qsizetype i = 1; i < sortedLines.size(); ++i) {
+        const double gap = sortedLines.at(i - 1).bounds.center().y() - sortedLines.at(i).bounds.center().y();
+        if (gap > 1.0)
+            gaps.append(gap);
+    }
+    return median(std::move(gaps));
+}
+
+double DocumentTextExtractor::median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 12.0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    if (n % 2 == 1)
+        return values.at(n / 2);
+    return (values.at(n / 2 - 1) + values.at(n / 2)) * 0.5;
+}
+
+// ---------------------------------------------------------------------------------------
+// Plain text
+
+QString DocumentTextExtractor::cleanup(const QString& text)
+{
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(u'\r', u'\n');
+    QStringList out;
+    int blankLines = 0;
+    for (QStringView piece : QStringView(normalized).split(u'\n')) {
+        const QStringView trimmed = piece.trimmed();
+        if (trimmed.isEmpty()) {
+            ++blankLines;
+            if (blankLines == 1)
+                out.append(QString());
+        } else {
+            out.append(trimmed.toString());
+            blankLines = 0;
+        }
+    }
+    return out.join(u'\n').trimmed();
+}

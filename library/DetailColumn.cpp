@@ -1,0 +1,132 @@
+#include "library/DetailColumn.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "library/ContentView.h"
+#include "library/EmptyDetailBrandView.h"
+#include "library/LibraryStyle.h"
+#include "platform/Error.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+DetailColumn::DetailColumn(ContentView& window, QWidget* parent)
+    : QWidget(parent)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("detailColumn"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, AppTheme::libraryBlack());
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    m_stack = new QStackedLayout(this);
+    m_placeholder = new EmptyDetailBrandView(this);
+    m_stack->addWidget(m_placeholder);
+
+    m_failure = LibraryStyle::label(L10n::localized(QStringLiteral("Gedicht konnte nicht geladen werden.")), 14,
+                                    QFont::Normal, AppTheme::libraryMutedText(), this);
+    m_failure->setObjectName(QStringLiteral("detailFailure"));
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_failure);
+
+    m_paneHolder = new QWidget(this);
+    auto* holderLayout = new QVBoxLayout(m_paneHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_paneHolder);
+}
+
+void DetailColumn::setPaneFactory(PoemDetailPane::Factory factory)
+{
+    m_factory = std::move(factory);
+    removePane();
+    refresh();
+}
+
+DetailColumn::Content DetailColumn::content() const
+{
+    if (m_stack->currentWidget() == m_paneHolder)
+        return Content::pane;
+    return m_stack->currentWidget() == m_failure ? Content::failure : Content::placeholder;
+}
+
+void DetailColumn::refresh()
+{
+    // A pane that leaves the screen reports it, and the window's answer refreshes again.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        showSelection();
+    } while (m_refreshAgain);
+    m_refreshing = false;
+}
+
+void DetailColumn::showSelection()
+{
+    const std::optional<ObjectID>& selected = m_window.selectedPoemObjectID();
+    if (!selected) {
+        removePane();
+        m_stack->setCurrentWidget(m_placeholder);
+        return;
+    }
+    Poem* poem = nullptr;
+    try {
+        poem = m_window.context().existingObject(*selected);
+    } catch (const quill::Error&) {
+        removePane();
+        m_stack->setCurrentWidget(m_failure);
+        return;
+    }
+    if (m_pane) {
+        if (m_pane->poem() != poem)
+            m_pane->showPoem(poem);
+        m_pane->setTextHighlight(m_window.textHighlightQuery());
+    } else if (m_factory) {
+        m_pane = m_factory(makeInputs(poem), m_paneHolder);
+        m_paneHolder->layout()->addWidget(m_pane);
+    }
+    m_stack->setCurrentWidget(m_paneHolder);
+    if (m_pane)
+        m_pane->show();
+}
+
+PoemDetailPane::Inputs DetailColumn::makeInputs(Poem* poem) const
+{
+    ContentView* window = &m_window;
+    const DetailColumn* column = this;
+    PoemDetailPane::Inputs inputs;
+    inputs.poem = poem;
+    inputs.startInWriterMode = window->isWriterModeActive();
+    inputs.textHighlight = window->textHighlightQuery();
+    inputs.onBackToList = [window] { window->clearSelection(); };
+    inputs.onDeletePoem = [window, column] {
+        if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
+            window->moveToTrash(*shown);
+    };
+    inputs.onDuplicatePoem = [window, column] {
+        if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
+            window->duplicatePoem(*shown);
+    };
+    inputs.onPoemChanged = [window] { window->reloadRows(); };
+    inputs.onTextImportUndoChanged = [window] { window->refreshImportUndoFlag(); };
+    inputs.onWriterModeChanged = [window](bool active) { window->setWriterModeActive(active); };
+    return inputs;
+}
+
+void DetailColumn::removePane()
+{
+    if (!m_pane)
+        return;
+    PoemDetailPane* leaving = m_pane;
+    m_pane = nullptr;
+    leaving->hide(); // it leaves the screen (and may report so)
+    leaving->deleteLater();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+// The detail column while no poem is selected: the logo (or a book symbol) above
+// "Wähle ein Gedicht.".
+class EmptyDetailBrandView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EmptyDetailBrandView(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

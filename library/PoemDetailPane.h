@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class Poem;
+
+// The pane the library window's detail column shows for the selected poem. The window builds
+// it through a factory with the inputs below and keeps it while the selection moves from
+// poem to poem (the pane keeps its own state, writer mode included); it removes the pane when
+// nothing is selected or the poem cannot be loaded.
+//
+// The pane calls its callbacks: onBackToList for its "Liste" action, onDeletePoem and
+// onDuplicatePoem for "In Papierkorb" and "Duplizieren" (the window does the work),
+// onPoemChanged after a save of something the list shows, onTextImportUndoChanged after it
+// wrote a new import-undo record, and onWriterModeChanged when its writer mode turns on or off
+// (true when it comes on screen with startInWriterMode, false when it leaves the screen).
+class PoemDetailPane : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        Poem* poem = nullptr;
+        bool startInWriterMode = false;
+        QString textHighlight; // marked in the poem text; empty marks nothing
+        std::function<void()> onBackToList;
+        std::function<void()> onDeletePoem;
+        std::function<void()> onDuplicatePoem;
+        std::function<void()> onPoemChanged;
+        std::function<void()> onTextImportUndoChanged;
+        std::function<void(bool)> onWriterModeChanged;
+    };
+
+    using Factory = std::function<PoemDetailPane*(const Inputs& inputs, QWidget* parent)>;
+
+    using QWidget::QWidget;
+
+    virtual Poem* poem() const = 0;
+    // Shows another poem in the same pane.
+    virtual void showPoem(Poem* poem) = 0;
+    virtual void setTextHighlight(const QString& text) = 0;
+};
