@@ -7,6 +7,8 @@
 #include "library/AnsweringPanelService.h"
 #include "library/LibrarySidebar.h"
 #include "library/LibraryTestArchive.h"
+#include "library/ToolPanel.h"
+#include "library/ToolTile.h"
 #include "platform/ApplicationFolder.h"
 
 #include <QDir>
@@ -32,6 +34,14 @@ std::unique_ptr<ContentView> show(LibraryTestArchive& archive)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("window not shown");
     return window;
+}
+
+// Clicks a tile of the tool panel, as a person starts the actions.
+void clickTile(ContentView& window, const char* title)
+{
+    ToolTile* tile = window.sidebar()->toolPanel()->tile(QString::fromUtf8(title));
+    QVERIFY(tile && tile->isVisible() && tile->isEnabled());
+    QTest::mouseClick(tile, Qt::LeftButton);
 }
 
 QStringList safetyBackups(const QString& prefix)
@@ -86,16 +96,16 @@ void ContentViewBackupTest::backupAndReaderPackageThroughPanels()
     QTemporaryDir dir;
 
     panels.paths = {std::nullopt, dir.filePath(QStringLiteral("archiv.json")), dir.filePath(QStringLiteral("leser.quillsteadreader"))};
-    window->openBackupSavePanel();
+    clickTile(*window, "Sicherung");
     QTRY_COMPARE(statusLine(*window), QStringLiteral("Backup abgebrochen."));
     QVERIFY(!window->sidebar()->revealButton()->isVisible());
 
-    window->openBackupSavePanel();
+    clickTile(*window, "Sicherung");
     QTRY_COMPARE(statusLine(*window), QStringLiteral("Sicherung erstellt: 2 Gedichte gespeichert. Datei: archiv.json"));
     QCOMPARE(window->lastBackupURL(), dir.filePath(QStringLiteral("archiv.json")));
     QVERIFY(window->sidebar()->revealButton()->isVisible());
 
-    window->openReaderPackageSavePanel();
+    clickTile(*window, "Reader-Paket");
     QTRY_COMPARE(statusLine(*window), QStringLiteral("Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: leser.quillsteadreader"));
     QCOMPARE(panels.panelTitles, (QStringList{"quillStead-Backup speichern", "quillStead-Backup speichern",
                                               "quillStead Reader-Paket speichern"}));
@@ -135,11 +145,11 @@ void ContentViewBackupTest::restoreThroughTheSheet()
 
     // An unreadable backup: the reason in the status line, no sheet.
     panels.paths = {brokenPath, backupPath};
-    window->openBackupRestorePanel();
+    clickTile(*window, "Wiederherstellen");
     QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("Backup konnte nicht gelesen werden: Der Schlüssel „exportedAt“ fehlt")));
     QVERIFY(!window->findChild<BackupRestoreView*>());
 
-    window->openBackupRestorePanel();
+    clickTile(*window, "Wiederherstellen");
     QTRY_VERIFY(window->findChild<BackupRestoreView*>());
     BackupRestoreView* sheet = window->findChild<BackupRestoreView*>();
     QVERIFY(sheet->isVisible());
