@@ -8,14 +8,6 @@
         <translation>Restore Backup</translation>
     </message>
     <message>
-        <source>Schließen</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>Nur fehlende ergänzen</source>
         <translation>Add Missing Only</translation>
     </message>
