@@ -10,12 +10,13 @@
 #include "platform/JsonWriter.h"
 
 #include <QDir>
-#include <cstdlib>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QUrl>
+
+#include <cstdlib>
 
 namespace BackupExporter {
 
