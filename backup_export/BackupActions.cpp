@@ -1,6 +1,7 @@
 #include "backup_export/BackupActions.h"
 
 #include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "backup_export/BackupRestoreView.h"
 #include "backup_export/QuillReaderPackageCodec.h"
@@ -41,16 +42,6 @@ std::optional<QString> failureOf(Action&& action)
     }
 }
 
-// The start folder of a panel: the first remembered folder that still resolves.
-QString startFolder(std::initializer_list<FolderKind> kinds)
-{
-    for (const FolderKind kind : kinds) {
-        if (std::optional<QString> folder = AppPreferences::resolvedFolder(kind))
-            return *folder;
-    }
-    return QString();
-}
-
 } // namespace
 
 BackupActions::BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks)
@@ -85,43 +76,16 @@ QString BackupActions::automaticBackupDayString(const QDateTime& localTime)
 
 // ---- Panels ----
 
-namespace {
-
-// Steps after a panel: on the next turn of the main thread, the cancel text or the
-// remembered folder and the action.
-PanelService::PathCompletion afterPanel(QWidget* window, FolderKind remembered, QString cancelKey,
-                                        std::function<void(const QString&)> setStatus,
-                                        std::function<void(const QString&)> action)
-{
-    return [window = QPointer<QWidget>(window), remembered, cancelKey, setStatus, action](std::optional<QString> path) {
-        if (!window)
-            return;
-        QMetaObject::invokeMethod(
-            window.data(),
-            [=] {
-                if (!path || path->isEmpty()) {
-                    setStatus(L10n::localized(cancelKey));
-                    return;
-                }
-                AppPreferences::saveFolder(QFileInfo(*path).absolutePath(), remembered);
-                action(*path);
-            },
-            Qt::QueuedConnection);
-    };
-}
-
-} // namespace
-
 void BackupActions::openBackupSavePanel()
 {
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("quillStead-Backup speichern"));
-    panel.directory = startFolder({FolderKind::backup});
+    panel.directory = FolderPanels::startFolder({FolderKind::backup});
     panel.fileName = defaultBackupFileName();
     panel.nameFilters = {QStringLiteral("JSON (*.json)")};
     panel.defaultSuffix = QStringLiteral("json");
     PanelService::shared().runSavePanel(m_window, panel,
-                                        afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup abgebrochen."),
+                                        FolderPanels::afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup abgebrochen."),
                                                    m_hooks.setScanStatus, [this](const QString& path) { exportBackup(path); }));
 }
 
@@ -129,12 +93,12 @@ void BackupActions::openBackupRestorePanel()
 {
     PanelService::OpenPanel panel;
     panel.title = L10n::localized(QStringLiteral("quillStead-Backup auswählen"));
-    panel.directory = startFolder({FolderKind::backup});
+    panel.directory = FolderPanels::startFolder({FolderKind::backup});
     panel.nameFilters = {QStringLiteral("JSON (*.json)")};
     panel.chooseDirectories = false;
     PanelService::shared().runOpenPanel(
         m_window, panel,
-        afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup-Wiederherstellung abgebrochen."), m_hooks.setScanStatus,
+        FolderPanels::afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup-Wiederherstellung abgebrochen."), m_hooks.setScanStatus,
                    [this](const QString& path) { previewBackupRestore(path); }));
 }
 
@@ -142,13 +106,13 @@ void BackupActions::openReaderPackageSavePanel()
 {
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("quillStead Reader-Paket speichern"));
-    panel.directory = startFolder({FolderKind::exportFolder, FolderKind::backup});
+    panel.directory = FolderPanels::startFolder({FolderKind::exportFolder, FolderKind::backup});
     panel.fileName = defaultReaderPackageFileName();
     panel.nameFilters = {QStringLiteral("quillStead Reader (*.quillsteadreader)")};
     panel.defaultSuffix = QStringLiteral("quillsteadreader");
     PanelService::shared().runSavePanel(
         m_window, panel,
-        afterPanel(m_window, FolderKind::exportFolder, QStringLiteral("Reader-Paket abgebrochen."), m_hooks.setScanStatus,
+        FolderPanels::afterPanel(m_window, FolderKind::exportFolder, QStringLiteral("Reader-Paket abgebrochen."), m_hooks.setScanStatus,
                    [this](const QString& path) { exportReaderPackage(path); }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
@@ -9,6 +10,8 @@
 #include "app/TitleKey.h"
 #include "app/WindowChromeStyler.h"
 #include "backup_export/BackupActions.h"
+#include "backup_export/BackupExporter.h"
+#include "import/CSVImporter.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "library/DetailColumn.h"
@@ -26,6 +29,7 @@
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QSet>
@@ -813,7 +817,43 @@ QString ContentView::textHighlightQuery() const
 
 // --- Tools ------------------------------------------------------------------------------
 
-void ContentView::openCSVPanel() {}
+void ContentView::openCSVPanel()
+{
+    PanelService::OpenPanel panel;
+    panel.title = L10n::localized(QStringLiteral("CSV-Datei importieren"));
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::csv});
+    panel.nameFilters = {L10n::localized(QStringLiteral("CSV-Dateien (*.csv)")),
+                         L10n::localized(QStringLiteral("Textdateien (*.txt *.tsv *.text)")),
+                         L10n::localized(QStringLiteral("Alle Dateien (*)"))};
+    PanelService::shared().runOpenPanel(
+        this, panel,
+        FolderPanels::afterPanel(this, AppPreferences::FolderKind::csv, QStringLiteral("CSV-Auswahl abgebrochen."),
+                                 [this](const QString& status) { setScanStatus(status); },
+                                 [this](const QString& path) { importCSV(path); }));
+}
+
+void ContentView::importCSV(const QString& path)
+{
+    BackupExporter::SafetyBackup backup;
+    try {
+        backup = BackupExporter::writeAutomaticSafetyBackup(fetchAllPoems(true), QStringLiteral("pre-csv-import"));
+    } catch (const quill::Error& error) {
+        setScanStatus(L10n::localizedFormat(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"),
+                                            error.description()));
+        return;
+    }
+    const CSVImporter::Result result = CSVImporter::importGedichte(path, m_context);
+    if (result.error) {
+        setScanStatus(L10n::localizedFormat(QStringLiteral("CSV Fehler: %@ | %@"), *result.error, result.diagnostics));
+    } else {
+        setScanStatus(L10n::localizedFormat(
+            QStringLiteral("CSV Import: %d neu, %d aktualisiert, %d übersprungen. Zeilen: %d, Spalten: %d, "
+                           "Trennzeichen: %@. Sicherheitsbackup: %@. %@"),
+            result.inserted, result.updated, result.skipped, result.rows, result.maxColumns, result.delimiter,
+            QFileInfo(backup.url).fileName(), result.diagnostics));
+    }
+    reloadRows();
+}
 void ContentView::openFolderScanPanel(bool) {}
 void ContentView::openImportReport() {}
 void ContentView::undoLastTextImport() {}

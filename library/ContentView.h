@@ -197,10 +197,16 @@ public:
     QString textHighlightQuery() const;
 
     // --- Tools ----------------------------------------------------------------------------
-    // The tool panel's actions (backup, reader package and restore: below). The CSV import,
-    // the folder scans, the import report, undo of the last import, duplicate check and
-    // statistics are not connected to their operations yet: their tiles do nothing for now.
+    // The tool panel's actions (backup, reader package and restore: below). The folder scans,
+    // the import report, undo of the last import, duplicate check and statistics are not
+    // connected to their operations yet: their tiles do nothing for now.
+    //
+    // CSV import: the panel, then importCSV() with the chosen file (the folder that holds it
+    // is remembered). importCSV() writes a "pre-csv-import" safety backup of every poem first
+    // and imports nothing when that fails; otherwise it imports, reports in the status line
+    // and reloads the list.
     void openCSVPanel();
+    void importCSV(const QString& path);
     void openFolderScanPanel(bool imagesOnly);
     void openImportReport();
     void undoLastTextImport();

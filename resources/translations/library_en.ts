@@ -407,5 +407,37 @@
         <source>Papierkorb-Aktion fehlgeschlagen: %@</source>
         <translation>Trash action failed: %@</translation>
     </message>
+    <message>
+        <source>CSV-Datei importieren</source>
+        <translation>Import CSV File</translation>
+    </message>
+    <message>
+        <source>CSV-Dateien (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Textdateien (*.txt *.tsv *.text)</source>
+        <translation>Text files (*.txt *.tsv *.text)</translation>
+    </message>
+    <message>
+        <source>Alle Dateien (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>CSV-Auswahl abgebrochen.</source>
+        <translation>CSV selection cancelled.</translation>
+    </message>
+    <message>
+        <source>CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)</source>
+        <translation>CSV import cancelled: safety backup failed (%@)</translation>
+    </message>
+    <message>
+        <source>CSV Fehler: %@ | %@</source>
+        <translation>CSV error: %@ | %@</translation>
+    </message>
+    <message>
+        <source>CSV Import: %d neu, %d aktualisiert, %d übersprungen. Zeilen: %d, Spalten: %d, Trennzeichen: %@. Sicherheitsbackup: %@. %@</source>
+        <translation>CSV import: %d new, %d updated, %d skipped. Rows: %d, columns: %d, delimiter: %@. Safety backup: %@. %@</translation>
+    </message>
 </context>
 </TS>
