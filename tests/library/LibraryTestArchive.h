@@ -9,10 +9,13 @@
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "library/ContentView.h"
+#include "library/LibrarySidebar.h"
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <ctime>
 
@@ -91,6 +94,16 @@ public:
 
     std::unique_ptr<ContentView> window() { return std::make_unique<ContentView>(context()); }
 
+    // The window, shown on the (offscreen) screen as a person would see it.
+    std::unique_ptr<ContentView> shownWindow()
+    {
+        std::unique_ptr<ContentView> w = window();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            qFatal("window not shown");
+        return w;
+    }
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<PersistenceController> m_controller;
@@ -103,4 +116,12 @@ inline QStringList rowTitles(const ContentView& window)
     for (const ContentView::PoemRow& row : window.rows())
         titles << row.title;
     return titles;
+}
+
+// The status line under the sidebar's "Status" heading as shown; empty while hidden.
+inline QString statusLine(const ContentView& window)
+{
+    const LibrarySidebar* sidebar = window.sidebar();
+    return sidebar->statusSection()->isVisible() && sidebar->statusLabel()->isVisible() ? sidebar->statusLabel()->text()
+                                                                                        : QString();
 }

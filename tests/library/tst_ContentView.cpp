@@ -86,13 +86,6 @@ QString countLine(const ContentView& window)
     return window.listColumn()->countLabel()->text();
 }
 
-QString statusLine(const ContentView& window)
-{
-    const LibrarySidebar* sidebar = window.sidebar();
-    return sidebar->statusSection()->isVisible() && sidebar->statusLabel()->isVisible() ? sidebar->statusLabel()->text()
-                                                                                        : QString();
-}
-
 CategoryFilterButton* categoryButton(const ContentView& window, const QString& title)
 {
     for (CategoryFilterButton* button : window.sidebar()->categoryButtons()) {

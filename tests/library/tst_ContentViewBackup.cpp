@@ -20,22 +20,6 @@
 
 namespace {
 
-QString statusLine(const ContentView& window)
-{
-    const LibrarySidebar* sidebar = window.sidebar();
-    return sidebar->statusSection()->isVisible() && sidebar->statusLabel()->isVisible() ? sidebar->statusLabel()->text()
-                                                                                        : QString();
-}
-
-std::unique_ptr<ContentView> show(LibraryTestArchive& archive)
-{
-    std::unique_ptr<ContentView> window = archive.window();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qFatal("window not shown");
-    return window;
-}
-
 // Clicks a tile of the tool panel, as a person starts the actions.
 void clickTile(ContentView& window, const char* title)
 {
@@ -74,14 +58,14 @@ void ContentViewBackupTest::dailyBackupWhenTheWindowAppears()
     archive.addSaved({.title = QStringLiteral("Im Papierkorb"), .deletedAt = LibraryTestArchive::day(2)});
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
 
-    const auto window = show(archive);
+    const auto window = archive.shownWindow();
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
     QCOMPARE(statusLine(*window), QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
                                       + safetyBackups(QStringLiteral("daily")).first());
     QVERIFY(window->sidebar()->revealButton()->isVisible());
 
     // A second window on the same day writes nothing and says nothing.
-    const auto again = show(archive);
+    const auto again = archive.shownWindow();
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
     QCOMPARE(statusLine(*again), QString());
 }
@@ -91,7 +75,7 @@ void ContentViewBackupTest::backupAndReaderPackageThroughPanels()
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Winter")});
     archive.addSaved({.title = QStringLiteral("Weg"), .deletedAt = LibraryTestArchive::day(2)});
-    const auto window = show(archive);
+    const auto window = archive.shownWindow();
     AnsweringPanelService& panels = AnsweringPanelService::install();
     QTemporaryDir dir;
 
@@ -139,7 +123,7 @@ void ContentViewBackupTest::restoreThroughTheSheet()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"app\":\"quillStead\"}");
     }
-    const auto window = show(archive);
+    const auto window = archive.shownWindow();
     window->selectPoem(winter->objectID());
     AnsweringPanelService& panels = AnsweringPanelService::install();
 

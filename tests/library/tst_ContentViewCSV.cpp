@@ -14,26 +14,10 @@
 
 namespace {
 
-QString statusLine(const ContentView& window)
-{
-    const LibrarySidebar* sidebar = window.sidebar();
-    return sidebar->statusSection()->isVisible() && sidebar->statusLabel()->isVisible() ? sidebar->statusLabel()->text()
-                                                                                        : QString();
-}
-
 QStringList safetyBackups()
 {
     return QDir(ApplicationFolder::path() + QStringLiteral("/Safety Backups"))
         .entryList({QStringLiteral("pre-csv-import-*.json")}, QDir::Files);
-}
-
-std::unique_ptr<ContentView> shown(LibraryTestArchive& archive)
-{
-    std::unique_ptr<ContentView> window = archive.window();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        qFatal("window not shown");
-    return window;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -68,7 +52,7 @@ void ContentViewCSVTest::importThroughTheTile()
 {
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Über die Brücke"), .text = QStringLiteral("alt")});
-    auto window = shown(archive);
+    auto window = archive.shownWindow();
 
     const QString path = m_files.filePath(QStringLiteral("Gedichte März.csv"));
     writeFile(path, "Titel;Text;Kategorie\n\"UEBER die Bruecke!\";neu;Natur\nAbendlied;Der Mond ist aufgegangen;Natur\n");
@@ -90,7 +74,7 @@ void ContentViewCSVTest::importThroughTheTile()
 void ContentViewCSVTest::cancelledPanel()
 {
     LibraryTestArchive archive;
-    auto window = shown(archive);
+    auto window = archive.shownWindow();
     AnsweringPanelService::install(); // no path prepared: the panel is cancelled
     window->openCSVPanel();
     QTRY_COMPARE(statusLine(*window), QStringLiteral("CSV-Auswahl abgebrochen."));
@@ -101,7 +85,7 @@ void ContentViewCSVTest::unreadableFileIsReportedAfterTheSafetyBackup()
 {
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Winter")});
-    auto window = shown(archive);
+    auto window = archive.shownWindow();
     window->importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
     QCOMPARE(safetyBackups().size(), 1);
     QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
@@ -113,7 +97,7 @@ void ContentViewCSVTest::failedSafetyBackupImportsNothing()
 {
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Winter")});
-    auto window = shown(archive);
+    auto window = archive.shownWindow();
     // A file stands where the safety backups' folder belongs.
     QVERIFY(QDir().mkpath(ApplicationFolder::path()));
     writeFile(ApplicationFolder::path() + QStringLiteral("/Safety Backups"), "kein Ordner");
