@@ -63,6 +63,14 @@ Poem* insert(ManagedObjectContext& context, const PoemBackup& v)
     return p;
 }
 
+// A store in a file of its own, which the test can also open directly.
+struct StoreOnDisk {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("store.sqlite"));
+    PersistenceController controller{path};
+    ManagedObjectContext& context = controller.container().viewContext();
+};
+
 Backup backupOf(const QList<PoemBackup>& poems, const QDateTime& exportedAt = utc("2024-03-01T00:00:00"))
 {
     Backup b;
@@ -390,10 +398,9 @@ void BackupExporterTest::fixtureRestoresAndOurBackupOfItReadsBackEqual()
 
 void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure()
 {
-    QTemporaryDir dir;
-    const QString storePath = dir.filePath(QStringLiteral("store.sqlite"));
-    PersistenceController controller(storePath);
-    ManagedObjectContext& context = controller.container().viewContext();
+    StoreOnDisk store;
+    const QString& storePath = store.path;
+    ManagedObjectContext& context = store.context;
     const PoemBackup same = poem(uuid(1), QStringLiteral("Gleich"));
     Poem* stored = insert(context, same);
     context.save();
@@ -423,10 +430,9 @@ void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure
 
 void BackupExporterTest::restoreFailingHalfwayTakesBackItsChanges()
 {
-    QTemporaryDir dir;
-    const QString storePath = dir.filePath(QStringLiteral("store.sqlite"));
-    PersistenceController controller(storePath);
-    ManagedObjectContext& context = controller.container().viewContext();
+    StoreOnDisk store;
+    const QString& storePath = store.path;
+    ManagedObjectContext& context = store.context;
     const PoemBackup clean = poem(uuid(3), QStringLiteral("Sauber"));
     const PoemBackup edited = poem(uuid(4), QStringLiteral("Bearbeitet"));
     const PoemBackup unreadable = poem(uuid(1), QStringLiteral("Unlesbar"));
