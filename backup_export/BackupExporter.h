@@ -113,7 +113,9 @@ Preview previewRestore(const QString& path, const QList<Poem*>& localPoems);
 
 // Adds the backup poems that have no local partner and, in mode missingAndUpdate, applies the
 // others over their partner where they differ; never deletes. Saves the context once when it
-// has changes. A failed save is thrown and leaves the changes pending in the context.
+// has changes. A failed save is thrown and leaves the changes pending in the context; any
+// other failure on the way (a stored rich text that cannot be read) takes back every change
+// the restore made before it is thrown.
 RestoreResult restore(const Backup& backup, ManagedObjectContext& context, RestoreMode mode);
 
 // The rules behind these functions.

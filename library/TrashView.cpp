@@ -322,10 +322,22 @@ void TrashView::confirmEmptyTrash()
 void TrashView::restore(Poem* poem)
 {
     const QString title = displayTitle(*poem);
+    // A poem with changes of its own still pending (from the editor, or a move to the trash
+    // whose save failed) keeps them when this save fails: only the two values set here go back.
+    const bool hadChanges = poem->hasChanges();
+    const std::optional<QDateTime> deletedAt = poem->deletedAt();
+    const std::optional<QDateTime> updatedAt = poem->updatedAt();
     poem->setDeletedAt(std::nullopt);
     poem->setUpdatedAt(QDateTime::currentDateTimeUtc());
     saveChanges(L10n::localizedFormat(QStringLiteral("Gedicht wiederhergestellt: %@"), title),
-                [this, poem] { m_context.refresh(poem, false); });
+                [this, poem, hadChanges, deletedAt, updatedAt] {
+                    if (!hadChanges) {
+                        m_context.refresh(poem, false);
+                        return;
+                    }
+                    poem->setDeletedAt(deletedAt);
+                    poem->setUpdatedAt(updatedAt);
+                });
 }
 
 void TrashView::deletePermanently(Poem* poem)

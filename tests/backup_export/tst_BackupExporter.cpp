@@ -63,6 +63,14 @@ Poem* insert(ManagedObjectContext& context, const PoemBackup& v)
     return p;
 }
 
+// A store in a file of its own, which the test can also open directly.
+struct StoreOnDisk {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("store.sqlite"));
+    PersistenceController controller{path};
+    ManagedObjectContext& context = controller.container().viewContext();
+};
+
 Backup backupOf(const QList<PoemBackup>& poems, const QDateTime& exportedAt = utc("2024-03-01T00:00:00"))
 {
     Backup b;
@@ -123,6 +131,7 @@ private slots:
     void restoreModes();
     void fixtureRestoresAndOurBackupOfItReadsBackEqual();
     void restoreSavesPendingChangesAndLeavesThemPendingOnFailure();
+    void restoreFailingHalfwayTakesBackItsChanges();
     void writeBackupCarriesTheStoredValues();
     void cleanedPrefix_data();
     void cleanedPrefix();
@@ -389,10 +398,9 @@ void BackupExporterTest::fixtureRestoresAndOurBackupOfItReadsBackEqual()
 
 void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure()
 {
-    QTemporaryDir dir;
-    const QString storePath = dir.filePath(QStringLiteral("store.sqlite"));
-    PersistenceController controller(storePath);
-    ManagedObjectContext& context = controller.container().viewContext();
+    StoreOnDisk store;
+    const QString& storePath = store.path;
+    ManagedObjectContext& context = store.context;
     const PoemBackup same = poem(uuid(1), QStringLiteral("Gleich"));
     Poem* stored = insert(context, same);
     context.save();
@@ -418,6 +426,51 @@ void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure
     QVERIFY(context.hasChanges());
     QVERIFY(poemWithId(context, uuid(2)));
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{QStringLiteral("1")});
+}
+
+void BackupExporterTest::restoreFailingHalfwayTakesBackItsChanges()
+{
+    StoreOnDisk store;
+    const QString& storePath = store.path;
+    ManagedObjectContext& context = store.context;
+    const PoemBackup clean = poem(uuid(3), QStringLiteral("Sauber"));
+    const PoemBackup edited = poem(uuid(4), QStringLiteral("Bearbeitet"));
+    const PoemBackup unreadable = poem(uuid(1), QStringLiteral("Unlesbar"));
+    Poem* cleanPoem = insert(context, clean);
+    Poem* editedPoem = insert(context, edited);
+    insert(context, unreadable);
+    context.save();
+    // Changes of its own that wait for a save.
+    editedPoem->setWriterNotes(QStringLiteral("ungespeichert"));
+    editedPoem->setRichTextData(QByteArray("neu"));
+
+    // The backup adds a poem and changes two (told apart by their titles, so without reading
+    // their rich text), then needs the rich text of a poem whose other values are equal, and
+    // the store cannot give it.
+    PoemBackup cleanChanged = clean;
+    cleanChanged.title = QStringLiteral("Sauber, geändert");
+    PoemBackup editedChanged = edited;
+    editedChanged.title = QStringLiteral("Bearbeitet, geändert");
+    RawConnection raw(storePath);
+    raw.exec(QStringLiteral("ALTER TABLE Poem RENAME COLUMN richTextData TO gone"));
+    QVERIFY_THROWS_EXCEPTION(quill::Error,
+                             restore(backupOf({poem(uuid(2), QStringLiteral("Neu")), cleanChanged, editedChanged, unreadable}),
+                                     context, RestoreMode::missingAndUpdate));
+
+    // Nothing of the restore is left for the next save; the poem's own pending changes are.
+    QCOMPARE(allPoems(context).size(), 3);
+    QVERIFY(!poemWithId(context, uuid(2)));
+    QCOMPARE(cleanPoem->title(), clean.title);
+    QVERIFY(!cleanPoem->hasChanges());
+    QCOMPARE(editedPoem->title(), edited.title);
+    QCOMPARE(editedPoem->writerNotes(), std::optional<QString>(QStringLiteral("ungespeichert")));
+    QCOMPARE(editedPoem->richTextData(), std::optional<QByteArray>(QByteArray("neu")));
+    QCOMPARE(editedPoem->updatedAt(), edited.updatedAt);
+
+    raw.exec(QStringLiteral("ALTER TABLE Poem RENAME COLUMN gone TO richTextData"));
+    context.save();
+    QCOMPARE(raw.rows(QStringLiteral("SELECT title FROM Poem ORDER BY title")),
+             (QStringList{QStringLiteral("Bearbeitet"), QStringLiteral("Sauber"), QStringLiteral("Unlesbar")}));
 }
 
 void BackupExporterTest::writeBackupCarriesTheStoredValues()

@@ -64,6 +64,8 @@ private slots:
     void emptyingDeletesAllInOneSave();
     void failedSaveTakesBackOnlyItsOwnChanges_data();
     void failedSaveTakesBackOnlyItsOwnChanges();
+    void failedRestoreKeepsThePoemsOwnPendingChanges_data();
+    void failedRestoreKeepsThePoemsOwnPendingChanges();
     void followsTheContext();
     void escapeCloses();
 };
@@ -249,6 +251,44 @@ void TrashViewTest::failedSaveTakesBackOnlyItsOwnChanges()
     archive.save();
     QVERIFY(raw.rows(QStringLiteral("SELECT title FROM Poem")).contains(QStringLiteral("Im Editor, geändert")));
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM Poem WHERE deletedAt IS NOT NULL")), QStringList{"2"});
+}
+
+void TrashViewTest::failedRestoreKeepsThePoemsOwnPendingChanges_data()
+{
+    QTest::addColumn<bool>("trashedInStore"); // else its move to the trash is still pending
+    QTest::newRow("trashed and saved, text edited since") << true;
+    QTest::newRow("move to the trash not saved yet") << false;
+}
+
+void TrashViewTest::failedRestoreKeepsThePoemsOwnPendingChanges()
+{
+    QFETCH(bool, trashedInStore);
+    LibraryTestArchive archive;
+    Poem* poem = archive.addSaved(
+        {.title = QStringLiteral("Offen"), .deletedAt = trashedInStore ? std::optional(deletedAt(5)) : std::nullopt});
+    // Changes of the poem itself that wait for a save.
+    poem->setText(QStringLiteral("Neue Zeile"));
+    if (!trashedInStore)
+        poem->setDeletedAt(deletedAt(5));
+    Recorder recorder;
+    TrashView view(archive.context(), recorder.onChanged(), recorder.onStatus());
+    view.show();
+    QCOMPARE(view.rows().size(), 1);
+    RawConnection raw(archive.storePath());
+    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+
+    QTest::mouseClick(rowButton(view, 0, "restoreButton"), Qt::LeftButton);
+
+    // Still in the trash, with its edited text.
+    QCOMPARE(view.rows().size(), 1);
+    QCOMPARE(poem->deletedAt(), std::optional(deletedAt(5)));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("Neue Zeile")));
+    QCOMPARE(recorder.events.size(), 1);
+    QVERIFY(recorder.events[0].startsWith(QStringLiteral("status: Papierkorb-Aktion fehlgeschlagen: ")));
+
+    raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    archive.save();
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem WHERE deletedAt IS NOT NULL")), QStringList{"Neue Zeile"});
 }
 
 void TrashViewTest::followsTheContext()
