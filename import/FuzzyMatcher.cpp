@@ -39,6 +39,23 @@ bool isNoiseWord(std::string_view word)
     return std::find(noiseWordList.begin(), noiseWordList.end(), word) != noiseWordList.end();
 }
 
+// The characters of the noise words.
+bool isNoiseLetter(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Combining marks and format characters (soft hyphen, zero-width space, direction marks,
+// joiners): the engine sees no word boundary in front of them and looks past them for the
+// character before a position.
+bool isTransparent(char32_t c)
+{
+    if (c < 0x80)
+        return false;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || category == QChar::Other_Format;
+}
+
 // One code point of `s` at `i`; advances `i`.
 char32_t nextCodePoint(const QString& s, qsizetype& i)
 {
@@ -49,9 +66,21 @@ char32_t nextCodePoint(const QString& s, qsizetype& i)
     return c;
 }
 
+// Whether a word that ends before `position` ends at a word boundary: at the end of the text,
+// or before a character that is neither a word character nor transparent.
+bool boundaryAt(const QString& s, qsizetype position)
+{
+    if (position >= s.size())
+        return true;
+    const char32_t c = nextCodePoint(s, position);
+    return !isTransparent(c) && !isWordCharacter(c);
+}
+
 // The matching form as ASCII bytes. Removing the noise words is independent of the order of
-// the list: a whole-word match is exactly a maximal run of word characters equal to the word,
-// and removing it leaves its non-word neighbours in place, so no new run forms.
+// the list: a whole-word match is a maximal run of the word's letters with no word character
+// before it (looking past marks and format characters) and a character after it that is
+// neither a word character nor transparent; removing it leaves such neighbours in place, so
+// no new match forms.
 QByteArray matchingForm(const QString& title)
 {
     bool ascii = true;
@@ -88,37 +117,31 @@ QByteArray matchingForm(const QString& title)
         }
     };
 
+    // A noise word is removed where it stands between two word boundaries of the engine.
+    // `previousIsWord` says whether the nearest earlier character that is neither a combining
+    // mark nor a format character is a word character.
+    bool previousIsWord = false;
     qsizetype i = 0;
     while (i < lower.size()) {
-        const qsizetype runStart = i;
+        const qsizetype start = i;
         const char32_t c = nextCodePoint(lower, i);
-        if (!isWordCharacter(c)) {
-            put(c);
-            continue;
-        }
-        // A run of word characters: find its end, then drop it if it is a noise word.
-        qsizetype runEnd = i;
-        bool runIsAscii = c < 0x80;
-        while (runEnd < lower.size()) {
-            qsizetype next = runEnd;
-            const char32_t d = nextCodePoint(lower, next);
-            if (!isWordCharacter(d))
-                break;
-            runIsAscii = runIsAscii && d < 0x80;
-            runEnd = next;
-        }
-        if (runIsAscii && size_t(runEnd - runStart) <= longestNoiseWord) {
-            char word[longestNoiseWord];
-            for (qsizetype k = runStart; k < runEnd; ++k)
-                word[k - runStart] = char(lower[k].unicode());
-            if (isNoiseWord(std::string_view(word, size_t(runEnd - runStart)))) {
-                i = runEnd;
-                continue;
+        if (!previousIsWord && isNoiseLetter(c)) {
+            qsizetype end = i;
+            while (end < lower.size() && isNoiseLetter(lower[end].unicode()))
+                ++end;
+            if (size_t(end - start) <= longestNoiseWord && boundaryAt(lower, end)) {
+                char word[longestNoiseWord];
+                for (qsizetype k = start; k < end; ++k)
+                    word[k - start] = char(lower[k].unicode());
+                if (isNoiseWord(std::string_view(word, size_t(end - start)))) {
+                    i = end; // the character at `end` is no word character: previousIsWord stays false
+                    continue;
+                }
             }
         }
-        i = runStart;
-        while (i < runEnd)
-            put(nextCodePoint(lower, i));
+        put(c);
+        if (!isTransparent(c))
+            previousIsWord = isWordCharacter(c);
     }
     out.truncate(write - first);
     return out;

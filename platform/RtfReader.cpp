@@ -339,6 +339,7 @@ private:
     void finishFontEntry();
     void finishColorEntry();
     void insertAttachment();
+    const QByteArray* attachmentData(const QString& name);
     QColor colorAt(int index) const;
     QTextCharFormat charFormat(const CharState& state);
     QTextBlockFormat blockFormat(const ParagraphState& state);
@@ -382,6 +383,9 @@ private:
     int m_attachmentHeight = 0;
     bool m_attachmentNameDone = false;
     int m_attachmentDepth = -1; // depth of the group the attachment character belongs to
+    // The package's files by name, made on the first attachment: a package may hold many.
+    QHash<QString, const QByteArray*> m_attachmentsByName;
+    bool m_attachmentsIndexed = false;
 
     // The few character formats of a document, made once each.
     struct CachedFormat {
@@ -1098,7 +1102,7 @@ void Parser::insertAttachment()
     QString name = m_attachmentName;
     if (name.endsWith(u' '))
         name.chop(1);
-    const QByteArray* data = m_package ? m_package->attachment(name) : nullptr;
+    const QByteArray* data = attachmentData(name);
     if (!data)
         return; // named in the text but missing from the package: nothing to show
     RichTextFormat::Picture picture;
@@ -1114,6 +1118,22 @@ void Parser::insertAttachment()
         picture.displaySize = *natural;
     }
     RichTextFormat::insertAttachment(m_cursor, picture);
+}
+
+// The data of the package's file of that name (the first one when a name repeats).
+const QByteArray* Parser::attachmentData(const QString& name)
+{
+    if (!m_package)
+        return nullptr;
+    if (!m_attachmentsIndexed) {
+        m_attachmentsIndexed = true;
+        m_attachmentsByName.reserve(m_package->attachments.size());
+        for (const FlatRtfd::File& file : m_package->attachments) {
+            if (!m_attachmentsByName.contains(file.name))
+                m_attachmentsByName.insert(file.name, &file.data);
+        }
+    }
+    return m_attachmentsByName.value(name, nullptr);
 }
 
 QTextCharFormat Parser::charFormat(const CharState& state)

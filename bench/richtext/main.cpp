@@ -2,9 +2,12 @@
 //
 // A 200-line poem with mixed formatting and three pictures is encoded to flat RTFD and decoded
 // again 1,000 times; the same document (pictures as data: URLs) goes through toHtml() and
-// setHtml() as often. Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_richtext [rounds]
+// setHtml() as often. Then packages with many small attachments, each named once in the text,
+// are decoded: the time per attachment should stay flat as their number grows.
+// Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_richtext [rounds]
 
 #include "app/PoemRichText.h"
+#include "platform/FlatRtfd.h"
 #include "platform/RichTextFormat.h"
 
 #include <QBuffer>
@@ -138,5 +141,20 @@ int main(int argc, char** argv)
     std::printf("Qt HTML    toHtml %8.3f ms  setHtml %7.3f ms  round trip %8.3f ms\n", toHtml * 1000 / rounds,
                 setHtml * 1000 / rounds, qt * 1000 / rounds);
     std::printf("ratio (flat RTFD / Qt HTML): %.2fx (goal: at most 1x)\n", ours / qt);
+
+    for (const int count : {5000, 20000, 80000}) {
+        FlatRtfd package;
+        package.rtf = "{\\rtf1 ";
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "Bild " + QByteArray::number(i) + ".png";
+            package.attachments.append(FlatRtfd::File{QString::fromLatin1(name), QByteArray("x")});
+            package.rtf += "{{\\NeXTGraphic " + name + " \\width20 \\height20}\xac}";
+        }
+        package.rtf += '}';
+        const QByteArray many = package.toByteArray();
+        const double time = seconds([&] { PoemRichText::decode(many); }, 1);
+        std::printf("%6d attachments (%lld bytes): decode %8.1f ms, %6.2f us per attachment\n", count,
+                    static_cast<long long>(many.size()), time * 1000, time * 1e6 / count);
+    }
     return 0;
 }

@@ -36,6 +36,14 @@ void FuzzyMatcherTest::normalize_data()
     QTest::newRow("decomposed umlaut keeps its letter") << QStringLiteral("Gru\u0308sse") << QStringLiteral("gru sse");
     QTest::newRow("precomposed umlaut") << QStringLiteral("Grüsse") << QStringLiteral("gr sse");
     QTest::newRow("mark after noise word joins it") << QStringLiteral("neu\u0301 lied") << QStringLiteral("neu lied");
+    // The engine finds no word boundary in front of a combining mark or a format character
+    // (soft hyphen, zero-width space, direction marks) and looks past them for the character
+    // before a word.
+    QTest::newRow("soft hyphen inside a word") << QStringLiteral("Druck\u00ADsache") << QStringLiteral("druck sache");
+    QTest::newRow("zero-width space inside a word") << QStringLiteral("neu\u200Bland") << QStringLiteral("neu land");
+    QTest::newRow("direction mark before a noise word") << QStringLiteral("Lied \u200Efinal") << QStringLiteral("lied");
+    QTest::newRow("format character after a letter") << QStringLiteral("a\u00ADscan") << QStringLiteral("a scan");
+    QTest::newRow("stray mark before a noise word") << QStringLiteral("Lied -\u0301final") << QStringLiteral("lied");
     QTest::newRow("character outside the BMP") << QStringLiteral("a\U0001F319b") << QStringLiteral("a b");
     QTest::newRow("only punctuation") << QStringLiteral(" –?! ") << QString();
     QTest::newRow("digits stay") << QStringLiteral("Sonett 12 (2019)") << QStringLiteral("sonett 12 2019");
