@@ -1,4 +1,5 @@
 #include "platform/JsonPullReader.h"
+#include "platform/HexDigit.h"
 
 #include "platform/Error.h"
 
@@ -55,17 +56,6 @@ int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
         return 4;
     }
     return 0;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void appendUtf8(QByteArray& out, char32_t code)
@@ -405,7 +395,7 @@ void JsonPullReader::appendEscape(QByteArray& buffer)
                 return -1;
             int value = 0;
             for (int i = 2; i < 6; ++i) {
-                const int h = hexValue(at[i]);
+                const int h = hexDigitValue(at[i]);
                 if (h < 0)
                     return -1;
                 value = value * 16 + h;

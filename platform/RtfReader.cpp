@@ -1,4 +1,5 @@
 #include "platform/RtfReader.h"
+#include "platform/HexDigit.h"
 
 #include "platform/FlatRtfd.h"
 #include "platform/RichTextDocument.h"
@@ -279,17 +280,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 QString typeIdentifierOf(const QByteArray& data, const QString& fileName)
 {
     if (data.startsWith("\x89PNG"))
@@ -562,8 +552,8 @@ void Parser::controlSequence()
 void Parser::controlSymbol(char symbol)
 {
     if (symbol == '\'') {
-        int high = m_position < m_end ? hexValue(m_position[0]) : -1;
-        int low = m_position + 1 < m_end ? hexValue(m_position[1]) : -1;
+        int high = m_position < m_end ? hexDigitValue(m_position[0]) : -1;
+        int low = m_position + 1 < m_end ? hexDigitValue(m_position[1]) : -1;
         if (high < 0 || low < 0)
             return;
         m_position += 2;
