@@ -4,7 +4,7 @@
 #include "app/ObjectID.h"
 #include "app/SortDescriptor.h"
 #include "backup_export/BackupExporter.h"
-#include "library/PoemDetailPane.h"
+#include "editor/PoemDetailPane.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/PoemDetailPane.h"
+#include "editor/PoemDetailPane.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 
 #include "app/AppTheme.h"
 #include "app/Poem.h"
-#include "library/PoemDetailPane.h"
+#include "editor/PoemDetailPane.h"
 
 #include <QPainter>
 #include <QPointer>
