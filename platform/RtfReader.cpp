@@ -204,6 +204,9 @@ struct Font {
 
 struct ExpandedColor {
     QColor color; // invalid: use the plain table's entry
+    // A named system colour (\cname textColor): the text keeps the default colour of wherever
+    // it is shown, so it has no explicit colour here, whatever the plain table says.
+    bool named = false;
 };
 
 enum class Word : quint8 {
@@ -1067,6 +1070,8 @@ void Parser::finishColorEntry()
         entry.color = QColor(component(0), component(1), component(2), m_components.size() >= 4 ? component(3) : 255);
     } else if (m_colorModel == ColorModel::gray && !m_components.isEmpty()) {
         entry.color = QColor(component(0), component(0), component(0), m_components.size() >= 2 ? component(1) : 255);
+    } else if (m_colorModel == ColorModel::named) {
+        entry.named = true;
     }
     if (m_expandedColors.size() < 10000)
         m_expandedColors.append(entry);
@@ -1078,8 +1083,13 @@ QColor Parser::colorAt(int index) const
 {
     if (index < 0)
         return QColor();
-    if (index < m_expandedColors.size() && m_expandedColors.at(index).color.isValid())
-        return m_expandedColors.at(index).color;
+    if (index < m_expandedColors.size()) {
+        const ExpandedColor& expanded = m_expandedColors.at(index);
+        if (expanded.named)
+            return QColor();
+        if (expanded.color.isValid())
+            return expanded.color;
+    }
     if (index < m_colors.size())
         return m_colors.at(index);
     return QColor();
