@@ -13,7 +13,9 @@ mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -fno-omit-frame-pointer \
   -I"$root" $(pkg-config --cflags Qt6Gui libzip) \
-  "$here/fuzz_docx.cpp" "$root/import/DocxReader.cpp" "$root/platform/RichTextFormat.cpp" \
+  "$here/fuzz_docx.cpp" "$root/import/DocxReader.cpp" "$root/import/DocxBodyReader.cpp" \
+  "$root/import/DocxPackage.cpp" "$root/import/DocxStyles.cpp" "$root/import/DocxXml.cpp" \
+  "$root/platform/RichTextFormat.cpp" \
   "$root/platform/Error.cpp" \
   $(pkg-config --libs Qt6Gui libzip) -lz -o "$out/fuzz_docx"
 
