@@ -284,6 +284,7 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     auto* delegate = new ProposalRowDelegate(m_list);
     m_list->setItemDelegate(delegate);

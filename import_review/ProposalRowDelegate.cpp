@@ -39,9 +39,10 @@ QRect ProposalRowDelegate::menuButtonRect(const QRect& rowRect)
     return QRect(rowRect.right() - width - 8, rowRect.bottom() - inset - height, width, height);
 }
 
-QSize ProposalRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ProposalRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 600, rowHeight);
+    // Rows take the view's width; only their height is asked for.
+    return QSize(1, rowHeight);
 }
 
 void ProposalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
