@@ -58,10 +58,9 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color)
 QString mediumDateTime(const QLocale& locale, const QDateTime& utc)
 {
     const QDateTime local = utc.toLocalTime();
-    const QString date = locale.language() == QLocale::German
-        ? locale.toString(local.date(), QStringLiteral("dd.MM.yyyy"))
-        : locale.toString(local.date(), QStringLiteral("MMM d, yyyy"));
-    return date + QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+    if (locale.language() == QLocale::German)
+        return locale.toString(local, QStringLiteral("dd.MM.yyyy, HH:mm"));
+    return locale.toString(local, QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
 }
 
 // One item: file name and status word, then "title • reason".
@@ -69,9 +68,9 @@ class ReportItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return QSize(option.rect.width(), 4 + 18 + 6 + 2 * 15 + 4);
+        return QSize(1, 4 + 18 + 6 + 2 * 15 + 4); // rows take the view's width
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -250,6 +249,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     m_list->setItemDelegate(new ReportItemDelegate(m_list));
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list, 1);
 }
 
