@@ -71,6 +71,16 @@ ImportReviewActions::~ImportReviewActions()
         delete m_reportSheet.data();
 }
 
+ImportReviewView* ImportReviewActions::reviewSheet() const
+{
+    return m_review.data();
+}
+
+ImportReportView* ImportReviewActions::reportSheet() const
+{
+    return m_reportSheet.data();
+}
+
 template <typename Result>
 void ImportReviewActions::inBackground(std::function<Result()> work, std::function<void(Result)> then)
 {
@@ -324,7 +334,7 @@ void ImportReviewActions::openImportReport()
         report = ImportReportStore::load();
     } catch (const quill::Error& error) {
         setStatus(L10n::localizedFormat(QStringLiteral("Importbericht konnte nicht geöffnet werden: %@"), error.description()));
-        m_hooks.setHasImportReport(hasReadableReport());
+        m_hooks.refreshImportReportFlag();
         return;
     }
     if (!report) {
@@ -355,7 +365,7 @@ void ImportReviewActions::undoLastTextImport()
 {
     auto fail = [this](const QString& description) {
         setStatus(L10n::localizedFormat(QStringLiteral("Rückgängig fehlgeschlagen: %@"), description));
-        m_hooks.setHasPendingTextImportUndo(hasPendingUndoRecord());
+        m_hooks.refreshImportUndoFlag();
     };
 
     QList<ImportUndoItem> record;
@@ -374,7 +384,7 @@ void ImportReviewActions::undoLastTextImport()
         return;
     }
     if (record.isEmpty()) {
-        m_hooks.setHasPendingTextImportUndo(false);
+        m_hooks.refreshImportUndoFlag();
         setStatus(L10n::localized(QStringLiteral("Kein Import zum Rückgängigmachen vorhanden.")));
         return;
     }
@@ -426,7 +436,7 @@ void ImportReviewActions::undoLastTextImport()
             + L10n::localizedFormat(QStringLiteral("Die Rückgängig-Datei konnte nicht gelöscht werden und wird nicht mehr angeboten (%@)."),
                                     error.description());
     }
-    m_hooks.setHasPendingTextImportUndo(false);
+    m_hooks.refreshImportUndoFlag();
     setStatus(status);
     m_hooks.reloadRows();
 }

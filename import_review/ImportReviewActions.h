@@ -38,8 +38,9 @@ public:
         // The import review opens (true) or closes (false); on closing the window re-reads the
         // undo record and the report, reloads and refreshes the trash count.
         std::function<void(bool shown)> setShowImportReview;
-        std::function<void(bool pending)> setHasPendingTextImportUndo;
-        std::function<void(bool readable)> setHasImportReport;
+        // Re-read whether a non-empty undo record and a readable report are stored.
+        std::function<void()> refreshImportUndoFlag;
+        std::function<void()> refreshImportReportFlag;
         std::function<void()> reloadRows;
     };
 
@@ -62,7 +63,7 @@ public:
     static QString relativePath(const QString& canonicalFolder, const QString& filePath);
 
     // The review sheet while it is shown.
-    ImportReviewView* reviewSheet() const { return m_review; }
+    ImportReviewView* reviewSheet() const;
     // The text import of the review's start button (set by the text import; empty for now).
     void setTextImportRunner(std::function<void(ImportReviewView&)> runner) { m_textImportRunner = std::move(runner); }
     // The picture import of the review's start button.
@@ -72,7 +73,7 @@ public:
     // The report tile: opens the report window for the stored report.
     void openImportReport();
     const std::optional<ImportReport>& importReport() const { return m_importReport; }
-    ImportReportView* reportSheet() const { return m_reportSheet; }
+    ImportReportView* reportSheet() const;
     void closeImportReport();
 
     // The undo tile: writes the previous texts of the last import back into the poems.

@@ -51,8 +51,8 @@ struct Window {
                 [this](const QString& status) { statuses << status; },
                 [this](bool on) { scanning << on; },
                 [this](bool shown) { reviewShown << shown; },
-                [this](bool pending) { hasUndo = pending; },
-                [this](bool readable) { hasReport = readable; },
+                [this] { hasUndo = ImportReviewActions::hasPendingUndoRecord(); },
+                [this] { hasReport = ImportReviewActions::hasReadableReport(); },
                 [this] { ++reloads; }};
     }
 
