@@ -116,6 +116,12 @@ void ProposalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     buttonOption.fontMetrics = captionMetrics;
     painter->setFont(caption);
     style->drawControl(QStyle::CE_PushButton, &buttonOption, painter, widget);
+
+    // A hairline between rows.
+    QColor line = secondary;
+    line.setAlphaF(0.25);
+    painter->setPen(line);
+    painter->drawLine(option.rect.bottomLeft() + QPoint(8, 0), option.rect.bottomRight() - QPoint(8, 0));
     painter->restore();
 }
 
