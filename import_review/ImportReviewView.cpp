@@ -207,11 +207,19 @@ ImportReviewView::ImportReviewView(QList<Poem*> poems, QList<ImportProposal> pro
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(localized("Import prüfen"));
-    m_poemChoices = poemChoices(m_poems);
-    m_titleById.reserve(m_poemChoices.size());
-    for (const PoemChoice& choice : std::as_const(m_poemChoices)) {
-        if (!m_titleById.contains(choice.idString))
-            m_titleById.insert(choice.idString, choice.title);
+    // The title the first sorted choice of each id would show, without sorting them all.
+    m_titleById.reserve(m_poems.size());
+    for (const Poem* poem : std::as_const(m_poems)) {
+        const std::optional<QUuid> id = poem->id();
+        if (!id)
+            continue;
+        const QString title = poem->title().value_or(QStringLiteral("(ohne Titel)"));
+        const QString key = JsonWriter::uuidString(*id);
+        const auto existing = m_titleById.constFind(key);
+        if (existing == m_titleById.constEnd())
+            m_titleById.insert(key, title);
+        else if (plainLess(title.normalized(QString::NormalizationForm_C), existing->normalized(QString::NormalizationForm_C)))
+            m_titleById.insert(key, title);
     }
     buildLayout(scannedFilesCount, proposalsCount);
     if (imagesOnly)
@@ -406,6 +414,13 @@ QList<int> ImportReviewView::filteredProposalIndices() const
     return indices;
 }
 
+const QList<ImportReviewView::PoemChoice>& ImportReviewView::poemChoices() const
+{
+    if (!m_poemChoices)
+        m_poemChoices = poemChoices(m_poems);
+    return *m_poemChoices;
+}
+
 QString ImportReviewView::currentChosenTitle(const ImportProposal& proposal) const
 {
     return currentChosenTitle(proposal, m_titleById);
@@ -537,7 +552,7 @@ void ImportReviewView::openAllPoemsPicker(int proposalIndex)
     m_picker = new PoemChooserSheet(
         [this](const QString& search) {
             QList<PoemChooserSheet::Choice> shown;
-            const QList<PoemChoice> kept = filteredPoemChoices(m_poemChoices, search);
+            const QList<PoemChoice> kept = filteredPoemChoices(poemChoices(), search);
             shown.reserve(kept.size());
             for (const PoemChoice& choice : kept)
                 shown.append({choice.title, choice.idString});

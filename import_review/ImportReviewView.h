@@ -95,7 +95,8 @@ public:
     ProposalFilter filter() const { return m_filter; }
     void setFilter(ProposalFilter filter);
     QList<int> filteredProposalIndices() const;
-    QList<PoemChoice> poemChoices() const { return m_poemChoices; }
+    // Sorted when first asked for (the chooser), not when the sheet opens.
+    const QList<PoemChoice>& poemChoices() const;
     QString currentChosenTitle(const ImportProposal& proposal) const;
 
     // Options of the text import.
@@ -158,8 +159,8 @@ private:
     ManagedObjectContext& m_context;
     Hooks m_hooks;
 
-    QList<PoemChoice> m_poemChoices;
-    QHash<QString, QString> m_titleById; // first choice per id
+    mutable std::optional<QList<PoemChoice>> m_poemChoices;
+    QHash<QString, QString> m_titleById; // the title of the first choice per id
 
     ProposalFilter m_filter;
     bool m_isImporting = false;

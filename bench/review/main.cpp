@@ -6,6 +6,7 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "import_review/ImportReviewView.h"
+#include "import_review/PoemChooserSheet.h"
 #include "platform/JsonWriter.h"
 
 #include <QAbstractButton>
@@ -74,6 +75,7 @@ int main(int argc, char* argv[])
     std::printf("%d proposals over %d poems, %d runs; medians:\n", proposalCount, poemCount, runs);
 
     std::vector<double> open;
+    std::vector<double> chooser;
     std::vector<std::vector<double>> switches(4);
     const QList<ImportReviewView::ProposalFilter> filters = ImportReviewView::allFilters();
     for (int run = 0; run < runs; ++run) {
@@ -84,6 +86,13 @@ int main(int argc, char* argv[])
         view.show();
         view.grab(); // the first paint of the whole sheet, synchronously
         open.push_back(timer.nsecsElapsed() / 1e6);
+
+        // The poem chooser sorts every poem by title when it first opens.
+        timer.restart();
+        view.openAllPoemsPicker(0);
+        view.allPoemsPicker()->grab();
+        chooser.push_back(timer.nsecsElapsed() / 1e6);
+        view.allPoemsPicker()->accept();
 
         for (int round = 0; round < 5; ++round) {
             for (int f = 0; f < filters.size(); ++f) {
@@ -98,6 +107,7 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("  open to first paint: %8.2f ms\n", median(open));
+    std::printf("  open the poem chooser:%7.2f ms\n", median(chooser));
     for (int f = 0; f < filters.size(); ++f) {
         std::printf("  switch to %-10s %8.2f ms\n", qPrintable(ImportReviewView::rawValue(filters[f]) + QLatin1Char(':')),
                     median(switches[size_t(f)]));

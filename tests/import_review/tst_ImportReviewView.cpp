@@ -167,6 +167,15 @@ void ImportReviewViewTest::poemChoicesSortAndSearch()
     QCOMPARE(found(QStringLiteral("  ND ")), (QStringList{"Mondnacht", "abend"}));
     QCOMPARE(found(QStringLiteral("   ")).size(), 5);
     QCOMPARE(found(choices[1].idString.left(8)), QStringList());
+
+    // Two poems with one id: the assignment shows the title the chooser lists first.
+    Poem* zebra = archive.add(QStringLiteral("Zebra"));
+    Poem* apfel = archive.add(QStringLiteral("Apfel"));
+    apfel->setId(zebra->id());
+    ImportReviewView view(archive.poems(false), {proposal(QStringLiteral("a.png"), 0, idString(zebra))}, {}, 1, 1, true,
+                          archive.context, {});
+    QCOMPARE(view.currentChosenTitle(view.proposals()[0]), QStringLiteral("Apfel"));
+    QCOMPARE(view.poemChoices().size(), 7);
 }
 
 void ImportReviewViewTest::currentAssignmentText()
