@@ -37,4 +37,9 @@ struct ImportReport {
     QString title;
     QString summary;
     QList<Item> items;
+    // The file name of the safety backup the run wrote and the path of its failure log, when
+    // it has them. The summary names both too, but in the language of the run's moment; these
+    // are the values a reader relies on. Reports written without them still load.
+    std::optional<QString> safetyBackupFileName;
+    std::optional<QString> logFilePath;
 };

@@ -31,12 +31,16 @@ void save(const ImportReport& report)
             {QStringLiteral("status"), ImportReport::Item::rawValue(item.status)},
         });
     }
-    const QJsonObject root{
+    QJsonObject root{
         {QStringLiteral("createdAt"), JsonWriter::dateString(report.createdAt)},
         {QStringLiteral("items"), items},
         {QStringLiteral("summary"), report.summary},
         {QStringLiteral("title"), report.title},
     };
+    if (report.safetyBackupFileName)
+        root.insert(QStringLiteral("safetyBackupFileName"), *report.safetyBackupFileName);
+    if (report.logFilePath)
+        root.insert(QStringLiteral("logFilePath"), *report.logFilePath);
     AtomicFile::write(path, JsonWriter::write(root, JsonWriter::Style::Pretty));
 }
 
@@ -52,6 +56,8 @@ std::optional<ImportReport> load()
     report.createdAt = reader.date(root, QStringLiteral("createdAt"));
     report.summary = reader.string(root, QStringLiteral("summary"));
     report.title = reader.string(root, QStringLiteral("title"));
+    report.safetyBackupFileName = reader.optionalString(root, QStringLiteral("safetyBackupFileName"));
+    report.logFilePath = reader.optionalString(root, QStringLiteral("logFilePath"));
     for (const QJsonValue& value : reader.array(root, QStringLiteral("items"))) {
         const QJsonObject object = reader.object(value, QStringLiteral("Ein Eintrag"));
         const QString raw = reader.string(object, QStringLiteral("status"));

@@ -6,12 +6,40 @@
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <QCryptographicHash>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace ImportUndoStore {
+
+namespace {
+
+const QString spentKey = QStringLiteral("spentImportUndoRecord");
+
+// The fingerprint of the stored record; empty when it cannot be read.
+QString fingerprint(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool isSpent(const QString& path)
+{
+    const std::optional<QString> spent = UserDefaults::string(spentKey);
+    return spent && !spent->isEmpty() && *spent == fingerprint(path);
+}
+
+} // namespace
 
 QString fileURL()
 {
@@ -21,7 +49,7 @@ QString fileURL()
 QList<ImportUndoItem> load()
 {
     const QString path = fileURL();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path) || isSpent(path))
         return {};
 
     const JsonReader reader(QStringLiteral("Die Rückgängig-Liste des letzten Imports"));
@@ -56,6 +84,7 @@ void save(const QList<ImportUndoItem>& items)
         array.append(object);
     }
     AtomicFile::write(path, JsonWriter::write(array, JsonWriter::Style::Compact));
+    UserDefaults::remove(spentKey);
 }
 
 void clear()
@@ -68,6 +97,28 @@ void clear()
         throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht gelöscht werden: %2")
                                .arg(path, file.errorString()));
     }
+    UserDefaults::remove(spentKey);
+}
+
+void markSpent()
+{
+    UserDefaults::setValue(spentKey, fingerprint(fileURL()));
+}
+
+QString moveAside()
+{
+    const QString path = fileURL();
+    const QFileInfo info(path);
+    const QString stamp = quill::Clock::nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = info.dir().filePath(QStringLiteral("last_text_import_undo.damaged-%1.json").arg(stamp));
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = info.dir().filePath(QStringLiteral("last_text_import_undo.damaged-%1-%2.json").arg(stamp).arg(n));
+    QFile file(path);
+    if (!file.rename(target)) {
+        throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht beiseitegelegt werden: %2")
+                               .arg(path, file.errorString()));
+    }
+    return target;
 }
 
 } // namespace ImportUndoStore

@@ -6,6 +6,7 @@
 #include "app/L10n.h"
 #include "app/WindowChromeStyler.h"
 #include "backup_export/BackupActions.h"
+#include "import_review/ImportReviewActions.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
 #include "library/LibraryListColumn.h"
@@ -34,6 +35,15 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
                              [controller](const QString& status) { controller->setScanStatus(status); },
                              [controller](const std::optional<QString>& path) { controller->setLastBackupURL(path); },
                              [controller] { controller->restoreDidFinish(); }});
+    m_importActions = std::make_unique<ImportReviewActions>(
+        this, context,
+        ImportReviewActions::Hooks{[controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },
+                                   [controller](const QString& status) { controller->setScanStatus(status); },
+                                   [controller](bool scanning) { controller->setScanningFolder(scanning); },
+                                   [controller](bool shown) { controller->setShowImportReview(shown); },
+                                   [controller] { controller->refreshImportUndoFlag(); },
+                                   [controller] { controller->refreshImportReportFlag(); },
+                                   [controller] { controller->reloadRows(); }});
 
     setWindowTitle(QStringLiteral("quillStead"));
     resize(1320, 820);
@@ -57,14 +67,15 @@ ToolActions ContentView::toolActions()
 {
     LibraryController* controller = m_controller.get();
     BackupActions* backup = m_backupActions.get();
+    ImportReviewActions* imports = m_importActions.get();
     ToolActions actions;
     actions.importCSV = [this] { openCSVPanel(); };
-    actions.scanFolder = [controller](bool imagesOnly) { controller->openFolderScan(imagesOnly); };
-    actions.openImportReport = [controller] { controller->openImportReport(); };
+    actions.scanFolder = [imports](bool imagesOnly) { imports->openFolderScanPanel(imagesOnly); };
+    actions.openImportReport = [imports] { imports->openImportReport(); };
     actions.createBackup = [backup] { backup->openBackupSavePanel(); };
     actions.createReaderPackage = [backup] { backup->openReaderPackageSavePanel(); };
     actions.restoreBackup = [backup] { backup->openBackupRestorePanel(); };
-    actions.undoLastImport = [controller] { controller->undoLastTextImport(); };
+    actions.undoLastImport = [imports] { imports->undoLastTextImport(); };
     actions.checkDuplicates = [controller] { controller->runDuplicateCheck(); };
     actions.showStatistics = [controller] { controller->showStatistics(); };
     actions.showTrash = [this] { setShowTrash(true); };

@@ -594,8 +594,5 @@ void LibraryController::restoreDidFinish()
 
 // --- Tool tiles ---------------------------------------------------------------------------
 
-void LibraryController::openFolderScan(bool) {}
-void LibraryController::openImportReport() {}
-void LibraryController::undoLastTextImport() {}
 void LibraryController::runDuplicateCheck() {}
 void LibraryController::showStatistics() {}

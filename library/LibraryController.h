@@ -146,9 +146,6 @@ public:
 public slots:
     // --- Tool tiles whose operations other parts of the program connect ----------------
     // They do nothing yet.
-    void openFolderScan(bool imagesOnly);
-    void openImportReport();
-    void undoLastTextImport();
     void runDuplicateCheck();
     void showStatistics();
 

@@ -7,7 +7,8 @@
 class CocoaError : public quill::Error {
 public:
     enum class Code {
-        fileReadCorruptFile = 259, // the file exists but is not in a format that can be read
+        fileReadNoPermission = 257, // the file may not be read (here: it lies outside the chosen folder)
+        fileReadCorruptFile = 259,  // the file exists but is not in a format that can be read
     };
 
     explicit CocoaError(Code code);

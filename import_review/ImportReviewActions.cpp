@@ -1,0 +1,442 @@
+#include "import_review/ImportReviewActions.h"
+
+#include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "import/DocumentBatchImporter.h"
+#include "import/FolderScanner.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
+#include "import_review/ImageImportRun.h"
+#include "import_review/ImportReportView.h"
+#include "import_review/ImportReviewView.h"
+#include "import_review/SaveTakeBack.h"
+#include "platform/Bookmark.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/PanelService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QThreadPool>
+#include <QWidget>
+
+using FolderKind = AppPreferences::FolderKind;
+using DocumentBatchImporter::PoemEntry;
+using DocumentBatchImporter::ScannedFile;
+
+namespace {
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct Collected {
+    QStringList files;
+    double seconds = 0;
+};
+
+struct Mapped {
+    QList<ScannedFile> files;
+    double seconds = 0;
+};
+
+struct Matched {
+    QList<ImportProposal> proposals;
+    double seconds = 0;
+};
+
+} // namespace
+
+ImportReviewActions::ImportReviewActions(QWidget* window, ManagedObjectContext& context, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_context(context)
+    , m_hooks(std::move(hooks))
+{
+}
+
+ImportReviewActions::~ImportReviewActions()
+{
+    if (m_review)
+        delete m_review.data();
+    if (m_reportSheet)
+        delete m_reportSheet.data();
+}
+
+ImportReviewView* ImportReviewActions::reviewSheet() const
+{
+    return m_review.data();
+}
+
+ImportReportView* ImportReviewActions::reportSheet() const
+{
+    return m_reportSheet.data();
+}
+
+template <typename Result>
+void ImportReviewActions::inBackground(std::function<Result()> work, std::function<void(Result)> then)
+{
+    // The step's result comes back on the main thread; nothing happens once the actions are gone.
+    QPointer<ImportReviewActions> guard(this);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)] {
+        Result result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, then, result] {
+                if (guard)
+                    then(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---- Folder scans ----
+
+void ImportReviewActions::openFolderScanPanel(bool imagesOnly)
+{
+    PanelService::OpenPanel panel;
+    panel.title = L10n::localized(imagesOnly ? QStringLiteral("Ordner für Bildimport auswählen")
+                                             : QStringLiteral("Ordner für Textimport auswählen"));
+    panel.directory = FolderPanels::startFolder({FolderKind::documentImport});
+    panel.chooseDirectories = true;
+    QPointer<ImportReviewActions> guard(this);
+    PanelService::shared().runOpenPanel(m_window, panel, [guard, imagesOnly](std::optional<QString> path) {
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, imagesOnly, path] {
+                if (!guard)
+                    return;
+                if (!path || path->isEmpty()) {
+                    guard->setStatus(L10n::localized(QStringLiteral("Ordner-Auswahl abgebrochen.")));
+                    return;
+                }
+                // The chosen folder itself is remembered, whatever the scan's outcome.
+                AppPreferences::saveFolder(*path, FolderKind::documentImport);
+                guard->m_isImageImport = imagesOnly;
+                guard->startFolderScan(*path, imagesOnly);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString ImportReviewActions::relativePath(const QString& canonicalFolder, const QString& filePath)
+{
+    const QString file = QDir::cleanPath(filePath);
+    const QString fileName = QFileInfo(file).fileName();
+    if (canonicalFolder.isEmpty() || !file.startsWith(canonicalFolder))
+        return fileName;
+    QString relative = file.mid(canonicalFolder.size());
+    if (!canonicalFolder.endsWith(QLatin1Char('/')) && !relative.startsWith(QLatin1Char('/')))
+        return fileName; // a sibling whose name merely begins like the folder's
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    while (relative.endsWith(QLatin1Char('/')))
+        relative.chop(1);
+    return relative.isEmpty() ? fileName : relative;
+}
+
+void ImportReviewActions::startFolderScan(const QString& folder, bool imagesOnly)
+{
+    if (m_isScanningFolder)
+        return;
+    m_isImageImport = imagesOnly;
+    m_isScanningFolder = true;
+    m_hooks.setScanningFolder(true);
+    setStatus(L10n::localized(QStringLiteral("Ordner wird gescannt…")));
+    m_proposals.clear();
+    m_scannedFilesCount = 0;
+    m_hooks.setShowImportReview(false);
+
+    // 1. The bookmark of the folder.
+    inBackground<std::optional<QByteArray>>(
+        [folder] {
+            const bool accessing = Bookmark::startAccessingSecurityScopedResource(folder);
+            std::optional<QByteArray> bookmark = Bookmark::create(folder);
+            if (accessing)
+                Bookmark::stopAccessingSecurityScopedResource(folder);
+            return bookmark;
+        },
+        [this, folder, imagesOnly](std::optional<QByteArray> bookmark) {
+            if (!bookmark) {
+                scanFailed(L10n::localizedFormat(QStringLiteral("Der Ordner „%@“ ist nicht erreichbar."), folder));
+                return;
+            }
+            // 2, 3. The snapshot of the poems outside the trash that have an id.
+            setStatus(L10n::localized(QStringLiteral("Snapshot der Gedichte…")));
+            QList<PoemEntry> snapshot;
+            for (const Poem* poem : m_hooks.fetchAllPoems(false)) {
+                if (poem->deletedAt())
+                    continue;
+                if (const std::optional<QUuid> id = poem->id())
+                    snapshot.append(PoemEntry{*id, poem->title().value_or(QString())});
+            }
+            // 4, 5. The files.
+            setStatus(L10n::localized(QStringLiteral("Dateien sammeln…")));
+            const QSet<QString> extensions = imagesOnly
+                ? QSet<QString>{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}
+                : QSet<QString>{QStringLiteral("pdf"), QStringLiteral("docx")};
+            const QByteArray folderBookmark = *bookmark;
+            inBackground<Collected>(
+                [folder, extensions] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    Collected collected{FolderScanner::collectFiles(folder, extensions), 0};
+                    collected.seconds = secondsSince(timer);
+                    return collected;
+                },
+                [this, folder, imagesOnly, snapshot, folderBookmark](Collected collected) {
+                    // 6, 7. The relative paths, from the folder's canonical path: a folder
+                    // reached through a symbolic link maps like the folder itself.
+                    m_scannedFilesCount = int(collected.files.size());
+                    setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan-Time: %.2fs | Mapping…"),
+                                                    m_scannedFilesCount, collected.seconds));
+                    const QStringList files = collected.files;
+                    const double scanSeconds = collected.seconds;
+                    inBackground<Mapped>(
+                        [folder, files] {
+                            QElapsedTimer timer;
+                            timer.start();
+                            const QString canonical = QFileInfo(folder).canonicalFilePath();
+                            Mapped mapped;
+                            mapped.files.reserve(files.size());
+                            for (const QString& file : files)
+                                mapped.files.append(ScannedFile{QFileInfo(file).fileName(), relativePath(canonical, file)});
+                            mapped.seconds = secondsSince(timer);
+                            return mapped;
+                        },
+                        [this, imagesOnly, snapshot, folderBookmark, scanSeconds](Mapped mapped) {
+                            // 8, 9. The proposals.
+                            setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan: %.2fs | Map: %.2fs | Matching…"),
+                                                            m_scannedFilesCount, scanSeconds, mapped.seconds));
+                            const QList<ScannedFile> files = mapped.files;
+                            const double mapSeconds = mapped.seconds;
+                            inBackground<Matched>(
+                                [files, snapshot, imagesOnly] {
+                                    QElapsedTimer timer;
+                                    timer.start();
+                                    Matched matched;
+                                    matched.proposals = imagesOnly ? DocumentBatchImporter::buildImageProposals(files, snapshot)
+                                                                   : DocumentBatchImporter::buildProposals(files, snapshot, 5);
+                                    matched.seconds = secondsSince(timer);
+                                    return matched;
+                                },
+                                [this, folderBookmark, scanSeconds, mapSeconds](Matched matched) {
+                                    // 10. The review.
+                                    m_importFolderBookmark = folderBookmark;
+                                    m_proposals = matched.proposals;
+                                    m_isScanningFolder = false;
+                                    m_hooks.setScanningFolder(false);
+                                    setStatus(L10n::localizedFormat(
+                                        QStringLiteral("Scan: %d | Proposals: %d | Scan %.2fs | Map %.2fs | Match %.2fs"),
+                                        m_scannedFilesCount, int(m_proposals.size()), scanSeconds, mapSeconds,
+                                        matched.seconds));
+                                    presentReview();
+                                    emit folderScanFinished();
+                                });
+                        });
+                });
+        });
+}
+
+void ImportReviewActions::scanFailed(const QString& description)
+{
+    m_isScanningFolder = false;
+    m_hooks.setScanningFolder(false);
+    setStatus(L10n::localizedFormat(QStringLiteral("Ordner-Bookmark fehlgeschlagen: %@"), description));
+    emit folderScanFinished();
+}
+
+void ImportReviewActions::presentReview()
+{
+    if (m_review)
+        delete m_review.data();
+    ImportReviewView::Hooks hooks;
+    hooks.runImport = [this](ImportReviewView& view) {
+        if (m_textImportRunner)
+            m_textImportRunner(view);
+    };
+    hooks.runImageImport = [this](ImportReviewView& view) { runImageImport(view); };
+    m_review = new ImportReviewView(m_hooks.fetchAllPoems(false), m_proposals, m_importFolderBookmark, m_scannedFilesCount,
+                                    int(m_proposals.size()), m_isImageImport, m_context, std::move(hooks), m_window);
+    m_review->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_review, &QDialog::finished, this, [this] { m_hooks.setShowImportReview(false); });
+    m_hooks.setShowImportReview(true);
+    m_review->open();
+}
+
+// ---- Picture import ----
+
+void ImportReviewActions::runImageImport(ImportReviewView& view)
+{
+    if (m_imageRun)
+        return; // one run at a time
+    QList<ImportProposal> selected = ImageImportRun::selectedProposals(view.proposals());
+    if (selected.isEmpty()) {
+        view.setStatusText(L10n::localized(QStringLiteral("Nichts zu importieren.")));
+        return;
+    }
+    view.setImporting(true);
+    view.setStatusText(std::nullopt);
+    // The run lives beside the sheet, not in it; its signals reach the sheet only while it exists.
+    auto* run = new ImageImportRun(m_context, view.poems(), std::move(selected), view.folderBookmark(), this);
+    m_imageRun = run;
+    QPointer<ImportReviewView> sheet(&view);
+    connect(run, &ImageImportRun::progressChanged, &view, &ImportReviewView::setProgressText);
+    connect(run, &ImageImportRun::finished, &view, [sheet](const QString& status, const QSet<QString>& attached) {
+        if (!sheet)
+            return;
+        sheet->clearAssignments(attached);
+        sheet->setStatusText(status);
+        sheet->setProgressText(std::nullopt);
+        sheet->setImporting(false);
+    });
+    run->start();
+}
+
+// ---- Report ----
+
+bool ImportReviewActions::hasReadableReport()
+{
+    try {
+        return ImportReportStore::load().has_value();
+    } catch (const quill::Error&) {
+        return false;
+    }
+}
+
+bool ImportReviewActions::hasPendingUndoRecord()
+{
+    try {
+        return !ImportUndoStore::load().isEmpty();
+    } catch (const quill::Error&) {
+        return false;
+    }
+}
+
+void ImportReviewActions::openImportReport()
+{
+    std::optional<ImportReport> report;
+    try {
+        if (!QFileInfo::exists(ImportReportStore::fileURL())) {
+            closeImportReport();
+            return;
+        }
+        report = ImportReportStore::load();
+    } catch (const quill::Error& error) {
+        setStatus(L10n::localizedFormat(QStringLiteral("Importbericht konnte nicht geöffnet werden: %@"), error.description()));
+        m_hooks.refreshImportReportFlag();
+        return;
+    }
+    if (!report) {
+        closeImportReport();
+        return;
+    }
+    closeImportReport();
+    m_importReport = std::move(report);
+    m_reportSheet = new ImportReportView(*m_importReport, m_window);
+    m_reportSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_reportSheet, &QDialog::finished, this, [this] { m_importReport.reset(); });
+    m_reportSheet->open();
+}
+
+void ImportReviewActions::closeImportReport()
+{
+    m_importReport.reset();
+    if (m_reportSheet) {
+        m_reportSheet->hide();
+        m_reportSheet->deleteLater();
+        m_reportSheet = nullptr;
+    }
+}
+
+// ---- Undo ----
+
+void ImportReviewActions::undoLastTextImport()
+{
+    auto fail = [this](const QString& description) {
+        setStatus(L10n::localizedFormat(QStringLiteral("Rückgängig fehlgeschlagen: %@"), description));
+        m_hooks.refreshImportUndoFlag();
+    };
+
+    QList<ImportUndoItem> record;
+    try {
+        record = ImportUndoStore::load();
+    } catch (const quill::Error& error) {
+        // Reported once and moved aside (kept for inspection), so it blocks nothing later.
+        QString description = error.description();
+        try {
+            description += QLatin1Char(' ')
+                + L10n::localizedFormat(QStringLiteral("Die beschädigte Rückgängig-Datei wurde beiseitegelegt: %@"),
+                                        ImportUndoStore::moveAside());
+        } catch (const quill::Error&) {
+        }
+        fail(description);
+        return;
+    }
+    if (record.isEmpty()) {
+        m_hooks.refreshImportUndoFlag();
+        setStatus(L10n::localized(QStringLiteral("Kein Import zum Rückgängigmachen vorhanden.")));
+        return;
+    }
+
+    // Every poem with an id, the trash included: a poem moved to the trash since the import
+    // gets its previous text back too. A poem outside the trash wins over one in it; among
+    // equals the later one in fetch order.
+    QHash<QUuid, Poem*> poemById;
+    for (Poem* poem : m_hooks.fetchAllPoems(true)) {
+        const std::optional<QUuid> id = poem->id();
+        if (!id)
+            continue;
+        Poem* existing = poemById.value(*id);
+        if (existing && !existing->deletedAt() && poem->deletedAt())
+            continue;
+        poemById.insert(*id, poem);
+    }
+
+    // The earliest item of a poem holds its text from before the whole sequence of imports.
+    SaveTakeBack takeBack(m_context);
+    QSet<QUuid> restored;
+    try {
+        for (const ImportUndoItem& item : std::as_const(record)) {
+            Poem* poem = poemById.value(item.id);
+            if (!poem || restored.contains(item.id))
+                continue;
+            takeBack.note(poem);
+            poem->setText(item.previousText);
+            poem->setRichTextData(item.previousRichTextData);
+            poem->setUpdatedAt(quill::Clock::nowUtc());
+            restored.insert(item.id);
+        }
+        m_context.save();
+    } catch (const quill::Error& error) {
+        // Nothing of the failed undo stays pending; the record stays for another try.
+        takeBack.takeBack();
+        fail(error.description());
+        return;
+    }
+
+    QString status =
+        L10n::localizedFormat(QStringLiteral("Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."), int(restored.size()));
+    try {
+        ImportUndoStore::clear();
+    } catch (const quill::Error& error) {
+        // The texts are back; the record must never be applied again over later edits.
+        ImportUndoStore::markSpent();
+        status += QLatin1Char(' ')
+            + L10n::localizedFormat(QStringLiteral("Die Rückgängig-Datei konnte nicht gelöscht werden und wird nicht mehr angeboten (%@)."),
+                                    error.description());
+    }
+    m_hooks.refreshImportUndoFlag();
+    setStatus(status);
+    m_hooks.reloadRows();
+}

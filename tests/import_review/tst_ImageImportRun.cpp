@@ -1,0 +1,249 @@
+#include "app/PoemRichText.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
+#include "import_review/ImageImportRun.h"
+#include "import_review/ReviewTestArchive.h"
+#include "platform/Bookmark.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    QStringList progress;
+    QString status;
+    QSet<QString> attached;
+    bool finished = false;
+};
+
+// Runs the picture import over the assigned proposals and waits for its end.
+Outcome runImport(ReviewTestArchive& archive, const QString& folder, const QList<ImportProposal>& proposals)
+{
+    Outcome outcome;
+    auto* run = new ImageImportRun(archive.context, archive.poems(false), ImageImportRun::selectedProposals(proposals),
+                                   Bookmark::create(folder).value_or(QByteArray("nirgends")));
+    QObject::connect(run, &ImageImportRun::progressChanged, run, [&](const std::optional<QString>& text) {
+        outcome.progress << text.value_or(QStringLiteral("∅"));
+    });
+    QObject::connect(run, &ImageImportRun::finished, run, [&](const QString& status, const QSet<QString>& attached) {
+        outcome.status = status;
+        outcome.attached = attached;
+        outcome.finished = true;
+    });
+    run->start();
+    if (!QTest::qWaitFor([&] { return outcome.finished; }, 20000))
+        qFatal("the picture import did not end");
+    return outcome;
+}
+
+int pictureCount(const std::optional<QByteArray>& richText)
+{
+    if (!richText)
+        return 0;
+    const std::unique_ptr<QTextDocument> document = PoemRichText::decode(*richText);
+    return document ? document->toPlainText().count(QChar(QChar::ObjectReplacementCharacter)) : -1;
+}
+
+QStringList safetyBackups()
+{
+    return QDir(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups")).entryList(QDir::Files);
+}
+
+} // namespace
+
+class ImageImportRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void attachesPicturesSavesOnceAndReports();
+    void failedSaveGivesEverythingBack_data();
+    void failedSaveGivesEverythingBack();
+    void damagedUndoRecordIsMovedAsideOnce();
+    void unresolvableFolderEndsBeforeAnything();
+};
+
+void ImageImportRunTest::init()
+{
+    QDir(TestFiles::applicationFolder()).removeRecursively();
+}
+
+void ImageImportRunTest::attachesPicturesSavesOnceAndReports()
+{
+    ReviewTestArchive archive;
+    Poem* plain = archive.add(QStringLiteral("Abend"), QStringLiteral("Zeile eins"));
+    Poem* rich = archive.add(QStringLiteral("Morgen"), QStringLiteral("Früh"));
+    QTextDocument morning;
+    morning.setPlainText(QStringLiteral("Früh"));
+    rich->setRichTextData(PoemRichText::encode(morning));
+    Poem* trashed = archive.add(QStringLiteral("Weg"), QStringLiteral("alt"), true);
+    archive.context.save();
+    const std::optional<QDateTime> trashedChange = trashed->updatedAt();
+
+    QTemporaryDir outside;
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Bilder"));
+    QVERIFY(writePicture(folder + QStringLiteral("/Abend 1.png")));
+    QVERIFY(writePicture(folder + QStringLiteral("/Sub/Abend 2.jpg"), QSize(2000, 500), "JPG"));
+    QVERIFY(writePicture(folder + QStringLiteral("/Morgen.png")));
+    QVERIFY(writePicture(folder + QStringLiteral("/Weg.png")));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/Kaputt.png"), "kein Bild"));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/Notiz.txt"), "Text"));
+    QVERIFY(writePicture(outside.filePath(QStringLiteral("Fremd.png"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("Fremd.png")), folder + QStringLiteral("/Fremd.png")));
+    // An earlier import's record is replaced, not extended.
+    ImportUndoStore::save({ImportUndoItem{QUuid::createUuid(), QStringLiteral("Früher"), QStringLiteral("t"), std::nullopt}});
+
+    const QList<ImportProposal> proposals{
+        proposal(QStringLiteral("Abend 1.png"), 0.9, idString(plain)),
+        proposal(QStringLiteral("Unzugeordnet.png")),
+        proposal(QStringLiteral("Weg.png"), 0.9, idString(trashed)),
+        proposal(QStringLiteral("Fremd.png"), 0.9, idString(plain)),
+        proposal(QStringLiteral("Notiz.txt"), 0.9, idString(plain)),
+        proposal(QStringLiteral("Kaputt.png"), 0.9, idString(rich)),
+        proposal(QStringLiteral("Morgen.png"), 0.9, idString(rich)),
+        proposal(QStringLiteral("Sub/Abend 2.jpg"), 0.9, idString(plain)),
+    };
+    const Outcome outcome = runImport(archive, folder, proposals);
+
+    // One progress line per assigned file, then none.
+    QCOMPARE(outcome.progress, (QStringList{"Bilder: 1/7", "Bilder: 2/7", "Bilder: 3/7", "Bilder: 4/7", "Bilder: 5/7",
+                                            "Bilder: 6/7", "Bilder: 7/7", "∅"}));
+    QCOMPARE(safetyBackups().size(), 1);
+    QVERIFY(safetyBackups().first().startsWith(QStringLiteral("pre-image-import")));
+    QCOMPARE(outcome.status, QStringLiteral("Bildimport: 3 angehängt, 3 fehlgeschlagen. Sicherheitsbackup: %1.")
+                                 .arg(safetyBackups().first()));
+    QCOMPARE(outcome.attached, (QSet<QString>{"Abend 1.png", "Morgen.png", "Sub/Abend 2.jpg"}));
+
+    // Saved once: both pictures in the first poem, after its text; nothing pending.
+    QVERIFY(!archive.context.hasChanges());
+    QCOMPARE(pictureCount(plain->richTextData()), 2);
+    QVERIFY(plain->text()->startsWith(QStringLiteral("Zeile eins\n")));
+    QCOMPARE(pictureCount(rich->richTextData()), 1);
+    QVERIFY(rich->text()->startsWith(QStringLiteral("Früh")));
+    QCOMPARE(trashed->text(), std::optional<QString>(QStringLiteral("alt")));
+    QCOMPARE(trashed->updatedAt(), trashedChange);
+
+    // The record holds this run's poems once each, with their values from before.
+    const QList<ImportUndoItem> record = ImportUndoStore::load();
+    QCOMPARE(record.size(), 2);
+    QCOMPARE(record[0].id, *plain->id());
+    QCOMPARE(record[0].previousText, std::optional<QString>(QStringLiteral("Zeile eins")));
+    QCOMPARE(record[0].previousRichTextData, std::nullopt);
+    QCOMPARE(record[1].id, *rich->id());
+    QCOMPARE(record[1].previousRichTextData, std::optional<QByteArray>(PoemRichText::encode(morning)));
+
+    // The report: one item per checked file in file order, the reasons as a person reads them.
+    const std::optional<ImportReport> report = ImportReportStore::load();
+    QVERIFY(report);
+    QCOMPARE(report->title, QStringLiteral("Letzter Bildimport"));
+    QCOMPARE(report->summary, outcome.status);
+    QCOMPARE(report->safetyBackupFileName, std::optional<QString>(safetyBackups().first()));
+    QStringList lines;
+    for (const ImportReport::Item& item : report->items)
+        lines << item.fileName + QStringLiteral(" | ") + ImportReport::Item::rawValue(item.status) + QStringLiteral(" | ")
+                + item.poemTitle + QStringLiteral(" | ") + item.reason;
+    const QString noPermission =
+        QStringLiteral("Die Datei konnte nicht geöffnet werden, da du nicht die Berechtigung hast, sie anzusehen.");
+    const QString corrupt = QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat.");
+    QCOMPARE(lines, (QStringList{
+                        "Abend 1.png | Übernommen | Abend | Bild angehängt",
+                        "Fremd.png | Fehlgeschlagen | Abend | " + noPermission,
+                        "Notiz.txt | Fehlgeschlagen | Abend | " + noPermission,
+                        "Kaputt.png | Fehlgeschlagen | Morgen | " + corrupt,
+                        "Morgen.png | Übernommen | Morgen | Bild angehängt",
+                        "Sub/Abend 2.jpg | Übernommen | Abend | Bild angehängt",
+                    }));
+}
+
+void ImageImportRunTest::failedSaveGivesEverythingBack_data()
+{
+    QTest::addColumn<bool>("earlierRecord");
+    QTest::newRow("earlier record") << true;
+    QTest::newRow("no record") << false;
+}
+
+void ImageImportRunTest::failedSaveGivesEverythingBack()
+{
+    QFETCH(bool, earlierRecord);
+    ReviewTestArchive archive;
+    Poem* poem = archive.add(QStringLiteral("Abend"), QStringLiteral("Zeile"));
+    Poem* edited = archive.add(QStringLiteral("Nacht"), QStringLiteral("gespeichert"));
+    archive.context.save();
+    const std::optional<QDateTime> changed = poem->updatedAt();
+    // A change made in the editor and not saved yet stays pending after the failure.
+    edited->setText(QStringLiteral("im Editor"));
+    const QList<ImportUndoItem> earlier{
+        ImportUndoItem{QUuid::createUuid(), QStringLiteral("Früher"), QStringLiteral("t"), QByteArray("r")}};
+    if (earlierRecord)
+        ImportUndoStore::save(earlier);
+
+    QTemporaryDir folder;
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("a.png"))));
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("b.png"))));
+    const std::unique_ptr<RawConnection> refusal = archive.refuseSaves();
+    const Outcome outcome = runImport(archive, folder.path(),
+                                      {proposal(QStringLiteral("a.png"), 1, idString(poem)),
+                                       proposal(QStringLiteral("b.png"), 1, idString(edited))});
+
+    QVERIFY2(outcome.status.contains(QStringLiteral("voll")), qPrintable(outcome.status));
+    QVERIFY(outcome.attached.isEmpty());
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("Zeile")));
+    QCOMPARE(poem->richTextData(), std::nullopt);
+    QCOMPARE(poem->updatedAt(), changed);
+    QVERIFY(!poem->hasChanges());
+    QCOMPARE(edited->text(), std::optional<QString>(QStringLiteral("im Editor")));
+    QCOMPARE(edited->richTextData(), std::nullopt);
+    QCOMPARE(archive.context.updatedObjects(), QList<Poem*>{edited});
+    QCOMPARE(ImportUndoStore::load(), earlierRecord ? earlier : QList<ImportUndoItem>());
+    if (!earlierRecord)
+        QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()).trimmed(), QByteArray("[]"));
+    QVERIFY(!ImportReportStore::load());
+}
+
+void ImageImportRunTest::damagedUndoRecordIsMovedAsideOnce()
+{
+    ReviewTestArchive archive;
+    Poem* poem = archive.add(QStringLiteral("Abend"), QStringLiteral("Zeile"));
+    archive.context.save();
+    QTemporaryDir folder;
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("a.png"))));
+    QVERIFY(TestFiles::write(ImportUndoStore::fileURL(), "{kaputt"));
+    const QList<ImportProposal> proposals{proposal(QStringLiteral("a.png"), 1, idString(poem))};
+
+    const Outcome first = runImport(archive, folder.path(), proposals);
+    QVERIFY2(first.status.contains(QStringLiteral("beiseitegelegt")), qPrintable(first.status));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("Zeile")));
+    QVERIFY(!archive.context.hasChanges());
+    QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
+    const QStringList aside = QDir(TestFiles::applicationFolder())
+                                  .entryList({QStringLiteral("last_text_import_undo.damaged-*.json")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(TestFiles::read(TestFiles::applicationFolder() + QLatin1Char('/') + aside.first()), QByteArray("{kaputt"));
+
+    // The next run is not blocked.
+    const Outcome second = runImport(archive, folder.path(), proposals);
+    QVERIFY2(second.status.startsWith(QStringLiteral("Bildimport: 1 angehängt, 0 fehlgeschlagen.")), qPrintable(second.status));
+    QCOMPARE(ImportUndoStore::load().size(), 1);
+}
+
+void ImageImportRunTest::unresolvableFolderEndsBeforeAnything()
+{
+    ReviewTestArchive archive;
+    Poem* poem = archive.add(QStringLiteral("Abend"), QStringLiteral("Zeile"));
+    archive.context.save();
+    const Outcome outcome =
+        runImport(archive, QStringLiteral("/gibt/es/nicht"), {proposal(QStringLiteral("a.png"), 1, idString(poem))});
+    QCOMPARE(outcome.status, QStringLiteral("Der gewählte Ordner ist nicht mehr vorhanden."));
+    QCOMPARE(outcome.progress, QStringList{"∅"});
+    QVERIFY(safetyBackups().isEmpty());
+    QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
+    QVERIFY(!ImportReportStore::load());
+}
+
+QTEST_MAIN(ImageImportRunTest)
+#include "tst_ImageImportRun.moc"

@@ -1,0 +1,432 @@
+#include "app/AppPreferences.h"
+#include "app/PoemRichText.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
+#include "import_review/ImportReportView.h"
+#include "import_review/ImportReviewActions.h"
+#include "import_review/ImportReviewView.h"
+#include "import_review/ProposalListModel.h"
+#include "import_review/ReviewTestArchive.h"
+#include "platform/PanelService.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+class ScriptedPanels final : public PanelService {
+public:
+    std::optional<QString> answer;
+    QList<OpenPanel> openPanels;
+    void runOpenPanel(QWidget*, const OpenPanel& panel, PathCompletion completion) override
+    {
+        openPanels.append(panel);
+        completion(answer);
+    }
+    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
+    AlertResult runAlert(QWidget*, const Alert&) override { return {}; }
+};
+
+// The library window's side of the hooks.
+struct Window {
+    ReviewTestArchive archive;
+    QWidget widget;
+    QStringList statuses;
+    QList<bool> scanning;
+    QList<bool> reviewShown;
+    std::optional<bool> hasUndo;
+    std::optional<bool> hasReport;
+    int reloads = 0;
+    ImportReviewActions actions{&widget, archive.context, hooks()};
+
+    ImportReviewActions::Hooks hooks()
+    {
+        return {[this](bool includeDeleted) { return archive.poems(includeDeleted); },
+                [this](const QString& status) { statuses << status; },
+                [this](bool on) { scanning << on; },
+                [this](bool shown) { reviewShown << shown; },
+                [this] { hasUndo = ImportReviewActions::hasPendingUndoRecord(); },
+                [this] { hasReport = ImportReviewActions::hasReadableReport(); },
+                [this] { ++reloads; }};
+    }
+
+    void scan(const QString& folder, bool imagesOnly)
+    {
+        QSignalSpy finished(&actions, &ImportReviewActions::folderScanFinished);
+        actions.startFolderScan(folder, imagesOnly);
+        QVERIFY(finished.wait(20000));
+    }
+};
+
+QStringList paths(const QList<ImportProposal>& proposals)
+{
+    QStringList list;
+    for (const ImportProposal& p : proposals)
+        list << p.relativePath();
+    return list;
+}
+
+// Makes the file impossible to delete; false when this machine cannot.
+bool makeUndeletable(const QString& path)
+{
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0)
+        return true;
+    QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+}
+
+void makeDeletable(const QString& path)
+{
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    QFile::setPermissions(QFileInfo(path).absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+class ImportReviewActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void textScanThroughALinkedFolderOpensTheReview();
+    void pictureScanOpensAllProposals();
+    void folderPanelRemembersTheChosenFolder();
+    void unreachableFolderEndsTheScan();
+    void pictureRunFromTheSheetAndItsUndo();
+    void undoRestoresTrashedPoemsAndEarliestTexts();
+    void undoWithoutRecord_data();
+    void undoWithoutRecord();
+    void failedUndoSaveLeavesNothingPending();
+    void undoneRecordThatCannotBeDeletedIsNeverOfferedAgain();
+    void reportOpensOrSaysWhy();
+};
+
+void ImportReviewActionsTest::init()
+{
+    QDir(TestFiles::applicationFolder()).removeRecursively();
+}
+
+void ImportReviewActionsTest::textScanThroughALinkedFolderOpensTheReview()
+{
+    Window window;
+    Poem* abend = window.archive.add(QStringLiteral("Abend am Meer"));
+    window.archive.add(QStringLiteral("Morgenlied"));
+    Poem* noId = window.archive.add(QStringLiteral("Abend am Meer"));
+    noId->setId(std::nullopt);
+    window.archive.add(QStringLiteral("Nachtstück"), std::nullopt, true);
+    window.archive.context.save();
+
+    QTemporaryDir root;
+    QTemporaryDir outside;
+    const QString folder = root.filePath(QStringLiteral("Gedichte"));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/Abend am Meer.docx"), "x"));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/Entwürfe/Morgenlied.PDF"), "x"));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/.Abend.docx"), "x"));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/.Versteckt/Nachtstück.docx"), "x"));
+    QVERIFY(TestFiles::write(folder + QStringLiteral("/Bild.png"), "x"));
+    QVERIFY(TestFiles::write(outside.filePath(QStringLiteral("Fremd.docx")), "x"));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("Fremd.docx")), folder + QStringLiteral("/Fremd.docx")));
+    // The folder is chosen through a link to it.
+    const QString linked = root.filePath(QStringLiteral("Verknüpfung"));
+    QVERIFY(QFile::link(folder, linked));
+
+    window.scan(linked, false);
+    QCOMPARE(window.scanning, (QList<bool>{true, false}));
+    QCOMPARE(window.statuses.size(), 6);
+    QCOMPARE(window.statuses.mid(0, 3), (QStringList{"Ordner wird gescannt…", "Snapshot der Gedichte…", "Dateien sammeln…"}));
+    const QString seconds = QStringLiteral("\\d+[.,]\\d\\ds");
+    QVERIFY2(QRegularExpression(QStringLiteral("^Dateien: 2 \\| Scan-Time: %1 \\| Mapping…$").arg(seconds)).match(window.statuses[3]).hasMatch(),
+             qPrintable(window.statuses[3]));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Dateien: 2 \\| Scan: %1 \\| Map: %1 \\| Matching…$").arg(seconds))
+                 .match(window.statuses[4]).hasMatch(),
+             qPrintable(window.statuses[4]));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Scan: 2 \\| Proposals: 2 \\| Scan %1 \\| Map %1 \\| Match %1$").arg(seconds))
+                 .match(window.statuses[5]).hasMatch(),
+             qPrintable(window.statuses[5]));
+
+    // Relative paths below the folder, whichever way it was reached.
+    QCOMPARE(paths(window.actions.proposals()), (QStringList{"Abend am Meer.docx", "Entwürfe/Morgenlied.PDF"}));
+    QCOMPARE(window.actions.proposals()[0].chosenPoemObjectURI(), std::optional<QString>(idString(abend)));
+    QCOMPARE(window.actions.scannedFilesCount(), 2);
+    QCOMPARE(window.reviewShown.last(), true);
+
+    ImportReviewView* review = window.actions.reviewSheet();
+    QVERIFY(review && review->isVisible());
+    QVERIFY(!review->imagesOnly());
+    QCOMPARE(review->filter(), ImportReviewView::ProposalFilter::needsMatch);
+    QCOMPARE(review->headerCountLabel()->text(), QStringLiteral("Scan: 2 | Vorschläge: 2"));
+    QCOMPARE(review->poems().size(), 3); // outside the trash only
+    QTest::mouseClick(review->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.actions.reviewSheet());
+    QCOMPARE(window.reviewShown.last(), false);
+}
+
+void ImportReviewActionsTest::pictureScanOpensAllProposals()
+{
+    Window window;
+    window.archive.add(QStringLiteral("Abend"));
+    window.archive.context.save();
+    QTemporaryDir folder;
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("b/Abend.JPEG"))));
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("Abend.png"))));
+    QVERIFY(TestFiles::write(folder.filePath(QStringLiteral("Abend.docx")), "x"));
+
+    window.scan(folder.path(), true);
+    QVERIFY(window.actions.isImageImport());
+    QCOMPARE(paths(window.actions.proposals()), (QStringList{"Abend.png", "b/Abend.JPEG"}));
+    ImportReviewView* review = window.actions.reviewSheet();
+    QVERIFY(review && review->imagesOnly());
+    QCOMPARE(review->filter(), ImportReviewView::ProposalFilter::all);
+    QCOMPARE(review->proposalModel()->rowCount(), 2);
+}
+
+void ImportReviewActionsTest::folderPanelRemembersTheChosenFolder()
+{
+    auto panels = std::make_unique<ScriptedPanels>();
+    ScriptedPanels& scripted = *panels;
+    PanelService::setShared(std::move(panels));
+    Window window;
+
+    window.actions.openFolderScanPanel(true);
+    QTRY_COMPARE(window.statuses, QStringList{"Ordner-Auswahl abgebrochen."});
+    QCOMPARE(scripted.openPanels.last().title, QStringLiteral("Ordner für Bildimport auswählen"));
+    QVERIFY(scripted.openPanels.last().chooseDirectories);
+    QVERIFY(window.scanning.isEmpty());
+
+    QTemporaryDir folder;
+    scripted.answer = folder.path();
+    QSignalSpy finished(&window.actions, &ImportReviewActions::folderScanFinished);
+    window.actions.openFolderScanPanel(false);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(scripted.openPanels.last().title, QStringLiteral("Ordner für Textimport auswählen"));
+    QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::documentImport),
+             std::optional<QString>(QFileInfo(folder.path()).canonicalFilePath()));
+    QVERIFY(!window.actions.isImageImport());
+    // An empty folder still opens the (empty) review.
+    QVERIFY(window.statuses.last().startsWith(QStringLiteral("Scan: 0 | Proposals: 0 |")));
+    QVERIFY(window.actions.reviewSheet());
+
+    window.actions.openFolderScanPanel(true);
+    QCOMPARE(scripted.openPanels.last().directory, QFileInfo(folder.path()).canonicalFilePath());
+}
+
+void ImportReviewActionsTest::unreachableFolderEndsTheScan()
+{
+    Window window;
+    window.scan(QStringLiteral("/gibt/es/nicht"), false);
+    QCOMPARE(window.scanning, (QList<bool>{true, false}));
+    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Ordner-Bookmark fehlgeschlagen: ")),
+             qPrintable(window.statuses.last()));
+    QVERIFY(!window.actions.reviewSheet());
+}
+
+void ImportReviewActionsTest::pictureRunFromTheSheetAndItsUndo()
+{
+    Window window;
+    Poem* abend = window.archive.add(QStringLiteral("Abend"), QStringLiteral("Abendtext"));
+    Poem* morgen = window.archive.add(QStringLiteral("Morgen"), QStringLiteral("Morgentext"));
+    window.archive.context.save();
+    QTemporaryDir folder;
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("Abend.png"))));
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("Morgen.png"))));
+    window.scan(folder.path(), true);
+    ImportReviewView* review = window.actions.reviewSheet();
+    QVERIFY(review);
+    review->show();
+    QVERIFY(QTest::qWaitForWindowExposed(review));
+    QCOMPARE(review->proposals()[0].chosenPoemObjectURI(), std::optional<QString>(idString(abend)));
+    QCOMPARE(review->proposals()[1].chosenPoemObjectURI(), std::optional<QString>(idString(morgen)));
+
+    QTest::mouseClick(review->startButton(), Qt::LeftButton);
+    QVERIFY(review->isImporting());
+    QVERIFY(window.actions.isImporting());
+    // A second start beside the first does nothing.
+    window.actions.runImageImport(*review);
+    QTRY_VERIFY_WITH_TIMEOUT(!review->isImporting(), 20000);
+    QVERIFY2(review->statusLabel()->text().startsWith(QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen.")),
+             qPrintable(review->statusLabel()->text()));
+    QVERIFY(review->statusLabel()->isVisible());
+    // The attached files are unassigned now.
+    QCOMPARE(review->filteredProposalIndices().size(), 2);
+    review->setFilter(ImportReviewView::ProposalFilter::needsMatch);
+    QCOMPARE(review->proposalModel()->rowCount(), 2);
+    QVERIFY(abend->text()->startsWith(QStringLiteral("Abendtext\n")));
+
+    // Closing the sheet after the run.
+    QTest::mouseClick(review->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.actions.reviewSheet());
+    QCOMPARE(window.reviewShown.last(), false);
+    QVERIFY(ImportReviewActions::hasPendingUndoRecord());
+    QVERIFY(ImportReviewActions::hasReadableReport());
+
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 2 Gedichte wiederhergestellt."));
+    QCOMPARE(abend->text(), std::optional<QString>(QStringLiteral("Abendtext")));
+    QCOMPARE(abend->richTextData(), std::nullopt);
+    QCOMPARE(morgen->text(), std::optional<QString>(QStringLiteral("Morgentext")));
+    QVERIFY(!window.archive.context.hasChanges());
+    QCOMPARE(window.hasUndo, std::optional<bool>(false));
+    QCOMPARE(window.reloads, 1);
+    QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
+
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Kein Import zum Rückgängigmachen vorhanden."));
+}
+
+void ImportReviewActionsTest::undoRestoresTrashedPoemsAndEarliestTexts()
+{
+    Window window;
+    Poem* trashed = window.archive.add(QStringLiteral("Papierkorb"), QStringLiteral("neu"), true);
+    Poem* twice = window.archive.add(QStringLiteral("Zweimal"), QStringLiteral("nach beiden Importen"));
+    twice->setRichTextData(QByteArray("{\\rtf1 neu}"));
+    window.archive.context.save();
+    ImportUndoStore::save({
+        ImportUndoItem{*twice->id(), QStringLiteral("Zweimal"), QStringLiteral("vor allem"), std::nullopt},
+        ImportUndoItem{*trashed->id(), QStringLiteral("Papierkorb"), QStringLiteral("alt"), QByteArray("{\\rtf1 alt}")},
+        ImportUndoItem{*twice->id(), QStringLiteral("Zweimal"), QStringLiteral("dazwischen"), QByteArray("{\\rtf1 x}")},
+        ImportUndoItem{QUuid::createUuid(), QStringLiteral("Gelöscht"), QStringLiteral("weg"), std::nullopt},
+    });
+
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 2 Gedichte wiederhergestellt."));
+    QCOMPARE(twice->text(), std::optional<QString>(QStringLiteral("vor allem")));
+    QCOMPARE(twice->richTextData(), std::nullopt);
+    QCOMPARE(trashed->text(), std::optional<QString>(QStringLiteral("alt")));
+    QCOMPARE(trashed->richTextData(), std::optional<QByteArray>("{\\rtf1 alt}"));
+    QVERIFY(trashed->deletedAt());
+    QVERIFY(!window.archive.context.hasChanges());
+}
+
+void ImportReviewActionsTest::undoWithoutRecord_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("movedAside");
+    QTest::newRow("no file") << QByteArray() << "Kein Import zum Rückgängigmachen vorhanden." << false;
+    QTest::newRow("empty list") << QByteArray("[]") << "Kein Import zum Rückgängigmachen vorhanden." << false;
+    QTest::newRow("damaged") << QByteArray("[{\"id\": 5}]") << "Rückgängig fehlgeschlagen: " << true;
+}
+
+void ImportReviewActionsTest::undoWithoutRecord()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, status);
+    QFETCH(bool, movedAside);
+    Window window;
+    Poem* poem = window.archive.add(QStringLiteral("Abend"), QStringLiteral("Text"));
+    window.archive.context.save();
+    if (!file.isNull())
+        QVERIFY(TestFiles::write(ImportUndoStore::fileURL(), file));
+
+    window.actions.undoLastTextImport();
+    QVERIFY2(window.statuses.last().startsWith(status), qPrintable(window.statuses.last()));
+    QCOMPARE(window.hasUndo, std::optional<bool>(false));
+    QCOMPARE(window.reloads, 0);
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("Text")));
+    const QStringList aside = QDir(TestFiles::applicationFolder())
+                                  .entryList({QStringLiteral("last_text_import_undo.damaged-*")}, QDir::Files);
+    QCOMPARE(aside.size(), movedAside ? 1 : 0);
+    if (movedAside) {
+        QCOMPARE(TestFiles::read(TestFiles::applicationFolder() + QLatin1Char('/') + aside.first()), file);
+        QVERIFY(window.statuses.last().contains(aside.first()));
+    }
+}
+
+void ImportReviewActionsTest::failedUndoSaveLeavesNothingPending()
+{
+    Window window;
+    Poem* poem = window.archive.add(QStringLiteral("Abend"), QStringLiteral("importiert"));
+    window.archive.context.save();
+    const std::optional<QDateTime> changed = poem->updatedAt();
+    ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("vorher"), std::nullopt}});
+
+    std::unique_ptr<RawConnection> refusal = window.archive.refuseSaves();
+    window.actions.undoLastTextImport();
+    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")), qPrintable(window.statuses.last()));
+    QVERIFY(window.statuses.last().contains(QStringLiteral("voll")));
+    QVERIFY(!window.archive.context.hasChanges());
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("importiert")));
+    QCOMPARE(poem->updatedAt(), changed);
+    QCOMPARE(window.hasUndo, std::optional<bool>(true));
+    QCOMPARE(window.reloads, 0);
+
+    // Once saves work again the record still undoes.
+    ReviewTestArchive::allowSaves(*refusal);
+    window.actions.undoLastTextImport();
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("vorher")));
+}
+
+void ImportReviewActionsTest::undoneRecordThatCannotBeDeletedIsNeverOfferedAgain()
+{
+    Window window;
+    Poem* poem = window.archive.add(QStringLiteral("Abend"), QStringLiteral("importiert"));
+    window.archive.context.save();
+    ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("vorher"), std::nullopt}});
+    const QString record = ImportUndoStore::fileURL();
+    if (!makeUndeletable(record)) {
+        makeDeletable(record);
+        QSKIP("this machine cannot keep a file from being deleted");
+    }
+
+    window.actions.undoLastTextImport();
+    makeDeletable(record);
+    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Letzter Import rückgängig gemacht: 1 Gedichte wiederhergestellt. ")),
+             qPrintable(window.statuses.last()));
+    QVERIFY(window.statuses.last().contains(QStringLiteral("wird nicht mehr angeboten")));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("vorher")));
+    QCOMPARE(window.hasUndo, std::optional<bool>(false));
+    QVERIFY(QFileInfo::exists(record));
+
+    // Later edits are never overwritten by the spent record.
+    poem->setText(QStringLiteral("später bearbeitet"));
+    window.archive.context.save();
+    QVERIFY(!ImportReviewActions::hasPendingUndoRecord());
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Kein Import zum Rückgängigmachen vorhanden."));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("später bearbeitet")));
+
+    // A new import's record is offered again.
+    ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("neu"), std::nullopt}});
+    QVERIFY(ImportReviewActions::hasPendingUndoRecord());
+}
+
+void ImportReviewActionsTest::reportOpensOrSaysWhy()
+{
+    Window window;
+    // No report: nothing visible happens.
+    window.actions.openImportReport();
+    QVERIFY(!window.actions.reportSheet());
+    QVERIFY(window.statuses.isEmpty());
+
+    // A damaged report says why and is left as it is.
+    QVERIFY(TestFiles::write(ImportReportStore::fileURL(), "{\"title\": 1}"));
+    window.actions.openImportReport();
+    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Importbericht konnte nicht geöffnet werden: ")),
+             qPrintable(window.statuses.last()));
+    QCOMPARE(window.hasReport, std::optional<bool>(false));
+    QCOMPARE(TestFiles::read(ImportReportStore::fileURL()), QByteArray("{\"title\": 1}"));
+    QVERIFY(!window.actions.reportSheet());
+
+    ImportReport report;
+    report.createdAt = QDateTime(QDate(2024, 5, 17), QTime(14, 3, 22), Qt::UTC);
+    report.title = QStringLiteral("Letzter Bildimport");
+    report.summary = QStringLiteral("Bildimport: 0 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: pre-image-import-1.json.");
+    ImportReportStore::save(report);
+    window.actions.openImportReport();
+    QVERIFY(window.actions.reportSheet());
+    QVERIFY(window.actions.importReport());
+    QCOMPARE(window.actions.reportSheet()->titleLabel()->text(), QStringLiteral("Letzter Bildimport"));
+    QTest::mouseClick(window.actions.reportSheet()->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.actions.reportSheet());
+    QVERIFY(!window.actions.importReport());
+}
+
+QTEST_MAIN(ImportReviewActionsTest)
+#include "tst_ImportReviewActions.moc"
