@@ -119,8 +119,9 @@ std::optional<double> similarScore(const Candidate& a, const Candidate& b)
 constexpr double jaccardBound = 0.8 - 1e-9;
 
 // Orders each candidate's tokens rarest first and keeps the prefix that any partner with a
-// Jaccard index of at least 0.8 must share: |x| − ⌈0.8·|x|⌉ + 1 tokens.
-void choosePrefixes(std::vector<Candidate>& candidates)
+// Jaccard index of at least 0.8 must share: |x| − ⌈0.8·|x|⌉ + 1 tokens. Returns the number of
+// distinct tokens; the prefixes hold their ids.
+int choosePrefixes(std::vector<Candidate>& candidates)
 {
     std::unordered_map<std::string_view, int> ids;
     std::vector<std::vector<int>> tokensOf(candidates.size());
@@ -145,6 +146,7 @@ void choosePrefixes(std::vector<Candidate>& candidates)
         tokens.resize(std::min(size, prefix));
         candidates[i].prefixTokens = std::move(tokens);
     }
+    return int(frequency.size());
 }
 
 } // namespace
@@ -222,7 +224,7 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
             continue;
         candidates.push_back(std::move(c));
     }
-    choosePrefixes(candidates);
+    const int tokenCount = choosePrefixes(candidates);
 
     struct Found {
         size_t a;
@@ -231,17 +233,22 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
     };
     std::vector<Found> found;
     // The candidates so far that hold a token in their prefix, per token.
-    std::unordered_map<int, std::vector<size_t>> holders;
+    std::vector<std::vector<size_t>> holders(static_cast<size_t>(tokenCount));
     std::vector<size_t> lastSeenWith(candidates.size(), size_t(-1));
     for (size_t x = 0; x < candidates.size(); ++x) {
         const Candidate& b = candidates[x];
+        const double tokensOfB = double(b.fuzzy.tokenCount());
         for (int token : b.prefixTokens) {
-            std::vector<size_t>& list = holders[token];
+            std::vector<size_t>& list = holders[size_t(token)];
             for (size_t y : list) {
                 if (lastSeenWith[y] == x)
                     continue;
                 lastSeenWith[y] = x;
                 const Candidate& a = candidates[y];
+                // The Jaccard index is at most the smaller token count over the larger.
+                const double tokensOfA = double(a.fuzzy.tokenCount());
+                if (std::min(tokensOfA, tokensOfB) < jaccardBound * std::max(tokensOfA, tokensOfB))
+                    continue;
                 if (!keysMayMatch(a, b))
                     continue;
                 if (const std::optional<double> score = similarScore(a, b))

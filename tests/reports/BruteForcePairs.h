@@ -26,6 +26,8 @@ struct Candidate {
     qsizetype position;
     QString key;
     QStringList characters; // user-perceived characters of the key
+    qsizetype length;       // their number
+    QString first;          // the first of them
     FuzzyMatcher::Prepared fuzzy;
 };
 
@@ -41,9 +43,15 @@ inline QStringList characters(const QString& s)
     return list;
 }
 
-inline bool containsCharacters(const QStringList& haystack, const QStringList& needle)
+// The needle's characters appear in a row among the haystack's (the plain text search first:
+// it must find the needle for the characters to).
+inline bool containsCharacters(const QString& haystack, const QStringList& haystackCharacters, const QString& needle,
+                               const QStringList& needleCharacters)
 {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+    return haystack.size() >= needle.size() && haystack.contains(needle)
+        && std::search(haystackCharacters.begin(), haystackCharacters.end(), needleCharacters.begin(),
+                       needleCharacters.end())
+        != haystackCharacters.end();
 }
 
 inline std::vector<Candidate> candidates(const QList<DuplicatePoemSnapshot>& snapshots, const QList<DuplicateTitleGroup>& groups)
@@ -57,8 +65,10 @@ inline std::vector<Candidate> candidates(const QList<DuplicatePoemSnapshot>& sna
         if (excluded.contains(snapshots[i].id))
             continue;
         const QString key = normalizeTitle(snapshots[i].title).normalized(QString::NormalizationForm_C);
-        if (!key.isEmpty())
-            list.push_back({i, key, characters(key), FuzzyMatcher::Prepared(snapshots[i].title)});
+        if (key.isEmpty())
+            continue;
+        const QStringList c = characters(key);
+        list.push_back({i, key, c, c.size(), c.front(), FuzzyMatcher::Prepared(snapshots[i].title)});
     }
     return list;
 }
@@ -71,12 +81,13 @@ inline std::vector<Pair> find(const std::vector<Candidate>& list, double thresho
         for (size_t j = i + 1; j < list.size(); ++j) {
             const Candidate& a = list[i];
             const Candidate& b = list[j];
-            const qsizetype shorter = std::min(a.characters.size(), b.characters.size());
-            const qsizetype longer = std::max(a.characters.size(), b.characters.size());
+            const qsizetype shorter = std::min(a.length, b.length);
+            const qsizetype longer = std::max(a.length, b.length);
             if (shorter <= 3 || longer - shorter > 10)
                 continue;
-            if (a.characters.front() != b.characters.front() && !containsCharacters(a.characters, b.characters)
-                && !containsCharacters(b.characters, a.characters))
+            if (a.first != b.first
+                && !containsCharacters(a.key, a.characters, b.key, b.characters)
+                && !containsCharacters(b.key, b.characters, a.key, a.characters))
                 continue;
             const std::optional<double> score = FuzzyMatcher::similarity(a.fuzzy, b.fuzzy);
             if (score && *score >= threshold)
