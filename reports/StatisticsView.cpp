@@ -113,6 +113,11 @@ public:
     qreal fillWidth() const { return std::max(qreal(width()) * m_percent, qreal(4)); }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        setProperty("fillWidth", fillWidth());
+        QWidget::resizeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
