@@ -58,17 +58,6 @@ public:
 
     static int columnsFor(int width) { return std::max(1, (width + cardSpacing) / (minimumCardWidth + cardSpacing)); }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int columns = columnsFor(width);
-        const int rows = (int(m_cards.size()) + columns - 1) / columns;
-        int rowHeight = 0;
-        for (QWidget* card : m_cards)
-            rowHeight = std::max(rowHeight, card->sizeHint().height());
-        return rows * rowHeight + std::max(0, rows - 1) * cardSpacing;
-    }
-
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -249,6 +238,8 @@ QWidget* StatisticsView::makeOverview()
     };
     auto* panel = new RoundedPanel(8, withOpacity(Qt::white, 0.86), withOpacity(Qt::black, 0.08));
     panel->setObjectName(QStringLiteral("overview"));
+    // As tall as its rows of cards; the category list takes the height that is left.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(14, 14, 14, 14);
     m_overview = new CardGrid(cards);
