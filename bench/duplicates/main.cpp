@@ -46,6 +46,13 @@ int main(int argc, char** argv)
 
     std::printf("%8s %10s %8s %8s %12s %14s %12s %14s %6s\n", "titles", "candidates", "groups", "pairs", "check s",
                 "check pairs/s", "plain s", "plain pairs/s", "same");
+    {
+        // Warm-up: the collator and the allocator's first pages are not part of any size.
+        QList<DuplicatePoemSnapshot> warm;
+        for (const QString& title : TitleGenerator::make(2000, 3))
+            warm.append({title, title, QString(), QString(), true});
+        DuplicateChecker::findSimilarPairs(warm, DuplicateChecker::findExactGroups(warm));
+    }
     double previous = 0;
     for (const int n : {10000, 20000, 50000}) {
         QList<DuplicatePoemSnapshot> snapshots;
