@@ -597,5 +597,3 @@ void LibraryController::restoreDidFinish()
 void LibraryController::openFolderScan(bool) {}
 void LibraryController::openImportReport() {}
 void LibraryController::undoLastTextImport() {}
-void LibraryController::runDuplicateCheck() {}
-void LibraryController::showStatistics() {}

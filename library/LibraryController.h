@@ -149,8 +149,6 @@ public slots:
     void openFolderScan(bool imagesOnly);
     void openImportReport();
     void undoLastTextImport();
-    void runDuplicateCheck();
-    void showStatistics();
 
 signals:
     // The state changed; the columns redraw from it.
