@@ -4,6 +4,10 @@
 #include "app/AppTheme.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "app/PoemPredicates.h"
+#include "app/SortDescriptor.h"
 #include "app/WindowChromeStyler.h"
 #include "backup_export/BackupActions.h"
 #include "import_review/ImportReviewActions.h"
@@ -18,6 +22,7 @@
 #include "library/WindowFrameOverlay.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
+#include "reports/ReportActions.h"
 
 #include <QHBoxLayout>
 #include <QToolBar>
@@ -44,6 +49,16 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
                                    [controller] { controller->refreshImportUndoFlag(); },
                                    [controller] { controller->refreshImportReportFlag(); },
                                    [controller] { controller->reloadRows(); }});
+    // The reports fetch themselves, so that a failed fetch reaches the status line as an
+    // error rather than as an empty archive.
+    m_reportActions = std::make_unique<ReportActions>(
+        this, ReportActions::Hooks{[&context] {
+                                       FetchRequest request = Poem::fetchRequest();
+                                       request.predicate = PoemPredicates::inArchive();
+                                       request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                                       return context.fetch(request);
+                                   },
+                                   [controller](const QString& status) { controller->setScanStatus(status); }});
 
     setWindowTitle(QStringLiteral("quillStead"));
     resize(1320, 820);
@@ -76,8 +91,9 @@ ToolActions ContentView::toolActions()
     actions.createReaderPackage = [backup] { backup->openReaderPackageSavePanel(); };
     actions.restoreBackup = [backup] { backup->openBackupRestorePanel(); };
     actions.undoLastImport = [imports] { imports->undoLastTextImport(); };
-    actions.checkDuplicates = [controller] { controller->runDuplicateCheck(); };
-    actions.showStatistics = [controller] { controller->showStatistics(); };
+    ReportActions* reports = m_reportActions.get();
+    actions.checkDuplicates = [reports] { reports->runDuplicateCheck(); };
+    actions.showStatistics = [reports] { reports->showStatistics(); };
     actions.showTrash = [this] { setShowTrash(true); };
     return actions;
 }

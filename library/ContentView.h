@@ -10,6 +10,7 @@
 
 class BackupActions;
 class ImportReviewActions;
+class ReportActions;
 class DetailColumn;
 class LibraryController;
 class LibraryListColumn;
@@ -35,6 +36,7 @@ public:
     LibraryController& controller() const { return *m_controller; }
     BackupActions& backupActions() const { return *m_backupActions; }
     ImportReviewActions& importReviewActions() const { return *m_importActions; }
+    ReportActions& reportActions() const { return *m_reportActions; }
 
     // How the detail column makes the pane of the selected poem, and whether that pane has a
     // writer mode (a new poem then opens in it). The plain read-only pane has none.
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<LibraryController> m_controller;
     std::unique_ptr<BackupActions> m_backupActions;
     std::unique_ptr<ImportReviewActions> m_importActions;
+    std::unique_ptr<ReportActions> m_reportActions;
     bool m_showTrash = false;
     bool m_appeared = false;
 

@@ -592,7 +592,3 @@ void LibraryController::restoreDidFinish()
     reloadRows();
 }
 
-// --- Tool tiles ---------------------------------------------------------------------------
-
-void LibraryController::runDuplicateCheck() {}
-void LibraryController::showStatistics() {}

@@ -143,12 +143,6 @@ public:
     void refreshImportUndoFlag();
     void refreshImportReportFlag();
 
-public slots:
-    // --- Tool tiles whose operations other parts of the program connect ----------------
-    // They do nothing yet.
-    void runDuplicateCheck();
-    void showStatistics();
-
 signals:
     // The state changed; the columns redraw from it.
     void stateChanged();

@@ -27,6 +27,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("chevron.down.circle"), QStringLiteral("go-down-symbolic")},
         {QStringLiteral("chevron.left"), QStringLiteral("go-previous-symbolic")},
         {QStringLiteral("chevron.up"), QStringLiteral("go-up-symbolic")},
+        {QStringLiteral("curlybraces"), QStringLiteral("format-text-plaintext-symbolic")},
         {QStringLiteral("doc"), QStringLiteral("text-x-generic-symbolic")},
         {QStringLiteral("doc.badge.ellipsis"), QStringLiteral("document-open-recent-symbolic")},
         {QStringLiteral("doc.badge.gearshape"), QStringLiteral("document-properties-symbolic")},

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "reports/DuplicateCheckReport.h"
+
+#include <QList>
+#include <optional>
+
+class Poem;
+
+// Finds poems with equal titles (the same title key) and pairs of very similar titles. It
+// only reads the poems. Main thread only, since it reads managed poems.
+//
+// The pair search returns exactly the pairs that testing every pair of candidates would
+// return: per pair, (1) the shorter key has at least 4 characters, (2) the lengths of the keys
+// differ by at most 10, (3) the keys start with the same character or one contains the other,
+// (4) both titles have a fuzzy matching form, (5) FuzzyMatcher's score is at least 0.88.
+// Characters are user-perceived characters. A score of 0.88 needs a Jaccard index of the
+// title tokens of at least 0.8, so only pairs that share one of the rarest tokens of each
+// title are looked at (prefix filtering); every other pair cannot reach the threshold.
+namespace DuplicateChecker {
+
+constexpr double similarityThreshold = 0.88;
+
+DuplicateCheckReport check(const QList<Poem*>& poems);
+
+// Nothing when the trimmed title is empty.
+std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem);
+
+// Groups of two or more snapshots with the same non-empty key, each sorted by title and the
+// groups by their first title (localised standard order, stable).
+QList<DuplicateTitleGroup> findExactGroups(const QList<DuplicatePoemSnapshot>& snapshots);
+
+// The similar pairs among the snapshots that belong to no group: higher score first, then by
+// the first title, then in the order found.
+QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& snapshots,
+                                         const QList<DuplicateTitleGroup>& exactGroups);
+
+} // namespace DuplicateChecker

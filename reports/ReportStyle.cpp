@@ -1,0 +1,91 @@
+#include "reports/ReportStyle.h"
+
+#include "app/AppTheme.h"
+#include "platform/SymbolIcons.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cmath>
+
+namespace ReportStyle {
+
+QFont font(qreal size, QFont::Weight weight)
+{
+    QFont f(QStringLiteral("Roboto"));
+    if (std::abs(size - std::round(size)) < 0.001) {
+        f.setPixelSize(int(std::round(size)));
+    } else {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        f.setPointSizeF(size * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0));
+    }
+    f.setWeight(weight);
+    return f;
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+QColor secondary()
+{
+    return QColor(0, 0, 0, 128);
+}
+
+QColor tertiary()
+{
+    return QColor(0, 0, 0, 66);
+}
+
+QColor orange()
+{
+    return QColor(255, 149, 0);
+}
+
+QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color, const char* objectName)
+{
+    auto* l = new QLabel(text);
+    l->setFont(font(size, weight));
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
+    if (objectName)
+        l->setObjectName(QLatin1String(objectName));
+    return l;
+}
+
+QLabel* symbol(const QString& name, int size, const QColor& color)
+{
+    auto* l = new QLabel;
+    l->setPixmap(SymbolIcons::pixmap(name, size, color));
+    l->setProperty("symbolName", name);
+    return l;
+}
+
+QPushButton* button(const QString& text, const QString& symbolName, const char* objectName)
+{
+    auto* b = new QPushButton(SymbolIcons::icon(symbolName), text);
+    b->setObjectName(QLatin1String(objectName));
+    b->setProperty("symbolName", symbolName);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+void usePaperBackground(QWidget* sheet)
+{
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, AppTheme::paper());
+    palette.setColor(QPalette::WindowText, AppTheme::paperText());
+    palette.setColor(QPalette::Base, AppTheme::paper());
+    palette.setColor(QPalette::Text, AppTheme::paperText());
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+}
+
+} // namespace ReportStyle

@@ -1,0 +1,438 @@
+#include "reports/StatisticsView.h"
+
+#include "app/AppPreferences.h"
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+#include "platform/JsonWriter.h"
+#include "platform/PanelService.h"
+#include "reports/ReportStyle.h"
+#include "reports/RoundedPanel.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace ReportStyle;
+
+namespace {
+
+constexpr int minimumCardWidth = 150;
+constexpr int cardSpacing = 10;
+
+double share(qint64 value, qint64 total)
+{
+    return total < 1 ? 0.0 : double(value) / double(total);
+}
+
+QString shareText(double fraction)
+{
+    return StatisticsReport::percentFormatter().string(fraction).value_or(QStringLiteral("0 %"));
+}
+
+// The overview: as many columns of cards (each at least 150 wide) as the width allows.
+class CardGrid : public QWidget {
+public:
+    explicit CardGrid(QList<QWidget*> cards)
+        : m_cards(std::move(cards))
+        , m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(cardSpacing);
+        m_grid->setVerticalSpacing(cardSpacing);
+        for (QWidget* card : m_cards)
+            card->setParent(this);
+        arrange(4);
+    }
+
+    int columns() const { return m_columns; }
+
+    static int columnsFor(int width) { return std::max(1, (width + cardSpacing) / (minimumCardWidth + cardSpacing)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        arrange(columnsFor(width()));
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void arrange(int columns)
+    {
+        if (columns == m_columns)
+            return;
+        for (QWidget* card : m_cards)
+            m_grid->removeWidget(card);
+        for (int c = 0; c < m_grid->columnCount(); ++c)
+            m_grid->setColumnStretch(c, 0);
+        for (qsizetype i = 0; i < m_cards.size(); ++i)
+            m_grid->addWidget(m_cards[i], int(i) / columns, int(i) % columns);
+        for (int c = 0; c < columns; ++c)
+            m_grid->setColumnStretch(c, 1);
+        m_columns = columns;
+        updateGeometry();
+    }
+
+    QList<QWidget*> m_cards;
+    QGridLayout* m_grid;
+    int m_columns = 0;
+};
+
+// The bar of a progress line: a track over the full width and a fill of the share's width,
+// never narrower than 4.
+class ShareBar : public QWidget {
+public:
+    explicit ShareBar(double percent)
+        : m_percent(percent)
+    {
+        setFixedHeight(5);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setProperty("percent", percent);
+    }
+
+    qreal fillWidth() const { return std::max(qreal(width()) * m_percent, qreal(4)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        setProperty("fillWidth", fillWidth());
+        QWidget::resizeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const qreal radius = height() / 2.0;
+        painter.setBrush(withOpacity(secondary(), 0.16 / 0.5));
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.setBrush(withOpacity(AppTheme::accent(), 0.82));
+        painter.drawRoundedRect(QRectF(0, 0, fillWidth(), height()), radius, radius);
+    }
+
+private:
+    double m_percent;
+};
+
+} // namespace
+
+StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss,
+                               QWidget* parent)
+    : QDialog(parent)
+    , m_report(std::move(report))
+    , m_onStatus(std::move(onStatus))
+    , m_onDismiss(std::move(onDismiss))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(L10n::localized(QStringLiteral("Statistik")));
+    setMinimumSize(760, 560);
+    usePaperBackground(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(16);
+    column->addWidget(makeHeader());
+    column->addWidget(makeAttention());
+    column->addWidget(makeOverview());
+    column->addWidget(makeCategoryHeading());
+    column->addWidget(makeCategoryList(), 1);
+}
+
+QWidget* StatisticsView::makeHeader()
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(label(L10n::localized(QStringLiteral("Statistik")), 22, QFont::DemiBold, AppTheme::paperText(), "title"));
+    titles->addWidget(label(StatisticsReport::dateFormatter().string(m_report.createdAt), 12, QFont::Normal, secondary(),
+                            "createdAt"));
+    row->addLayout(titles);
+    row->addStretch(1);
+    m_jsonButton = button(QStringLiteral("JSON"), QStringLiteral("curlybraces"), "jsonButton");
+    m_pdfButton = button(QStringLiteral("PDF"), QStringLiteral("doc"), "pdfButton");
+    m_closeButton = button(L10n::localized(QStringLiteral("Schließen")), QStringLiteral("xmark"), "closeButton");
+    for (QPushButton* b : {m_jsonButton, m_pdfButton, m_closeButton})
+        row->addWidget(b, 0, Qt::AlignVCenter);
+    connect(m_jsonButton, &QPushButton::clicked, this, &StatisticsView::openJSONSavePanel);
+    connect(m_pdfButton, &QPushButton::clicked, this, &StatisticsView::openPDFSavePanel);
+    connect(m_closeButton, &QPushButton::clicked, this, &StatisticsView::reject);
+    return header;
+}
+
+QString StatisticsView::attentionSymbol(const StatisticsReport& report)
+{
+    return report.openTasksCount() == 0 ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.circle");
+}
+
+QString StatisticsView::attentionTitle(const StatisticsReport& report)
+{
+    return L10n::localized(report.openTasksCount() == 0 ? QStringLiteral("Alles vollständig")
+                                                         : QStringLiteral("Noch zu erledigen"));
+}
+
+QWidget* StatisticsView::makeAttention()
+{
+    auto* box = new RoundedPanel(8, withOpacity(AppTheme::accent(), 0.1), withOpacity(AppTheme::accent(), 0.28));
+    box->setObjectName(QStringLiteral("attention"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    QLabel* icon = symbol(attentionSymbol(m_report), 18, AppTheme::accent());
+    icon->setObjectName(QStringLiteral("attentionSymbol"));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(label(attentionTitle(m_report), 14, QFont::DemiBold, AppTheme::paperText(), "attentionTitle"));
+    texts->addWidget(label(m_report.attentionSummary(), 12, QFont::Normal, secondary(), "attentionSummary"));
+    row->addLayout(texts);
+    row->addStretch(1);
+    return box;
+}
+
+QWidget* StatisticsView::statCard(const QString& title, qint64 value, std::optional<double> cardShare,
+                                  const QString& systemImage, const QColor& color)
+{
+    auto* card = new RoundedPanel(8, withOpacity(color, 0.1), withOpacity(color, 0.22));
+    card->setObjectName(QStringLiteral("statCard"));
+    card->setProperty("cardTitle", title);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(7);
+    auto* top = new QHBoxLayout;
+    top->addWidget(symbol(systemImage, 16, color));
+    top->addStretch(1);
+    if (cardShare)
+        top->addWidget(label(shareText(*cardShare), 11, QFont::Medium, secondary(), "cardShare"));
+    column->addLayout(top);
+    column->addWidget(label(QString::number(value), 24, QFont::DemiBold, color, "cardValue"));
+    column->addWidget(label(title, 12, QFont::Medium, secondary(), "cardTitle"));
+    return card;
+}
+
+QWidget* StatisticsView::makeOverview()
+{
+    const StatisticsReport& r = m_report;
+    const auto t = [](const char* key) { return L10n::localized(QString::fromUtf8(key)); };
+    const QColor gray = secondary();
+    QList<QWidget*> cards{
+        statCard(t("Gesamt"), r.totalPoems, std::nullopt, QStringLiteral("books.vertical"), AppTheme::accent()),
+        statCard(t("Mit Text"), r.withText, r.withTextPercent(), QStringLiteral("doc.text"), AppTheme::gold()),
+        statCard(t("Ohne Text"), r.withoutText, r.withoutTextPercent(), QStringLiteral("doc.badge.ellipsis"), orange()),
+        statCard(t("Mit Datum"), r.withDate, r.withDatePercent(), QStringLiteral("calendar"), gray),
+        statCard(t("Ohne Datum"), r.withoutDate, r.withoutDatePercent(), QStringLiteral("calendar.badge.exclamationmark"),
+                 orange()),
+        statCard(t("Veröffentlicht"), r.published, r.publishedPercent(), QStringLiteral("checkmark.seal"), AppTheme::accent()),
+        statCard(t("Podcast"), r.podcast, r.podcastPercent(), QStringLiteral("mic"), AppTheme::gold()),
+        statCard(t("Kategorien"), r.categories.size(), std::nullopt, QStringLiteral("tag"), gray),
+    };
+    auto* panel = new RoundedPanel(8, withOpacity(Qt::white, 0.86), withOpacity(Qt::black, 0.08));
+    panel->setObjectName(QStringLiteral("overview"));
+    // As tall as its rows of cards; the category list takes the height that is left.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(14, 14, 14, 14);
+    m_overview = new CardGrid(cards);
+    layout->addWidget(m_overview);
+    return panel;
+}
+
+int StatisticsView::overviewColumns() const
+{
+    return static_cast<const CardGrid*>(m_overview)->columns();
+}
+
+QWidget* StatisticsView::makeCategoryHeading()
+{
+    auto* heading = new QWidget;
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label(L10n::localized(QStringLiteral("Kategorien")), 15, QFont::DemiBold, AppTheme::paperText(),
+                         "categoryHeading"));
+    row->addStretch(1);
+    row->addWidget(label(L10n::localizedFormat(QStringLiteral("%d Bereiche"), qint64(m_report.categories.size())), 12,
+                         QFont::Medium, secondary(), "categoryCount"));
+    return heading;
+}
+
+QWidget* StatisticsView::makeCategoryList()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("categoryList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::StyledPanel);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("categoryRows"));
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(12, 4, 12, 4);
+    rows->setSpacing(0);
+    for (qsizetype i = 0; i < m_report.categories.size(); ++i) {
+        if (i > 0) {
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(QStringLiteral("color: rgba(0,0,0,20);"));
+            rows->addWidget(line);
+        }
+        rows->addWidget(categoryRow(m_report.categories[i]));
+    }
+    rows->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* StatisticsView::categoryRow(const CategoryStatistic& c)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("categoryRow"));
+    row->setProperty("categoryName", c.name);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(c.name, 13, QFont::DemiBold, AppTheme::paperText(), "categoryName"));
+    top->addStretch(1);
+    top->addWidget(label(QString::number(c.count), 13, QFont::DemiBold, AppTheme::accent(), "categoryTotal"));
+    column->addLayout(top);
+    column->addWidget(progressLine(L10n::localized(QStringLiteral("Text")), c.withText, c.count, share(c.withText, c.count)));
+    auto* metrics = new QGridLayout;
+    metrics->setHorizontalSpacing(8);
+    metrics->setVerticalSpacing(5);
+    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Ohne Text")), c.withoutText, share(c.withoutText, c.count)), 0, 0);
+    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Ohne Datum")), c.withoutDate, share(c.withoutDate, c.count)), 0, 1);
+    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Veröffentlicht")), c.published, share(c.published, c.count)), 1, 0);
+    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Podcast")), c.podcast, share(c.podcast, c.count)), 1, 1);
+    metrics->setColumnStretch(0, 1);
+    metrics->setColumnStretch(1, 1);
+    column->addLayout(metrics);
+    return row;
+}
+
+QLabel* StatisticsView::categoryMetric(const QString& title, qint64 value, double metricShare)
+{
+    return label(L10n::localizedFormat(QStringLiteral("%@: %d (%@)"), title, value, shareText(metricShare)), 12,
+                 QFont::Normal, secondary(), "metric");
+}
+
+QWidget* StatisticsView::progressLine(const QString& text, qint64 value, qint64 total, double percent)
+{
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("progressLine"));
+    auto* column = new QVBoxLayout(line);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(L10n::localizedFormat(QStringLiteral("%@: %d von %d"), text, value, total), 12, QFont::Normal,
+                         secondary(), "progressText"));
+    top->addStretch(1);
+    top->addWidget(label(shareText(percent), 12, QFont::Normal, secondary(), "progressShare"));
+    column->addLayout(top);
+    auto* bar = new ShareBar(percent);
+    bar->setObjectName(QStringLiteral("progressBar"));
+    column->addWidget(bar);
+    return line;
+}
+
+QString StatisticsView::defaultFileName(const QString& fileExtension) const
+{
+    return QStringLiteral("quillStead-Statistik-") + m_report.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"))
+        + u'.' + fileExtension;
+}
+
+void StatisticsView::openJSONSavePanel()
+{
+    PanelService::SavePanel panel;
+    panel.title = L10n::localized(QStringLiteral("Statistik als JSON speichern"));
+    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.fileName = defaultFileName(QStringLiteral("json"));
+    panel.nameFilters = {QStringLiteral("JSON (*.json)")};
+    panel.defaultSuffix = QStringLiteral("json");
+    QPointer<StatisticsView> self(this);
+    PanelService::shared().runSavePanel(this, panel, [self](std::optional<QString> path) {
+        if (!path || !self)
+            return;
+        AppPreferences::saveFolder(QFileInfo(*path).absolutePath(), AppPreferences::FolderKind::exportFolder);
+        self->saveJSON(*path);
+    });
+}
+
+void StatisticsView::openPDFSavePanel()
+{
+    PanelService::SavePanel panel;
+    panel.title = L10n::localized(QStringLiteral("Statistik als PDF speichern"));
+    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.fileName = defaultFileName(QStringLiteral("pdf"));
+    panel.nameFilters = {QStringLiteral("PDF (*.pdf)")};
+    panel.defaultSuffix = QStringLiteral("pdf");
+    QPointer<StatisticsView> self(this);
+    PanelService::shared().runSavePanel(this, panel, [self](std::optional<QString> path) {
+        if (!path || !self)
+            return;
+        AppPreferences::saveFolder(QFileInfo(*path).absolutePath(), AppPreferences::FolderKind::exportFolder);
+        self->savePDF(*path);
+    });
+}
+
+QByteArray StatisticsView::jsonBytes(const StatisticsReport& report)
+{
+    // The project's writer sorts the keys and writes every letter as UTF-8 itself, so no
+    // escaped umlaut ever needs replacing afterwards.
+    return JsonWriter::write(report.encode(), JsonWriter::Style::Pretty);
+}
+
+PDFExporter::Document StatisticsView::pdfDocument(const StatisticsReport& report)
+{
+    PDFExporter::Document document;
+    document.title = L10n::localized(QStringLiteral("quillStead Statistik"));
+    document.metadata = {{L10n::localized(QStringLiteral("Erstellt")), StatisticsReport::dateFormatter().string(report.createdAt)}};
+    document.text = report.pdfBody();
+    return document;
+}
+
+void StatisticsView::saveJSON(const QString& path)
+{
+    try {
+        AtomicFile::write(path, jsonBytes(m_report));
+    } catch (const quill::Error& error) {
+        m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik konnte nicht gespeichert werden: %@"), error.description()));
+        return;
+    }
+    m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik gespeichert: %@"), QFileInfo(path).fileName()));
+}
+
+void StatisticsView::savePDF(const QString& path)
+{
+    try {
+        PDFExporter::write(pdfDocument(m_report), path);
+    } catch (const quill::Error& error) {
+        m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: %@"), error.description()));
+        return;
+    }
+    m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik-PDF gespeichert: %@"), QFileInfo(path).fileName()));
+}
+
+void StatisticsView::reject()
+{
+    if (m_onDismiss)
+        m_onDismiss();
+}
+
+void StatisticsView::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous()) {
+        event->ignore();
+        if (m_onDismiss)
+            m_onDismiss();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "backup_export/PDFExporter.h"
+#include "reports/StatisticsReport.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+// The statistics sheet: one report (never recomputed) with its attention box, eight overview
+// cards and a row per category, and three actions: save as JSON, save as PDF, close. The
+// outcome of a save goes to onStatus; the sheet itself shows nothing of it and stays open.
+// "Schließen", Escape and the window's close button call onDismiss: the presenter drops the
+// report and closes the sheet. Main thread only.
+class StatisticsView : public QDialog {
+    Q_OBJECT
+
+public:
+    using StatusCallback = std::function<void(const QString& status)>;
+
+    StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss,
+                   QWidget* parent = nullptr);
+
+    const StatisticsReport& report() const { return m_report; }
+
+    // The save panels (start folder: the remembered export folder). A confirmed panel
+    // remembers the chosen folder, then saves; a cancelled one does nothing.
+    void openJSONSavePanel();
+    void openPDFSavePanel();
+    // "quillStead-Statistik-yyyy-MM-dd-HHmm.<extension>" from the report's creation time in
+    // local time: every save from one sheet proposes the same name.
+    QString defaultFileName(const QString& fileExtension) const;
+    // Write the file atomically and report the outcome through onStatus; never throw.
+    void saveJSON(const QString& path);
+    void savePDF(const QString& path);
+
+    // The statistics file: pretty-printed, keys sorted, UTF-8 with the letters themselves.
+    static QByteArray jsonBytes(const StatisticsReport& report);
+    static PDFExporter::Document pdfDocument(const StatisticsReport& report);
+
+    // The attention box: "checkmark.seal" and "Alles vollständig" when nothing is open, else
+    // "exclamationmark.circle" and "Noch zu erledigen".
+    static QString attentionSymbol(const StatisticsReport& report);
+    static QString attentionTitle(const StatisticsReport& report);
+
+    // The number of card columns the overview shows at its current width.
+    int overviewColumns() const;
+
+    QPushButton* jsonButton() const { return m_jsonButton; }
+    QPushButton* pdfButton() const { return m_pdfButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
+
+    // Escape: the same as "Schließen".
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeAttention();
+    QWidget* makeOverview();
+    QWidget* makeCategoryHeading();
+    QWidget* makeCategoryList();
+    QWidget* statCard(const QString& title, qint64 value, std::optional<double> share, const QString& systemImage,
+                      const QColor& color);
+    QWidget* categoryRow(const CategoryStatistic& category);
+    QLabel* categoryMetric(const QString& title, qint64 value, double share);
+    QWidget* progressLine(const QString& label, qint64 value, qint64 total, double percent);
+
+    StatisticsReport m_report;
+    StatusCallback m_onStatus;
+    std::function<void()> m_onDismiss;
+    QWidget* m_overview = nullptr;
+    QPushButton* m_jsonButton = nullptr;
+    QPushButton* m_pdfButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+};
