@@ -7,6 +7,7 @@
 #include "import/CSVDateParser.h"
 #include "import/CSVParser.h"
 #include "platform/Bookmark.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 
 #include <QDateTime>
@@ -109,18 +110,14 @@ RowValues readRow(const QStringList& row, const Columns& columns, const CSVDateP
 // several share (a poem never changed counts as oldest; ties keep the first in store order).
 // Kept up to date with the poems the import inserts, so that a lookup sees them as a fetch
 // of the context would.
-class TitleIndex {
+class ArchiveTitleLookup {
 public:
-    explicit TitleIndex(ManagedObjectContext& context)
+    // Throws quill::Error when the poems cannot be fetched.
+    explicit ArchiveTitleLookup(ManagedObjectContext& context)
     {
         FetchRequest request = Poem::fetchRequest();
         request.predicate = PoemPredicates::inArchive();
-        QList<Poem*> poems;
-        try {
-            poems = context.fetch(request);
-        } catch (const quill::Error&) {
-            return; // a failing fetch finds nothing
-        }
+        const QList<Poem*> poems = context.fetch(request);
         m_poems.reserve(poems.size());
         for (Poem* poem : poems) {
             const std::optional<QString> key = poem->titleNormalized();
@@ -280,7 +277,18 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
     result.maxColumns = int(headerKeys.size());
     result.rows = int(table.rows.size() - 1);
 
-    TitleIndex index(context);
+    // A lookup that cannot fetch would turn every row into a new poem: the import stops.
+    std::optional<ArchiveTitleLookup> lookup;
+    try {
+        lookup.emplace(context);
+    } catch (const quill::Error& error) {
+        result.error = error.description();
+        return result;
+    }
+
+    // The import's own changes, taken back when they cannot be saved: they must not wait in
+    // the context for the next, unrelated save.
+    ManagedObjectContext::ChangeScope batch(context);
     const CSVDateParser::Clock clock = CSVDateParser::Clock::now();
     for (qsizetype r = 1; r < table.rows.size(); ++r) {
         const QStringList& row = table.rows[r];
@@ -293,11 +301,11 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
         }
         const QString key = normalizeTitle(*title);
         const RowValues values = readRow(row, columns, clock);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = quill::Clock::nowUtc();
 
         // A title of punctuation alone has the empty key, which says nothing about which
         // poem is meant: it never matches, least of all another poem without a key.
-        Poem* poem = key.isEmpty() ? nullptr : index.find(key);
+        Poem* poem = key.isEmpty() ? nullptr : lookup->find(key);
         if (poem) {
             poem->setTitle(*title);
             poem->setTitleNormalized(key);
@@ -323,13 +331,13 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
             poem->setCreatedAt(now);
             poem->setUpdatedAt(now);
             if (!key.isEmpty())
-                index.add(key, poem);
+                lookup->add(key, poem);
             ++result.inserted;
         }
     }
 
     try {
-        context.save();
+        batch.save();
     } catch (const quill::Error& error) {
         result.error = QStringLiteral("Speichern fehlgeschlagen: ") + error.description();
     }

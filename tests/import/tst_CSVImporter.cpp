@@ -84,7 +84,7 @@ private slots:
     void emptyTitleKeyNeverMatches();
     void failuresBeforeImport_data();
     void failuresBeforeImport();
-    void failedSaveKeepsChangesPending();
+    void failedSaveTakesBackTheImport();
 };
 
 void CSVImporterTest::spreadsheetFiles_data()
@@ -346,14 +346,19 @@ void CSVImporterTest::failuresBeforeImport()
     QVERIFY(!archive.context().hasChanges());
 }
 
-void CSVImporterTest::failedSaveKeepsChangesPending()
+void CSVImporterTest::failedSaveTakesBackTheImport()
 {
     Archive archive;
     Poem* moon = archive.add(QStringLiteral("Mond"));
+    moon->setCategory(QStringLiteral("Alt"));
+    Poem* star = archive.add(QStringLiteral("Stern"));
     archive.context().save();
+    // A change of its own, waiting for a save when the import starts.
+    star->setWriterNotes(QStringLiteral("eigene Notiz"));
 
-    QSqlQuery trigger(QSqlDatabase::database(archive.context().store().connectionName()));
-    QVERIFY(trigger.exec(QStringLiteral(
+    const QSqlDatabase db = QSqlDatabase::database(archive.context().store().connectionName());
+    QSqlQuery sql(db);
+    QVERIFY(sql.exec(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
 
     const CSVImporter::Result result = archive.import(QStringLiteral("Titel;Kategorie\nMond;Nacht\nSonne;Tag\n;ohne\n"));
@@ -367,13 +372,23 @@ void CSVImporterTest::failedSaveKeepsChangesPending()
     QCOMPARE(result.delimiter, QStringLiteral(";"));
     QCOMPARE(result.diagnostics, QStringLiteral("SecurityScope=ok, Header=titel | kategorie"));
 
-    // Nothing was written and nothing rolled back: the changes wait for the next save.
-    QVERIFY(archive.context().hasChanges());
-    QCOMPARE(shown(moon->category()), QStringLiteral("Nacht"));
-    QCOMPARE(archive.titled(QStringLiteral("Sonne")).size(), 1);
-    QVERIFY(trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
+    // The import is taken back; the change that was pending before it is not.
+    QCOMPARE(shown(moon->category()), QStringLiteral("Alt"));
+    QVERIFY(!moon->hasChanges());
+    QVERIFY(archive.titled(QStringLiteral("Sonne")).isEmpty());
+    QCOMPARE(archive.context().updatedObjects(), QList<Poem*>{star});
+    QVERIFY(archive.context().insertedObjects().isEmpty());
+
+    // The next, unrelated save writes nothing of the import.
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    archive.add(QStringLiteral("Neues Gedicht"));
     archive.context().save();
-    QVERIFY(!archive.context().hasChanges());
+    QVERIFY(sql.exec(QStringLiteral("SELECT title, coalesce(category, ''), coalesce(writerNotes, '') FROM Poem ORDER BY title")));
+    QStringList stored;
+    while (sql.next())
+        stored << QStringList{sql.value(0).toString(), sql.value(1).toString(), sql.value(2).toString()}.join(u'|');
+    QCOMPARE(stored, (QStringList{QStringLiteral("Mond|Alt|"), QStringLiteral("Neues Gedicht||"),
+                                  QStringLiteral("Stern||eigene Notiz")}));
 }
 
 QTEST_GUILESS_MAIN(CSVImporterTest)
