@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -143,6 +144,38 @@ private:
     QHash<QString, Poem*> m_poems;
 };
 
+// Control characters made visible for the status line: C0 controls as the control pictures
+// U+2400 to U+241F, DEL as U+2421, C1 controls as U+FFFD. A binary file read as text
+// otherwise puts raw control characters into the diagnostics.
+QString visibleControls(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if (u >= 0x80 && u <= 0x9F)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// Why a file could not be read, in German (QFile's own texts are English).
+QString readFailureReason(const QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return QStringLiteral("Datei nicht gefunden.");
+    if (info.isDir())
+        return QStringLiteral("Das ist ein Ordner, keine Datei.");
+    if (!info.isReadable() || file.error() == QFileDevice::PermissionsError)
+        return QStringLiteral("Keine Berechtigung.");
+    if (file.error() == QFileDevice::ReadError)
+        return QStringLiteral("Lesefehler.");
+    return QStringLiteral("Unbekannter Fehler.");
+}
+
 QString noDataError(const QByteArray& bytes, const QString& text, const QString& delimiter,
                     const QString& headerSummary)
 {
@@ -152,13 +185,14 @@ QString noDataError(const QByteArray& bytes, const QString& text, const QString&
         end += (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()) ? 2 : 1;
     QString sample = text.left(end);
     sample.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    sample = visibleControls(sample);
 
     return QStringLiteral("Keine Datenzeilen. Diagnose: bytes=%1, LF=%2, CR=%3, NUL=%4, delim='%5'. Header='%6'. Sample='%7'")
         .arg(bytes.size())
         .arg(bytes.count('\n'))
         .arg(bytes.count('\r'))
         .arg(bytes.count('\0'))
-        .arg(delimiter, headerSummary, sample);
+        .arg(visibleControls(delimiter), visibleControls(headerSummary), sample);
 }
 
 } // namespace
@@ -221,7 +255,7 @@ QString CSVImporter::diagnostics(bool access, const std::optional<QString>& head
 {
     QString text = QStringLiteral("SecurityScope=") + (access ? QStringLiteral("ok") : QStringLiteral("nein"));
     if (headerSummary)
-        text += QStringLiteral(", Header=") + *headerSummary;
+        text += QStringLiteral(", Header=") + visibleControls(*headerSummary);
     return text;
 }
 
@@ -248,10 +282,10 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + file.errorString());
+        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + file.errorString());
+        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file));
     file.close();
 
     const QString text = CSVParser::decodeText(bytes);

@@ -305,13 +305,16 @@ void CSVImporterTest::emptyTitleKeyNeverMatches()
 
 void CSVImporterTest::failuresBeforeImport_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<QByteArray>("bytes"); // "missing": no file at all; "folder": a folder
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QString>("diagnostics");
     QTest::addColumn<int>("maxColumns");
 
-    QTest::newRow("no file") << QByteArray() << "Datei konnte nicht gelesen werden: " << "ERROR" << "SecurityScope=ok" << 0;
+    QTest::newRow("no file") << QByteArray("missing") << "Datei konnte nicht gelesen werden: Datei nicht gefunden."
+                             << "ERROR" << "SecurityScope=ok" << 0;
+    QTest::newRow("a folder") << QByteArray("folder") << "Datei konnte nicht gelesen werden: Das ist ein Ordner, keine Datei."
+                              << "ERROR" << "SecurityScope=ok" << 0;
     QTest::newRow("only blanks and line breaks") << QByteArray(" \r\n\t\n  ") << "Leere Datei" << "ERROR" << "SecurityScope=ok" << 0;
     QTest::newRow("header only")
         << QByteArray("Titel,Datum\r\n")
@@ -321,6 +324,11 @@ void CSVImporterTest::failuresBeforeImport_data()
         << QByteArray(";;")
         << "Keine Datenzeilen. Diagnose: bytes=2, LF=0, CR=0, NUL=0, delim=';'. Header='(kein Header geparst)'. Sample=';;'"
         << ";" << "SecurityScope=ok, Header=(kein Header geparst)" << 0;
+    // Control characters of a binary file are shown as their pictures, never raw.
+    QTest::newRow("binary file")
+        << QByteArray("PK\x03\x04\x14\x00\x7F", 7)
+        << "Keine Datenzeilen. Diagnose: bytes=7, LF=0, CR=0, NUL=1, delim=';'. Header='PK␃␄␔␀␡'. Sample='PK␃␄␔␀␡'"
+        << ";" << "SecurityScope=ok, Header=PK␃␄␔␀␡" << 1;
 }
 
 void CSVImporterTest::failuresBeforeImport()
@@ -332,12 +340,13 @@ void CSVImporterTest::failuresBeforeImport()
     QFETCH(int, maxColumns);
 
     Archive archive;
-    const QString path = bytes.isEmpty() ? QStringLiteral("/nonexistent/liste.csv") : archive.write(bytes);
+    QTemporaryDir folder;
+    const QString path = bytes == "missing" ? QStringLiteral("/nonexistent/liste.csv")
+                       : bytes == "folder"  ? folder.path()
+                                            : archive.write(bytes);
     const CSVImporter::Result result = CSVImporter::importGedichte(path, archive.context());
     QVERIFY(result.error.has_value());
-    QVERIFY2(result.error->startsWith(error), qPrintable(*result.error));
-    if (!bytes.isEmpty())
-        QCOMPARE(*result.error, error);
+    QCOMPARE(*result.error, error);
     QCOMPARE(result.delimiter, delimiter);
     QCOMPARE(result.diagnostics, diagnostics);
     QCOMPARE(result.maxColumns, maxColumns);
