@@ -18,7 +18,9 @@
 //   (d) saving one changed poem in a store of 2,000 and of all poems (ours alone: the time
 //       must not grow with the archive).
 // Goals: (a) at most 0.7x, (b) at most 0.8x of the peer. Every figure is the median of the
-// runs (--repeat, at least 3).
+// runs (--repeat, at least 3). In (a) almost all of both times is SQLite's own work: writing
+// the pages to the WAL, syncing it and the automatic checkpoint at commit (the save alone is
+// printed); building the poem objects costs a few percent.
 //   build/bench/store/bench_store [--poems 20000] [--repeat 5]
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -200,7 +202,7 @@ int main(int argc, char* argv[])
         BackupExporter::writeBackup(controller.container().viewContext().fetch(Poem::fetchRequest()), backupPath);
     }
 
-    std::vector<double> insert, restore, fetch;
+    std::vector<double> insert, saveAlone, restore, fetch;
     qsizetype fetched = 0;
     for (int run = 0; run < runs; ++run) {
         // (a) The store is open before the clock starts, as the peer's connection is.
@@ -208,11 +210,13 @@ int main(int argc, char* argv[])
         {
             PersistenceController controller(path);
             ManagedObjectContext& context = controller.container().viewContext();
+            double save = 0;
             insert.push_back(seconds([&] {
                 for (const GeneratedPoem& p : poems)
                     fill(context.insertNewPoem(), p);
-                context.save();
+                save = seconds([&] { context.save(); });
             }));
+            saveAlone.push_back(save);
         }
         removeStore(path);
 
@@ -280,6 +284,7 @@ int main(int argc, char* argv[])
     std::printf("%d poems, backup %.1f MB, %lld in the archive; median of %d runs\n", count,
                 QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs);
     printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save").arg(count)), median(insert), median(peerInsert));
+    std::printf("      of which the save: %.3f s\n", median(saveAlone));
     printComparison("(b) restore the backup into an empty archive", median(restore), median(peerRestore));
     printComparison("(c) open, fetch the archive by updatedAt", median(fetch), median(peerFetch));
     std::printf("  (d) save one changed poem: %.2f ms at %d poems, %.2f ms at %d, ratio %.2f\n", saveSmall,
