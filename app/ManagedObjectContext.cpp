@@ -442,7 +442,9 @@ void ManagedObjectContext::recordBeforeChange(Poem* poem)
         if (scope->m_seen.contains(poem))
             continue;
         scope->m_seen.insert(poem);
-        scope->m_before.append({poem, stateOf(poem)});
+        scope->m_changed.append(poem);
+        if (poem->hasChanges())
+            scope->m_before.insert(poem, stateOf(poem));
     }
 }
 
@@ -472,11 +474,16 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
             leaving.insert(poem);
     }
     QList<Poem*> restored;
-    restored.reserve(scope.m_before.size());
-    for (const auto& [poem, state] : std::as_const(scope.m_before)) {
+    restored.reserve(scope.m_changed.size());
+    for (Poem* poem : std::as_const(scope.m_changed)) {
         if (poem->m_context != this || leaving.contains(poem))
             continue;
-        restoreState(poem, state);
+        if (const auto state = scope.m_before.constFind(poem); state != scope.m_before.cend()) {
+            restoreState(poem, *state);
+        } else {
+            poem->revertChanges();
+            poem->m_deleted = false;
+        }
         restored.append(poem);
     }
 
@@ -552,6 +559,7 @@ void ManagedObjectContext::ChangeScope::close()
 void ManagedObjectContext::ChangeScope::reset()
 {
     m_inserted.clear();
+    m_changed.clear();
     m_before.clear();
     m_seen.clear();
 }

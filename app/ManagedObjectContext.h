@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 class Poem;
 class PoemStore;
@@ -174,7 +173,7 @@ public:
     // Open: recording, and not yet saved, taken back or kept.
     bool isOpen() const { return m_context != nullptr; }
     // Whether the scope has recorded anything that takeBack() would undo.
-    bool hasChanges() const { return !m_inserted.isEmpty() || !m_before.isEmpty(); }
+    bool hasChanges() const { return !m_inserted.isEmpty() || !m_changed.isEmpty(); }
 
 private:
     friend class ManagedObjectContext;
@@ -183,6 +182,9 @@ private:
 
     QPointer<ManagedObjectContext> m_context;
     QList<Poem*> m_inserted;
-    QList<std::pair<Poem*, PoemState>> m_before;
+    // The poems changed in the scope, and the state before it of those that had pending
+    // changes then (for the others, taking back is going back to the saved values).
+    QList<Poem*> m_changed;
+    QHash<Poem*, PoemState> m_before;
     QSet<Poem*> m_seen; // inserted or recorded
 };
