@@ -146,7 +146,11 @@ ManagedObjectContext::ManagedObjectContext(PoemStore& store, QObject* parent)
 {
 }
 
-ManagedObjectContext::~ManagedObjectContext() = default;
+ManagedObjectContext::~ManagedObjectContext()
+{
+    for (ChangeScope* scope : std::as_const(m_scopes))
+        scope->m_context = nullptr;
+}
 
 void ManagedObjectContext::load()
 {
@@ -192,6 +196,7 @@ Poem* ManagedObjectContext::insertNewPoem()
     m_objects.append(poem);
     m_inserted.append(poem);
     m_byTemporaryIdentifier.insert(temporaryIdentifier, poem);
+    recordInsertion(poem);
     objectDidChange();
     return poem;
 }
@@ -200,6 +205,7 @@ void ManagedObjectContext::deleteObject(Poem* poem)
 {
     if (!poem || poem->m_context != this || poem->m_deleted)
         return;
+    recordBeforeChange(poem);
     poem->m_deleted = true;
     m_deleted.append(poem);
     objectDidChange();
@@ -285,6 +291,7 @@ void ManagedObjectContext::save()
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
+    resetScopes();
     emit didSave();
     objectDidChange();
 }
@@ -307,6 +314,7 @@ void ManagedObjectContext::rollback()
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
+    resetScopes();
     for (Poem* poem : std::as_const(restored))
         emit poem->changed();
     objectDidChange();
@@ -316,6 +324,7 @@ void ManagedObjectContext::undoDeletion(Poem* poem)
 {
     if (!poem || poem->m_context != this || !poem->m_deleted)
         return;
+    recordBeforeChange(poem);
     poem->m_deleted = false;
     m_deleted.removeOne(poem);
     emit poem->changed();
@@ -326,6 +335,7 @@ void ManagedObjectContext::refresh(Poem* poem, bool mergeChanges)
 {
     if (mergeChanges || !poem || poem->m_context != this || !poem->m_registeredAsUpdated)
         return;
+    recordBeforeChange(poem);
     poem->revertChanges();
     m_updated.removeOne(poem);
     emit poem->changed();
@@ -371,6 +381,7 @@ void ManagedObjectContext::processPendingChanges()
 
 void ManagedObjectContext::objectWillChange(Poem* poem)
 {
+    recordBeforeChange(poem);
     if (poem->m_inserted)
         return; // a new poem has no saved values to go back to
     if (!poem->m_savedValues)
@@ -405,4 +416,150 @@ void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)
         return;
     const QSet<Poem*> gone(leaving.cbegin(), leaving.cend());
     m_objects.removeIf([&gone](Poem* poem) { return gone.contains(poem); });
+}
+
+// ---- Change scopes ----
+
+ManagedObjectContext::PoemState ManagedObjectContext::stateOf(const Poem* poem) const
+{
+    return {poem->m_values,           poem->m_savedValues, poem->m_richTextChanged,
+            poem->m_pendingRichText, poem->m_deleted,     poem->m_registeredAsUpdated};
+}
+
+void ManagedObjectContext::restoreState(Poem* poem, const PoemState& state)
+{
+    poem->m_values = state.values;
+    poem->m_savedValues = state.savedValues;
+    poem->m_richTextChanged = state.richTextChanged;
+    poem->m_pendingRichText = state.pendingRichText;
+    poem->m_deleted = state.deleted;
+    poem->m_registeredAsUpdated = state.registeredAsUpdated;
+}
+
+void ManagedObjectContext::recordBeforeChange(Poem* poem)
+{
+    for (ChangeScope* scope : std::as_const(m_scopes)) {
+        if (scope->m_seen.contains(poem))
+            continue;
+        scope->m_seen.insert(poem);
+        scope->m_changed.append(poem);
+        if (poem->hasChanges())
+            scope->m_before.insert(poem, stateOf(poem));
+    }
+}
+
+void ManagedObjectContext::recordInsertion(Poem* poem)
+{
+    for (ChangeScope* scope : std::as_const(m_scopes)) {
+        scope->m_seen.insert(poem);
+        scope->m_inserted.append(poem);
+    }
+}
+
+void ManagedObjectContext::resetScopes()
+{
+    for (ChangeScope* scope : std::as_const(m_scopes))
+        scope->reset();
+}
+
+void ManagedObjectContext::takeBack(ChangeScope& scope)
+{
+    if (!scope.hasChanges())
+        return;
+    // Membership of the pending lists is set right in one pass each at the end, so that
+    // taking back a large batch stays linear.
+    QSet<Poem*> leaving;
+    for (Poem* poem : std::as_const(scope.m_inserted)) {
+        if (poem->m_context == this)
+            leaving.insert(poem);
+    }
+    QList<Poem*> restored;
+    restored.reserve(scope.m_changed.size());
+    for (Poem* poem : std::as_const(scope.m_changed)) {
+        if (poem->m_context != this || leaving.contains(poem))
+            continue;
+        if (const auto state = scope.m_before.constFind(poem); state != scope.m_before.cend()) {
+            restoreState(poem, *state);
+        } else {
+            poem->revertChanges();
+            poem->m_deleted = false;
+        }
+        restored.append(poem);
+    }
+
+    QSet<Poem*> listedAsUpdated(m_updated.cbegin(), m_updated.cend());
+    QSet<Poem*> listedAsDeleted(m_deleted.cbegin(), m_deleted.cend());
+    m_inserted.removeIf([&leaving](Poem* poem) { return leaving.contains(poem); });
+    m_updated.removeIf([&leaving](Poem* poem) { return leaving.contains(poem) || !poem->m_registeredAsUpdated; });
+    m_deleted.removeIf([&leaving](Poem* poem) { return leaving.contains(poem) || !poem->m_deleted; });
+    for (Poem* poem : std::as_const(restored)) {
+        if (poem->m_registeredAsUpdated && !listedAsUpdated.contains(poem))
+            m_updated.append(poem);
+        if (poem->m_deleted && !listedAsDeleted.contains(poem))
+            m_deleted.append(poem);
+    }
+    for (Poem* poem : std::as_const(leaving))
+        leave(poem);
+    removeFromObjects(QList<Poem*>(leaving.cbegin(), leaving.cend()));
+
+    // What one scope took back, an enclosing one need not take back again; what it recorded
+    // before still stands.
+    scope.reset();
+    for (Poem* poem : std::as_const(restored))
+        emit poem->changed();
+    objectDidChange();
+}
+
+ManagedObjectContext::ChangeScope::ChangeScope(ManagedObjectContext& context)
+    : m_context(&context)
+{
+    context.m_scopes.append(this);
+}
+
+ManagedObjectContext::ChangeScope::~ChangeScope()
+{
+    if (m_context)
+        takeBack();
+}
+
+void ManagedObjectContext::ChangeScope::save()
+{
+    if (!m_context)
+        return;
+    try {
+        m_context->save();
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    close();
+}
+
+void ManagedObjectContext::ChangeScope::takeBack()
+{
+    if (!m_context)
+        return;
+    m_context->takeBack(*this);
+    close();
+}
+
+void ManagedObjectContext::ChangeScope::keep()
+{
+    close();
+}
+
+void ManagedObjectContext::ChangeScope::close()
+{
+    if (m_context)
+        m_context->m_scopes.removeOne(this);
+    m_context = nullptr;
+    reset();
+}
+
+void ManagedObjectContext::ChangeScope::reset()
+{
+    m_inserted.clear();
+    m_changed.clear();
+    m_before.clear();
+    m_seen.clear();
 }

@@ -2,13 +2,17 @@
 
 #include "app/FetchRequest.h"
 #include "app/ObjectID.h"
+#include "app/PoemValues.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
+#include <optional>
 
 class Poem;
 class PoemStore;
@@ -21,6 +25,8 @@ class ManagedObjectContext : public QObject {
     Q_OBJECT
 
 public:
+    class ChangeScope;
+
     explicit ManagedObjectContext(PoemStore& store, QObject* parent = nullptr);
     ~ManagedObjectContext() override;
 
@@ -84,6 +90,17 @@ signals:
 
 private:
     friend class Poem;
+    // What a poem was before an open change scope first touched it.
+    struct PoemState;
+    PoemState stateOf(const Poem* poem) const;
+    void restoreState(Poem* poem, const PoemState& state);
+    // Tells the open change scopes that the poem is about to change (or was inserted).
+    void recordBeforeChange(Poem* poem);
+    void recordInsertion(Poem* poem);
+    // Open scopes forget what they recorded: it was saved or rolled back.
+    void resetScopes();
+    void takeBack(ChangeScope& scope);
+
     void objectWillChange(Poem* poem);
     void objectDidChange();
     void leave(Poem* poem);
@@ -103,4 +120,71 @@ private:
         std::function<bool()> commit;
     };
     QList<Editor> m_editors;
+    QList<ChangeScope*> m_scopes;
+};
+
+struct ManagedObjectContext::PoemState {
+    PoemValues values;
+    std::optional<PoemValues> savedValues;
+    bool richTextChanged = false;
+    std::optional<QByteArray> pendingRichText;
+    bool deleted = false;
+    bool registeredAsUpdated = false;
+};
+
+// The changes of one batch operation (a CSV import, a restore, an import run, a category
+// rename, the undo of an import), so that the operation can take back exactly its own changes
+// when it cannot save them, and leave every other pending change of the context alone.
+//
+// From construction on, the scope records every poem the context inserts and, for every poem
+// that changes, is deleted, refreshed or undeleted, its state before the first such change in
+// the scope (values, pending rich text, pending deletion). takeBack() puts exactly that back:
+// the poems inserted in the scope leave the context, the others get the values and pending
+// state they had when the scope first saw them, changes that were pending before the scope
+// included. Everything the context does while the scope is open counts as the operation's, so
+// open a scope right before the operation and close it right after (the context is main-thread
+// only, and an operation runs to completion without returning to the event loop).
+//
+// A successful save of the context (by the scope or by anyone) or a rollback ends what there
+// is to take back: the scope then starts afresh. Scopes may nest; each takes back its own.
+//
+//     ManagedObjectContext::ChangeScope batch(context);
+//     ... insert and change poems ...
+//     batch.save(); // on failure: its changes are taken back, then the error is rethrown
+//
+// The destructor takes back whatever is still recorded unless save() succeeded or keep() was
+// called, so that an operation that fails halfway (an exception) leaves nothing pending.
+class ManagedObjectContext::ChangeScope {
+public:
+    explicit ChangeScope(ManagedObjectContext& context);
+    ~ChangeScope();
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+    // Saves the context (every pending change, as ManagedObjectContext::save()). On failure
+    // takes back this scope's changes, then rethrows the save's quill::Error; the changes
+    // that were pending before the scope stay pending. Closes the scope either way.
+    void save();
+    // Takes back this scope's changes now and closes the scope.
+    void takeBack();
+    // Closes the scope and leaves its changes pending in the context.
+    void keep();
+
+    // Open: recording, and not yet saved, taken back or kept.
+    bool isOpen() const { return m_context != nullptr; }
+    // Whether the scope has recorded anything that takeBack() would undo.
+    bool hasChanges() const { return !m_inserted.isEmpty() || !m_changed.isEmpty(); }
+
+private:
+    friend class ManagedObjectContext;
+    void close();
+    void reset();
+
+    QPointer<ManagedObjectContext> m_context;
+    QList<Poem*> m_inserted;
+    // The poems changed in the scope, and the state before it of those that had pending
+    // changes then (for the others, taking back is going back to the saved values).
+    QList<Poem*> m_changed;
+    QHash<Poem*, PoemState> m_before;
+    QSet<Poem*> m_seen; // inserted or recorded
 };

@@ -7,12 +7,18 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QVariant>
+#include <QtEndian>
 
+#include <sqlite3.h>
+
+#include <array>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -38,16 +44,15 @@ QString text(const char* germanKey)
     "id, title, titleNormalized, text, writerNotes, category, externalId, date, createdAt, " \
     "updatedAt, deletedAt, isPublished, inPodcast"
 
-const QString kSelectRecords = QStringLiteral("SELECT pk, " QUILL_POEM_COLUMNS " FROM Poem ORDER BY pk");
-const QString kInsert = QStringLiteral("INSERT INTO Poem (" QUILL_POEM_COLUMNS ", richTextData) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kUpdate = QStringLiteral(
-    "UPDATE Poem SET id = ?, title = ?, titleNormalized = ?, text = ?, writerNotes = ?, "
-    "category = ?, externalId = ?, date = ?, createdAt = ?, updatedAt = ?, deletedAt = ?, "
-    "isPublished = ?, inPodcast = ? WHERE pk = ?");
-const QString kUpdateRichText = QStringLiteral("UPDATE Poem SET richTextData = ? WHERE pk = ?");
-const QString kDelete = QStringLiteral("DELETE FROM Poem WHERE pk = ?");
-const QString kReadRichText = QStringLiteral("SELECT richTextData FROM Poem WHERE pk = ?");
+const char* const kSelectRecords = "SELECT pk, " QUILL_POEM_COLUMNS " FROM Poem ORDER BY pk";
+const char* const kInsert = "INSERT INTO Poem (" QUILL_POEM_COLUMNS ", richTextData) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kUpdate = "UPDATE Poem SET id = ?, title = ?, titleNormalized = ?, text = ?, writerNotes = ?, "
+                            "category = ?, externalId = ?, date = ?, createdAt = ?, updatedAt = ?, deletedAt = ?, "
+                            "isPublished = ?, inPodcast = ? WHERE pk = ?";
+const char* const kUpdateRichText = "UPDATE Poem SET richTextData = ? WHERE pk = ?";
+const char* const kDelete = "DELETE FROM Poem WHERE pk = ?";
+const char* const kReadRichText = "SELECT richTextData FROM Poem WHERE pk = ?";
 const QString kStoreIdentifierKey = QStringLiteral("storeIdentifier");
 
 constexpr int kRecordColumns = 13;
@@ -81,106 +86,190 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     return query.next() ? query.value(0) : QVariant();
 }
 
-void exec(QSqlQuery& query)
+// The text of SQLite's last error on the connection.
+QString sqliteMessage(sqlite3* db)
 {
-    if (!query.exec())
-        throw quill::Error(sqliteMessage(query.lastError()));
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-QVariant nullOf(QMetaType type)
-{
-    return QVariant(type);
-}
+} // namespace
 
-QVariant bindable(const std::optional<QString>& s)
-{
-    if (!s)
-        return nullOf(QMetaType::fromType<QString>());
-    // A null QString would be bound as NULL; present values stay present.
-    return s->isNull() ? QVariant(QStringLiteral("")) : QVariant(*s);
-}
+// One statement prepared once for the connection. Each use binds, steps and ends with
+// reset(), which also clears the bindings: no bound bytes are referenced after a use, and a
+// statement that failed is ready to be used again.
+class PoemStoreStatement {
+public:
+    PoemStoreStatement(sqlite3* db, const char* sql)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) != SQLITE_OK)
+            throw quill::Error(sqliteMessage(db));
+    }
+    ~PoemStoreStatement() { sqlite3_finalize(m_statement); }
+    PoemStoreStatement(const PoemStoreStatement&) = delete;
+    PoemStoreStatement& operator=(const PoemStoreStatement&) = delete;
 
-QVariant bindable(const std::optional<QDateTime>& d)
-{
-    if (!d || !d->isValid())
-        return nullOf(QMetaType::fromType<qlonglong>());
-    return QVariant(qlonglong(d->toMSecsSinceEpoch()));
-}
+    sqlite3_stmt* get() const { return m_statement; }
 
-QVariant bindable(const std::optional<QUuid>& u)
-{
-    if (!u)
-        return nullOf(QMetaType::fromType<QByteArray>());
-    return QVariant(u->toRfc4122());
-}
+    // Parameters count from 0 here, as the columns do.
+    void bindNull(int index) { check(sqlite3_bind_null(m_statement, index + 1)); }
+    void bind(int index, qint64 value) { check(sqlite3_bind_int64(m_statement, index + 1, value)); }
+    // The bytes must stay unchanged until reset().
+    void bindBytes(int index, const char* data, qsizetype size)
+    {
+        // A present but empty value is an empty blob, never NULL.
+        static const char empty = 0;
+        check(sqlite3_bind_blob64(m_statement, index + 1, size ? data : &empty, sqlite3_uint64(size), SQLITE_STATIC));
+    }
+    void bindText(int index, const QByteArray& utf8)
+    {
+        check(sqlite3_bind_text64(m_statement, index + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                                  SQLITE_UTF8));
+    }
 
-QVariant bindable(const std::optional<QByteArray>& b)
+    // SQLITE_ROW or SQLITE_DONE; throws quill::Error with SQLite's message otherwise (the
+    // statement is reset first).
+    int step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return rc;
+        const QString message = sqliteMessage(m_db);
+        reset();
+        throw quill::Error(message);
+    }
+    void run()
+    {
+        step();
+        reset();
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    std::optional<QString> text(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        if (!data)
+            return isNull(column) ? std::nullopt : std::optional<QString>(QString(QLatin1String("")));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
+    }
+    std::optional<QDateTime> date(int column) const
+    {
+        if (isNull(column))
+            return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(integer(column), Qt::UTC);
+    }
+    std::optional<QUuid> uuid(int column) const
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_NULL: return std::nullopt;
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+            return QUuid::fromRfc4122(QByteArrayView(data, sqlite3_column_bytes(m_statement, column)));
+        }
+        default: return QUuid::fromString(*text(column));
+        }
+    }
+    QByteArray bytes(int column) const
+    {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        const int size = sqlite3_column_bytes(m_statement, column);
+        return data ? QByteArray(data, size) : QByteArray("", 0);
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw quill::Error(sqliteMessage(m_db));
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+namespace {
+
+// The values of one record bound to the statement's first parameters, in the column order of
+// QUILL_POEM_COLUMNS. The UTF-8 texts live here until the statement has run.
+class RecordBinding {
+public:
+    void bind(PoemStoreStatement& statement, const PoemValues& v)
+    {
+        if (v.id) {
+            // The 16 bytes in RFC 4122 order, as QUuid::toRfc4122() gives them.
+            const QUuid& u = *v.id;
+            qToBigEndian(u.data1, m_id);
+            qToBigEndian(u.data2, m_id + 4);
+            qToBigEndian(u.data3, m_id + 6);
+            std::memcpy(m_id + 8, u.data4, 8);
+            statement.bindBytes(0, reinterpret_cast<const char*>(m_id), sizeof m_id);
+        } else {
+            statement.bindNull(0);
+        }
+        bindText(statement, 1, v.title);
+        bindText(statement, 2, v.titleNormalized);
+        bindText(statement, 3, v.text);
+        bindText(statement, 4, v.writerNotes);
+        bindText(statement, 5, v.category);
+        bindText(statement, 6, v.externalId);
+        bindDate(statement, 7, v.date);
+        bindDate(statement, 8, v.createdAt);
+        bindDate(statement, 9, v.updatedAt);
+        bindDate(statement, 10, v.deletedAt);
+        statement.bind(11, v.isPublished ? 1 : 0);
+        statement.bind(12, v.inPodcast ? 1 : 0);
+    }
+
+private:
+    void bindText(PoemStoreStatement& statement, int index, const std::optional<QString>& s)
+    {
+        if (!s)
+            return statement.bindNull(index);
+        // A null QString is a present, empty text.
+        m_texts[size_t(index)] = s->toUtf8();
+        statement.bindText(index, m_texts[size_t(index)]);
+    }
+    static void bindDate(PoemStoreStatement& statement, int index, const std::optional<QDateTime>& d)
+    {
+        if (!d || !d->isValid())
+            return statement.bindNull(index);
+        statement.bind(index, d->toMSecsSinceEpoch());
+    }
+
+    uchar m_id[16] = {};
+    std::array<QByteArray, 7> m_texts;
+};
+
+void bindOptionalBytes(PoemStoreStatement& statement, int index, const std::optional<QByteArray>& b)
 {
     if (!b)
-        return nullOf(QMetaType::fromType<QByteArray>());
-    return b->isNull() ? QVariant(QByteArray("", 0)) : QVariant(*b);
-}
-
-void bindRecord(QSqlQuery& query, const PoemValues& v)
-{
-    query.bindValue(0, bindable(v.id));
-    query.bindValue(1, bindable(v.title));
-    query.bindValue(2, bindable(v.titleNormalized));
-    query.bindValue(3, bindable(v.text));
-    query.bindValue(4, bindable(v.writerNotes));
-    query.bindValue(5, bindable(v.category));
-    query.bindValue(6, bindable(v.externalId));
-    query.bindValue(7, bindable(v.date));
-    query.bindValue(8, bindable(v.createdAt));
-    query.bindValue(9, bindable(v.updatedAt));
-    query.bindValue(10, bindable(v.deletedAt));
-    query.bindValue(11, int(v.isPublished));
-    query.bindValue(12, int(v.inPodcast));
-}
-
-std::optional<QString> stringAt(const QSqlQuery& query, int column)
-{
-    const QVariant v = query.value(column);
-    if (v.isNull())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<QDateTime> dateAt(const QSqlQuery& query, int column)
-{
-    const QVariant v = query.value(column);
-    if (v.isNull())
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
-}
-
-std::optional<QUuid> uuidAt(const QSqlQuery& query, int column)
-{
-    const QVariant v = query.value(column);
-    if (v.isNull())
-        return std::nullopt;
-    if (v.typeId() == QMetaType::QByteArray)
-        return QUuid::fromRfc4122(v.toByteArray());
-    return QUuid::fromString(v.toString());
+        return statement.bindNull(index);
+    statement.bindBytes(index, b->constData(), b->size());
 }
 
 // Reads the record columns that start at `first`.
-PoemValues readRecord(const QSqlQuery& query, int first)
+PoemValues readRecord(const PoemStoreStatement& row, int first)
 {
     PoemValues v;
-    v.id = uuidAt(query, first + 0);
-    v.title = stringAt(query, first + 1);
-    v.titleNormalized = stringAt(query, first + 2);
-    v.text = stringAt(query, first + 3);
-    v.writerNotes = stringAt(query, first + 4);
-    v.category = stringAt(query, first + 5);
-    v.externalId = stringAt(query, first + 6);
-    v.date = dateAt(query, first + 7);
-    v.createdAt = dateAt(query, first + 8);
-    v.updatedAt = dateAt(query, first + 9);
-    v.deletedAt = dateAt(query, first + 10);
-    v.isPublished = query.value(first + 11).toInt() != 0;
-    v.inPodcast = query.value(first + 12).toInt() != 0;
+    v.id = row.uuid(first + 0);
+    v.title = row.text(first + 1);
+    v.titleNormalized = row.text(first + 2);
+    v.text = row.text(first + 3);
+    v.writerNotes = row.text(first + 4);
+    v.category = row.text(first + 5);
+    v.externalId = row.text(first + 6);
+    v.date = row.date(first + 7);
+    v.createdAt = row.date(first + 8);
+    v.updatedAt = row.date(first + 9);
+    v.deletedAt = row.date(first + 10);
+    v.isPublished = row.integer(first + 11) != 0;
+    v.inPodcast = row.integer(first + 12) != 0;
     return v;
 }
 
@@ -235,11 +324,10 @@ PoemStore::~PoemStore()
 void PoemStore::close()
 {
     // The statements go before the connection they belong to; the lock goes last.
-    m_insert.reset();
-    m_update.reset();
-    m_updateRichText.reset();
-    m_delete.reset();
-    m_readRichText.reset();
+    for (auto* statement : {&m_begin, &m_commit, &m_rollback, &m_selectRecords, &m_insert, &m_update,
+                            &m_updateRichText, &m_delete, &m_readRichText})
+        statement->reset();
+    m_db = nullptr;
     if (QSqlDatabase::contains(m_connectionName)) {
         database().close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -368,13 +456,19 @@ void PoemStore::readStoreIdentifier(const QSqlDatabase& db)
 
 void PoemStore::prepareStatements()
 {
-    const QSqlDatabase db = database();
-    const auto prepare = [&db](std::unique_ptr<QSqlQuery>& query, const QString& sql) {
-        query = std::make_unique<QSqlQuery>(db);
-        query->setForwardOnly(true);
-        if (!query->prepare(sql))
-            throw quill::Error(sqliteMessage(query->lastError()));
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw quill::Error(QStringLiteral("the connection is no SQLite connection"));
+    m_db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!m_db)
+        throw quill::Error(QStringLiteral("the connection is closed"));
+    const auto prepare = [this](std::unique_ptr<PoemStoreStatement>& statement, const char* sql) {
+        statement = std::make_unique<PoemStoreStatement>(m_db, sql);
     };
+    prepare(m_begin, "BEGIN IMMEDIATE");
+    prepare(m_commit, "COMMIT");
+    prepare(m_rollback, "ROLLBACK");
+    prepare(m_selectRecords, kSelectRecords);
     prepare(m_insert, kInsert);
     prepare(m_update, kUpdate);
     prepare(m_updateRichText, kUpdateRichText);
@@ -384,71 +478,77 @@ void PoemStore::prepareStatements()
 
 void PoemStore::readRecords(const std::function<void(qint64, PoemValues&&)>& sink)
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.exec(kSelectRecords))
-        throw quill::Error(L10n::format(text(kReadFailed), sqliteMessage(query.lastError())));
-    while (query.next())
-        sink(query.value(0).toLongLong(), readRecord(query, 1));
-    // A damaged page shows up as an error in the middle of the rows.
-    if (query.lastError().type() != QSqlError::NoError)
-        throw quill::Error(L10n::format(text(kReadFailed), sqliteMessage(query.lastError())));
+    PoemStoreStatement& rows = *m_selectRecords;
+    try {
+        // A damaged page shows up as an error in the middle of the rows.
+        while (rows.step() == SQLITE_ROW)
+            sink(rows.integer(0), readRecord(rows, 1));
+        rows.reset();
+    } catch (const quill::Error& error) {
+        rows.reset();
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
+    } catch (...) {
+        rows.reset();
+        throw;
+    }
 }
 
 std::optional<QByteArray> PoemStore::readRichTextData(qint64 row)
 {
-    QSqlQuery& query = *m_readRichText;
-    query.bindValue(0, row);
-    if (!query.exec())
-        throw quill::Error(L10n::format(text(kReadFailed), sqliteMessage(query.lastError())));
+    PoemStoreStatement& query = *m_readRichText;
     std::optional<QByteArray> data;
-    if (query.next()) {
-        const QVariant v = query.value(0);
-        if (!v.isNull()) {
-            const QByteArray bytes = v.toByteArray();
-            data = bytes.isNull() ? QByteArray("", 0) : bytes;
-        }
-    } else if (query.lastError().type() != QSqlError::NoError) {
-        const QString message = sqliteMessage(query.lastError());
-        query.finish();
-        throw quill::Error(L10n::format(text(kReadFailed), message));
+    try {
+        query.bind(0, row);
+        if (query.step() == SQLITE_ROW && !query.isNull(0))
+            data = query.bytes(0);
+    } catch (const quill::Error& error) {
+        query.reset();
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
     }
     // Ends the statement so that it holds no read transaction open.
-    query.finish();
+    query.reset();
     return data;
 }
 
 QList<qint64> PoemStore::write(const ChangeSet& changes)
 {
-    const QSqlDatabase db = database();
     QList<qint64> rows;
     rows.reserve(changes.inserts.size());
     try {
-        run(db, QStringLiteral("BEGIN IMMEDIATE"));
+        m_begin->run();
         try {
+            RecordBinding record;
             for (const Insert& insert : changes.inserts) {
-                bindRecord(*m_insert, *insert.values);
-                m_insert->bindValue(kRecordColumns, bindable(insert.richTextData));
-                exec(*m_insert);
-                rows.append(m_insert->lastInsertId().toLongLong());
+                record.bind(*m_insert, *insert.values);
+                bindOptionalBytes(*m_insert, kRecordColumns, insert.richTextData);
+                m_insert->run();
+                rows.append(sqlite3_last_insert_rowid(m_db));
             }
             for (const Update& update : changes.updates) {
-                bindRecord(*m_update, *update.values);
-                m_update->bindValue(kRecordColumns, update.row);
-                exec(*m_update);
+                record.bind(*m_update, *update.values);
+                m_update->bind(kRecordColumns, update.row);
+                m_update->run();
                 if (update.richTextChanged) {
-                    m_updateRichText->bindValue(0, bindable(update.richTextData));
-                    m_updateRichText->bindValue(1, update.row);
-                    exec(*m_updateRichText);
+                    bindOptionalBytes(*m_updateRichText, 0, update.richTextData);
+                    m_updateRichText->bind(1, update.row);
+                    m_updateRichText->run();
                 }
             }
             for (qint64 row : changes.deletes) {
-                m_delete->bindValue(0, row);
-                exec(*m_delete);
+                m_delete->bind(0, row);
+                m_delete->run();
             }
-            run(db, QStringLiteral("COMMIT"));
+            m_commit->run();
         } catch (...) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            for (auto* statement : {&m_insert, &m_update, &m_updateRichText, &m_delete})
+                (*statement)->reset();
+            // A failed COMMIT may have ended the transaction already.
+            if (!sqlite3_get_autocommit(m_db)) {
+                try {
+                    m_rollback->run();
+                } catch (const quill::Error&) {
+                }
+            }
             throw;
         }
     } catch (const quill::Error& error) {

@@ -13,13 +13,19 @@
 
 class QLockFile;
 class QSqlDatabase;
-class QSqlQuery;
+struct sqlite3;
+class PoemStoreStatement;
 
 // The SQLite file behind the poem objects: one table "Poem" (one row per record, the rich
 // text in the last column so that reading the other columns never touches it) and one table
 // "Metadata" with the store's identifier. The schema version lives in PRAGMA user_version and
 // is brought forward by the list of migrations when the store opens. Every value reaches SQL
 // as a bound parameter. Main thread only (the connection belongs to the creating thread).
+//
+// Opening and migrating go through QtSql; the reads and writes of records go through SQLite's
+// own interface on the same connection, with statements prepared once for the connection,
+// texts bound as UTF-8 and bytes bound without a copy (they are read while the statement
+// runs, and the binding is cleared before write() returns).
 class PoemStore {
 public:
     // One step of the schema: brings a store of the version before it to `version`. Steps run
@@ -93,9 +99,14 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QUuid m_storeIdentifier;
     int m_version = 0;
-    std::unique_ptr<QSqlQuery> m_insert;
-    std::unique_ptr<QSqlQuery> m_update;
-    std::unique_ptr<QSqlQuery> m_updateRichText;
-    std::unique_ptr<QSqlQuery> m_delete;
-    std::unique_ptr<QSqlQuery> m_readRichText;
+    sqlite3* m_db = nullptr; // the QtSql connection's handle, owned by it
+    std::unique_ptr<PoemStoreStatement> m_begin;
+    std::unique_ptr<PoemStoreStatement> m_commit;
+    std::unique_ptr<PoemStoreStatement> m_rollback;
+    std::unique_ptr<PoemStoreStatement> m_selectRecords;
+    std::unique_ptr<PoemStoreStatement> m_insert;
+    std::unique_ptr<PoemStoreStatement> m_update;
+    std::unique_ptr<PoemStoreStatement> m_updateRichText;
+    std::unique_ptr<PoemStoreStatement> m_delete;
+    std::unique_ptr<PoemStoreStatement> m_readRichText;
 };

@@ -151,7 +151,8 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
         result = BackupExporter::restore(preview.backup, m_context, mode);
     });
     if (failure) {
-        // The sheet stays open with its preview; nothing is rolled back.
+        // The sheet stays open with its preview; the restore has taken back its own changes,
+        // so nothing of it waits for the next save.
         setStatus(L10n::localizedFormat(
             QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)"), *failure));
         return;

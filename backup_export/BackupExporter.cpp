@@ -306,86 +306,35 @@ Preview previewRestore(const QString& path, const QList<Poem*>& localPoems)
         [](const PoemBackup& backupPoem, const Poem* local) { return backupPoem.matches(*local); });
 }
 
-namespace {
-
-// Every attribute of the poem set to the values taken before, exactly (no id or time filled in).
-void putBack(Poem& poem, const PoemBackup& before)
-{
-    poem.setId(before.id);
-    poem.setTitle(before.title);
-    poem.setTitleNormalized(before.titleNormalized);
-    poem.setCategory(before.category);
-    poem.setDate(before.date);
-    poem.setText(before.text);
-    poem.setRichTextData(before.richTextData);
-    poem.setWriterNotes(before.writerNotes);
-    poem.setExternalId(before.externalId);
-    poem.setCreatedAt(before.createdAt);
-    poem.setDeletedAt(before.deletedAt);
-    poem.setInPodcast(before.inPodcast);
-    poem.setIsPublished(before.isPublished);
-    poem.setUpdatedAt(before.updatedAt);
-}
-
-} // namespace
-
 RestoreResult restore(const Backup& backup, ManagedObjectContext& context, RestoreMode mode)
 {
     const QList<Poem*> local = context.fetch(Poem::fetchRequest());
     QHash<QString, Poem*> map = poemMap(local, [](const Poem* p) { return matchKey(p->values()); });
 
-    // What the restore changed so far, so that a poem whose stored rich text cannot be read
-    // halfway through takes back every change of the restore instead of leaving part of it
-    // pending for the next save. A poem with changes of its own pending gets its values back;
-    // one without is simply refreshed.
-    QList<Poem*> created;
-    struct Changed {
-        Poem* poem;
-        std::optional<PoemBackup> before; // set when the poem had changes of its own pending
-    };
-    QList<Changed> changed;
-    QSet<Poem*> changedPoems;
-
+    // The restore's own changes: taken back when it fails halfway (a poem whose stored rich
+    // text cannot be read) or its save fails, so that nothing of it waits for the next save.
+    // Changes pending before the restore are saved with it, or stay pending.
+    ManagedObjectContext::ChangeScope batch(context);
     RestoreResult result;
-    try {
-        for (const PoemBackup& backupPoem : backup.poems) {
-            const std::optional<QString> key = matchKey(backupPoem);
-            if (key) {
-                if (Poem* partner = map.value(*key)) {
-                    if (mode == RestoreMode::missingAndUpdate && !backupPoem.matches(*partner)) {
-                        if (!changedPoems.contains(partner)) {
-                            changed.append({partner, partner->hasChanges() ? std::optional(PoemBackup::from(*partner))
-                                                                           : std::nullopt});
-                            changedPoems.insert(partner);
-                        }
-                        backupPoem.apply(*partner);
-                        ++result.updated;
-                    }
-                    continue;
+    for (const PoemBackup& backupPoem : backup.poems) {
+        const std::optional<QString> key = matchKey(backupPoem);
+        if (key) {
+            if (Poem* partner = map.value(*key)) {
+                if (mode == RestoreMode::missingAndUpdate && !backupPoem.matches(*partner)) {
+                    backupPoem.apply(*partner);
+                    ++result.updated;
                 }
+                continue;
             }
-            // No partner, or no key at all: a new poem.
-            Poem* poem = context.insertNewPoem();
-            created.append(poem);
-            changedPoems.insert(poem);
-            backupPoem.apply(*poem);
-            if (key)
-                map.insert(*key, poem);
-            ++result.created;
         }
-    } catch (...) {
-        for (Poem* poem : std::as_const(created))
-            context.deleteObject(poem);
-        for (const Changed& c : std::as_const(changed)) {
-            if (c.before)
-                putBack(*c.poem, *c.before);
-            else
-                context.refresh(c.poem, false);
-        }
-        throw;
+        // No partner, or no key at all: a new poem.
+        Poem* poem = context.insertNewPoem();
+        backupPoem.apply(*poem);
+        if (key)
+            map.insert(*key, poem);
+        ++result.created;
     }
-    if (context.hasChanges())
-        context.save();
+    batch.save();
     return result;
 }
 

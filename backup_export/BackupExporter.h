@@ -113,9 +113,9 @@ Preview previewRestore(const QString& path, const QList<Poem*>& localPoems);
 
 // Adds the backup poems that have no local partner and, in mode missingAndUpdate, applies the
 // others over their partner where they differ; never deletes. Saves the context once when it
-// has changes. A failed save is thrown and leaves the changes pending in the context; any
-// other failure on the way (a stored rich text that cannot be read) takes back every change
-// the restore made before it is thrown.
+// has changes. On any failure (a stored rich text that cannot be read, a failed save) every
+// change the restore made is taken back before the error is thrown; changes that were pending
+// before the restore stay pending.
 RestoreResult restore(const Backup& backup, ManagedObjectContext& context, RestoreMode mode);
 
 // The rules behind these functions.

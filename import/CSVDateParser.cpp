@@ -194,8 +194,11 @@ std::optional<QDateTime> CSVDateParser::parseDate(const QString& text, const Clo
 
 std::optional<QDateTime> CSVDateParser::parseGermanShortMonthDate(const QString& text)
 {
+    // White space is the white space of trimming: the space separators, U+0009 to U+000D and
+    // U+0085. (\s would also take U+180E MONGOLIAN VOWEL SEPARATOR, a format character.)
     static const QRegularExpression form(
-        QStringLiteral(R"(^([0-9]{1,2})\.\s*([A-Za-zÄÖÜäöü]{3,})\.?\s*([0-9]{2}|[0-9]{4})$)"),
+        QStringLiteral(R"(^([0-9]{1,2})\.[\t-\r\x{85}\p{Zs}\p{Zl}\p{Zp}]*([A-Za-zÄÖÜäöü]{3,})\.?)"
+                       R"([\t-\r\x{85}\p{Zs}\p{Zl}\p{Zp}]*([0-9]{2}|[0-9]{4})$)"),
         QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch() || match.lastCapturedIndex() != 3)

@@ -7,10 +7,12 @@
 #include "import/CSVDateParser.h"
 #include "import/CSVParser.h"
 #include "platform/Bookmark.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -109,18 +111,14 @@ RowValues readRow(const QStringList& row, const Columns& columns, const CSVDateP
 // several share (a poem never changed counts as oldest; ties keep the first in store order).
 // Kept up to date with the poems the import inserts, so that a lookup sees them as a fetch
 // of the context would.
-class TitleIndex {
+class ArchiveTitleLookup {
 public:
-    explicit TitleIndex(ManagedObjectContext& context)
+    // Throws quill::Error when the poems cannot be fetched.
+    explicit ArchiveTitleLookup(ManagedObjectContext& context)
     {
         FetchRequest request = Poem::fetchRequest();
         request.predicate = PoemPredicates::inArchive();
-        QList<Poem*> poems;
-        try {
-            poems = context.fetch(request);
-        } catch (const quill::Error&) {
-            return; // a failing fetch finds nothing
-        }
+        const QList<Poem*> poems = context.fetch(request);
         m_poems.reserve(poems.size());
         for (Poem* poem : poems) {
             const std::optional<QString> key = poem->titleNormalized();
@@ -146,6 +144,38 @@ private:
     QHash<QString, Poem*> m_poems;
 };
 
+// Control characters made visible for the status line: C0 controls as the control pictures
+// U+2400 to U+241F, DEL as U+2421, C1 controls as U+FFFD. A binary file read as text
+// otherwise puts raw control characters into the diagnostics.
+QString visibleControls(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if (u >= 0x80 && u <= 0x9F)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// Why a file could not be read, in German (QFile's own texts are English).
+QString readFailureReason(const QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return QStringLiteral("Datei nicht gefunden.");
+    if (info.isDir())
+        return QStringLiteral("Das ist ein Ordner, keine Datei.");
+    if (!info.isReadable() || file.error() == QFileDevice::PermissionsError)
+        return QStringLiteral("Keine Berechtigung.");
+    if (file.error() == QFileDevice::ReadError)
+        return QStringLiteral("Lesefehler.");
+    return QStringLiteral("Unbekannter Fehler.");
+}
+
 QString noDataError(const QByteArray& bytes, const QString& text, const QString& delimiter,
                     const QString& headerSummary)
 {
@@ -155,13 +185,14 @@ QString noDataError(const QByteArray& bytes, const QString& text, const QString&
         end += (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()) ? 2 : 1;
     QString sample = text.left(end);
     sample.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    sample = visibleControls(sample);
 
     return QStringLiteral("Keine Datenzeilen. Diagnose: bytes=%1, LF=%2, CR=%3, NUL=%4, delim='%5'. Header='%6'. Sample='%7'")
         .arg(bytes.size())
         .arg(bytes.count('\n'))
         .arg(bytes.count('\r'))
         .arg(bytes.count('\0'))
-        .arg(delimiter, headerSummary, sample);
+        .arg(visibleControls(delimiter), visibleControls(headerSummary), sample);
 }
 
 } // namespace
@@ -224,7 +255,7 @@ QString CSVImporter::diagnostics(bool access, const std::optional<QString>& head
 {
     QString text = QStringLiteral("SecurityScope=") + (access ? QStringLiteral("ok") : QStringLiteral("nein"));
     if (headerSummary)
-        text += QStringLiteral(", Header=") + *headerSummary;
+        text += QStringLiteral(", Header=") + visibleControls(*headerSummary);
     return text;
 }
 
@@ -251,10 +282,10 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + file.errorString());
+        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + file.errorString());
+        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file));
     file.close();
 
     const QString text = CSVParser::decodeText(bytes);
@@ -280,7 +311,18 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
     result.maxColumns = int(headerKeys.size());
     result.rows = int(table.rows.size() - 1);
 
-    TitleIndex index(context);
+    // A lookup that cannot fetch would turn every row into a new poem: the import stops.
+    std::optional<ArchiveTitleLookup> lookup;
+    try {
+        lookup.emplace(context);
+    } catch (const quill::Error& error) {
+        result.error = error.description();
+        return result;
+    }
+
+    // The import's own changes, taken back when they cannot be saved: they must not wait in
+    // the context for the next, unrelated save.
+    ManagedObjectContext::ChangeScope batch(context);
     const CSVDateParser::Clock clock = CSVDateParser::Clock::now();
     for (qsizetype r = 1; r < table.rows.size(); ++r) {
         const QStringList& row = table.rows[r];
@@ -293,11 +335,11 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
         }
         const QString key = normalizeTitle(*title);
         const RowValues values = readRow(row, columns, clock);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = quill::Clock::nowUtc();
 
         // A title of punctuation alone has the empty key, which says nothing about which
         // poem is meant: it never matches, least of all another poem without a key.
-        Poem* poem = key.isEmpty() ? nullptr : index.find(key);
+        Poem* poem = key.isEmpty() ? nullptr : lookup->find(key);
         if (poem) {
             poem->setTitle(*title);
             poem->setTitleNormalized(key);
@@ -323,13 +365,13 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
             poem->setCreatedAt(now);
             poem->setUpdatedAt(now);
             if (!key.isEmpty())
-                index.add(key, poem);
+                lookup->add(key, poem);
             ++result.inserted;
         }
     }
 
     try {
-        context.save();
+        batch.save();
     } catch (const quill::Error& error) {
         result.error = QStringLiteral("Speichern fehlgeschlagen: ") + error.description();
     }

@@ -29,7 +29,9 @@ public:
     // Reads the file at `path` and merges its rows into the context, then saves the context
     // once. Never throws: a failure is reported in Result::error ("Datei konnte nicht gelesen
     // werden: …", "Leere Datei", "Keine Datenzeilen. Diagnose: …", "Speichern fehlgeschlagen:
-    // …"). After a failed save the changes stay pending in the context. Main thread.
+    // …"; a failed fetch of the poems to update gives the fetch's error). Nothing of the
+    // import stays pending after a failure: when the save fails, the import takes back its own
+    // insertions and changes (other pending changes of the context stay). Main thread.
     //
     // Columns: title "gedicht", "titel", "title" (rows without one are skipped); category
     // "kategorie", else the category flag columns marked true; date "datum", "date";

@@ -80,6 +80,65 @@ bool containsUtf8MultiByteSequence(const QByteArray& bytes)
     return false;
 }
 
+// UTF-8 with repair: a leading byte-order mark stays as U+FEFF (as in the strict steps), and
+// every maximal subpart of an ill-formed sequence becomes one U+FFFD, as Unicode recommends:
+// a lead byte and the continuation bytes that could still follow it count as one, a byte that
+// can start nothing counts alone.
+QString decodeUtf8WithRepair(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString text;
+    text.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            text.append(QChar(b));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        }
+        if (length == 0) {
+            text.append(QChar::ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        char32_t code = b & (0xFF >> (length + 1));
+        qsizetype k = 1;
+        for (; k < length && i + k < n; ++k) {
+            const unsigned char c = p[i + k];
+            const bool fits = k == 1 ? (c >= low && c <= high) : isContinuation(c);
+            if (!fits)
+                break;
+            code = (code << 6) | (c & 0x3F);
+        }
+        if (k < length) {
+            text.append(QChar::ReplacementCharacter);
+            i += k;
+            continue;
+        }
+        text.append(QStringView(QChar::fromUcs4(code)));
+        i += length;
+    }
+    return text;
+}
+
 // Windows-1252: Latin-1 with printable characters in 80 to 9F; the five unassigned bytes
 // keep their C1 control code points.
 QString decodeWindows1252(const QByteArray& bytes)
@@ -168,7 +227,7 @@ QString CSVParser::decodeText(const QByteArray& bytes)
         return *text;
     if (!containsUtf8MultiByteSequence(bytes))
         return decodeWindows1252(bytes);
-    return QString::fromUtf8(bytes);
+    return decodeUtf8WithRepair(bytes);
 }
 
 QString CSVParser::firstLine(const QString& text)

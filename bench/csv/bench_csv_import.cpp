@@ -1,8 +1,12 @@
 // Times CSVImporter::importGedichte on a generated poem list of 20,000 rows (as a spreadsheet
-// program saves it: UTF-8 with byte-order mark, ";", CR LF, some quoted fields), first into an
-// empty archive file and then again into the same archive (all updates), and compares both
-// with the peer in peer.py: Python's csv module reading the same file and its sqlite3 module
-// upserting the rows by title key in one transaction. Run by hand:
+// program saves it: UTF-8 with byte-order mark, ";", CR LF, some quoted fields, dates in five
+// forms), first into an empty archive file and then again into the same archive (all
+// updates), and compares both with the peer in peer.py, timed inside its own process: Python's
+// csv module reading the same file, the dates parsed, and its sqlite3 module upserting the
+// rows by title key into the store's table (same schema, WAL, synchronous = FULL, one
+// transaction). The peer leaves out the encoding and delimiter detection, the fallback parser,
+// the diagnostics and the full title-key rule; ours keeps every poem as an object of the view
+// context. The archive is open before either clock starts. Goal: at most 0.8x. Run by hand:
 //   build/bench/csv/bench_csv_import [rows] [runs]
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -39,7 +43,8 @@ QByteArray makePoemList(int rows)
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -48,7 +53,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = std::max(3, argc > 2 ? std::atoi(argv[2]) : 5);
 
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(QStringLiteral("gedichte.csv"));

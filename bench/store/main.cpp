@@ -1,28 +1,43 @@
-// Measures the poem store on an archive of realistic size and compares it with the sqlite3
-// command-line program doing the same work on the same rows:
-//   (a) inserting every poem and saving once, against one transaction of INSERTs read from a
-//       generated SQL file;
-//   (b) opening the store and fetching the archive sorted by updatedAt descending, against
-//       one SELECT of the same columns (no rich text) written to /dev/null;
-//   (c) saving one changed poem in a store of 2,000 and of 20,000 poems.
-// Goal: (a) and (b) at most twice the time of sqlite3; (c) independent of the archive size.
+// Measures the poem store on an archive of realistic size (titles of 20 to 60 characters,
+// texts of 300 to 2,000, one poem in seven with notes, one in twenty with 50 KB of rich text)
+// against Python's sqlite3 module (peer.py) doing the same work on the same rows, timed inside
+// its own process (interpreter start not counted), same schema, WAL, synchronous = FULL, one
+// transaction, bound parameters:
+//   (a) inserting every poem and saving once. Ours builds one Poem object per record through
+//       its setters, registers it with the view context and saves; the peer runs executemany
+//       over tuples it built before its clock started.
+//   (b) restoring a backup of those poems into an empty archive: ours reads the file
+//       (BackupCodec::readFile), matches it against the archive and saves through the store
+//       (BackupExporter::restore); the peer runs json.load, builds the records (UUIDs, dates,
+//       base64 rich text) and inserts them. The peer matches nothing and checks less strictly.
+//       This is the restore run through the store; the backup writer and preview are measured
+//       in bench/backup.
+//   (c) opening the store and fetching the archive by updatedAt, newest first: ours loads
+//       every record but its rich text into Poem objects and sorts; the peer runs the SELECT
+//       with ORDER BY and fetchall() into tuples.
+//   (d) saving one changed poem in a store of 2,000 and of all poems (ours alone: the time
+//       must not grow with the archive).
+// Goals: (a) at most 0.7x, (b) at most 0.8x of the peer. Every figure is the median of the
+// runs (--repeat, at least 3). In (a) almost all of both times is SQLite's own work: writing
+// the pages to the WAL, syncing it and the automatic checkpoint at commit (the save alone is
+// printed); building the poem objects costs a few percent.
+//   build/bench/store/bench_store [--poems 20000] [--repeat 5]
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
+#include "app/PersistentContainer.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupExporter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,124 +142,10 @@ void fill(Poem* poem, const GeneratedPoem& p)
         poem->setRichTextData(p.richText);
 }
 
-QString sqlText(const std::optional<QString>& s)
-{
-    if (!s)
-        return QStringLiteral("NULL");
-    QString escaped = *s;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
-QString sqlDate(const std::optional<QDateTime>& d)
-{
-    return d ? QString::number(d->toMSecsSinceEpoch()) : QStringLiteral("NULL");
-}
-
-QString sqlBlob(const std::optional<QByteArray>& b)
-{
-    return b ? QStringLiteral("X'") + QString::fromLatin1(b->toHex()) + QLatin1Char('\'') : QStringLiteral("NULL");
-}
-
-// The schema exactly as the store creates it.
-QStringList storeSchema(const QString& directory)
-{
-    const QString path = directory + QStringLiteral("/schema.sqlite");
-    { PersistenceController controller(path); }
-    QStringList statements;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'"));
-        while (query.next())
-            statements << query.value(0).toString();
-        query.exec(QStringLiteral("SELECT key, value FROM Metadata"));
-        while (query.next())
-            statements << QStringLiteral("INSERT INTO Metadata VALUES (%1, %2)")
-                              .arg(sqlText(query.value(0).toString()), sqlText(query.value(1).toString()));
-        query.exec(QStringLiteral("PRAGMA user_version"));
-        query.next();
-        statements << QStringLiteral("PRAGMA user_version = %1").arg(query.value(0).toInt());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
-    return statements;
-}
-
-void writeInsertScript(const QString& file, const QStringList& schema, const std::vector<GeneratedPoem>& poems)
-{
-    QFile out(file);
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write("PRAGMA journal_mode = WAL;\nPRAGMA synchronous = FULL;\n");
-    for (const QString& statement : schema)
-        out.write(statement.toUtf8() + ";\n");
-    out.write("BEGIN;\n");
-    for (const GeneratedPoem& p : poems) {
-        const PoemValues& v = p.values;
-        const QString row
-            = QStringLiteral("INSERT INTO Poem (id, title, titleNormalized, text, writerNotes, category, externalId, "
-                             "date, createdAt, updatedAt, deletedAt, isPublished, inPodcast, richTextData) VALUES (")
-            + QStringList{sqlBlob(v.id->toRfc4122()), sqlText(v.title), sqlText(v.titleNormalized), sqlText(v.text),
-                          sqlText(v.writerNotes), sqlText(v.category), sqlText(v.externalId), sqlDate(v.date),
-                          sqlDate(v.createdAt), sqlDate(v.updatedAt), sqlDate(v.deletedAt),
-                          QString::number(int(v.isPublished)), QString::number(int(v.inPodcast)), sqlBlob(p.richText)}
-                  .join(QStringLiteral(", "))
-            + QStringLiteral(");\n");
-        out.write(row.toUtf8());
-    }
-    out.write("COMMIT;\n");
-}
-
 void removeStore(const QString& path)
 {
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral(".lock")})
         QFile::remove(path + suffix);
-}
-
-// Wall-clock time and processor time (user + system) in milliseconds. The processor time
-// is what the work costs whatever else the machine is doing.
-struct Time {
-    double wall = 0;
-    double cpu = 0;
-};
-
-double cpuMilliseconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// Times a piece of work in this process (own = true) or in the child processes it waits for.
-class Stopwatch {
-public:
-    explicit Stopwatch(bool own)
-        : m_who(own ? RUSAGE_SELF : RUSAGE_CHILDREN)
-        , m_cpu(cpuMilliseconds(m_who))
-    {
-        m_wall.start();
-    }
-    Time elapsed() const { return {m_wall.nsecsElapsed() / 1e6, cpuMilliseconds(m_who) - m_cpu}; }
-
-private:
-    int m_who;
-    double m_cpu;
-    QElapsedTimer m_wall;
-};
-
-Time runSqlite(const QStringList& arguments)
-{
-    QProcess sqlite;
-    sqlite.setStandardOutputFile(QProcess::nullDevice());
-    const Stopwatch stopwatch(false);
-    sqlite.start(QStringLiteral("sqlite3"), arguments);
-    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", sqlite.readAllStandardError().constData());
-        std::exit(1);
-    }
-    return stopwatch.elapsed();
 }
 
 double median(std::vector<double> values)
@@ -254,23 +155,13 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Time measure(int repeat, const std::function<Time()>& once)
+template <typename Work>
+double seconds(Work&& work)
 {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    for (int i = 0; i < repeat; ++i) {
-        const Time t = once();
-        wall.push_back(t.wall);
-        cpu.push_back(t.cpu);
-    }
-    return {median(wall), median(cpu)};
-}
-
-void printComparison(const char* what, const Time& ours, const Time& sqlite)
-{
-    std::printf("%-38s ours %8.1f ms  sqlite3 %8.1f ms  ratio %5.2f   (processor time: ours %8.1f ms  sqlite3 "
-                "%8.1f ms  ratio %5.2f)\n",
-                what, ours.wall, sqlite.wall, ours.wall / sqlite.wall, ours.cpu, sqlite.cpu, ours.cpu / sqlite.cpu);
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
 }
 
 void buildStore(const QString& path, const std::vector<GeneratedPoem>& poems, size_t count)
@@ -283,6 +174,11 @@ void buildStore(const QString& path, const std::vector<GeneratedPoem>& poems, si
     context.save();
 }
 
+void printComparison(const char* what, double ours, double peer)
+{
+    std::printf("  %-44s ours %7.3f s   python %7.3f s   ratio %.2fx\n", what, ours, peer, ours / peer);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -291,66 +187,65 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("poems"), QStringLiteral("Number of poems."), QStringLiteral("n"), QStringLiteral("20000")});
-    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Repetitions per figure."), QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the generated files and print their folder.")});
+    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs per figure (at least 3)."), QStringLiteral("n"), QStringLiteral("5")});
     parser.process(app);
     const int count = parser.value(QStringLiteral("poems")).toInt();
-    const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
+    const int runs = std::max(3, parser.value(QStringLiteral("repeat")).toInt());
 
     QTemporaryDir dir;
-    if (parser.isSet(QStringLiteral("keep"))) {
-        dir.setAutoRemove(false);
-        std::printf("files in %s\n", qPrintable(dir.path()));
-    }
     const std::vector<GeneratedPoem> poems = generate(count);
-    qint64 textBytes = 0;
-    for (const GeneratedPoem& p : poems)
-        textBytes += p.values.text->toUtf8().size() + (p.richText ? p.richText->size() : 0);
-    std::printf("%d poems, %.1f MB of text and rich text, median of %d runs\n\n", count, textBytes / 1e6, repeat);
-
     const QString ours = dir.filePath(QStringLiteral("ours.sqlite"));
-    const QString theirs = dir.filePath(QStringLiteral("sqlite3.sqlite"));
-    const QString script = dir.filePath(QStringLiteral("inserts.sql"));
-    writeInsertScript(script, storeSchema(dir.path()), poems);
-
-    // (a) Insert everything, one save.
-    std::vector<double> saveOnly;
-    const Time insertOurs = measure(repeat, [&] {
-        removeStore(ours);
-        const Stopwatch stopwatch(true);
+    const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
+    buildStore(ours, poems, poems.size());
+    {
         PersistenceController controller(ours);
-        ManagedObjectContext& context = controller.container().viewContext();
-        for (const GeneratedPoem& p : poems)
-            fill(context.insertNewPoem(), p);
-        QElapsedTimer saveTimer;
-        saveTimer.start();
-        context.save();
-        saveOnly.push_back(saveTimer.nsecsElapsed() / 1e6);
-        return stopwatch.elapsed();
-    });
-    const Time insertSqlite = measure(repeat, [&] {
-        removeStore(theirs);
-        return runSqlite({theirs, QStringLiteral(".read ") + script});
-    });
+        BackupExporter::writeBackup(controller.container().viewContext().fetch(Poem::fetchRequest()), backupPath);
+    }
 
-    // (b) Open and fetch the archive, newest change first.
+    std::vector<double> insert, saveAlone, restore, fetch;
     qsizetype fetched = 0;
-    const Time fetchOurs = measure(repeat, [&] {
-        const Stopwatch stopwatch(true);
-        PersistenceController controller(ours);
-        const QList<Poem*> archive = controller.container().viewContext().fetch(
-            {PoemPredicates::inArchive(), {SortDescriptor(QStringLiteral("updatedAt"), false)}, 0});
-        fetched = archive.size();
-        return stopwatch.elapsed();
-    });
-    const Time fetchSqlite = measure(repeat, [&] {
-        return runSqlite({QStringLiteral("-readonly"), ours,
-                          QStringLiteral("SELECT pk, id, title, titleNormalized, text, writerNotes, category, "
-                                         "externalId, date, createdAt, updatedAt, deletedAt, isPublished, inPodcast "
-                                         "FROM Poem WHERE deletedAt IS NULL ORDER BY updatedAt DESC")});
-    });
+    for (int run = 0; run < runs; ++run) {
+        // (a) The store is open before the clock starts, as the peer's connection is.
+        const QString path = dir.filePath(QStringLiteral("insert-%1.sqlite").arg(run));
+        {
+            PersistenceController controller(path);
+            ManagedObjectContext& context = controller.container().viewContext();
+            double save = 0;
+            insert.push_back(seconds([&] {
+                for (const GeneratedPoem& p : poems)
+                    fill(context.insertNewPoem(), p);
+                save = seconds([&] { context.save(); });
+            }));
+            saveAlone.push_back(save);
+        }
+        removeStore(path);
 
-    // (c) Save one changed poem.
+        // (b)
+        const QString restored = dir.filePath(QStringLiteral("restore-%1.sqlite").arg(run));
+        {
+            PersistenceController controller(restored);
+            ManagedObjectContext& context = controller.container().viewContext();
+            restore.push_back(seconds([&] {
+                const BackupExporter::Backup backup = BackupCodec::readFile(backupPath);
+                const BackupExporter::RestoreResult r =
+                    BackupExporter::restore(backup, context, BackupExporter::RestoreMode::missingOnly);
+                if (r.created != count)
+                    qFatal("restore created %d of %d poems", r.created, count);
+            }));
+        }
+        removeStore(restored);
+
+        // (c)
+        fetch.push_back(seconds([&] {
+            PersistenceController controller(ours);
+            fetched = controller.container()
+                          .viewContext()
+                          .fetch({PoemPredicates::inArchive(), {SortDescriptor(QStringLiteral("updatedAt"), false)}, 0})
+                          .size();
+        }));
+    }
+
+    // (d)
     const auto saveOne = [&](const QString& path) {
         PersistenceController controller(path);
         ManagedObjectContext& context = controller.container().viewContext();
@@ -358,11 +253,8 @@ int main(int argc, char* argv[])
         std::vector<double> times;
         for (int i = 0; i < 50; ++i) {
             poem->setText(QStringLiteral("Fassung %1\n").arg(i) + poems[size_t(i)].values.text.value_or(QString()));
-            poem->setUpdatedAt(QDateTime::currentDateTimeUtc());
-            QElapsedTimer timer;
-            timer.start();
-            context.save();
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            poem->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC));
+            times.push_back(seconds([&] { context.save(); }) * 1e3);
         }
         return median(times);
     };
@@ -371,11 +263,31 @@ int main(int argc, char* argv[])
     const double saveSmall = saveOne(small);
     const double saveLarge = saveOne(ours);
 
-    std::printf("median save alone in (a): %.1f ms; the archive fetched in (b): %lld poems\n\n", median(saveOnly),
-                static_cast<long long>(fetched));
-    printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save").arg(count)), insertOurs, insertSqlite);
-    printComparison("(b) open, fetch archive by updatedAt", fetchOurs, fetchSqlite);
-    std::printf("(c) save one changed poem              at %d: %.2f ms   at %d: %.2f ms   ratio %.2f\n",
-                int(std::min<size_t>(2000, poems.size())), saveSmall, count, saveLarge, saveLarge / saveSmall);
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_STORE_DIR "/peer.py"), backupPath, ours,
+                                           dir.path(), QString::number(runs)});
+    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+        qFatal("peer failed");
+    std::vector<double> peerInsert, peerRestore, peerFetch;
+    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3) {
+            peerInsert.push_back(fields[0].toDouble());
+            peerRestore.push_back(fields[1].toDouble());
+            peerFetch.push_back(fields[2].toDouble());
+        }
+    }
+    if (peerInsert.empty())
+        qFatal("peer printed no times");
+
+    std::printf("%d poems, backup %.1f MB, %lld in the archive; median of %d runs\n", count,
+                QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs);
+    printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save").arg(count)), median(insert), median(peerInsert));
+    std::printf("      of which the save: %.3f s\n", median(saveAlone));
+    printComparison("(b) restore the backup into an empty archive", median(restore), median(peerRestore));
+    printComparison("(c) open, fetch the archive by updatedAt", median(fetch), median(peerFetch));
+    std::printf("  (d) save one changed poem: %.2f ms at %d poems, %.2f ms at %d, ratio %.2f\n", saveSmall,
+                int(std::min<size_t>(2000, poems.size())), saveLarge, count, saveLarge / saveSmall);
     return 0;
 }

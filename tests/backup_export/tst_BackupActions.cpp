@@ -2,6 +2,7 @@
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
+#include "app/PoemStore.h"
 #include "backup_export/BackupActions.h"
 #include "backup_export/BackupCodec.h"
 #include "backup_export/BackupRestoreView.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,6 +126,7 @@ private slots:
     void failedSafetyBackupRestoresNothing();
     void readerPackage();
     void dailyBackup();
+    void failedRestoreSaveLeavesNothingPending();
 
 private:
     ScriptedPanels* m_panels = nullptr;
@@ -421,6 +425,48 @@ void BackupActionsTest::dailyBackup()
     window.actions.runDailyAutomaticBackupIfNeeded();
     QCOMPARE(window.statuses.size(), statuses);
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+}
+
+void BackupActionsTest::failedRestoreSaveLeavesNothingPending()
+{
+    Window window;
+    Poem* kept = window.add(QStringLiteral("Eins"));
+    BackupExporter::PoemBackup changed = BackupExporter::PoemBackup::from(*kept);
+    changed.title = QStringLiteral("Eins, neu");
+    BackupExporter::PoemBackup added = changed;
+    added.id = QUuid::createUuid();
+    added.title = QStringLiteral("Zwei");
+    BackupExporter::Backup backup;
+    backup.exportedAt = utc("2024-06-01T00:00:00");
+    backup.poems = {changed, added};
+    const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
+    writeFile(path, BackupCodec::encode(backup));
+
+    QSqlQuery sql(QSqlDatabase::database(window.context().store().connectionName()));
+    QVERIFY(sql.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
+    window.actions.previewBackupRestore(path);
+    QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
+    QVERIFY2(window.status().contains(QStringLiteral("Datenträger voll")), qPrintable(window.status()));
+    QVERIFY(window.actions.restoreSheet() && window.actions.restoreSheet()->isVisible());
+    QCOMPARE(window.finishedRestores, 0);
+
+    // Nothing of the restore waits in the context, before and after the sheet is cancelled.
+    QVERIFY(!window.context().hasChanges());
+    QCOMPARE(kept->title(), QStringLiteral("Eins"));
+    QCOMPARE(window.poems(true).size(), 1);
+    QTest::mouseClick(window.actions.restoreSheet()->cancelButton(), Qt::LeftButton);
+    QVERIFY(!window.actions.restoreSheet());
+    QVERIFY(!window.context().hasChanges());
+
+    // The next, unrelated save writes nothing of it.
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    window.add(QStringLiteral("Neues Gedicht"));
+    QVERIFY(sql.exec(QStringLiteral("SELECT title FROM Poem ORDER BY title")));
+    QStringList stored;
+    while (sql.next())
+        stored << sql.value(0).toString();
+    QCOMPARE(stored, (QStringList{QStringLiteral("Eins"), QStringLiteral("Neues Gedicht")}));
 }
 
 QTEST_MAIN(BackupActionsTest)

@@ -130,7 +130,7 @@ private slots:
     void restoreModes_data();
     void restoreModes();
     void fixtureRestoresAndOurBackupOfItReadsBackEqual();
-    void restoreSavesPendingChangesAndLeavesThemPendingOnFailure();
+    void restoreSavesPendingChangesAndTakesItselfBackOnFailure();
     void restoreFailingHalfwayTakesBackItsChanges();
     void writeBackupCarriesTheStoredValues();
     void cleanedPrefix_data();
@@ -396,7 +396,7 @@ void BackupExporterTest::fixtureRestoresAndOurBackupOfItReadsBackEqual()
     QCOMPARE(counts(previewRestore(fixturePath, allPoems(context))), (Counts{5, 2, 2, 1, 2, 1, 1, true}));
 }
 
-void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure()
+void BackupExporterTest::restoreSavesPendingChangesAndTakesItselfBackOnFailure()
 {
     StoreOnDisk store;
     const QString& storePath = store.path;
@@ -415,7 +415,8 @@ void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure
     QVERIFY(!context.hasChanges());
     QCOMPARE(raw.rows(QStringLiteral("SELECT writerNotes FROM Poem")), QStringList{QStringLiteral("ungespeichert")});
 
-    // A refused save is reported and leaves the new poem pending, nothing written.
+    // A refused save is reported and takes back the new poem; nothing is written, also not by
+    // the next, unrelated save.
     raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'voll'); END"));
     try {
         restore(backupOf({same, poem(uuid(2), QStringLiteral("Neu"))}), context, RestoreMode::missingOnly);
@@ -423,9 +424,12 @@ void BackupExporterTest::restoreSavesPendingChangesAndLeavesThemPendingOnFailure
     } catch (const quill::Error& error) {
         QVERIFY2(error.description().contains(QStringLiteral("voll")), error.what());
     }
-    QVERIFY(context.hasChanges());
-    QVERIFY(poemWithId(context, uuid(2)));
-    QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{QStringLiteral("1")});
+    QVERIFY(!context.hasChanges());
+    QVERIFY(!poemWithId(context, uuid(2)));
+    raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    stored->setWriterNotes(QStringLiteral("danach"));
+    context.save();
+    QCOMPARE(raw.rows(QStringLiteral("SELECT title, writerNotes FROM Poem")), QStringList{QStringLiteral("Gleich|danach")});
 }
 
 void BackupExporterTest::restoreFailingHalfwayTakesBackItsChanges()

@@ -49,6 +49,8 @@ void CSVDateParserTest::parseDate_data()
     QTest::newRow("september") << "1. Sept. 2021" << utc(2021, 9, 1);
     QTest::newRow("dezember, surrounding blanks") << "  24. Dezember 1999 " << utc(1999, 12, 24);
     QTest::newRow("no-break space after day") << "3.\u00A0März 2020" << utc(2020, 3, 3);
+    QTest::newRow("tab and line separator") << "3.\tMärz\u20282020" << utc(2020, 3, 3);
+    QTest::newRow("mongolian vowel separator is no white space") << "3.\u180EMärz 2020" << none();
     QTest::newRow("69 is 2069") << "12. Juli 69" << utc(2069, 7, 12);
     QTest::newRow("70 is 1970") << "12. Juli 70" << utc(1970, 7, 12);
     QTest::newRow("four digits stay") << "12. Juli 1969" << utc(1969, 7, 12);

@@ -84,7 +84,7 @@ private slots:
     void emptyTitleKeyNeverMatches();
     void failuresBeforeImport_data();
     void failuresBeforeImport();
-    void failedSaveKeepsChangesPending();
+    void failedSaveTakesBackTheImport();
 };
 
 void CSVImporterTest::spreadsheetFiles_data()
@@ -305,13 +305,16 @@ void CSVImporterTest::emptyTitleKeyNeverMatches()
 
 void CSVImporterTest::failuresBeforeImport_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<QByteArray>("bytes"); // "missing": no file at all; "folder": a folder
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QString>("diagnostics");
     QTest::addColumn<int>("maxColumns");
 
-    QTest::newRow("no file") << QByteArray() << "Datei konnte nicht gelesen werden: " << "ERROR" << "SecurityScope=ok" << 0;
+    QTest::newRow("no file") << QByteArray("missing") << "Datei konnte nicht gelesen werden: Datei nicht gefunden."
+                             << "ERROR" << "SecurityScope=ok" << 0;
+    QTest::newRow("a folder") << QByteArray("folder") << "Datei konnte nicht gelesen werden: Das ist ein Ordner, keine Datei."
+                              << "ERROR" << "SecurityScope=ok" << 0;
     QTest::newRow("only blanks and line breaks") << QByteArray(" \r\n\t\n  ") << "Leere Datei" << "ERROR" << "SecurityScope=ok" << 0;
     QTest::newRow("header only")
         << QByteArray("Titel,Datum\r\n")
@@ -321,6 +324,11 @@ void CSVImporterTest::failuresBeforeImport_data()
         << QByteArray(";;")
         << "Keine Datenzeilen. Diagnose: bytes=2, LF=0, CR=0, NUL=0, delim=';'. Header='(kein Header geparst)'. Sample=';;'"
         << ";" << "SecurityScope=ok, Header=(kein Header geparst)" << 0;
+    // Control characters of a binary file are shown as their pictures, never raw.
+    QTest::newRow("binary file")
+        << QByteArray("PK\x03\x04\x14\x00\x7F", 7)
+        << "Keine Datenzeilen. Diagnose: bytes=7, LF=0, CR=0, NUL=1, delim=';'. Header='PK␃␄␔␀␡'. Sample='PK␃␄␔␀␡'"
+        << ";" << "SecurityScope=ok, Header=PK␃␄␔␀␡" << 1;
 }
 
 void CSVImporterTest::failuresBeforeImport()
@@ -332,12 +340,13 @@ void CSVImporterTest::failuresBeforeImport()
     QFETCH(int, maxColumns);
 
     Archive archive;
-    const QString path = bytes.isEmpty() ? QStringLiteral("/nonexistent/liste.csv") : archive.write(bytes);
+    QTemporaryDir folder;
+    const QString path = bytes == "missing" ? QStringLiteral("/nonexistent/liste.csv")
+                       : bytes == "folder"  ? folder.path()
+                                            : archive.write(bytes);
     const CSVImporter::Result result = CSVImporter::importGedichte(path, archive.context());
     QVERIFY(result.error.has_value());
-    QVERIFY2(result.error->startsWith(error), qPrintable(*result.error));
-    if (!bytes.isEmpty())
-        QCOMPARE(*result.error, error);
+    QCOMPARE(*result.error, error);
     QCOMPARE(result.delimiter, delimiter);
     QCOMPARE(result.diagnostics, diagnostics);
     QCOMPARE(result.maxColumns, maxColumns);
@@ -346,14 +355,19 @@ void CSVImporterTest::failuresBeforeImport()
     QVERIFY(!archive.context().hasChanges());
 }
 
-void CSVImporterTest::failedSaveKeepsChangesPending()
+void CSVImporterTest::failedSaveTakesBackTheImport()
 {
     Archive archive;
     Poem* moon = archive.add(QStringLiteral("Mond"));
+    moon->setCategory(QStringLiteral("Alt"));
+    Poem* star = archive.add(QStringLiteral("Stern"));
     archive.context().save();
+    // A change of its own, waiting for a save when the import starts.
+    star->setWriterNotes(QStringLiteral("eigene Notiz"));
 
-    QSqlQuery trigger(QSqlDatabase::database(archive.context().store().connectionName()));
-    QVERIFY(trigger.exec(QStringLiteral(
+    const QSqlDatabase db = QSqlDatabase::database(archive.context().store().connectionName());
+    QSqlQuery sql(db);
+    QVERIFY(sql.exec(QStringLiteral(
         "CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
 
     const CSVImporter::Result result = archive.import(QStringLiteral("Titel;Kategorie\nMond;Nacht\nSonne;Tag\n;ohne\n"));
@@ -367,13 +381,23 @@ void CSVImporterTest::failedSaveKeepsChangesPending()
     QCOMPARE(result.delimiter, QStringLiteral(";"));
     QCOMPARE(result.diagnostics, QStringLiteral("SecurityScope=ok, Header=titel | kategorie"));
 
-    // Nothing was written and nothing rolled back: the changes wait for the next save.
-    QVERIFY(archive.context().hasChanges());
-    QCOMPARE(shown(moon->category()), QStringLiteral("Nacht"));
-    QCOMPARE(archive.titled(QStringLiteral("Sonne")).size(), 1);
-    QVERIFY(trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
+    // The import is taken back; the change that was pending before it is not.
+    QCOMPARE(shown(moon->category()), QStringLiteral("Alt"));
+    QVERIFY(!moon->hasChanges());
+    QVERIFY(archive.titled(QStringLiteral("Sonne")).isEmpty());
+    QCOMPARE(archive.context().updatedObjects(), QList<Poem*>{star});
+    QVERIFY(archive.context().insertedObjects().isEmpty());
+
+    // The next, unrelated save writes nothing of the import.
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    archive.add(QStringLiteral("Neues Gedicht"));
     archive.context().save();
-    QVERIFY(!archive.context().hasChanges());
+    QVERIFY(sql.exec(QStringLiteral("SELECT title, coalesce(category, ''), coalesce(writerNotes, '') FROM Poem ORDER BY title")));
+    QStringList stored;
+    while (sql.next())
+        stored << QStringList{sql.value(0).toString(), sql.value(1).toString(), sql.value(2).toString()}.join(u'|');
+    QCOMPARE(stored, (QStringList{QStringLiteral("Mond|Alt|"), QStringLiteral("Neues Gedicht||"),
+                                  QStringLiteral("Stern||eigene Notiz")}));
 }
 
 QTEST_GUILESS_MAIN(CSVImporterTest)

@@ -65,6 +65,20 @@ void CSVParserTest::decodeText_data()
     QTest::newRow("overlong sequence is no utf-8") << QByteArray("\xC0\xAF") << QStringLiteral("À¯");
     QTest::newRow("encoded surrogate is no utf-8") << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0€");
     QTest::newRow("utf-16 mark with odd length falls through") << QByteArray("\xFF\xFE" "A") << QStringLiteral("ÿþA");
+    QTest::newRow("two marks both kept") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "A") << QStringLiteral("\uFEFF\uFEFFA");
+    QTest::newRow("mark kept through the repair")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "\xC3\xA4\xE4") << QStringLiteral("\uFEFF\uFEFFä\uFFFD");
+    // One replacement per maximal ill-formed subsequence (the "ä" keeps these files UTF-8).
+    QTest::newRow("cut-off sequence is one replacement") << QByteArray("\xC3\xA4\xE2\x82x") << QStringLiteral("ä\uFFFDx");
+    QTest::newRow("cut off at the end") << QByteArray("\xC3\xA4\xF0\x9F\x8C") << QStringLiteral("ä\uFFFD");
+    QTest::newRow("overlong lead and continuation") << QByteArray("\xC3\xA4\xC0\xAF") << QStringLiteral("ä\uFFFD\uFFFD");
+    QTest::newRow("encoded surrogate") << QByteArray("\xC3\xA4\xED\xA0\x80") << QStringLiteral("ä\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xC3\xA4\xF4\x90\x80\x80") << QStringLiteral("ä\uFFFD\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("Unicode's example")
+        << QByteArray("\xC3\xA4" "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d")
+        << QStringLiteral("äa\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd");
+    QTest::newRow("four-byte sequence kept beside a broken one")
+        << QByteArray("\xF0\x9F\x8C\x99\xFF") << QStringLiteral("🌙\uFFFD");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 

@@ -1,0 +1,192 @@
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/PersistentContainer.h"
+#include "app/Poem.h"
+#include "platform/Error.h"
+#include "support/RawConnection.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kAbsent = QStringLiteral("∅");
+
+QDateTime utc(int day) { return QDateTime(QDate(2024, 3, day), QTime(12, 0), Qt::UTC); }
+
+QStringList titles(const QList<Poem*>& poems)
+{
+    QStringList out;
+    for (const Poem* poem : poems)
+        out << poem->title().value_or(kAbsent);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// The change scope of a batch operation: what it takes back, and what it leaves alone.
+class ManagedObjectContextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void failedSaveTakesBackOnlyTheScopesChanges();
+    void scopeEndings();
+    void nestedScopes();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void ManagedObjectContextTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("quillStead.sqlite"));
+}
+
+void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()
+{
+    PersistenceController controller(m_path);
+    ManagedObjectContext& context = controller.container().viewContext();
+    const auto add = [&](const QString& title) {
+        Poem* poem = context.insertNewPoem();
+        poem->setTitle(title);
+        poem->setCategory(QStringLiteral("Alt"));
+        return poem;
+    };
+    Poem* edited = add(QStringLiteral("Bearbeitet"));
+    Poem* clean = add(QStringLiteral("Sauber"));
+    Poem* doomed = add(QStringLiteral("Verloren"));
+    Poem* trashed = add(QStringLiteral("Gelöscht"));
+    context.save();
+
+    // Changes of their own, pending before the batch.
+    edited->setWriterNotes(QStringLiteral("eigene Notiz"));
+    edited->setRichTextData(QByteArrayLiteral("eigener Text"));
+    context.deleteObject(trashed);
+    Poem* fresh = add(QStringLiteral("Neu, noch nicht gesichert"));
+
+    RawConnection raw(m_path);
+    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
+    {
+        ManagedObjectContext::ChangeScope batch(context);
+        for (int i = 0; i < 3; ++i)
+            context.insertNewPoem()->setTitle(QStringLiteral("Stapel %1").arg(i));
+        edited->setCategory(QStringLiteral("Stapel"));
+        edited->setRichTextData(QByteArrayLiteral("Stapel"));
+        clean->setTitle(QStringLiteral("Sauber, geändert"));
+        clean->setUpdatedAt(utc(3));
+        context.deleteObject(doomed);
+        context.undoDeletion(trashed);
+        fresh->setCategory(QStringLiteral("Stapel"));
+        QVERIFY(batch.hasChanges());
+        try {
+            batch.save();
+            QFAIL("the save should fail");
+        } catch (const quill::Error& error) {
+            QVERIFY2(error.description().contains(QStringLiteral("Datenträger voll")), error.what());
+        }
+        QVERIFY(!batch.isOpen());
+    }
+
+    // The batch is gone; what was pending before it is pending as it was.
+    QCOMPARE(titles(context.fetch(Poem::fetchRequest())),
+             (QStringList{"Bearbeitet", "Neu, noch nicht gesichert", "Sauber", "Verloren"}));
+    QCOMPARE(context.insertedObjects(), QList<Poem*>{fresh});
+    QCOMPARE(context.updatedObjects(), QList<Poem*>{edited});
+    QCOMPARE(context.deletedObjects(), QList<Poem*>{trashed});
+    QCOMPARE(edited->category(), QStringLiteral("Alt"));
+    QCOMPARE(edited->writerNotes(), QStringLiteral("eigene Notiz"));
+    QCOMPARE(edited->richTextData(), QByteArrayLiteral("eigener Text"));
+    QCOMPARE(clean->title(), QStringLiteral("Sauber"));
+    QVERIFY(!clean->updatedAt());
+    QVERIFY(!clean->hasChanges());
+    QVERIFY(!doomed->isDeleted());
+    QVERIFY(trashed->isDeleted());
+    QCOMPARE(fresh->category(), QStringLiteral("Alt"));
+
+    // The next, unrelated save writes those and nothing of the batch.
+    raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    context.insertNewPoem()->setTitle(QStringLiteral("Neues Gedicht"));
+    context.save();
+    QCOMPARE(raw.rows(QStringLiteral("SELECT title, category, writerNotes, richTextData FROM Poem ORDER BY title")),
+             (QStringList{QStringLiteral("Bearbeitet|Alt|eigene Notiz|eigener Text"),
+                          QStringLiteral("Neu, noch nicht gesichert|Alt|∅|∅"), QStringLiteral("Neues Gedicht|∅|∅|∅"),
+                          QStringLiteral("Sauber|Alt|∅|∅"), QStringLiteral("Verloren|Alt|∅|∅")}));
+}
+
+void ManagedObjectContextTest::scopeEndings()
+{
+    PersistenceController controller(m_path);
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = context.insertNewPoem();
+    poem->setTitle(QStringLiteral("Gedicht"));
+    context.save();
+
+    // An operation that ends halfway (an exception) leaves nothing pending.
+    try {
+        ManagedObjectContext::ChangeScope batch(context);
+        context.insertNewPoem()->setTitle(QStringLiteral("Halb"));
+        poem->setTitle(QStringLiteral("Halb geändert"));
+        throw quill::Error(QStringLiteral("abgebrochen"));
+    } catch (const quill::Error&) {
+    }
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(titles(context.fetch(Poem::fetchRequest())), QStringList{"Gedicht"});
+
+    // keep() leaves the changes pending for a later save.
+    {
+        ManagedObjectContext::ChangeScope batch(context);
+        poem->setCategory(QStringLiteral("Behalten"));
+        batch.keep();
+        QVERIFY(!batch.isOpen());
+    }
+    QCOMPARE(context.updatedObjects(), QList<Poem*>{poem});
+
+    // After a save, in the scope or elsewhere, there is nothing left to take back.
+    {
+        ManagedObjectContext::ChangeScope batch(context);
+        poem->setTitle(QStringLiteral("Gesichert"));
+        context.save();
+        QVERIFY(!batch.hasChanges());
+        poem->setTitle(QStringLiteral("Danach"));
+        batch.takeBack();
+    }
+    QVERIFY(!context.hasChanges());
+    QCOMPARE(poem->title(), QStringLiteral("Gesichert"));
+    QCOMPARE(poem->category(), QStringLiteral("Behalten"));
+}
+
+void ManagedObjectContextTest::nestedScopes()
+{
+    PersistenceController controller(m_path);
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = context.insertNewPoem();
+    poem->setTitle(QStringLiteral("Gedicht"));
+    context.save();
+
+    ManagedObjectContext::ChangeScope outer(context);
+    poem->setCategory(QStringLiteral("Außen"));
+    Poem* outerPoem = context.insertNewPoem();
+    {
+        ManagedObjectContext::ChangeScope inner(context);
+        poem->setCategory(QStringLiteral("Innen"));
+        poem->setTitle(QStringLiteral("Innen"));
+        context.insertNewPoem();
+    }
+    QCOMPARE(poem->category(), QStringLiteral("Außen"));
+    QCOMPARE(poem->title(), QStringLiteral("Gedicht"));
+    QCOMPARE(context.insertedObjects(), QList<Poem*>{outerPoem});
+
+    outer.takeBack();
+    QVERIFY(!context.hasChanges());
+    QVERIFY(!poem->category());
+    QCOMPARE(context.fetch(Poem::fetchRequest()), QList<Poem*>{poem});
+}
+
+QTEST_GUILESS_MAIN(ManagedObjectContextTest)
+#include "tst_ManagedObjectContext.moc"
