@@ -42,7 +42,6 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(28, 28, 28, 28);
     root->setSpacing(18);
-    root->setSizeConstraint(QLayout::SetFixedSize);
 
     const qreal dpr = devicePixelRatioF();
     if (const std::optional<QSizeF> size = QuillLogo::size()) {

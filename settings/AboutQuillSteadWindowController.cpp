@@ -13,6 +13,19 @@ AboutQuillSteadWindowController& AboutQuillSteadWindowController::shared()
     return controller;
 }
 
+namespace {
+
+void centre(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+} // namespace
+
 void AboutQuillSteadWindowController::show()
 {
     if (!m_window) {
@@ -22,15 +35,15 @@ void AboutQuillSteadWindowController::show()
                                | Qt::WindowCloseButtonHint);
         window->setWindowTitle(QStringLiteral("Über quillStead"));
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->adjustSize();
-        window->setFixedSize(window->size());
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        // 460 wide, as high as the content needs at that width.
+        const int height = window->hasHeightForWidth() ? window->heightForWidth(460) : window->sizeHint().height();
+        window->setFixedSize(460, height);
         window->installEventFilter(this);
         m_window = window;
+        centre(window);
+        window->show();
+        // The frame is known once the window is shown.
+        centre(window);
     }
     m_window->show();
     m_window->raise();

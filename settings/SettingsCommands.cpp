@@ -4,7 +4,6 @@
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/FeedbackComposer.h"
 #include "settings/FontCatalog.h"
-#include "settings/PrivacyInfoView.h"
 #include "settings/SettingsView.h"
 #include "settings/UpdateManager.h"
 

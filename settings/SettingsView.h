@@ -2,6 +2,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/RhymeProvider.h"
+#include "settings/PrivacyInfoView.h"
 
 #include <QHash>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <QWidget>
 
 class ManagedObjectContext;
-class PrivacyInfoView;
 class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
