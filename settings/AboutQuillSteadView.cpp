@@ -86,6 +86,7 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
                                        SettingsStyle::roboto(14, QFont::Medium), QStringLiteral("aboutDescription"));
     description->setWordWrap(true);
     description->setFixedWidth(360);
+    description->setFixedHeight(description->heightForWidth(360));
     textBlock->addWidget(description, 0, Qt::AlignHCenter);
     QLabel* note = centredLabel(
         L10n::localized(QStringLiteral("Deine Gedichte, Importe, Exporte und Sicherungen bleiben lokal auf deinem Linux-Rechner "
@@ -95,6 +96,8 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
     SettingsStyle::makeNote(note);
     note->setAlignment(Qt::AlignHCenter);
     note->setFixedWidth(360);
+    // Wraps within the 360 and takes the full height it needs.
+    note->setFixedHeight(note->heightForWidth(360));
     textBlock->addWidget(note, 0, Qt::AlignHCenter);
     root->addLayout(textBlock);
 

@@ -36,8 +36,7 @@ void AboutQuillSteadWindowController::show()
         window->setWindowTitle(QStringLiteral("Über quillStead"));
         window->setAttribute(Qt::WA_DeleteOnClose);
         // 460 wide, as high as the content needs at that width.
-        const int height = window->hasHeightForWidth() ? window->heightForWidth(460) : window->sizeHint().height();
-        window->setFixedSize(460, height);
+        window->setFixedSize(460, window->sizeHint().height());
         window->installEventFilter(this);
         m_window = window;
         centre(window);

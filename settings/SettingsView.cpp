@@ -228,7 +228,6 @@ QVBoxLayout* contentColumn(QWidget* content)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return layout;
 }
 
@@ -249,7 +248,9 @@ QWidget* SettingsView::header()
     title->setObjectName(QStringLiteral("settingsTitle"));
     title->setFont(SettingsStyle::roboto(22, QFont::DemiBold));
     texts->addWidget(title);
-    texts->addWidget(SettingsStyle::noteLabel(loc("Schreiben, Reime, Sicherungen und Ordner")));
+    QLabel* subtitle = SettingsStyle::noteLabel(loc("Schreiben, Reime, Sicherungen und Ordner"));
+    subtitle->setWordWrap(false);
+    texts->addWidget(subtitle);
     layout->addLayout(texts);
     layout->addStretch(1);
     return row;
