@@ -311,7 +311,7 @@ QWidget* SettingsView::backupSection()
         m_automaticDailyBackupEnabled = on;
         UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), on);
     });
-    layout->addWidget(toggle);
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
     layout->addWidget(SettingsStyle::noteLabel(loc("quillStead erstellt beim ersten App-Start pro Tag ein internes Sicherheitsbackup.")));
     return content;
 }
@@ -327,7 +327,7 @@ QWidget* SettingsView::updateSection()
         // The toggle shows what the updater holds, not what was asked for.
         syncUpdateSection();
     });
-    layout->addWidget(m_updateToggle);
+    layout->addWidget(m_updateToggle, 0, Qt::AlignLeft);
     m_checkButton = new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.triangle.2.circlepath")), loc("Jetzt prüfen"));
     m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
     m_checkButton->setAutoDefault(false);
