@@ -74,6 +74,10 @@ void SettingsCommands::showSettings()
         auto* view = new SettingsView(m_context, FontCatalog::availableFontNames(), m_updateManager);
         view->setAttribute(Qt::WA_DeleteOnClose);
         view->setWindowFlag(Qt::Window);
+        view->setOnPoemsSaved([this] {
+            if (m_onPoemsSaved)
+                m_onPoemsSaved();
+        });
         m_settingsWindow = view;
     }
     m_settingsWindow->show();

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
+#include "settings/SettingsView.h"
+
 class ManagedObjectContext;
 class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
-class SettingsView;
 class UpdateManager;
 
 // The menu commands of the settings and info windows: "Über quillStead", "Nach Updates
@@ -31,6 +34,9 @@ public:
     // Adds the menus "quillStead" (About, updates, settings) and "Hilfe" (feedback).
     void installMenus(QMenuBar* menuBar);
 
+    // Called after the settings window saved a category change to the poems.
+    void setOnPoemsSaved(std::function<void()> onPoemsSaved) { m_onPoemsSaved = std::move(onPoemsSaved); }
+
     // Opens the settings window, or brings the open one to the front.
     void showSettings();
     SettingsView* settingsWindow() const { return m_settingsWindow; }
@@ -48,4 +54,5 @@ private:
     QPointer<QMenu> m_appMenu;
     QPointer<QMenu> m_helpMenu;
     QPointer<SettingsView> m_settingsWindow;
+    std::function<void()> m_onPoemsSaved;
 };

@@ -691,6 +691,8 @@ bool SettingsView::updatePoems(const QString& category, const QString& replaceme
         return false;
     }
     setCategoryFailure(QString());
+    if (m_onPoemsSaved)
+        m_onPoemsSaved();
     return true;
 }
 

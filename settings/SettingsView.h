@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
+
 class ManagedObjectContext;
 class QBoxLayout;
 class QButtonGroup;
@@ -72,6 +74,9 @@ public:
 
     PrivacyInfoView* privacySheet() const { return m_privacySheet; }
 
+    // Called after a category change was saved to the poems (the library reloads its list).
+    void setOnPoemsSaved(std::function<void()> onPoemsSaved) { m_onPoemsSaved = std::move(onPoemsSaved); }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -112,6 +117,7 @@ private:
     bool m_showingPrivacyInfo = false;
     const QStringList m_fontNames;
     QString m_categoryFailure;
+    std::function<void()> m_onPoemsSaved;
 
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
