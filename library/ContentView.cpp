@@ -21,6 +21,7 @@
 #include "settings/UpdateManager.h"
 
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -48,6 +49,10 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     buildShell();
     m_settingsCommands = std::make_unique<SettingsCommands>(context, UpdateManager::shared());
     m_settingsCommands->installMenus(menuBar());
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; padding: 2px 6px; }"
+                                            "QMenuBar::item { padding: 3px 8px; background: transparent; }"
+                                            "QMenuBar::item:selected { background: rgba(179, 144, 67, 36); border-radius: 4px; }")
+                                 .arg(AppTheme::libraryBlack().name(), AppTheme::libraryText().name()));
     m_settingsCommands->setOnPoemsSaved([controller] { controller->reloadRows(); });
     connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &ContentView::retranslate);
     m_frameOverlay = new WindowFrameOverlay(this);
