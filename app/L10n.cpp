@@ -90,6 +90,30 @@ Language activeLanguage()
     return startupSystemLanguage();
 }
 
+QLocale locale()
+{
+    switch (AppPreferences::appLanguage()) {
+    case AppPreferences::AppLanguage::German:
+        return QLocale(QStringLiteral("de"));
+    case AppPreferences::AppLanguage::English:
+        return QLocale(QStringLiteral("en"));
+    case AppPreferences::AppLanguage::System:
+        break;
+    }
+    return QLocale::system();
+}
+
+LanguageNotifier& languageNotifier()
+{
+    static LanguageNotifier notifier;
+    return notifier;
+}
+
+void announceLanguageChange()
+{
+    emit languageNotifier().languageChanged();
+}
+
 QString localized(const QString& germanKey)
 {
     if (activeLanguage() == Language::English)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,6 +25,21 @@ Language activeLanguage();
 // is the stored "AppleLanguages" when present, else the system's UI languages.
 Language startupSystemLanguage();
 Language languageForPreferredList(const QStringList& preferredLanguages);
+
+// The locale of the windows, from the stored "appLanguage": "german" gives "de", "english"
+// gives "en", anything else the system's locale.
+QLocale locale();
+
+// Announces a change of the language setting. Every window that listens rebuilds its texts
+// and takes locale() at once; what the platform itself shows (Qt's standard dialogs) follows
+// at the next start.
+class LanguageNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void languageChanged();
+};
+LanguageNotifier& languageNotifier();
+void announceLanguageChange();
 
 // Chooses the start-up language anew (the program calls this once at start; tests may call
 // it again after changing the preferred list).

@@ -23,8 +23,11 @@
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
 #include "reports/ReportActions.h"
+#include "settings/SettingsCommands.h"
+#include "settings/UpdateManager.h"
 
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -63,7 +66,20 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("quillStead"));
     resize(1320, 820);
     buildToolBar();
+    m_writerModeAnimation = new QVariantAnimation(this);
+    m_writerModeAnimation->setDuration(180);
+    m_writerModeAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_writerModeAnimation->setStartValue(0.0);
+    m_writerModeAnimation->setEndValue(1.0);
     buildShell();
+    m_settingsCommands = std::make_unique<SettingsCommands>(context, UpdateManager::shared());
+    m_settingsCommands->installMenus(menuBar());
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; padding: 2px 6px; }"
+                                            "QMenuBar::item { padding: 3px 8px; background: transparent; }"
+                                            "QMenuBar::item:selected { background: rgba(179, 144, 67, 36); border-radius: 4px; }")
+                                 .arg(AppTheme::libraryBlack().name(), AppTheme::libraryText().name()));
+    m_settingsCommands->setOnPoemsSaved([controller] { controller->reloadRows(); });
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &ContentView::retranslate);
     m_frameOverlay = new WindowFrameOverlay(this);
     m_frameOverlay->setGeometry(rect());
     m_frameOverlay->raise();
@@ -162,12 +178,29 @@ void ContentView::buildShell()
     layout->addWidget(m_detailColumn, 1);
 
     setCentralWidget(shell);
+}
 
-    m_writerModeAnimation = new QVariantAnimation(this);
-    m_writerModeAnimation->setDuration(180);
-    m_writerModeAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    m_writerModeAnimation->setStartValue(0.0);
-    m_writerModeAnimation->setEndValue(1.0);
+void ContentView::retranslate()
+{
+    setLocale(L10n::locale());
+    const QString newPoem = L10n::localized(QStringLiteral("Neues Gedicht"));
+    m_newPoemAction->setText(newPoem);
+    m_newPoemAction->setToolTip(newPoem);
+
+    m_writerModeAnimation->stop();
+    m_writerModeAnimation->disconnect(this);
+    QWidget* old = takeCentralWidget();
+    buildShell();
+    if (m_paneFactory)
+        m_detailColumn->setPaneFactory(m_paneFactory);
+    applyWriterModeLayout(false);
+    if (m_frameOverlay)
+        m_frameOverlay->raise();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_controller->reloadRows();
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -229,6 +262,7 @@ void ContentView::applyWriterModeLayout(bool animated)
 void ContentView::setDetailPaneFactory(PoemDetailPane::Factory factory, bool supportsWriterMode)
 {
     m_controller->setOpensNewPoemsInWriterMode(supportsWriterMode);
+    m_paneFactory = factory;
     m_detailColumn->setPaneFactory(std::move(factory));
 }
 

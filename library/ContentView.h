@@ -19,6 +19,7 @@ class ManagedObjectContext;
 class QAction;
 class QToolBar;
 class QVariantAnimation;
+class SettingsCommands;
 class TrashView;
 class WindowFrameOverlay;
 
@@ -37,6 +38,8 @@ public:
     BackupActions& backupActions() const { return *m_backupActions; }
     ImportReviewActions& importReviewActions() const { return *m_importActions; }
     ReportActions& reportActions() const { return *m_reportActions; }
+    // The menu commands of the settings and info windows, in the window's menu bar.
+    SettingsCommands& settingsCommands() const { return *m_settingsCommands; }
 
     // How the detail column makes the pane of the selected poem, and whether that pane has a
     // writer mode (a new poem then opens in it). The plain read-only pane has none.
@@ -76,11 +79,16 @@ private:
     void buildToolBar();
     void buildShell();
     void applyWriterModeLayout(bool animated);
+    // The columns look their texts up when they are built: a language change builds them
+    // anew around the same controller, so the list state stays.
+    void retranslate();
 
     std::unique_ptr<LibraryController> m_controller;
     std::unique_ptr<BackupActions> m_backupActions;
     std::unique_ptr<ImportReviewActions> m_importActions;
     std::unique_ptr<ReportActions> m_reportActions;
+    std::unique_ptr<SettingsCommands> m_settingsCommands;
+    PoemDetailPane::Factory m_paneFactory;
     bool m_showTrash = false;
     bool m_appeared = false;
 

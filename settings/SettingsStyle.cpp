@@ -1,0 +1,69 @@
+#include "settings/SettingsStyle.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+
+namespace SettingsStyle {
+
+QFont roboto(qreal pixelSize, QFont::Weight weight)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Roboto")))
+        return systemFont(pixelSize, weight);
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(qRound(pixelSize));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont systemFont(qreal pixelSize, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(qRound(pixelSize));
+    font.setWeight(weight);
+    return font;
+}
+
+QColor windowBackground()
+{
+    return QApplication::palette().color(QPalette::Window);
+}
+
+QColor cardBackground()
+{
+    return QApplication::palette().color(QPalette::Base);
+}
+
+QColor secondaryText()
+{
+    QColor c = QApplication::palette().color(QPalette::WindowText);
+    c.setAlphaF(0.55f);
+    return c;
+}
+
+void makeNote(QLabel* label)
+{
+    label->setFont(roboto(12));
+    label->setWordWrap(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, secondaryText());
+    label->setPalette(p);
+}
+
+QLabel* noteLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    makeNote(label);
+    return label;
+}
+
+void fillBackground(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace SettingsStyle

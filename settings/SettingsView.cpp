@@ -1,0 +1,805 @@
+#include "settings/SettingsView.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/PanelService.h"
+#include "platform/SymbolIcons.h"
+#include "platform/UserDefaults.h"
+#include "settings/PrivacyInfoView.h"
+#include "settings/SettingsStyle.h"
+#include "settings/UpdateManager.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCategoriesKey = QStringLiteral("poemCategories");
+constexpr int kContentWidth = 560;
+
+QString loc(const char* key)
+{
+    return L10n::localized(QString::fromUtf8(key));
+}
+
+QStringList storedCategories()
+{
+    return AppPreferences::normalizedCategories(UserDefaults::stringList(kCategoriesKey).value_or(QStringList()));
+}
+
+// What a category change did to one poem, so that a failed save can take it back.
+struct PoemChange {
+    Poem* poem;
+    bool hadChanges;
+    std::optional<QString> category;
+    std::optional<QDateTime> updatedAt;
+};
+
+// Takes back this window's own changes after a failed save, leaving what other windows
+// changed pending: a poem without changes of its own before is refreshed, the others get the
+// two values back.
+void takeBackOwnChanges(ManagedObjectContext& context, const QList<PoemChange>& changes)
+{
+    for (const PoemChange& change : changes) {
+        if (!change.hadChanges) {
+            context.refresh(change.poem, false);
+            continue;
+        }
+        change.poem->setCategory(change.category);
+        change.poem->setUpdatedAt(change.updatedAt);
+    }
+}
+
+// A card: the content on a rounded rectangle with the control background and a 1-point
+// border in the accent's border colour.
+class SectionCard : public QFrame {
+public:
+    explicit SectionCard(QWidget* parent = nullptr)
+        : QFrame(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(path, SettingsStyle::cardBackground());
+        painter.setPen(QPen(AppTheme::border(), 1));
+        painter.drawPath(path);
+    }
+};
+
+// One line of text shortened in the middle when it does not fit.
+class MiddleElidedLabel : public QLabel {
+public:
+    explicit MiddleElidedLabel(const QString& text, QWidget* parent = nullptr)
+        : QLabel(parent)
+        , m_fullText(text)
+    {
+        setToolTip(text);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    const QString& fullText() const { return m_fullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString m_fullText;
+};
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, AppTheme::border());
+    line->setPalette(p);
+    return line;
+}
+
+} // namespace
+
+SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames, UpdateManager& updateManager,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_updateManager(updateManager)
+    , m_automaticDailyBackupEnabled(AppPreferences::automaticDailyBackupEnabled())
+    , m_defaultRhymeProvider(AppPreferences::defaultRhymeProvider())
+    , m_editorFontName(AppPreferences::editorFontName())
+    , m_poemFooterAuthor(AppPreferences::poemFooterAuthor())
+    , m_poemFooterPlace(AppPreferences::poemFooterPlace())
+    , m_appLanguage(AppPreferences::appLanguage())
+    , m_categories(storedCategories())
+    , m_folderRefreshID(QUuid::createUuid())
+    , m_fontNames(std::move(fontNames))
+{
+    setObjectName(QStringLiteral("SettingsView"));
+    SettingsStyle::fillBackground(this, SettingsStyle::windowBackground());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(m_scroll);
+    buildContent();
+    resize(kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width(), 760);
+
+    connect(&m_updateManager, &UpdateManager::changed, this, &SettingsView::syncUpdateSection);
+    // Window texts and the locale follow a language change at once; the state stays.
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &SettingsView::buildContent);
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refreshCategories();
+}
+
+void SettingsView::buildContent()
+{
+    setLocale(L10n::locale());
+    setWindowTitle(loc("Einstellungen"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("settingsColumn"));
+    SettingsStyle::fillBackground(content, SettingsStyle::windowBackground());
+    content->setFixedWidth(kContentWidth);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(20, 20, 20, 20);
+    m_column->setSpacing(18);
+    m_column->addWidget(header());
+    m_column->addWidget(privacyBox());
+    m_column->addWidget(settingsSection(loc("Sicherung"), backupSection()));
+    m_column->addWidget(settingsSection(loc("Aktualisierungen"), updateSection()));
+    m_column->addWidget(settingsSection(loc("Sprache"), languageSection()));
+    m_column->addWidget(settingsSection(loc("Schreiben"), writingSection()));
+    m_column->addWidget(settingsSection(loc("Kategorien"), categorySection()));
+    m_column->addWidget(settingsSection(loc("Reime"), rhymeSection()));
+    m_folderSection = folderSection();
+    m_column->addWidget(m_folderSection);
+    m_column->addStretch(1);
+
+    // The old column may hold the button whose click brought us here: it goes later.
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(content);
+    syncUpdateSection();
+}
+
+QWidget* SettingsView::settingsSection(const QString& title, QWidget* content)
+{
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("sectionTitle"));
+    titleLabel->setFont(SettingsStyle::roboto(13, QFont::DemiBold));
+    QPalette p = titleLabel->palette();
+    p.setColor(QPalette::WindowText, SettingsStyle::secondaryText());
+    titleLabel->setPalette(p);
+    layout->addWidget(titleLabel);
+    auto* card = new SectionCard;
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(14, 14, 14, 14);
+    cardLayout->setSpacing(0);
+    cardLayout->addWidget(content);
+    layout->addWidget(card);
+    return section;
+}
+
+namespace {
+
+QVBoxLayout* contentColumn(QWidget* content)
+{
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return layout;
+}
+
+} // namespace
+
+QWidget* SettingsView::header()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(10);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(SymbolIcons::pixmap(QStringLiteral("gearshape"), 18, AppTheme::accent()));
+    layout->addWidget(symbol);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(loc("Einstellungen"));
+    title->setObjectName(QStringLiteral("settingsTitle"));
+    title->setFont(SettingsStyle::roboto(22, QFont::DemiBold));
+    texts->addWidget(title);
+    QLabel* subtitle = SettingsStyle::noteLabel(loc("Schreiben, Reime, Sicherungen und Ordner"));
+    subtitle->setWordWrap(false);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* SettingsView::privacyBox()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->setAlignment(Qt::AlignTop);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(SymbolIcons::pixmap(QStringLiteral("lock.shield"), 16, AppTheme::accent()));
+    symbol->setFixedWidth(24);
+    symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* title = new QLabel(loc("Datenschutzhinweis"));
+    title->setFont(SettingsStyle::roboto(13, QFont::DemiBold));
+    texts->addWidget(title);
+    auto* details = new QToolButton;
+    details->setObjectName(QStringLiteral("privacyDetails"));
+    details->setText(loc("Details anzeigen"));
+    details->setIcon(SymbolIcons::tintedIcon(QStringLiteral("info.circle"), AppTheme::accent()));
+    details->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    details->setAutoRaise(true);
+    details->setCursor(Qt::PointingHandCursor);
+    QPalette p = details->palette();
+    p.setColor(QPalette::ButtonText, AppTheme::accent());
+    details->setPalette(p);
+    connect(details, &QToolButton::clicked, this, &SettingsView::showPrivacyInfo);
+    texts->addWidget(details, 0, Qt::AlignLeft);
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    return row;
+}
+
+void SettingsView::showPrivacyInfo()
+{
+    m_showingPrivacyInfo = true;
+    auto* sheet = new PrivacyInfoView(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { m_showingPrivacyInfo = false; });
+    m_privacySheet = sheet;
+    sheet->open();
+}
+
+QWidget* SettingsView::backupSection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    auto* toggle = new QCheckBox(loc("Automatisches Tagesbackup"));
+    toggle->setObjectName(QStringLiteral("automaticDailyBackupEnabled"));
+    toggle->setChecked(m_automaticDailyBackupEnabled);
+    connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
+        m_automaticDailyBackupEnabled = on;
+        UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), on);
+    });
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    layout->addWidget(SettingsStyle::noteLabel(loc("quillStead erstellt beim ersten App-Start pro Tag ein internes Sicherheitsbackup.")));
+    return content;
+}
+
+QWidget* SettingsView::updateSection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    m_updateToggle = new QCheckBox(loc("Automatisch nach Updates suchen"));
+    m_updateToggle->setObjectName(QStringLiteral("automaticallyChecksForUpdates"));
+    connect(m_updateToggle, &QCheckBox::clicked, this, [this](bool on) {
+        m_updateManager.setAutomaticallyChecksForUpdates(on);
+        // The toggle shows what the updater holds, not what was asked for.
+        syncUpdateSection();
+    });
+    layout->addWidget(m_updateToggle, 0, Qt::AlignLeft);
+    m_checkButton = new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.triangle.2.circlepath")), loc("Jetzt prüfen"));
+    m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
+    m_checkButton->setAutoDefault(false);
+    connect(m_checkButton, &QPushButton::clicked, this, [this] { m_updateManager.checkForUpdates(); });
+    layout->addWidget(m_checkButton, 0, Qt::AlignLeft);
+    m_updateStatus = SettingsStyle::noteLabel(QString());
+    m_updateStatus->setObjectName(QStringLiteral("updateStatus"));
+    layout->addWidget(m_updateStatus);
+    return content;
+}
+
+void SettingsView::syncUpdateSection()
+{
+    if (m_updateToggle) {
+        const QSignalBlocker blocker(m_updateToggle);
+        m_updateToggle->setChecked(m_updateManager.automaticallyChecksForUpdates());
+    }
+    if (m_checkButton)
+        m_checkButton->setEnabled(m_updateManager.canCheckForUpdates());
+    if (m_updateStatus)
+        m_updateStatus->setText(updateStatusText());
+}
+
+QString SettingsView::formattedCheckDate(const QDateTime& date, const QLocale& locale)
+{
+    const QDateTime local = date.toLocalTime();
+    if (locale.language() == QLocale::German)
+        return locale.toString(local, QStringLiteral("dd.MM.yyyy, HH:mm"));
+    if (locale.language() == QLocale::English)
+        return locale.toString(local, QStringLiteral("MMM d, yyyy, h:mm AP"));
+    QString datePattern = locale.dateFormat(QLocale::ShortFormat);
+    if (!datePattern.contains(QStringLiteral("yyyy")))
+        datePattern.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return locale.toString(local, datePattern + QStringLiteral(", ") + locale.timeFormat(QLocale::ShortFormat));
+}
+
+QString SettingsView::updateStatusText() const
+{
+    const std::optional<QDateTime>& last = m_updateManager.lastUpdateCheckDate();
+    if (!last)
+        return loc("quillStead sucht höchstens einmal täglich automatisch nach neuen Versionen.");
+    return L10n::localizedFormat(QStringLiteral("Letzte Prüfung: %@"), formattedCheckDate(*last, QLocale::system()));
+}
+
+QWidget* SettingsView::languageSection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new QLabel(loc("App-Sprache")));
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    auto* group = new QButtonGroup(content);
+    group->setExclusive(true);
+    const QList<AppPreferences::AppLanguage> languages = AppPreferences::allLanguages();
+    for (int i = 0; i < languages.size(); ++i) {
+        const AppPreferences::AppLanguage language = languages[i];
+        const QString title = language == AppPreferences::AppLanguage::System ? loc("Systemsprache")
+            : language == AppPreferences::AppLanguage::German                 ? QStringLiteral("Deutsch")
+                                                                              : QStringLiteral("English");
+        auto* segment = new QPushButton(title);
+        segment->setObjectName(QStringLiteral("language-") + AppPreferences::rawValue(language));
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setChecked(language == m_appLanguage);
+        group->addButton(segment, i);
+        segments->addWidget(segment);
+    }
+    connect(group, &QButtonGroup::idClicked, this, [this, languages](int id) {
+        const AppPreferences::AppLanguage chosen = languages.value(id);
+        if (chosen == m_appLanguage)
+            return;
+        m_appLanguage = chosen;
+        AppPreferences::setAppLanguage(chosen);
+        m_languageNeedsRestart = true;
+        updateLanguageNote();
+        L10n::announceLanguageChange();
+    });
+    row->addLayout(segments);
+    row->addStretch(1);
+    layout->addLayout(row);
+    m_languageNote = SettingsStyle::noteLabel(QString());
+    m_languageNote->setObjectName(QStringLiteral("languageNote"));
+    layout->addWidget(m_languageNote);
+    updateLanguageNote();
+    return content;
+}
+
+void SettingsView::updateLanguageNote()
+{
+    if (!m_languageNote)
+        return;
+    m_languageNote->setText(m_languageNeedsRestart
+                                ? loc("Die Änderung wird nach einem Neustart von quillStead vollständig aktiv.")
+                                : loc("quillStead kann die Systemsprache verwenden oder fest auf Deutsch bzw. Englisch gestellt werden."));
+}
+
+QWidget* SettingsView::writingSection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    auto* fontRow = new QHBoxLayout;
+    fontRow->setSpacing(10);
+    fontRow->addWidget(new QLabel(loc("Standardschrift")));
+    auto* fonts = new QComboBox;
+    fonts->setObjectName(QStringLiteral("editorFontName"));
+    fonts->setMaxVisibleItems(20);
+    fonts->addItems(m_fontNames);
+    fonts->setCurrentIndex(int(m_fontNames.indexOf(m_editorFontName)));
+    connect(fonts, &QComboBox::activated, this, [this, fonts](int index) {
+        const QString name = fonts->itemText(index);
+        if (name == m_editorFontName)
+            return;
+        m_editorFontName = name;
+        UserDefaults::setValue(QStringLiteral("editorFontName"), name);
+    });
+    fontRow->addWidget(fonts, 1);
+    layout->addLayout(fontRow);
+    layout->addWidget(SettingsStyle::noteLabel(loc("Neue Texte, DOCX-Importe und Exporte verwenden diese Schrift. "
+                                                   "Bestehende Formatierungen bleiben erhalten, bis du sie änderst.")));
+    layout->addWidget(divider());
+
+    const auto textField = [&](const QString& key, const char* title, QString* state) {
+        auto* field = new QLineEdit(*state);
+        field->setObjectName(key);
+        field->setPlaceholderText(loc(title));
+        field->setAccessibleName(loc(title));
+        connect(field, &QLineEdit::textEdited, this, [key, state](const QString& text) {
+            *state = text;
+            UserDefaults::setValue(key, text);
+        });
+        layout->addWidget(field);
+    };
+    textField(QStringLiteral("poemFooterAuthor"), "Copyright-Name", &m_poemFooterAuthor);
+    textField(QStringLiteral("poemFooterPlace"), "Ort im Abschluss", &m_poemFooterPlace);
+    layout->addWidget(SettingsStyle::noteLabel(loc("Der Standardabschluss fügt Copyright, Ort und das aktuelle Tagesdatum ans Gedichtende an.")));
+    return content;
+}
+
+QWidget* SettingsView::rhymeSection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new QLabel(loc("Standarddienst")));
+    auto* services = new QComboBox;
+    services->setObjectName(QStringLiteral("defaultRhymeProvider"));
+    const QList<RhymeProvider> providers = RhymeProviders::allCases();
+    for (RhymeProvider provider : providers)
+        services->addItem(RhymeProviders::rawValue(provider));
+    services->setCurrentIndex(int(providers.indexOf(m_defaultRhymeProvider)));
+    connect(services, &QComboBox::activated, this, [this, providers](int index) {
+        const RhymeProvider chosen = providers.value(index);
+        if (chosen == m_defaultRhymeProvider)
+            return;
+        m_defaultRhymeProvider = chosen;
+        AppPreferences::setDefaultRhymeProvider(chosen);
+    });
+    row->addWidget(services, 1);
+    layout->addLayout(row);
+    layout->addWidget(SettingsStyle::noteLabel(loc("Der normale Klick auf „Reime…“ nutzt diesen Dienst. Die anderen bleiben im Menü erreichbar.")));
+    return content;
+}
+
+// ---- Categories ----
+
+QWidget* SettingsView::categorySection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    auto* addRow = new QHBoxLayout;
+    addRow->setSpacing(10);
+    m_newCategoryField = new QLineEdit(m_newCategoryName);
+    m_newCategoryField->setObjectName(QStringLiteral("newCategoryName"));
+    m_newCategoryField->setPlaceholderText(loc("Neue Kategorie"));
+    addRow->addWidget(m_newCategoryField, 1);
+    m_addCategoryButton = new QPushButton(loc("Hinzufügen"));
+    m_addCategoryButton->setObjectName(QStringLiteral("addCategory"));
+    m_addCategoryButton->setAutoDefault(false);
+    m_addCategoryButton->setEnabled(!AppPreferences::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
+    connect(m_newCategoryField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_newCategoryName = text;
+        m_addCategoryButton->setEnabled(!AppPreferences::trimmedWhitespaceAndNewlines(text).isEmpty());
+    });
+    connect(m_addCategoryButton, &QPushButton::clicked, this, &SettingsView::addCategory);
+    addRow->addWidget(m_addCategoryButton);
+    layout->addLayout(addRow);
+    layout->addWidget(SettingsStyle::noteLabel(loc("Diese Kategorien stehen beim Bearbeiten eines Gedichts zur Auswahl. "
+                                                   "Kategorien aus importierten Gedichten werden automatisch ergänzt.")));
+    m_categoryFailureLabel = SettingsStyle::noteLabel(m_categoryFailure);
+    m_categoryFailureLabel->setObjectName(QStringLiteral("categoryFailure"));
+    m_categoryFailureLabel->setWordWrap(false);
+    m_categoryFailureLabel->setVisible(!m_categoryFailure.isEmpty());
+    layout->addWidget(m_categoryFailureLabel);
+    auto* rows = new QWidget;
+    m_categoryRows = new QVBoxLayout(rows);
+    m_categoryRows->setContentsMargins(0, 0, 0, 0);
+    m_categoryRows->setSpacing(8);
+    layout->addWidget(rows);
+    rebuildCategoryRows();
+    return content;
+}
+
+void SettingsView::rebuildCategoryRows()
+{
+    if (!m_categoryRows)
+        return;
+    while (QLayoutItem* item = m_categoryRows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_categories.isEmpty()) {
+        auto* empty = new QLabel(loc("Noch keine Kategorien festgelegt."));
+        empty->setObjectName(QStringLiteral("noCategories"));
+        SettingsStyle::makeNote(empty);
+        empty->setFont(SettingsStyle::roboto(12, QFont::Medium));
+        m_categoryRows->addWidget(empty);
+        return;
+    }
+    for (const QString& name : std::as_const(m_categories))
+        m_categoryRows->addWidget(categoryRow(name));
+}
+
+QWidget* SettingsView::categoryRow(const QString& name)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("categoryRow"));
+    row->setProperty("category", name);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* tag = new QLabel;
+    tag->setPixmap(SymbolIcons::pixmap(QStringLiteral("tag"), 14, AppTheme::accent()));
+    tag->setFixedWidth(16);
+    layout->addWidget(tag);
+    auto* field = new QLineEdit(m_categoryEdits.value(name, name));
+    field->setObjectName(QStringLiteral("categoryEdit"));
+    field->setPlaceholderText(loc("Kategorie"));
+    layout->addWidget(field, 1);
+    auto* rename = new QPushButton(loc("Umbenennen"));
+    rename->setObjectName(QStringLiteral("renameCategory"));
+    rename->setAutoDefault(false);
+    const auto updateRename = [rename, name](const QString& text) {
+        rename->setEnabled(AppPreferences::trimmedWhitespaceAndNewlines(text) != name);
+    };
+    updateRename(field->text());
+    connect(field, &QLineEdit::textEdited, this, [this, name, updateRename](const QString& text) {
+        m_categoryEdits.insert(name, text);
+        updateRename(text);
+    });
+    connect(rename, &QPushButton::clicked, this, [this, name] { renameCategory(name); });
+    layout->addWidget(rename);
+    auto* remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("removeCategory"));
+    remove->setIcon(SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B)));
+    remove->setToolTip(loc("Kategorie entfernen"));
+    remove->setAccessibleName(loc("Kategorie entfernen"));
+    connect(remove, &QToolButton::clicked, this, [this, name] { removeCategory(name); });
+    layout->addWidget(remove);
+    return row;
+}
+
+void SettingsView::refreshCategories()
+{
+    m_categories = storedCategories();
+    m_categoryEdits.clear();
+    for (const QString& name : std::as_const(m_categories))
+        m_categoryEdits.insert(name, name);
+    rebuildCategoryRows();
+}
+
+void SettingsView::addCategory()
+{
+    const QString name = AppPreferences::trimmedWhitespaceAndNewlines(m_newCategoryName);
+    if (name.isEmpty())
+        return;
+    QStringList list = storedCategories();
+    for (const QString& existing : std::as_const(list)) {
+        if (AppPreferences::equalIgnoringCaseAndDiacritics(existing, name))
+            return;
+    }
+    list.append(name);
+    UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list));
+    m_newCategoryName.clear();
+    if (m_newCategoryField)
+        m_newCategoryField->clear();
+    if (m_addCategoryButton)
+        m_addCategoryButton->setEnabled(false);
+    setCategoryFailure(QString());
+    refreshCategories();
+}
+
+void SettingsView::renameCategory(const QString& name)
+{
+    const QString replacement = AppPreferences::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
+    const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
+    if (AppPreferences::renamePoemCategory(name, replacement)) {
+        const bool saved = updatePoems(name, replacement);
+        if (!saved) {
+            // The list of names is then as it was before.
+            if (before)
+                UserDefaults::setValue(kCategoriesKey, *before);
+            else
+                UserDefaults::remove(kCategoriesKey);
+        }
+    }
+    refreshCategories();
+}
+
+void SettingsView::removeCategory(const QString& name)
+{
+    const QString trimmed = AppPreferences::trimmedWhitespaceAndNewlines(name);
+    const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
+    QStringList list = storedCategories();
+    list.removeIf([&trimmed](const QString& entry) {
+        return AppPreferences::equalIgnoringCaseAndDiacritics(entry, trimmed);
+    });
+    UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list));
+    if (!updatePoems(name, QString())) {
+        if (before)
+            UserDefaults::setValue(kCategoriesKey, *before);
+        else
+            UserDefaults::remove(kCategoriesKey);
+    }
+    refreshCategories();
+}
+
+bool SettingsView::updatePoems(const QString& category, const QString& replacement)
+{
+    QList<Poem*> poems;
+    try {
+        FetchRequest request;
+        // Exact: case, diacritics and blanks count; the trash is included.
+        request.predicate = [category](const Poem& poem) { return poem.category() == category; };
+        poems = m_context.fetch(request);
+    } catch (const quill::Error&) {
+        return true; // nothing was changed
+    }
+    if (poems.isEmpty()) {
+        setCategoryFailure(QString());
+        return true;
+    }
+    QList<PoemChange> changes;
+    changes.reserve(poems.size());
+    for (Poem* poem : std::as_const(poems)) {
+        changes.append({poem, poem->hasChanges(), poem->category(), poem->updatedAt()});
+        poem->setCategory(replacement);
+        poem->setUpdatedAt(quill::Clock::nowUtc());
+    }
+    try {
+        m_context.save();
+    } catch (const quill::Error& error) {
+        takeBackOwnChanges(m_context, changes);
+        setCategoryFailure(L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"),
+                                                 error.description()));
+        return false;
+    }
+    setCategoryFailure(QString());
+    if (m_onPoemsSaved)
+        m_onPoemsSaved();
+    return true;
+}
+
+QString SettingsView::categoryFailureText() const
+{
+    return m_categoryFailure;
+}
+
+void SettingsView::setCategoryFailure(const QString& text)
+{
+    // One line: the database's message may span several.
+    m_categoryFailure = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (m_categoryFailureLabel) {
+        m_categoryFailureLabel->setText(m_categoryFailure);
+        m_categoryFailureLabel->setToolTip(m_categoryFailure);
+        m_categoryFailureLabel->setVisible(!m_categoryFailure.isEmpty());
+    }
+}
+
+// ---- Folders ----
+
+QWidget* SettingsView::folderSection()
+{
+    auto* content = new QWidget;
+    QVBoxLayout* layout = contentColumn(content);
+    const QList<std::pair<const char*, AppPreferences::FolderKind>> rows = {
+        {"Backups", AppPreferences::FolderKind::backup},
+        {"CSV-Import", AppPreferences::FolderKind::csv},
+        {"Dokumentimport", AppPreferences::FolderKind::documentImport},
+        {"Export", AppPreferences::FolderKind::exportFolder},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            layout->addWidget(divider());
+        layout->addWidget(folderRow(loc(rows[i].first), rows[i].second));
+    }
+    QWidget* section = settingsSection(loc("Ordner"), content);
+    section->setObjectName(QStringLiteral("folderSection"));
+    section->setProperty("folderRefreshID", m_folderRefreshID);
+    return section;
+}
+
+QWidget* SettingsView::folderRow(const QString& title, AppPreferences::FolderKind kind)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("folderRow-") + AppPreferences::key(kind));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new QLabel(title));
+    const std::optional<QString> folder = AppPreferences::resolvedFolder(kind);
+    auto* path = new MiddleElidedLabel(folder ? *folder : loc("Kein Ordner festgelegt"));
+    path->setObjectName(QStringLiteral("folderPath"));
+    SettingsStyle::makeNote(path);
+    path->setWordWrap(false);
+    path->setFont(SettingsStyle::roboto(11));
+    texts->addWidget(path);
+    layout->addLayout(texts, 1);
+    auto* choose = new QPushButton(loc("Wählen…"));
+    choose->setObjectName(QStringLiteral("chooseFolder"));
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, [this, kind] { chooseFolder(kind); });
+    layout->addWidget(choose, 0, Qt::AlignTop);
+    auto* reset = new QPushButton(loc("Zurücksetzen"));
+    reset->setObjectName(QStringLiteral("resetFolder"));
+    reset->setAutoDefault(false);
+    connect(reset, &QPushButton::clicked, this, [this, kind] { resetFolder(kind); });
+    layout->addWidget(reset, 0, Qt::AlignTop);
+    return row;
+}
+
+void SettingsView::chooseFolder(AppPreferences::FolderKind kind)
+{
+    PanelService::OpenPanel panel;
+    panel.title = loc("Ordner auswählen");
+    panel.chooseDirectories = true;
+    panel.directory = AppPreferences::resolvedFolder(kind).value_or(QString());
+    QPointer<SettingsView> self(this);
+    PanelService::shared().runOpenPanel(window(), panel, [self, kind](std::optional<QString> path) {
+        if (!path || path->isEmpty())
+            return;
+        AppPreferences::saveFolder(*path, kind);
+        if (!self)
+            return;
+        self->m_folderRefreshID = QUuid::createUuid();
+        self->rebuildFolderSection();
+    });
+}
+
+void SettingsView::resetFolder(AppPreferences::FolderKind kind)
+{
+    AppPreferences::resetFolder(kind);
+    m_folderRefreshID = QUuid::createUuid();
+    rebuildFolderSection();
+}
+
+void SettingsView::rebuildFolderSection()
+{
+    if (!m_column || !m_folderSection)
+        return;
+    const int index = m_column->indexOf(m_folderSection);
+    QWidget* old = m_folderSection;
+    m_folderSection = folderSection();
+    m_column->insertWidget(index, m_folderSection);
+    m_column->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+}

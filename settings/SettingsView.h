@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/AppPreferences.h"
+#include "app/RhymeProvider.h"
+#include "settings/PrivacyInfoView.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class ManagedObjectContext;
+class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class UpdateManager;
+
+// The settings window: one scrolling column of titled cards. Every control writes its setting
+// the moment the user changes it, and only then; opening and closing the window writes
+// nothing. Category renames and removals carry over to the poems of the view context.
+// Main thread only.
+class SettingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    // fontNames: the families the font picker offers (FontCatalog::availableFontNames()).
+    SettingsView(ManagedObjectContext& context, QStringList fontNames, UpdateManager& updateManager,
+                 QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    // State, read from the settings once, when the view is made.
+    bool automaticDailyBackupEnabled() const { return m_automaticDailyBackupEnabled; }
+    RhymeProvider defaultRhymeProvider() const { return m_defaultRhymeProvider; }
+    const QString& editorFontName() const { return m_editorFontName; }
+    const QString& poemFooterAuthor() const { return m_poemFooterAuthor; }
+    const QString& poemFooterPlace() const { return m_poemFooterPlace; }
+    AppPreferences::AppLanguage appLanguage() const { return m_appLanguage; }
+    bool languageNeedsRestart() const { return m_languageNeedsRestart; }
+    const QStringList& categories() const { return m_categories; }
+    const QHash<QString, QString>& categoryEdits() const { return m_categoryEdits; }
+    const QString& newCategoryName() const { return m_newCategoryName; }
+    QUuid folderRefreshID() const { return m_folderRefreshID; }
+    bool showingPrivacyInfo() const { return m_showingPrivacyInfo; }
+    const QStringList& fontNames() const { return m_fontNames; }
+
+    // The line under the update check: the daily-check note, or "Letzte Prüfung: " and the
+    // date (medium date, short time, in the system's locale).
+    QString updateStatusText() const;
+    static QString formattedCheckDate(const QDateTime& date, const QLocale& locale);
+
+    // The category list.
+    void refreshCategories();
+    void addCategory();
+    void renameCategory(const QString& name);
+    void removeCategory(const QString& name);
+    // Sets the category of every poem that bears exactly the old name (trash included) and
+    // saves once. False when the save failed: the poems' own changes are then taken back.
+    bool updatePoems(const QString& category, const QString& replacement);
+    // The one line that says a category change could not be saved; empty otherwise.
+    QString categoryFailureText() const;
+
+    // The remembered folders.
+    void chooseFolder(AppPreferences::FolderKind kind);
+    void resetFolder(AppPreferences::FolderKind kind);
+
+    PrivacyInfoView* privacySheet() const { return m_privacySheet; }
+
+    // Called after a category change was saved to the poems (the library reloads its list).
+    void setOnPoemsSaved(std::function<void()> onPoemsSaved) { m_onPoemsSaved = std::move(onPoemsSaved); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildContent();
+    QWidget* settingsSection(const QString& title, QWidget* content);
+    QWidget* header();
+    QWidget* privacyBox();
+    QWidget* backupSection();
+    QWidget* updateSection();
+    QWidget* languageSection();
+    QWidget* writingSection();
+    QWidget* categorySection();
+    QWidget* rhymeSection();
+    QWidget* folderSection();
+    QWidget* categoryRow(const QString& name);
+    QWidget* folderRow(const QString& title, AppPreferences::FolderKind kind);
+    void rebuildCategoryRows();
+    void rebuildFolderSection();
+    void syncUpdateSection();
+    void updateLanguageNote();
+    void setCategoryFailure(const QString& text);
+    void showPrivacyInfo();
+
+    ManagedObjectContext& m_context;
+    UpdateManager& m_updateManager;
+    bool m_automaticDailyBackupEnabled;
+    RhymeProvider m_defaultRhymeProvider;
+    QString m_editorFontName;
+    QString m_poemFooterAuthor;
+    QString m_poemFooterPlace;
+    AppPreferences::AppLanguage m_appLanguage;
+    bool m_languageNeedsRestart = false;
+    QStringList m_categories;
+    QHash<QString, QString> m_categoryEdits;
+    QString m_newCategoryName;
+    QUuid m_folderRefreshID;
+    bool m_showingPrivacyInfo = false;
+    const QStringList m_fontNames;
+    QString m_categoryFailure;
+    std::function<void()> m_onPoemsSaved;
+
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QPointer<QWidget> m_folderSection;
+    QPointer<QCheckBox> m_updateToggle;
+    QPointer<QPushButton> m_checkButton;
+    QPointer<QLabel> m_updateStatus;
+    QPointer<QLabel> m_languageNote;
+    QPointer<QVBoxLayout> m_categoryRows;
+    QPointer<QPushButton> m_addCategoryButton;
+    QPointer<QLineEdit> m_newCategoryField;
+    QPointer<QLabel> m_categoryFailureLabel;
+    QPointer<PrivacyInfoView> m_privacySheet;
+};

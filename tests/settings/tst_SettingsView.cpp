@@ -1,0 +1,548 @@
+#include "SettingsTestFixture.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "platform/Clock.h"
+#include "platform/PanelService.h"
+#include "settings/PrivacyInfoView.h"
+#include "support/RawConnection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void typeText(QWidget* field, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+void chooseInCombo(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+QWidget* categoryRow(QWidget* view, const QString& name)
+{
+    for (QWidget* row : view->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+        if (row->isVisibleTo(view) && row->property("category").toString() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+QStringList shownCategories(QWidget* view)
+{
+    QStringList names;
+    for (QWidget* row : view->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+        if (row->isVisibleTo(view))
+            names << row->property("category").toString();
+    }
+    return names;
+}
+
+// Open panels complete at once with the prepared answer.
+class FolderPanels : public PanelService {
+public:
+    std::optional<QString> answer;
+    QList<OpenPanel> panels;
+    void runOpenPanel(QWidget*, const OpenPanel& panel, PathCompletion completion) override
+    {
+        panels << panel;
+        completion(answer);
+    }
+    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
+    AlertResult runAlert(QWidget*, const Alert&) override { return {}; }
+};
+
+} // namespace
+
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openingAndClosingWritesNothing();
+    void eachControlWritesItsKeyOnUserChange_data();
+    void eachControlWritesItsKeyOnUserChange();
+    void textFieldsWriteEveryKeystroke();
+    void languageSwitch();
+    void languageSwitchRebuildsTextsAtOnce();
+    void updateSectionFollowsTheUpdater();
+    void addCategory();
+    void renameCarriesToLiveAndTrashedPoems();
+    void renameMergesAndIgnoresBlankNames();
+    void removeClearsTheCategoryOnItsPoems();
+    void failedSaveTakesBackTheChange_data();
+    void failedSaveTakesBackTheChange();
+    void foldersAreChosenAndForgotten();
+    void privacySheetOpensAndCloses();
+};
+
+void SettingsViewTest::openingAndClosingWritesNothing()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral(" liebe"), QStringLiteral("Liebe"), QString()});
+    const QVariantMap before = allUserDefaults();
+    {
+        auto view = fixture.openWindow();
+        // The stored list shows normalised, but is not rewritten by looking at it.
+        QCOMPARE(shownCategories(view.get()), QStringList{QStringLiteral("liebe")});
+        view->close();
+    }
+    QCOMPARE(allUserDefaults(), before);
+}
+
+void SettingsViewTest::eachControlWritesItsKeyOnUserChange_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("choice"); // combo entry, or empty for a click
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+
+    QTest::newRow("daily backup") << "automaticDailyBackupEnabled" << "" << "automaticDailyBackupEnabled" << QVariant(false);
+    QTest::newRow("editor font") << "editorFontName" << "Serif" << "editorFontName" << QVariant(QStringLiteral("Serif"));
+    QTest::newRow("rhyme service") << "defaultRhymeProvider"
+                                   << RhymeProviders::rawValue(RhymeProvider::reimOMat) << "defaultRhymeProvider"
+                                   << QVariant(RhymeProviders::rawValue(RhymeProvider::reimOMat));
+    QTest::newRow("language english") << "language-english" << "" << "appLanguage" << QVariant(QStringLiteral("english"));
+    QTest::newRow("language german") << "language-german" << "" << "appLanguage" << QVariant(QStringLiteral("german"));
+}
+
+void SettingsViewTest::eachControlWritesItsKeyOnUserChange()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, choice);
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+
+    SettingsTestFixture fixture;
+    auto view = fixture.openWindow();
+    QVariantMap expected = allUserDefaults();
+    QWidget* widget = findNamed<QWidget>(view.get(), control);
+    QVERIFY(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        chooseInCombo(combo, choice);
+    else
+        QTest::mouseClick(widget, Qt::LeftButton);
+    settle();
+
+    expected.insert(key, stored);
+    if (key == u"appLanguage")
+        expected.insert(QStringLiteral("AppleLanguages"), stored == QVariant(QStringLiteral("english")) ? QStringLiteral("en") : QStringLiteral("de"));
+    QVariantMap actual = allUserDefaults();
+    // QSettings reads a one-element list back as a string.
+    if (actual.contains(QStringLiteral("AppleLanguages")))
+        actual.insert(QStringLiteral("AppleLanguages"), actual.value(QStringLiteral("AppleLanguages")).toStringList().join(QLatin1Char(',')));
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        it.value() = it.value().toString();
+    for (auto it = actual.begin(); it != actual.end(); ++it)
+        it.value() = it.value().toString();
+    QCOMPARE(actual, expected);
+}
+
+void SettingsViewTest::textFieldsWriteEveryKeystroke()
+{
+    SettingsTestFixture fixture;
+    auto view = fixture.openWindow();
+    auto* author = findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterAuthor"));
+    auto* place = findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterPlace"));
+    QVERIFY(author && place);
+    QCOMPARE(author->placeholderText(), QStringLiteral("Copyright-Name"));
+
+    typeText(author, QStringLiteral("Ä"));
+    QCOMPARE(UserDefaults::string(QStringLiteral("poemFooterAuthor")), QStringLiteral("Ä"));
+    typeText(author, QStringLiteral("b"));
+    QCOMPARE(UserDefaults::string(QStringLiteral("poemFooterAuthor")), QStringLiteral("Äb"));
+    QVERIFY(!UserDefaults::contains(QStringLiteral("poemFooterPlace")));
+
+    // A cleared field stores the empty text, and the next window shows it empty.
+    typeText(place, QStringLiteral("Köln"));
+    place->selectAll();
+    QTest::keyClick(place, Qt::Key_Backspace);
+    QCOMPARE(UserDefaults::string(QStringLiteral("poemFooterPlace")), QString(""));
+    view.reset();
+    auto again = fixture.openWindow();
+    QCOMPARE(findNamed<QLineEdit>(again.get(), QStringLiteral("poemFooterPlace"))->text(), QString());
+    QCOMPARE(findNamed<QLineEdit>(again.get(), QStringLiteral("poemFooterAuthor"))->text(), QStringLiteral("Äb"));
+}
+
+void SettingsViewTest::languageSwitch()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
+    UserDefaults::setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("de")});
+    auto view = fixture.openWindow();
+    const auto note = [&] { return findNamed<QLabel>(view.get(), QStringLiteral("languageNote"))->text(); };
+    const QString firstNote = QStringLiteral("quillStead kann die Systemsprache verwenden oder fest auf Deutsch bzw. Englisch gestellt werden.");
+    QCOMPARE(note(), firstNote);
+
+    // The selected segment again: nothing written, the first note stays.
+    const QVariantMap before = allUserDefaults();
+    QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("language-german")), Qt::LeftButton);
+    settle();
+    QCOMPARE(allUserDefaults(), before);
+    QCOMPARE(note(), firstNote);
+
+    // Away to the system language and back: the restart note stays.
+    QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("language-system")), Qt::LeftButton);
+    settle();
+    QCOMPARE(UserDefaults::string(QStringLiteral("appLanguage")), QStringLiteral("system"));
+    QVERIFY(!UserDefaults::contains(QStringLiteral("AppleLanguages")));
+    QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("language-german")), Qt::LeftButton);
+    settle();
+    QCOMPARE(UserDefaults::string(QStringLiteral("appLanguage")), QStringLiteral("german"));
+    QVERIFY(view->languageNeedsRestart());
+    QCOMPARE(note(), QStringLiteral("Die Änderung wird nach einem Neustart von quillStead vollständig aktiv."));
+}
+
+void SettingsViewTest::languageSwitchRebuildsTextsAtOnce()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
+    auto view = fixture.openWindow();
+    typeText(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterAuthor")), QStringLiteral("Ann"));
+    QVERIFY(visibleLabelTexts(view.get()).contains(QStringLiteral("Sprache")));
+
+    QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("language-english")), Qt::LeftButton);
+    settle();
+    const QStringList texts = visibleLabelTexts(view.get());
+    QVERIFY2(texts.contains(QStringLiteral("Language")), qPrintable(texts.join(u'|')));
+    QVERIFY(texts.contains(QStringLiteral("The change takes full effect after restarting quillStead.")));
+    QVERIFY(!texts.contains(QStringLiteral("Sprache")));
+    QCOMPARE(view->windowTitle(), QStringLiteral("Settings"));
+    QCOMPARE(view->locale().language(), QLocale::English);
+    // The state survives the rebuild.
+    QCOMPARE(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterAuthor"))->text(), QStringLiteral("Ann"));
+    QVERIFY(findNamed<QPushButton>(view.get(), QStringLiteral("language-english"))->isChecked());
+    UserDefaults::remove(QStringLiteral("appLanguage"));
+}
+
+void SettingsViewTest::updateSectionFollowsTheUpdater()
+{
+    QTemporaryDir feedDir;
+    const QString feed = feedDir.filePath(QStringLiteral("appcast.xml"));
+    {
+        QFile file(feed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
+                   "<sparkle:shortVersionString>0.1</sparkle:shortVersionString></item></channel></rss>");
+    }
+    // Without a feed nothing can be checked.
+    {
+        SettingsTestFixture fixture;
+        auto view = fixture.openWindow();
+        QVERIFY(!findNamed<QPushButton>(view.get(), QStringLiteral("checkForUpdates"))->isEnabled());
+        QCOMPARE(findNamed<QLabel>(view.get(), QStringLiteral("updateStatus"))->text(),
+                 QStringLiteral("quillStead sucht höchstens einmal täglich automatisch nach neuen Versionen."));
+    }
+
+    SettingsTestFixture fixture({QUrl::fromLocalFile(feed).toString(), QStringLiteral("key")});
+    quill::Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(14, 30), Qt::UTC));
+    auto view = fixture.openWindow();
+    auto* toggle = findNamed<QCheckBox>(view.get(), QStringLiteral("automaticallyChecksForUpdates"));
+    auto* check = findNamed<QPushButton>(view.get(), QStringLiteral("checkForUpdates"));
+    QVERIFY(check->isEnabled());
+    QVERIFY(!toggle->isChecked());
+
+    // The toggle shows what the updater holds, and the updater keeps the choice.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(toggle->isChecked());
+    QVERIFY(fixture.updates().controller().automaticallyChecksForUpdates());
+
+    // A check runs off the main thread; the window sees its end and the date.
+    QTest::mouseClick(check, Qt::LeftButton);
+    QTRY_VERIFY(fixture.updates().lastUpdateCheckDate().has_value());
+    QVERIFY(check->isEnabled());
+    const QString status = findNamed<QLabel>(view.get(), QStringLiteral("updateStatus"))->text();
+    QCOMPARE(status, L10n::localizedFormat(QStringLiteral("Letzte Prüfung: %@"),
+                                           SettingsView::formattedCheckDate(quill::Clock::nowUtc(), QLocale::system())));
+    QCOMPARE(SettingsView::formattedCheckDate(QDateTime(QDate(2026, 3, 5), QTime(14, 30), Qt::LocalTime),
+                                              QLocale(QLocale::German, QLocale::Germany)),
+             QStringLiteral("05.03.2026, 14:30"));
+    quill::Clock::reset();
+}
+
+void SettingsViewTest::addCategory()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Zyklus 10"), QStringLiteral("Birne")});
+    auto view = fixture.openWindow();
+    auto* field = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
+    auto* add = findNamed<QPushButton>(view.get(), QStringLiteral("addCategory"));
+    QVERIFY(!add->isEnabled());
+    typeText(field, QStringLiteral("  "));
+    QVERIFY(!add->isEnabled());
+
+    field->clear();
+    typeText(field, QStringLiteral("  Zyklus 2 "));
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")),
+             (QStringList{QStringLiteral("Birne"), QStringLiteral("Zyklus 2"), QStringLiteral("Zyklus 10")}));
+    QCOMPARE(shownCategories(view.get()), (QStringList{QStringLiteral("Birne"), QStringLiteral("Zyklus 2"), QStringLiteral("Zyklus 10")}));
+
+    // A duplicate under case and diacritics changes nothing and keeps the text.
+    typeText(field, QStringLiteral("bírne"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    QCOMPARE(field->text(), QStringLiteral("bírne"));
+    QCOMPARE(shownCategories(view.get()).size(), 3);
+}
+
+void SettingsViewTest::renameCarriesToLiveAndTrashedPoems()
+{
+    SettingsTestFixture fixture;
+    quill::Clock::setFixed(QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC));
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral("Liebe")});
+    Poem* live = fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Natur"));
+    Poem* trashed = fixture.addPoem(QStringLiteral("Moos"), QStringLiteral("Natur"), true);
+    Poem* otherCase = fixture.addPoem(QStringLiteral("Feld"), QStringLiteral("natur"));
+    Poem* padded = fixture.addPoem(QStringLiteral("Bach"), QStringLiteral(" Natur"));
+    Poem* other = fixture.addPoem(QStringLiteral("Herz"), QStringLiteral("Liebe"));
+    fixture.context().save();
+
+    auto view = fixture.openWindow();
+    QWidget* row = categoryRow(view.get(), QStringLiteral("Natur"));
+    QVERIFY(row);
+    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    auto* rename = row->findChild<QPushButton*>(QStringLiteral("renameCategory"));
+    QVERIFY(!rename->isEnabled());
+    edit->selectAll();
+    typeText(edit, QStringLiteral("Landschaft"));
+    QVERIFY(rename->isEnabled());
+    QTest::mouseClick(rename, Qt::LeftButton);
+    settle();
+
+    QCOMPARE(shownCategories(view.get()), (QStringList{QStringLiteral("Landschaft"), QStringLiteral("Liebe")}));
+    QCOMPARE(live->category(), QStringLiteral("Landschaft"));
+    QCOMPARE(trashed->category(), QStringLiteral("Landschaft"));
+    QCOMPARE(live->updatedAt(), quill::Clock::nowUtc());
+    QCOMPARE(otherCase->category(), QStringLiteral("natur"));
+    QCOMPARE(padded->category(), QStringLiteral(" Natur"));
+    QCOMPARE(other->category(), QStringLiteral("Liebe"));
+    QVERIFY(!fixture.context().hasChanges());
+    RawConnection raw(fixture.storePath());
+    QCOMPARE(raw.rows(QStringLiteral("SELECT title, category FROM Poem ORDER BY title")),
+             (QStringList{QStringLiteral("Bach| Natur"), QStringLiteral("Feld|natur"), QStringLiteral("Herz|Liebe"),
+                          QStringLiteral("Moos|Landschaft"), QStringLiteral("Wald|Landschaft")}));
+    QVERIFY(view->categoryFailureText().isEmpty());
+    quill::Clock::reset();
+}
+
+void SettingsViewTest::renameMergesAndIgnoresBlankNames()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral("Liebe")});
+    Poem* natur = fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Natur"));
+    Poem* liebe = fixture.addPoem(QStringLiteral("Herz"), QStringLiteral("Liebe"));
+    fixture.context().save();
+    auto view = fixture.openWindow();
+
+    // An emptied field: neither list nor poems change, the field shows the name again.
+    QWidget* row = categoryRow(view.get(), QStringLiteral("Natur"));
+    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
+    settle();
+    QCOMPARE(categoryRow(view.get(), QStringLiteral("Natur"))->findChild<QLineEdit*>()->text(), QStringLiteral("Natur"));
+    QCOMPARE(natur->category(), QStringLiteral("Natur"));
+
+    // "liebe" merges into the existing "Liebe"; the poems get the name as typed.
+    row = categoryRow(view.get(), QStringLiteral("Natur"));
+    edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    edit->selectAll();
+    typeText(edit, QStringLiteral("liebe"));
+    QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
+    settle();
+    QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), QStringList{QStringLiteral("Liebe")});
+    QCOMPARE(natur->category(), QStringLiteral("liebe"));
+    QCOMPARE(liebe->category(), QStringLiteral("Liebe"));
+}
+
+void SettingsViewTest::removeClearsTheCategoryOnItsPoems()
+{
+    SettingsTestFixture fixture;
+    quill::Clock::setFixed(QDateTime(QDate(2026, 5, 2), QTime(8, 0), Qt::UTC));
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral("Leer")});
+    Poem* live = fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Natur"));
+    Poem* trashed = fixture.addPoem(QStringLiteral("Moos"), QStringLiteral("Natur"), true);
+    fixture.context().save();
+    auto view = fixture.openWindow();
+
+    QTest::mouseClick(categoryRow(view.get(), QStringLiteral("Natur"))->findChild<QToolButton*>(QStringLiteral("removeCategory")),
+                      Qt::LeftButton);
+    settle();
+    QCOMPARE(shownCategories(view.get()), QStringList{QStringLiteral("Leer")});
+    QCOMPARE(live->category(), QString(""));
+    QVERIFY(live->category().has_value());
+    QCOMPARE(trashed->category(), QString(""));
+    QCOMPARE(trashed->updatedAt(), quill::Clock::nowUtc());
+    QVERIFY(!fixture.context().hasChanges());
+
+    // The last one: the empty-list text shows.
+    QTest::mouseClick(categoryRow(view.get(), QStringLiteral("Leer"))->findChild<QToolButton*>(QStringLiteral("removeCategory")),
+                      Qt::LeftButton);
+    settle();
+    QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), QStringList());
+    QVERIFY(visibleLabelTexts(view.get()).contains(QStringLiteral("Noch keine Kategorien festgelegt.")));
+    quill::Clock::reset();
+}
+
+void SettingsViewTest::failedSaveTakesBackTheChange_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("rename") << false;
+    QTest::newRow("remove") << true;
+}
+
+void SettingsViewTest::failedSaveTakesBackTheChange()
+{
+    QFETCH(bool, remove);
+    SettingsTestFixture fixture;
+    const QStringList stored{QStringLiteral("Natur"), QStringLiteral("Liebe")};
+    UserDefaults::setValue(QStringLiteral("poemCategories"), stored);
+    Poem* live = fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Natur"));
+    Poem* trashed = fixture.addPoem(QStringLiteral("Moos"), QStringLiteral("Natur"), true);
+    Poem* edited = fixture.addPoem(QStringLiteral("Bach"), QStringLiteral("Natur"));
+    fixture.context().save();
+    const std::optional<QDateTime> updatedAt = live->updatedAt();
+    // Another window's pending change stays pending.
+    edited->setText(QStringLiteral("Noch nicht gespeichert"));
+
+    RawConnection raw(fixture.storePath());
+    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
+
+    auto view = fixture.openWindow();
+    QWidget* row = categoryRow(view.get(), QStringLiteral("Natur"));
+    if (remove) {
+        QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("removeCategory")), Qt::LeftButton);
+    } else {
+        auto* edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+        edit->selectAll();
+        typeText(edit, QStringLiteral("Landschaft"));
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
+    }
+    settle();
+
+    QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), stored);
+    QCOMPARE(shownCategories(view.get()), (QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")}));
+    QCOMPARE(live->category(), QStringLiteral("Natur"));
+    QCOMPARE(trashed->category(), QStringLiteral("Natur"));
+    QCOMPARE(edited->category(), QStringLiteral("Natur"));
+    QCOMPARE(live->updatedAt(), updatedAt);
+    QVERIFY(!live->hasChanges());
+    QCOMPARE(fixture.context().updatedObjects(), QList<Poem*>{edited});
+    QCOMPARE(edited->text(), QStringLiteral("Noch nicht gespeichert"));
+
+    auto* failure = findNamed<QLabel>(view.get(), QStringLiteral("categoryFailure"));
+    QVERIFY(failure->isVisible());
+    QVERIFY2(failure->text().startsWith(QStringLiteral("Kategorie konnte nicht geändert werden: ")), qPrintable(failure->text()));
+    QVERIFY(failure->text().contains(QStringLiteral("Datenträger voll")));
+    QVERIFY(!failure->text().contains(QLatin1Char('\n')));
+
+    // Once the obstacle is gone the same change goes through and the line disappears.
+    raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    row = categoryRow(view.get(), QStringLiteral("Natur"));
+    QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("removeCategory")), Qt::LeftButton);
+    settle();
+    QVERIFY(!failure->isVisible());
+    QCOMPARE(live->category(), QString(""));
+}
+
+void SettingsViewTest::foldersAreChosenAndForgotten()
+{
+    SettingsTestFixture fixture;
+    auto panels = std::make_unique<FolderPanels>();
+    FolderPanels& service = *panels;
+    PanelService::setShared(std::move(panels));
+    const QString chosen = QDir(fixture.dir()).filePath(QStringLiteral("Sicherungen"));
+    QVERIFY(QDir().mkpath(chosen));
+    AppPreferences::saveFolder(fixture.dir(), AppPreferences::FolderKind::exportFolder);
+
+    auto view = fixture.openWindow();
+    const auto pathOf = [&](const QString& key) {
+        QWidget* row = nullptr;
+        for (QWidget* w : view->findChildren<QWidget*>(QStringLiteral("folderRow-") + key))
+            if (w->isVisibleTo(view.get()))
+                row = w;
+        return row ? row->findChild<QLabel*>(QStringLiteral("folderPath"))->toolTip() : QString();
+    };
+    QCOMPARE(pathOf(QStringLiteral("backupFolderBookmark")), QStringLiteral("Kein Ordner festgelegt"));
+
+    // Cancelling changes nothing.
+    QWidget* backupRow = view->findChild<QWidget*>(QStringLiteral("folderRow-backupFolderBookmark"));
+    QTest::mouseClick(backupRow->findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+    settle();
+    QCOMPARE(service.panels.size(), 1);
+    QCOMPARE(service.panels[0].title, QStringLiteral("Ordner auswählen"));
+    QVERIFY(service.panels[0].chooseDirectories);
+    QVERIFY(!UserDefaults::contains(QStringLiteral("backupFolderBookmark")));
+
+    service.answer = chosen;
+    backupRow = view->findChild<QWidget*>(QStringLiteral("folderRow-backupFolderBookmark"));
+    QTest::mouseClick(backupRow->findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+    settle();
+    QCOMPARE(pathOf(QStringLiteral("backupFolderBookmark")), QDir(chosen).canonicalPath());
+    QCOMPARE(pathOf(QStringLiteral("exportFolderBookmark")), QDir(fixture.dir()).canonicalPath());
+
+    // The panel of a kind with a folder opens there.
+    QWidget* exportRow = nullptr;
+    for (QWidget* w : view->findChildren<QWidget*>(QStringLiteral("folderRow-exportFolderBookmark")))
+        if (w->isVisibleTo(view.get()))
+            exportRow = w;
+    service.answer.reset();
+    QTest::mouseClick(exportRow->findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+    QCOMPARE(service.panels.last().directory, QDir(fixture.dir()).canonicalPath());
+
+    QTest::mouseClick(exportRow->findChild<QPushButton*>(QStringLiteral("resetFolder")), Qt::LeftButton);
+    settle();
+    QCOMPARE(pathOf(QStringLiteral("exportFolderBookmark")), QStringLiteral("Kein Ordner festgelegt"));
+    QVERIFY(!UserDefaults::contains(QStringLiteral("exportFolderBookmark")));
+    QVERIFY(UserDefaults::contains(QStringLiteral("backupFolderBookmark")));
+}
+
+void SettingsViewTest::privacySheetOpensAndCloses()
+{
+    SettingsTestFixture fixture;
+    auto view = fixture.openWindow();
+    QTest::mouseClick(findNamed<QToolButton>(view.get(), QStringLiteral("privacyDetails")), Qt::LeftButton);
+    QVERIFY(view->showingPrivacyInfo());
+    PrivacyInfoView* sheet = view->privacySheet();
+    QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(sheet->size(), QSize(620, 560));
+    const QStringList texts = visibleLabelTexts(sheet);
+    QVERIFY(texts.contains(QStringLiteral("Datenschutzhinweise")));
+    QVERIFY(texts.contains(QStringLiteral("Rechte und Kontakt")));
+    // The paragraphs can be selected, the title cannot.
+    QVERIFY(sheet->findChild<QLabel*>(QStringLiteral("privacyText"))->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(!(sheet->findChild<QLabel*>(QStringLiteral("privacyTitle"))->textInteractionFlags() & Qt::TextSelectableByMouse));
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(!view->showingPrivacyInfo());
+    settle();
+    QVERIFY(!view->privacySheet());
+
+    // "Schließen" does the same, and the sheet opens anew each time.
+    QTest::mouseClick(findNamed<QToolButton>(view.get(), QStringLiteral("privacyDetails")), Qt::LeftButton);
+    QVERIFY(view->showingPrivacyInfo());
+    QTest::mouseClick(view->privacySheet()->findChild<QPushButton*>(QStringLiteral("privacyClose")), Qt::LeftButton);
+    QVERIFY(!view->showingPrivacyInfo());
+}
+
+QTEST_MAIN(SettingsViewTest)
+#include "tst_SettingsView.moc"

@@ -1,0 +1,192 @@
+#include "SettingsTestFixture.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "settings/UpdateManager.h"
+#include "settings/UpdaterController.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString writeFeed(const QTemporaryDir& dir, const QByteArray& contents)
+{
+    const QString path = dir.filePath(QStringLiteral("appcast.xml"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(contents);
+    return path;
+}
+
+const QByteArray kFeed = "<?xml version=\"1.0\"?>"
+                         "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+                         "<item><sparkle:shortVersionString>1.9</sparkle:shortVersionString></item>"
+                         "<item><enclosure url=\"x\" sparkle:shortVersionString=\"1.10\"/></item>"
+                         "<item><sparkle:shortVersionString>1.2.3</sparkle:shortVersionString></item>"
+                         "</channel></rss>";
+
+std::unique_ptr<UpdateManager> managerFor(const QString& feed, QList<UpdaterController::CheckResult>* results = nullptr,
+                                          const QString& version = QStringLiteral("1.2"))
+{
+    auto updater = std::make_unique<UpdaterController>(UpdaterController::Configuration{feed, QStringLiteral("key")});
+    updater->setCurrentVersion(version);
+    updater->setUserDriver([results](const UpdaterController::CheckResult& result) {
+        if (results)
+            results->append(result);
+    });
+    return std::make_unique<UpdateManager>(std::move(updater));
+}
+
+} // namespace
+
+class UpdateManagerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { clearUserDefaults(); }
+    void cleanup() { quill::Clock::reset(); }
+
+    void feedAddressDecidesWhetherChecksArePossible_data();
+    void feedAddressDecidesWhetherChecksArePossible();
+    void automaticChoiceIsKeptByTheUpdaterAndReportedBack();
+    void checkRecordsTheDateAndComparesVersions_data();
+    void checkRecordsTheDateAndComparesVersions();
+    void automaticCheckAtStartAtMostOnceADay();
+    void newestVersionInFeed_data();
+    void newestVersionInFeed();
+};
+
+void UpdateManagerTest::feedAddressDecidesWhetherChecksArePossible_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<bool>("canCheck");
+    QTemporaryDir dir;
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("file url") << QStringLiteral("file:///srv/updates/appcast.xml") << true;
+    QTest::newRow("absolute path") << QStringLiteral("/srv/updates/appcast.xml") << true;
+    // Remote addresses are never fetched by this updater.
+    QTest::newRow("https") << QStringLiteral("https://example.org/appcast.xml") << false;
+    QTest::newRow("relative") << QStringLiteral("appcast.xml") << false;
+}
+
+void UpdateManagerTest::feedAddressDecidesWhetherChecksArePossible()
+{
+    QFETCH(QString, feed);
+    QFETCH(bool, canCheck);
+    auto manager = managerFor(feed);
+    QCOMPARE(manager->canCheckForUpdates(), canCheck);
+    if (!canCheck) {
+        // A check asked for anyway changes nothing.
+        manager->checkForUpdates();
+        QTest::qWait(20);
+        QVERIFY(!manager->lastUpdateCheckDate());
+        QVERIFY(!UserDefaults::contains(QStringLiteral("SULastCheckTime")));
+    }
+}
+
+void UpdateManagerTest::automaticChoiceIsKeptByTheUpdaterAndReportedBack()
+{
+    {
+        auto manager = managerFor(QString());
+        QVERIFY(!manager->automaticallyChecksForUpdates());
+        QSignalSpy changed(manager.get(), &UpdateManager::changed);
+        manager->setAutomaticallyChecksForUpdates(true);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(manager->automaticallyChecksForUpdates());
+        // Asking again for the value it holds reports nothing new.
+        manager->setAutomaticallyChecksForUpdates(true);
+        QCOMPARE(changed.count(), 1);
+    }
+    // A new process starts with the stored choice.
+    auto manager = managerFor(QString());
+    QVERIFY(manager->automaticallyChecksForUpdates());
+    manager->setAutomaticallyChecksForUpdates(false);
+    QVERIFY(!managerFor(QString())->automaticallyChecksForUpdates());
+}
+
+void UpdateManagerTest::checkRecordsTheDateAndComparesVersions_data()
+{
+    QTest::addColumn<QString>("ourVersion");
+    QTest::addColumn<bool>("updateAvailable");
+    QTest::newRow("older") << QStringLiteral("1.2") << true;
+    QTest::newRow("same") << QStringLiteral("1.10") << false;
+    QTest::newRow("newer") << QStringLiteral("2.0") << false;
+}
+
+void UpdateManagerTest::checkRecordsTheDateAndComparesVersions()
+{
+    QFETCH(QString, ourVersion);
+    QFETCH(bool, updateAvailable);
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, kFeed);
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC);
+    quill::Clock::setFixed(now);
+    QList<UpdaterController::CheckResult> results;
+    auto manager = managerFor(QUrl::fromLocalFile(feed).toString(), &results, ourVersion);
+    QVERIFY(!manager->lastUpdateCheckDate());
+
+    manager->checkForUpdates();
+    QTRY_COMPARE(results.size(), 1);
+    QVERIFY(results[0].userInitiated);
+    QVERIFY(results[0].succeeded);
+    QCOMPARE(results[0].newestVersion, QStringLiteral("1.10"));
+    QCOMPARE(results[0].updateAvailable, updateAvailable);
+    QCOMPARE(manager->lastUpdateCheckDate(), now);
+    QVERIFY(manager->canCheckForUpdates());
+    // The date survives a restart.
+    QCOMPARE(managerFor(QUrl::fromLocalFile(feed).toString())->lastUpdateCheckDate(), now);
+}
+
+void UpdateManagerTest::automaticCheckAtStartAtMostOnceADay()
+{
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, kFeed);
+    UserDefaults::setValue(QStringLiteral("SUEnableAutomaticChecks"), true);
+    const QDateTime first(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC);
+    quill::Clock::setFixed(first);
+    QList<UpdaterController::CheckResult> results;
+    auto manager = managerFor(feed, &results);
+    // The mirrored values hold the updater's, not the start values.
+    QVERIFY(manager->automaticallyChecksForUpdates());
+    QTRY_COMPARE(results.size(), 1);
+    QVERIFY(!results[0].userInitiated);
+
+    quill::Clock::setFixed(first.addSecs(3600));
+    auto sameDay = managerFor(feed, &results);
+    QTest::qWait(50);
+    QCOMPARE(results.size(), 1);
+
+    quill::Clock::setFixed(first.addDays(1));
+    auto nextDay = managerFor(feed, &results);
+    QTRY_COMPARE(results.size(), 2);
+
+    // A feed that cannot be read is a failed check, not a crash.
+    QFile::remove(feed);
+    manager->checkForUpdates();
+    QTRY_COMPARE(results.size(), 3);
+    QVERIFY(!results[2].succeeded);
+}
+
+void UpdateManagerTest::newestVersionInFeed_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<QString>("newest");
+    QTest::newRow("elements and attributes") << kFeed << QStringLiteral("1.10");
+    QTest::newRow("no versions") << QByteArray("<rss><channel/></rss>") << QString();
+    QTest::newRow("broken xml") << QByteArray("<rss><channel><item>") << QString();
+    QTest::newRow("not a version") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>neu</sparkle:shortVersionString></rss>")
+                                   << QString();
+}
+
+void UpdateManagerTest::newestVersionInFeed()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(QString, newest);
+    QCOMPARE(UpdaterController::newestVersionInFeed(feed).value_or(QString()), newest);
+}
+
+QTEST_MAIN(UpdateManagerTest)
+#include "tst_UpdateManager.moc"
