@@ -67,7 +67,6 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     setMinimumHeight(0);
     setReadOnly(!isEditable);
     setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
@@ -154,14 +153,12 @@ void RichPoemTextView::applyAppearance()
     p.setColor(QPalette::Highlight, AppTheme::accent());
     p.setColor(QPalette::HighlightedText, m_appearance == EditorAppearance::paper ? AppTheme::paper() : AppTheme::libraryText());
     setPalette(p);
-    // The text container inset: 18 x 18 on the card, 76 x 62 on the paper.
-    if (m_appearance == EditorAppearance::paper) {
-        document()->setDocumentMargin(62);
-        setViewportMargins(14, 0, 14, 0);
-    } else {
-        document()->setDocumentMargin(18);
-        setViewportMargins(0, 0, 0, 0);
-    }
+    // The text container inset: 18 x 18 on the card, 76 x 62 on the paper. It is a margin of
+    // the view, not of the document: changing it is no edit and no step to undo.
+    if (m_appearance == EditorAppearance::paper)
+        setViewportMargins(76, 62, 76, 62);
+    else
+        setViewportMargins(18, 18, 18, 18);
     setCurrentCharFormat(WriterTypingAttributes::preservingFormatting(currentCharFormat(), defaultTypingAttributes()));
 }
 
@@ -239,7 +236,7 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     QTextDocument* shown = document.release();
     shown->setParent(this);
     shown->setDefaultFont(EditorFonts::editorFont(17));
-    shown->setDocumentMargin(m_appearance == EditorAppearance::paper ? 62 : 18);
+    shown->setDocumentMargin(0);
     setDocument(shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
     m_spell->setDocument(shown);

@@ -237,6 +237,12 @@ void tst_RichPoemTextView::hostUpdatesNeverReloadAfterOwnWrite()
     QCOMPARE(view->textCursor().position(), 8);
     QVERIFY(view->document()->isUndoAvailable());
     QCOMPARE(stored.plain, QStringLiteral("Abendrot"));
+    // A change of look is no edit: nothing is written and the undo history stays.
+    const int writes = stored.writes;
+    view->update(true, QString(), RichPoemTextView::EditorAppearance::paper);
+    QCOMPARE(stored.writes, writes);
+    QVERIFY(view->document()->isUndoAvailable());
+    QCOMPARE(view->document(), document);
 }
 
 void tst_RichPoemTextView::otherStoredValuesReloadAndClearUndo()
