@@ -106,9 +106,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     connectPoem();
     refreshMetadata();
     refreshNotes();
-    const QString text = m_poem ? m_poem->text().value_or(QString()) : QString();
-    m_stats->setText(text);
-    m_footerStats->setText(text);
+    refreshStats();
     applyModes();
 }
 
@@ -410,11 +408,12 @@ void PoemDetailView::showPoem(Poem* poem)
     connectPoem();
     // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history.
     m_editor->reload();
-    m_reader->reload();
+    // The reading view follows when it is shown (its load finds the other poem's values).
+    if (!m_isEditing)
+        m_reader->reload();
     refreshMetadata();
     refreshNotes();
-    m_stats->setText(m_poem ? m_poem->text().value_or(QString()) : QString());
-    m_footerStats->setText(m_poem ? m_poem->text().value_or(QString()) : QString());
+    refreshStats();
     relayout();
 }
 
@@ -438,11 +437,56 @@ void PoemDetailView::poemDidChange()
     refreshTextViews();
 }
 
+void PoemDetailView::refreshStats()
+{
+    const WritingStats stats(m_poem ? m_poem->text().value_or(QString()) : QString());
+    m_stats->setStats(stats);
+    m_footerStats->setStats(stats);
+}
+
+void PoemDetailView::refreshAfterOwnEdit()
+{
+    // The controls show what the user did already; what else shows the poem follows.
+    if (!m_poem)
+        return;
+    refreshStats();
+    const QString title = m_poem->title().value_or(QString());
+    m_titleLabel->setText(title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : title);
+    if (m_titleField->text() != title)
+        m_titleField->setText(title);
+    m_header->setTitle(title);
+    const std::optional<QDateTime> date = m_poem->date();
+    m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
+    const QString category = m_poem->category().value_or(QString());
+    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : category);
+    refreshFlags();
+    if (!m_isEditing) {
+        m_reader->load();
+        relayout();
+    }
+}
+
+void PoemDetailView::refreshFlags()
+{
+    if (!m_poem)
+        return;
+    const bool published = m_poem->isPublished();
+    const bool podcast = m_poem->inPodcast();
+    if (m_published->isChecked() != published || m_published->icon().isNull()) {
+        m_published->setChecked(published);
+        m_published->setIcon(SymbolIcons::tintedIcon(published ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("seal"),
+                                                     AppTheme::libraryMutedText()));
+    }
+    if (m_podcast->isChecked() != podcast || m_podcast->icon().isNull()) {
+        m_podcast->setChecked(podcast);
+        m_podcast->setIcon(SymbolIcons::tintedIcon(podcast ? QStringLiteral("mic.fill") : QStringLiteral("mic"),
+                                                   AppTheme::libraryMutedText()));
+    }
+}
+
 void PoemDetailView::refreshTextViews()
 {
-    const QString text = m_poem ? m_poem->text().value_or(QString()) : QString();
-    m_stats->setText(text);
-    m_footerStats->setText(text);
+    refreshStats();
     m_editor->load();
     if (!m_isEditing) {
         m_reader->load();
@@ -473,13 +517,7 @@ void PoemDetailView::refreshMetadata()
     m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : category);
     refreshCategories();
 
-    m_published->setChecked(m_poem->isPublished());
-    m_podcast->setChecked(m_poem->inPodcast());
-    m_published->setIcon(SymbolIcons::tintedIcon(m_poem->isPublished() ? QStringLiteral("checkmark.seal.fill")
-                                                                        : QStringLiteral("seal"),
-                                                 AppTheme::libraryMutedText()));
-    m_podcast->setIcon(SymbolIcons::tintedIcon(m_poem->inPodcast() ? QStringLiteral("mic.fill") : QStringLiteral("mic"),
-                                               AppTheme::libraryMutedText()));
+    refreshFlags();
 }
 
 void PoemDetailView::refreshCategories()
@@ -562,7 +600,7 @@ void PoemDetailView::touchAndSave(bool updateList)
     setSaveStatus(L10n::localized(saved ? QStringLiteral("Gespeichert") : QStringLiteral("Speichern fehlgeschlagen")));
     if (m_ownEdit == 0 && m_changedDuringOwnEdit) {
         m_changedDuringOwnEdit = false;
-        poemDidChange();
+        refreshAfterOwnEdit();
     }
     if (updateList && m_inputs.onPoemChanged)
         m_inputs.onPoemChanged();

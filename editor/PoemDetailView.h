@@ -116,6 +116,9 @@ private:
     void refreshCategories();
     void refreshNotes();
     void refreshTextViews();
+    void refreshStats();
+    void refreshFlags();
+    void refreshAfterOwnEdit();
     void applyModes();
     void relayout();
     void setSaveStatus(const QString& status);

@@ -184,27 +184,31 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
             cursor.insertText(plain, defaultTypingAttributes());
         }
     } else if (isReadOnly() && !document->isEmpty()) {
-        // Shown for reading: one colour, the editor font, nothing under 15 points.
-        QList<std::pair<QTextCursor, QTextCharFormat>> runs;
+        // Shown for reading: one colour, the editor font (bold and italic kept), nothing
+        // under 15 points. One change over the whole text, then the few small runs.
+        QTextCharFormat shown;
+        shown.setFontFamilies(QStringList{EditorFonts::editorFont(17).family()});
+        shown.setForeground(textColor);
+        QTextCursor all(document.get());
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(shown);
+        QList<QPair<int, int>> small;
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
-                QTextCharFormat format = fragment.charFormat();
-                if (format.isImageFormat())
-                    continue;
-                const double size = format.fontPointSize() > 0 ? format.fontPointSize() : 17.0;
-                QTextCharFormat shown;
-                shown.setFontFamilies(QStringList{EditorFonts::editorFont(17).family()});
-                shown.setFontPointSize(std::max(size, 15.0));
-                shown.setForeground(textColor);
-                QTextCursor cursor(document.get());
-                cursor.setPosition(fragment.position());
-                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-                runs.append({cursor, shown});
+                const double size = fragment.charFormat().fontPointSize();
+                if (size > 0 && size < 15 && !fragment.charFormat().isImageFormat())
+                    small.append({fragment.position(), fragment.length()});
             }
         }
-        for (auto& [cursor, format] : runs)
-            cursor.mergeCharFormat(format);
+        QTextCharFormat fifteen;
+        fifteen.setFontPointSize(15);
+        for (const auto& [position, length] : small) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(position);
+            cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(fifteen);
+        }
     }
     Q_UNUSED(fromRichText);
 

@@ -42,8 +42,15 @@ void SpellCheckHighlighter::rehighlight()
 {
     if (!m_document)
         return;
+    // All marks first, then one notice for the whole text (one per block costs a relayout each).
+    bool changed = false;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
-        markBlock(block);
+        changed |= setMarks(block);
+    if (changed) {
+        ++m_marking;
+        m_document->markContentsDirty(0, m_document->characterCount());
+        --m_marking;
+    }
 }
 
 void SpellCheckHighlighter::contentsChanged(int position, int removed, int added)
@@ -95,9 +102,18 @@ QList<QPair<int, int>> SpellCheckHighlighter::misspeltRanges(const QString& text
 
 void SpellCheckHighlighter::markBlock(const QTextBlock& block)
 {
+    if (!setMarks(block))
+        return;
+    ++m_marking;
+    m_document->markContentsDirty(block.position(), block.length());
+    --m_marking;
+}
+
+bool SpellCheckHighlighter::setMarks(const QTextBlock& block)
+{
     QTextLayout* layout = block.layout();
     if (!layout)
-        return;
+        return false;
     QList<QTextLayout::FormatRange> ranges;
     QTextCharFormat mark;
     mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
@@ -110,10 +126,8 @@ void SpellCheckHighlighter::markBlock(const QTextBlock& block)
         for (qsizetype i = 0; i < old.size() && same; ++i)
             same = old[i].start == ranges[i].start && old[i].length == ranges[i].length;
         if (same)
-            return;
+            return false;
     }
     layout->setFormats(ranges);
-    ++m_marking;
-    m_document->markContentsDirty(block.position(), block.length());
-    --m_marking;
+    return true;
 }

@@ -35,6 +35,7 @@ public:
 private:
     void contentsChanged(int position, int removed, int added);
     void markBlock(const QTextBlock& block);
+    bool setMarks(const QTextBlock& block);
 
     QPointer<QTextDocument> m_document;
     SpellChecker* m_checker = nullptr;

@@ -10,6 +10,8 @@ bool WritingStats::isLineBreak(char32_t c)
 
 bool WritingStats::isWhiteSpaceOrLineBreak(char32_t c)
 {
+    if (c < 0x80)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     return c == 0x09 || isLineBreak(c) || QChar::category(c) == QChar::Separator_Space;
 }
 
@@ -46,7 +48,8 @@ WritingStats::WritingStats(const QString& text)
     lines = countLines(t);
     bool inWord = false;
     for (const char32_t c : t.toUcs4()) {
-        const bool wordChar = QChar::isLetter(c) || QChar::isMark(c) || QChar::isNumber(c);
+        const bool wordChar = c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9')
+                                       : QChar::isLetter(c) || QChar::isMark(c) || QChar::isNumber(c);
         if (wordChar && !inWord)
             ++words;
         inWord = wordChar;

@@ -65,7 +65,11 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
 
 void WritingStatsBar::setText(const QString& text)
 {
-    const WritingStats stats(text);
+    setStats(WritingStats(text));
+}
+
+void WritingStatsBar::setStats(const WritingStats& stats)
+{
     const int values[] = {stats.words, stats.characters, stats.lines, stats.stanzas};
     for (int i = 0; i < 4; ++i)
         m_badges[i].value->setText(QString::number(values[i])); // plain digits, no grouping

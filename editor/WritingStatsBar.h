@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+struct WritingStats;
 
 // The row of four badges with the counts of a text: words, characters, lines, stanzas.
 class WritingStatsBar : public QWidget {
@@ -12,6 +13,7 @@ public:
     explicit WritingStatsBar(QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    void setStats(const WritingStats& stats);
     void setWriterLook(bool writer);
 
     // "12 Wörter", "40 Zeichen", … as shown.
