@@ -329,6 +329,8 @@ void RichPoemTextView::focusInEvent(QFocusEvent* event)
 {
     if (!isReadOnly())
         s_active = this;
+    // The dictionary follows the interface language, which may have changed meanwhile.
+    m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
     QTextEdit::focusInEvent(event);
 }
 
