@@ -1,3 +1,4 @@
+#include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
@@ -118,6 +119,7 @@ private slots:
     void toolbarByWidth_data();
     void toolbarByWidth();
     void panelSizes();
+    void englishWindowTexts();
     void screenshots();
 };
 
@@ -581,6 +583,23 @@ void tst_PoemDetailView::panelSizes()
     QCOMPARE(PoemDetailView::readerMinHeight(false, thirty.left(6 * 31)), 862.0);
     QCOMPARE(PoemDetailView::readerMinHeight(false, thirty), 900.0);
     QCOMPARE(PoemDetailView::readerMinHeight(true, thirty), 1220.0);
+}
+
+void tst_PoemDetailView::englishWindowTexts()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    Fixture f;
+    f.poem->setCategory(QString());
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QCOMPARE(pane.readingModeLabel()->text(), QStringLiteral("Reading mode"));
+    QCOMPARE(pane.statsBar()->badgeTexts().last(), QStringLiteral("1 Stanzas"));
+    pane.setEditing(true);
+    QCOMPARE(pane.categoryMenu()->itemText(0), QStringLiteral("No Category"));
+    pane.setFocusMode(true);
+    QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Saved"));
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
 }
 
 void tst_PoemDetailView::screenshots()

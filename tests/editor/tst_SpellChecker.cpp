@@ -86,6 +86,10 @@ void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.document()->begin().layout()->formats().size(), 1);
+    // The spelling command selects the misspelt word.
+    RichPoemTextView::send(RichTextCommand::simple(RichTextCommand::Kind::checkSpelling));
+    QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Hauss"));
+    QCOMPARE(writes, 0);
 
     QTextCursor at(view.document());
     at.setPosition(6);
