@@ -29,6 +29,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -857,10 +858,19 @@ void PoemDetailView::relayout()
     m_editorFrame->setMinimumWidth(m_isFocusMode ? 420 : 0);
     m_editorFrame->setMinimumHeight(m_isFocusMode ? 120 : 80);
 
-    m_reader->setMinimumHeight(int(readerMinHeight(m_isFocusMode, m_poem ? m_poem->text().value_or(QString()) : QString())));
     m_columnLayout->setSpacing(layout.spacing);
-
     const int columnWidth = std::max(0, std::min(w - 2 * layout.paddingX, layout.maxWidth));
+    if (!m_isEditing) {
+        // The reading view shows the whole text (the column scrolls, not the view): at least the
+        // reading height, more for a long poem.
+        const int readerWidth = std::min(columnWidth, 1180) - 2 - 36;
+        QTextDocument* shown = m_reader->document();
+        if (readerWidth > 0 && !qFuzzyCompare(shown->textWidth(), double(readerWidth)))
+            shown->setTextWidth(readerWidth);
+        const int textHeight = int(std::ceil(shown->size().height())) + 36 + 2;
+        const int minimum = int(readerMinHeight(m_isFocusMode, m_poem ? m_poem->text().value_or(QString()) : QString()));
+        m_reader->setMinimumHeight(std::max(minimum, textHeight));
+    }
     // The editor row (and the footer below it) at most 1120 wide in writer mode, centred; at most
     // 1180 otherwise, at the leading edge.
     const int rowWidth = std::min(columnWidth, m_isFocusMode ? 1120 : 1180);

@@ -218,6 +218,14 @@ void tst_PoemDetailView::readingForms()
     QVERIFY(pane.reader()->isVisible() && !pane.editor()->isVisible());
     f.poem->setTitle(std::nullopt);
     QCOMPARE(pane.titleLabel()->text(), QStringLiteral("(ohne Titel)"));
+    // A long poem is read whole: the column scrolls, the reading view shows every line.
+    QString longText;
+    for (int i = 0; i < 120; ++i)
+        longText += QStringLiteral("Zeile %1\n").arg(i);
+    f.poem->setText(longText);
+    QVERIFY(pane.reader()->minimumHeight() > 120 * 20);
+    QCOMPARE(pane.reader()->document()->blockCount(), 121);
+    f.context.rollback();
     // Editing with no date: the picker shows today, the poem still has no date.
     pane.setEditing(true);
     QCOMPARE(pane.dateEdit()->date(), quill::Clock::today());
