@@ -1,5 +1,7 @@
 #include "app/TitleKey.h"
 
+#include "platform/CaseFolding.h"
+
 #include <QChar>
 
 namespace {
@@ -81,8 +83,8 @@ void appendScalar(QString& out, char32_t c)
 
 QString normalizeTitle(const QString& title)
 {
-    // 1. Locale-independent full lower-case mapping; 2. trim.
-    const QString lower = title.toLower();
+    // 1. Locale-independent full lower-case mapping (final sigma included); 2. trim.
+    const QString lower = CaseFolding::lowerCased(title);
     const auto [begin, end] = trimmedRange(lower);
 
     // 3. Spell out umlauts and ß (composed or base letter + combining diaeresis), then

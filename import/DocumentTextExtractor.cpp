@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -61,10 +62,24 @@ struct DocumentTextExtractor::EditorFont {
     bool italic = true;
     bool boldItalic = true;
 
+    // Asking the font database costs more than reading a short document: the answer for
+    // the chosen family is kept per thread until the setting names another family.
     static EditorFont current()
     {
+        thread_local QString askedFor;
+        thread_local std::optional<EditorFont> known;
+        const QString chosen = AppPreferences::editorFontName();
+        if (!known || askedFor != chosen) {
+            known = lookUp(chosen);
+            askedFor = chosen;
+        }
+        return *known;
+    }
+
+    static EditorFont lookUp(const QString& family)
+    {
         EditorFont font;
-        font.family = AppPreferences::editorFontName();
+        font.family = family;
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return font; // no font database to ask
         if (!QFontDatabase::families().contains(font.family, Qt::CaseInsensitive))

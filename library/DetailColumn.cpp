@@ -4,7 +4,7 @@
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
-#include "library/ContentView.h"
+#include "library/LibraryController.h"
 #include "library/EmptyDetailBrandView.h"
 #include "library/LibraryStyle.h"
 #include "platform/Error.h"
@@ -14,9 +14,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-DetailColumn::DetailColumn(ContentView& window, QWidget* parent)
+DetailColumn::DetailColumn(LibraryController& controller, QWidget* parent)
     : QWidget(parent)
-    , m_window(window)
+    , m_controller(controller)
 {
     setObjectName(QStringLiteral("detailColumn"));
     QPalette p = palette();
@@ -38,6 +38,7 @@ DetailColumn::DetailColumn(ContentView& window, QWidget* parent)
     auto* holderLayout = new QVBoxLayout(m_paneHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_paneHolder);
+    connect(&m_controller, &LibraryController::stateChanged, this, &DetailColumn::refresh);
 }
 
 void DetailColumn::setPaneFactory(PoemDetailPane::Factory factory)
@@ -56,7 +57,7 @@ DetailColumn::Content DetailColumn::content() const
 
 void DetailColumn::refresh()
 {
-    // A pane that leaves the screen reports it, and the window's answer refreshes again.
+    // A pane that leaves the screen reports it, and the controller's answer refreshes again.
     if (m_refreshing) {
         m_refreshAgain = true;
         return;
@@ -71,7 +72,7 @@ void DetailColumn::refresh()
 
 void DetailColumn::showSelection()
 {
-    const std::optional<ObjectID>& selected = m_window.selectedPoemObjectID();
+    const std::optional<ObjectID>& selected = m_controller.selectedPoemObjectID();
     if (!selected) {
         removePane();
         m_stack->setCurrentWidget(m_placeholder);
@@ -79,7 +80,7 @@ void DetailColumn::showSelection()
     }
     Poem* poem = nullptr;
     try {
-        poem = m_window.context().existingObject(*selected);
+        poem = m_controller.context().existingObject(*selected);
     } catch (const quill::Error&) {
         removePane();
         m_stack->setCurrentWidget(m_failure);
@@ -88,7 +89,7 @@ void DetailColumn::showSelection()
     if (m_pane) {
         if (m_pane->poem() != poem)
             m_pane->showPoem(poem);
-        m_pane->setTextHighlight(m_window.textHighlightQuery());
+        m_pane->setTextHighlight(m_controller.textHighlightQuery());
     } else if (m_factory) {
         m_pane = m_factory(makeInputs(poem), m_paneHolder);
         m_paneHolder->layout()->addWidget(m_pane);
@@ -100,7 +101,7 @@ void DetailColumn::showSelection()
 
 PoemDetailPane::Inputs DetailColumn::makeInputs(Poem* poem) const
 {
-    ContentView* window = &m_window;
+    LibraryController* window = &m_controller;
     const DetailColumn* column = this;
     PoemDetailPane::Inputs inputs;
     inputs.poem = poem;

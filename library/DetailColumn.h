@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class ContentView;
+class LibraryController;
 class EmptyDetailBrandView;
 class QLabel;
 class QStackedLayout;
@@ -18,7 +18,7 @@ class DetailColumn : public QWidget {
 public:
     enum class Content { placeholder, pane, failure };
 
-    DetailColumn(ContentView& window, QWidget* parent = nullptr);
+    DetailColumn(LibraryController& controller, QWidget* parent = nullptr);
 
     void setPaneFactory(PoemDetailPane::Factory factory);
     void refresh();
@@ -33,7 +33,7 @@ private:
     void removePane();
     void showSelection();
 
-    ContentView& m_window;
+    LibraryController& m_controller;
     PoemDetailPane::Factory m_factory;
     QStackedLayout* m_stack = nullptr;
     EmptyDetailBrandView* m_placeholder = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "library/LibraryController.h"
 #include "library/LibraryStyle.h"
 #include "library/MenuPicker.h"
 #include "library/MissingTextHint.h"
@@ -21,9 +22,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
+LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* parent)
     : QWidget(parent)
-    , m_window(window)
+    , m_controller(controller)
 {
     setAccessibleName(L10n::localized(QStringLiteral("Gedichtbibliothek")));
     auto* layout = new QVBoxLayout(this);
@@ -51,7 +52,7 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
     controls->setSpacing(8);
     m_searchField = new SearchField(this);
     controls->addWidget(m_searchField);
-    connect(m_searchField, &SearchField::textChanged, this, [this](const QString& text) { m_window.setSearchText(text); });
+    connect(m_searchField, &SearchField::textChanged, this, [this](const QString& text) { m_controller.setSearchText(text); });
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(6);
@@ -59,25 +60,25 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
                                  AppTheme::libraryMutedText(), this));
     m_searchModePicker = new MenuPicker(this);
     m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
-    for (const ContentView::SearchMode mode : ContentView::allCases<ContentView::SearchMode>())
-        m_searchModePicker->addItem(ContentView::title(mode));
+    for (const SearchMode mode : LibraryChoice::allCases<SearchMode>())
+        m_searchModePicker->addItem(LibraryChoice::title(mode));
     pickers->addWidget(m_searchModePicker);
     pickers->addSpacing(6);
     pickers->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
                                  AppTheme::libraryMutedText(), this));
     m_sortModePicker = new MenuPicker(this);
     m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));
-    for (const ContentView::PoemSortMode mode : ContentView::allCases<ContentView::PoemSortMode>())
-        m_sortModePicker->addItem(ContentView::title(mode));
+    for (const PoemSortMode mode : LibraryChoice::allCases<PoemSortMode>())
+        m_sortModePicker->addItem(LibraryChoice::title(mode));
     pickers->addWidget(m_sortModePicker);
     pickers->addStretch(1);
     controls->addLayout(pickers);
     layout->addLayout(controls);
     connect(m_searchModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_window.setSearchMode(ContentView::allCases<ContentView::SearchMode>().value(index));
+        m_controller.setSearchMode(LibraryChoice::allCases<SearchMode>().value(index));
     });
     connect(m_sortModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_window.setSortMode(ContentView::allCases<ContentView::PoemSortMode>().value(index));
+        m_controller.setSortMode(LibraryChoice::allCases<PoemSortMode>().value(index));
     });
 
     m_hint = new MissingTextHint(this);
@@ -111,7 +112,7 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
                               .arg(AppTheme::libraryBorder().name()));
     layout->addWidget(m_list, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        m_window.selectPoem(index.data(PoemListModel::ObjectIDRole).value<ObjectID>());
+        m_controller.selectPoem(index.data(PoemListModel::ObjectIDRole).value<ObjectID>());
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QModelIndex index = m_list->indexAt(position);
@@ -128,6 +129,7 @@ LibraryListColumn::LibraryListColumn(ContentView& window, QWidget* parent)
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
 
+    connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
     refresh();
 }
 
@@ -136,44 +138,44 @@ QMenu* LibraryListColumn::makeContextMenu(int row)
     const ObjectID objectID = m_model->rows().value(row).objectID;
     auto* menu = new QMenu(m_list);
     menu->addAction(L10n::localized(QStringLiteral("Duplizieren")), this,
-                    [this, objectID] { m_window.duplicateRowPoem(objectID); });
+                    [this, objectID] { m_controller.duplicateRowPoem(objectID); });
     menu->addAction(L10n::localized(QStringLiteral("In Papierkorb")), this,
-                    [this, objectID] { m_window.trashRowPoem(objectID); });
+                    [this, objectID] { m_controller.trashRowPoem(objectID); });
     return menu;
 }
 
 void LibraryListColumn::refresh()
 {
-    m_searchField->showText(m_window.searchText());
+    m_searchField->showText(m_controller.searchText());
     {
         const QSignalBlocker blockSearch(m_searchModePicker);
         const QSignalBlocker blockSort(m_sortModePicker);
         m_searchModePicker->setCurrentIndex(
-            int(ContentView::allCases<ContentView::SearchMode>().indexOf(m_window.searchMode())));
+            int(LibraryChoice::allCases<SearchMode>().indexOf(m_controller.searchMode())));
         m_sortModePicker->setCurrentIndex(
-            int(ContentView::allCases<ContentView::PoemSortMode>().indexOf(m_window.sortMode())));
+            int(LibraryChoice::allCases<PoemSortMode>().indexOf(m_controller.sortMode())));
     }
-    m_sortTitle->setText(ContentView::title(m_window.sortMode()));
-    m_countLine->setText(m_window.showsResultSummary()
-                             ? m_window.resultSummaryText()
-                             : L10n::localizedFormat(QStringLiteral("%d Einträge"), int(m_window.rows().size())));
-    m_hint->setVisible(m_window.sidebarScope() == ContentView::SidebarScope::missingText);
+    m_sortTitle->setText(LibraryChoice::title(m_controller.sortMode()));
+    m_countLine->setText(m_controller.showsResultSummary()
+                             ? m_controller.resultSummaryText()
+                             : L10n::localizedFormat(QStringLiteral("%d Einträge"), int(m_controller.rows().size())));
+    m_hint->setVisible(m_controller.sidebarScope() == SidebarScope::missingText);
 
-    if (m_shownRowsRevision != m_window.rowsRevision()) {
-        m_shownRowsRevision = m_window.rowsRevision();
+    if (m_shownRowsRevision != m_controller.rowsRevision()) {
+        m_shownRowsRevision = m_controller.rowsRevision();
         m_scrollAnimation->stop();
-        m_model->setRows(m_window.rows());
+        m_model->setRows(m_controller.rows());
     }
-    const QString identity = m_window.listIdentity();
+    const QString identity = m_controller.listIdentity();
     if (identity != m_shownListIdentity) {
         // Another list: it starts at the top.
         m_shownListIdentity = identity;
         m_scrollAnimation->stop();
         m_list->scrollToTop();
     }
-    m_model->setSelectedObjectID(m_window.selectedPoemObjectID());
-    if (m_shownSelection != m_window.selectedPoemObjectID()) {
-        m_shownSelection = m_window.selectedPoemObjectID();
+    m_model->setSelectedObjectID(m_controller.selectedPoemObjectID());
+    if (m_shownSelection != m_controller.selectedPoemObjectID()) {
+        m_shownSelection = m_controller.selectedPoemObjectID();
         if (m_shownSelection)
             scrollToSelection();
     }
@@ -200,12 +202,12 @@ void LibraryListColumn::scrollToSelection()
 
 QSize LibraryListColumn::sizeHint() const
 {
-    return QSize(ContentView::listColumnIdealWidth, QWidget::sizeHint().height());
+    return QSize(idealColumnWidth, QWidget::sizeHint().height());
 }
 
 QSize LibraryListColumn::minimumSizeHint() const
 {
-    return QSize(ContentView::listColumnMinimumWidth, QWidget::minimumSizeHint().height());
+    return QSize(minimumColumnWidth, QWidget::minimumSizeHint().height());
 }
 
 void LibraryListColumn::paintEvent(QPaintEvent*)

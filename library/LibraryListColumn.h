@@ -1,9 +1,12 @@
 #pragma once
 
-#include "library/ContentView.h"
+#include "app/ObjectID.h"
 
 #include <QWidget>
 
+#include <optional>
+
+class LibraryController;
 class MissingTextHint;
 class PoemListModel;
 class QComboBox;
@@ -15,12 +18,12 @@ class SearchField;
 
 // The middle column of the library window: the header with the sort order and the count
 // line, the search field with the two pickers, the hint of the scope without text and the
-// list of poem cards. It keeps no state: refresh() shows the window's current state.
+// list of poem cards. It keeps no state: it shows the controller's state whenever that changes.
 class LibraryListColumn : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LibraryListColumn(ContentView& window, QWidget* parent = nullptr);
+    explicit LibraryListColumn(LibraryController& controller, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -35,6 +38,10 @@ public:
     // The context menu of the card in that row (for the caller to show or to trigger).
     QMenu* makeContextMenu(int row);
 
+    static constexpr int minimumColumnWidth = 290;
+    static constexpr int idealColumnWidth = 340;
+    static constexpr int maximumColumnWidth = 390;
+
     // The column's ideal width; the window gives it more or less within its limits.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,7 +52,7 @@ protected:
 private:
     void scrollToSelection();
 
-    ContentView& m_window;
+    LibraryController& m_controller;
     SearchField* m_searchField = nullptr;
     QComboBox* m_searchModePicker = nullptr;
     QComboBox* m_sortModePicker = nullptr;

@@ -4,6 +4,7 @@
 #include "app/L10n.h"
 #include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
+#include "library/LibraryController.h"
 #include "library/LibraryStyle.h"
 #include "library/NavSectionLabel.h"
 #include "library/RobotoFont.h"
@@ -22,16 +23,16 @@
 
 namespace {
 
-QString scopeSymbol(ContentView::SidebarScope scope)
+QString scopeSymbol(SidebarScope scope)
 {
     switch (scope) {
-    case ContentView::SidebarScope::archive:
+    case SidebarScope::archive:
         return QStringLiteral("books.vertical");
-    case ContentView::SidebarScope::missingText:
+    case SidebarScope::missingText:
         return QStringLiteral("doc.text.magnifyingglass");
-    case ContentView::SidebarScope::published:
+    case SidebarScope::published:
         return QStringLiteral("checkmark.seal");
-    case ContentView::SidebarScope::podcast:
+    case SidebarScope::podcast:
         return QStringLiteral("mic");
     }
     return QString();
@@ -53,9 +54,9 @@ QVBoxLayout* addSection(QVBoxLayout* column, const QString& heading, int spacing
 
 } // namespace
 
-LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
+LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions& toolActions, QWidget* parent)
     : QWidget(parent)
-    , m_window(window)
+    , m_controller(controller)
 {
     setAccessibleName(L10n::localized(QStringLiteral("Hauptnavigation")));
     auto* outer = new QVBoxLayout(this);
@@ -91,10 +92,10 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
 
     // Scopes.
     QVBoxLayout* library = addSection(column, L10n::localized(QStringLiteral("Bibliothek")), 7);
-    for (const ContentView::SidebarScope scope : ContentView::allCases<ContentView::SidebarScope>()) {
-        auto* button = new ScopeButton(scopeSymbol(scope), ContentView::title(scope));
-        button->setObjectName(QStringLiteral("scope:") + ContentView::rawValue(scope));
-        connect(button, &QAbstractButton::clicked, this, [this, scope] { m_window.selectScope(scope); });
+    for (const SidebarScope scope : LibraryChoice::allCases<SidebarScope>()) {
+        auto* button = new ScopeButton(scopeSymbol(scope), LibraryChoice::title(scope));
+        button->setObjectName(QStringLiteral("scope:") + LibraryChoice::rawValue(scope));
+        connect(button, &QAbstractButton::clicked, this, [this, scope] { m_controller.selectScope(scope); });
         library->addWidget(button);
         m_scopeButtons.append(button);
     }
@@ -104,7 +105,7 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
     m_allCategoriesButton = new CategoryFilterButton(QStringLiteral("tray.full"),
                                                      L10n::localized(QStringLiteral("Alle Kategorien")));
     connect(m_allCategoriesButton, &QAbstractButton::clicked, this,
-            [this] { m_window.selectCategory(std::nullopt); });
+            [this] { m_controller.selectCategory(std::nullopt); });
     categories->addWidget(m_allCategoriesButton);
     auto* categoryList = new QWidget;
     m_categoryLayout = new QVBoxLayout(categoryList);
@@ -112,7 +113,7 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
     m_categoryLayout->setSpacing(7);
     categories->addWidget(categoryList);
 
-    m_toolPanel = new ToolPanel(m_window, content);
+    m_toolPanel = new ToolPanel(m_controller, toolActions, content);
     column->addWidget(m_toolPanel);
 
     // Status.
@@ -151,19 +152,20 @@ LibrarySidebar::LibrarySidebar(ContentView& window, QWidget* parent)
                                                  "text-align: left; padding: 0; }")
                                       .arg(AppTheme::gold().name()));
     connect(m_revealButton, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString>& file = m_window.lastBackupURL())
+        if (const std::optional<QString>& file = m_controller.lastBackupURL())
             Workspace::shared().activateFileViewerSelecting({*file});
     });
     statusLayout->addWidget(m_revealButton, 0, Qt::AlignVCenter);
     status->addWidget(m_statusRow);
 
     column->addStretch(1);
+    connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
     refresh();
 }
 
-ScopeButton* LibrarySidebar::scopeButton(ContentView::SidebarScope scope) const
+ScopeButton* LibrarySidebar::scopeButton(SidebarScope scope) const
 {
-    return m_scopeButtons.value(ContentView::allCases<ContentView::SidebarScope>().indexOf(scope));
+    return m_scopeButtons.value(LibraryChoice::allCases<SidebarScope>().indexOf(scope));
 }
 
 QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
@@ -174,45 +176,45 @@ QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
 void LibrarySidebar::refresh()
 {
     m_toolPanel->refresh();
-    m_brandCount->setText(L10n::localizedFormat(QStringLiteral("%d Gedichte"), m_window.activePoemCount()));
+    m_brandCount->setText(L10n::localizedFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
 
-    const QList<int> scopeCounts{m_window.scopedActivePoemCount(), m_window.scopedMissingTextCount(),
-                                 m_window.scopedPublishedCount(), m_window.scopedPodcastCount()};
-    const QList<ContentView::SidebarScope> scopes = ContentView::allCases<ContentView::SidebarScope>();
+    const QList<int> scopeCounts{m_controller.scopedActivePoemCount(), m_controller.scopedMissingTextCount(),
+                                 m_controller.scopedPublishedCount(), m_controller.scopedPodcastCount()};
+    const QList<SidebarScope> scopes = LibraryChoice::allCases<SidebarScope>();
     for (int i = 0; i < scopes.size(); ++i) {
         m_scopeButtons[i]->setCount(scopeCounts[i]);
-        m_scopeButtons[i]->setSelected(m_window.sidebarScope() == scopes[i]);
+        m_scopeButtons[i]->setSelected(m_controller.sidebarScope() == scopes[i]);
     }
 
-    if (m_shownFilters != m_window.categoryFilters())
+    if (m_shownFilters != m_controller.categoryFilters())
         rebuildCategoryButtons();
-    const std::optional<QString>& selected = m_window.selectedCategory();
-    m_allCategoriesButton->setCount(m_window.activePoemCount());
+    const std::optional<QString>& selected = m_controller.selectedCategory();
+    m_allCategoriesButton->setCount(m_controller.activePoemCount());
     m_allCategoriesButton->setSelected(!selected.has_value());
     for (int i = 0; i < m_categoryButtons.size(); ++i) {
         m_categoryButtons[i]->setSelected(selected
-                                          && ContentView::sameCategoryName(*selected, m_shownFilters[i].name));
+                                          && LibraryController::sameCategoryName(*selected, m_shownFilters[i].name));
     }
 
-    const bool scanning = m_window.isScanningFolder();
-    const std::optional<QString>& status = m_window.scanStatus();
+    const bool scanning = m_controller.isScanningFolder();
+    const std::optional<QString>& status = m_controller.scanStatus();
     m_statusSection->setVisible(scanning || status.has_value());
     m_scanRow->setVisible(scanning);
     m_statusRow->setVisible(status.has_value());
     m_statusLabel->setText(status.value_or(QString()));
-    m_revealButton->setVisible(m_window.lastBackupURL().has_value());
+    m_revealButton->setVisible(m_controller.lastBackupURL().has_value());
 }
 
 void LibrarySidebar::rebuildCategoryButtons()
 {
     qDeleteAll(m_categoryButtons);
     m_categoryButtons.clear();
-    m_shownFilters = m_window.categoryFilters();
-    for (const ContentView::CategoryFilter& filter : m_shownFilters) {
-        auto* button = new CategoryFilterButton(QStringLiteral("tag"), ContentView::displayCategoryName(filter.name));
+    m_shownFilters = m_controller.categoryFilters();
+    for (const CategoryFilter& filter : m_shownFilters) {
+        auto* button = new CategoryFilterButton(QStringLiteral("tag"), LibraryController::displayCategoryName(filter.name));
         button->setCount(filter.count);
         const QString name = filter.name;
-        connect(button, &QAbstractButton::clicked, this, [this, name] { m_window.selectCategory(name); });
+        connect(button, &QAbstractButton::clicked, this, [this, name] { m_controller.selectCategory(name); });
         m_categoryLayout->addWidget(button);
         m_categoryButtons.append(button);
     }

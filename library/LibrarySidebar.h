@@ -1,10 +1,12 @@
 #pragma once
 
-#include "library/ContentView.h"
+#include "library/LibraryTypes.h"
+#include "library/ToolActions.h"
 
 #include <QWidget>
 
 class BrandLogo;
+class LibraryController;
 class CategoryFilterButton;
 class QLabel;
 class QProgressBar;
@@ -15,19 +17,19 @@ class ToolPanel;
 
 // The first column of the library window: the brand block with the number of poems, the
 // scopes, the category filters, the tools and, once there is something to report, the status
-// section. It keeps no state: refresh() shows the window's current state.
+// section. It keeps no state: it shows the controller's state whenever that changes.
 class LibrarySidebar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LibrarySidebar(ContentView& window, QWidget* parent = nullptr);
+    LibrarySidebar(LibraryController& controller, const ToolActions& toolActions, QWidget* parent = nullptr);
 
     void refresh();
 
     ToolPanel* toolPanel() const { return m_toolPanel; }
 
     QLabel* brandCountLabel() const { return m_brandCount; }
-    ScopeButton* scopeButton(ContentView::SidebarScope scope) const;
+    ScopeButton* scopeButton(SidebarScope scope) const;
     // "Alle Kategorien" first, then one button per category filter.
     QList<CategoryFilterButton*> categoryButtons() const;
     QWidget* statusSection() const { return m_statusSection; }
@@ -41,13 +43,13 @@ protected:
 private:
     void rebuildCategoryButtons();
 
-    ContentView& m_window;
+    LibraryController& m_controller;
     QLabel* m_brandCount = nullptr;
     QList<ScopeButton*> m_scopeButtons;
     CategoryFilterButton* m_allCategoriesButton = nullptr;
     QVBoxLayout* m_categoryLayout = nullptr;
     QList<CategoryFilterButton*> m_categoryButtons;
-    QList<ContentView::CategoryFilter> m_shownFilters;
+    QList<CategoryFilter> m_shownFilters;
     ToolPanel* m_toolPanel = nullptr;
     QWidget* m_statusSection = nullptr;
     QWidget* m_scanRow = nullptr;

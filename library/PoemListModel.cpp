@@ -7,7 +7,7 @@ PoemListModel::PoemListModel(QObject* parent)
 {
 }
 
-void PoemListModel::setRows(const QList<ContentView::PoemRow>& rows)
+void PoemListModel::setRows(const QList<PoemRow>& rows)
 {
     beginResetModel();
     m_rows = rows;
@@ -50,7 +50,7 @@ QVariant PoemListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return QVariant();
-    const ContentView::PoemRow& row = m_rows[index.row()];
+    const PoemRow& row = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
         return row.title.isEmpty() ? m_texts.untitled : row.title;

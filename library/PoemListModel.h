@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ContentView.h"
+#include "library/LibraryTypes.h"
 
 #include <QAbstractListModel>
 
@@ -24,9 +24,9 @@ public:
 
     explicit PoemListModel(QObject* parent = nullptr);
 
-    void setRows(const QList<ContentView::PoemRow>& rows);
+    void setRows(const QList<PoemRow>& rows);
     void setSelectedObjectID(const std::optional<ObjectID>& objectID);
-    const QList<ContentView::PoemRow>& rows() const { return m_rows; }
+    const QList<PoemRow>& rows() const { return m_rows; }
     // The row of the poem, or -1.
     int rowOf(const ObjectID& objectID) const;
 
@@ -43,7 +43,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<ContentView::PoemRow> m_rows;
+    QList<PoemRow> m_rows;
     std::optional<ObjectID> m_selected;
     Texts m_texts;
 };

@@ -295,7 +295,7 @@ PoemSearchIndex::Counts PoemSearchIndex::countsIn(const QString& comparableCateg
     return m_countsById[*it];
 }
 
-QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& filter, ContentView::PoemSortMode mode)
+QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& filter, PoemSortMode mode)
 {
     const size_t n = size_t(m_newestFirst.size());
     std::optional<quint32> categoryId;
@@ -308,15 +308,15 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
     quint8 requiredFlag = 0;
     bool withoutText = false;
     switch (filter.scope) {
-    case ContentView::SidebarScope::archive:
+    case SidebarScope::archive:
         break;
-    case ContentView::SidebarScope::missingText:
+    case SidebarScope::missingText:
         withoutText = true;
         break;
-    case ContentView::SidebarScope::published:
+    case SidebarScope::published:
         requiredFlag = kPublished;
         break;
-    case ContentView::SidebarScope::podcast:
+    case SidebarScope::podcast:
         requiredFlag = kPodcast;
         break;
     }
@@ -325,15 +325,15 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
     const bool searching = !filter.foldedQuery.isEmpty();
     if (searching) {
         hits.assign(n, 0);
-        const bool inTitle = filter.searchMode == ContentView::SearchMode::title
-            || filter.searchMode == ContentView::SearchMode::all;
+        const bool inTitle = filter.searchMode == SearchMode::title
+            || filter.searchMode == SearchMode::all;
         if (inTitle) {
             m_titles.search(filter.foldedQuery, hits);
             m_titleKeys.search(filter.foldedNormalizedQuery, hits);
         }
-        if (filter.searchMode == ContentView::SearchMode::text || filter.searchMode == ContentView::SearchMode::all)
+        if (filter.searchMode == SearchMode::text || filter.searchMode == SearchMode::all)
             m_texts.search(filter.foldedQuery, hits);
-        if (filter.searchMode == ContentView::SearchMode::category || filter.searchMode == ContentView::SearchMode::all)
+        if (filter.searchMode == SearchMode::category || filter.searchMode == SearchMode::all)
             m_categories.search(filter.foldedQuery, hits);
     }
 
@@ -352,7 +352,7 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
 
     QList<Entry*> result;
     result.reserve(qsizetype(positions.size()));
-    if (mode == ContentView::PoemSortMode::updated) {
+    if (mode == PoemSortMode::updated) {
         for (const quint32 p : positions)
             result.append(m_newestFirst[p]);
         return result;
@@ -364,22 +364,22 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
         SortRecord& r = records[k];
         r.position = positions[k];
         switch (mode) {
-        case ContentView::PoemSortMode::title:
+        case PoemSortMode::title:
             r.a = presentRank(e.storedTitleNormalized);
             break;
-        case ContentView::PoemSortMode::category:
+        case PoemSortMode::category:
             // The re-sort, then the store's order by category and title key.
             r.a = categoryOrder(e);
             r.b = (quint64(e.titleSortKeyOrder->rank) << 33) | presentRank(e.storedCategory);
             r.c = presentRank(e.storedTitleNormalized);
             break;
-        case ContentView::PoemSortMode::date:
+        case PoemSortMode::date:
             r.a = dateOrder(e);
             break;
-        case ContentView::PoemSortMode::missingText:
+        case PoemSortMode::missingText:
             r.a = missingTextOrder(e);
             break;
-        case ContentView::PoemSortMode::updated:
+        case PoemSortMode::updated:
             break;
         }
     }
@@ -389,9 +389,9 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
     return result;
 }
 
-void PoemSearchIndex::reSort(QList<Entry*>& list, ContentView::PoemSortMode mode)
+void PoemSearchIndex::reSort(QList<Entry*>& list, PoemSortMode mode)
 {
-    if (mode != ContentView::PoemSortMode::category && mode != ContentView::PoemSortMode::missingText)
+    if (mode != PoemSortMode::category && mode != PoemSortMode::missingText)
         return;
     ensureRanks();
     std::vector<SortRecord> records(size_t(list.size()));
@@ -399,7 +399,7 @@ void PoemSearchIndex::reSort(QList<Entry*>& list, ContentView::PoemSortMode mode
         const Entry& e = *list[i];
         SortRecord& r = records[size_t(i)];
         r.position = quint32(i);
-        if (mode == ContentView::PoemSortMode::category) {
+        if (mode == PoemSortMode::category) {
             r.a = categoryOrder(e);
             r.b = e.titleSortKeyOrder->rank;
         } else {
@@ -425,9 +425,9 @@ void PoemSearchIndex::setRowTexts(const RowTexts& texts)
     m_rowTexts = texts;
 }
 
-const ContentView::PoemRow& PoemSearchIndex::row(Entry& entry)
+const PoemRow& PoemSearchIndex::row(Entry& entry)
 {
-    ContentView::PoemRow& row = entry.row;
+    PoemRow& row = entry.row;
     const ObjectID objectID = entry.poem->objectID();
     if (row.id.isEmpty() || !(row.objectID == objectID)) {
         row.objectID = objectID;
@@ -449,9 +449,9 @@ const ContentView::PoemRow& PoemSearchIndex::row(Entry& entry)
 
 // --- Helpers --------------------------------------------------------------------------
 
-PoemSearchIndex::Filter PoemSearchIndex::makeFilter(const QString& searchText, ContentView::SearchMode mode,
+PoemSearchIndex::Filter PoemSearchIndex::makeFilter(const QString& searchText, SearchMode mode,
                                                     const std::optional<QString>& category,
-                                                    ContentView::SidebarScope scope)
+                                                    SidebarScope scope)
 {
     Filter filter;
     filter.searchMode = mode;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ContentView.h"
+#include "library/LibraryTypes.h"
 
 #include <QByteArray>
 #include <QCollator>
@@ -16,6 +16,7 @@
 #include <vector>
 
 class MediumDateFormatter;
+class Poem;
 
 // What the library list needs of each poem, derived once and kept until the poem changes:
 // the folded search keys, the facts the counts and filters test, the collation order of its
@@ -60,17 +61,17 @@ public:
         QString excerpt; // empty: the poem has no text and shows the placeholder
         std::optional<QDateTime> dateValue;
         // The finished row, valid for rowStamp.
-        ContentView::PoemRow row;
+        PoemRow row;
         quint64 rowStamp = 0;
     };
 
     // The list choices that decide which entries a reload shows.
     struct Filter {
-        ContentView::SearchMode searchMode = ContentView::SearchMode::title;
+        SearchMode searchMode = SearchMode::title;
         QByteArray foldedQuery;           // empty: no search
         QByteArray foldedNormalizedQuery; // the folded title key of the query
         std::optional<QString> comparableCategory;
-        ContentView::SidebarScope scope = ContentView::SidebarScope::archive;
+        SidebarScope scope = SidebarScope::archive;
     };
 
     struct Counts {
@@ -111,20 +112,20 @@ public:
     // The entries that pass the filter, in the order of the sort mode: the store's order of the
     // mode's sort descriptors followed by its in-memory re-sort, remaining ties newest change
     // first.
-    QList<Entry*> filterAndOrder(const Filter& filter, ContentView::PoemSortMode mode);
+    QList<Entry*> filterAndOrder(const Filter& filter, PoemSortMode mode);
 
     // Entries of any poems (brought up to date), and the in-memory re-sort of a mode
     // (category and missing-text orders, stable) on them.
     QList<Entry*> entries(const QList<Poem*>& poems);
-    void reSort(QList<Entry*>& entries, ContentView::PoemSortMode mode);
+    void reSort(QList<Entry*>& entries, PoemSortMode mode);
 
     // The texts rows are made with from now on.
     void setRowTexts(const RowTexts& texts);
     // The entry's row (cached until the poem, its object ID or the row texts change).
-    const ContentView::PoemRow& row(Entry& entry);
+    const PoemRow& row(Entry& entry);
 
-    static Filter makeFilter(const QString& searchText, ContentView::SearchMode mode,
-                             const std::optional<QString>& category, ContentView::SidebarScope scope);
+    static Filter makeFilter(const QString& searchText, SearchMode mode,
+                             const std::optional<QString>& category, SidebarScope scope);
 
     // Comparable form of a text for the plain string equality of category names.
     static QString comparable(const QString& text);

@@ -1,5 +1,7 @@
 #include "library/SearchFolding.h"
 
+#include "platform/CaseFolding.h"
+
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -27,12 +29,12 @@ void appendUtf8(QByteArray& out, char32_t c)
     }
 }
 
-// One character folded: decomposed, case-folded, non-spacing marks dropped. Folding the
+// One character folded: decomposed, fully case-folded ("ß" gives "ss"), non-spacing marks dropped. Folding the
 // characters one by one gives the folding of the whole text, since the marks whose order
 // decomposition would change are dropped anyway.
 QByteArray foldCharacter(QStringView character)
 {
-    const QString folded = character.toString().normalized(QString::NormalizationForm_D).toCaseFolded();
+    const QString folded = CaseFolding::folded(character.toString().normalized(QString::NormalizationForm_D));
     QByteArray out;
     const qsizetype n = folded.size();
     for (qsizetype i = 0; i < n; ++i) {

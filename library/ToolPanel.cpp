@@ -1,7 +1,7 @@
 #include "library/ToolPanel.h"
 
 #include "app/L10n.h"
-#include "library/ContentView.h"
+#include "library/LibraryController.h"
 #include "library/NavSectionLabel.h"
 #include "library/ToolTile.h"
 
@@ -13,11 +13,24 @@ const QString kImportReport = QStringLiteral("Importbericht");
 const QString kUndoImport = QStringLiteral("Import rückgängig");
 const QString kTrash = QStringLiteral("Papierkorb");
 
+// The action, or nothing when it is not connected.
+std::function<void()> orNothing(const std::function<void()>& action)
+{
+    return action ? action : [] {};
+}
+
+std::function<void()> scanAction(const std::function<void(bool)>& scanFolder, bool imagesOnly)
+{
+    if (!scanFolder)
+        return [] {};
+    return [scanFolder, imagesOnly] { scanFolder(imagesOnly); };
+}
+
 } // namespace
 
-ToolPanel::ToolPanel(ContentView& window, QWidget* parent)
+ToolPanel::ToolPanel(const LibraryController& controller, const ToolActions& actions, QWidget* parent)
     : QWidget(parent)
-    , m_window(window)
+    , m_controller(controller)
 {
     setObjectName(QStringLiteral("toolPanel"));
     auto* layout = new QVBoxLayout(this);
@@ -31,26 +44,27 @@ ToolPanel::ToolPanel(ContentView& window, QWidget* parent)
         QString symbol;
         std::function<void()> action;
     };
-    ContentView* w = &window;
     const QList<Row> rows{
-        {QStringLiteral("Import"), QStringLiteral("CSV laden"), QStringLiteral("tablecells"), [w] { w->openCSVPanel(); }},
+        {QStringLiteral("Import"), QStringLiteral("CSV laden"), QStringLiteral("tablecells"), orNothing(actions.importCSV)},
         {QStringLiteral("Ordner scan"), QStringLiteral("DOCX/PDF zuordnen"), QStringLiteral("folder.badge.plus"),
-         [w] { w->openFolderScanPanel(false); }},
+         scanAction(actions.scanFolder, false)},
         {QStringLiteral("Bilder importieren"), QStringLiteral("PNG/JPG zuordnen"), QStringLiteral("photo.on.rectangle"),
-         [w] { w->openFolderScanPanel(true); }},
-        {kImportReport, QStringLiteral("Ergebnisse"), QStringLiteral("list.bullet.clipboard"), [w] { w->openImportReport(); }},
+         scanAction(actions.scanFolder, true)},
+        {kImportReport, QStringLiteral("Ergebnisse"), QStringLiteral("list.bullet.clipboard"),
+         orNothing(actions.openImportReport)},
         {QStringLiteral("Sicherung"), QStringLiteral("Backup erstellen"), QStringLiteral("square.and.arrow.down"),
-         [w] { w->openBackupSavePanel(); }},
+         orNothing(actions.createBackup)},
         {QStringLiteral("Reader-Paket"), QStringLiteral("Für iPhone/iPad"), QStringLiteral("iphone.and.arrow.forward"),
-         [w] { w->openReaderPackageSavePanel(); }},
+         orNothing(actions.createReaderPackage)},
         {QStringLiteral("Wiederherstellen"), QStringLiteral("Backup laden"), QStringLiteral("square.and.arrow.up"),
-         [w] { w->openBackupRestorePanel(); }},
+         orNothing(actions.restoreBackup)},
         {kUndoImport, QStringLiteral("Text-/Bildimport"), QStringLiteral("arrow.uturn.backward"),
-         [w] { w->undoLastTextImport(); }},
-        {QStringLiteral("Duplikate"), QStringLiteral("Titel prüfen"), QStringLiteral("doc.on.doc"), [w] { w->runDuplicateCheck(); }},
+         orNothing(actions.undoLastImport)},
+        {QStringLiteral("Duplikate"), QStringLiteral("Titel prüfen"), QStringLiteral("doc.on.doc"),
+         orNothing(actions.checkDuplicates)},
         {QStringLiteral("Statistik"), QStringLiteral("Archiv auswerten"), QStringLiteral("chart.bar.xaxis"),
-         [w] { w->showStatistics(); }},
-        {kTrash, QStringLiteral("%d gelöscht"), QStringLiteral("trash"), [w] { w->setShowTrash(true); }},
+         orNothing(actions.showStatistics)},
+        {kTrash, QStringLiteral("%d gelöscht"), QStringLiteral("trash"), orNothing(actions.showTrash)},
     };
     for (const Row& row : rows) {
         ToolTile* tile = sidebarActionButton(L10n::localized(row.title), L10n::localized(row.subtitle), row.symbol,
@@ -73,17 +87,17 @@ ToolTile* ToolPanel::sidebarActionButton(const QString& title, const QString& su
 
 void ToolPanel::refresh()
 {
-    const bool scanning = m_window.isScanningFolder();
+    const bool enabled = m_controller.toolsEnabled();
     for (qsizetype i = 0; i < m_tiles.size(); ++i) {
         ToolTile* tile = m_tiles[i];
         const QString& key = m_keys[i];
         if (key == kImportReport)
-            tile->setVisible(m_window.hasImportReport());
+            tile->setVisible(m_controller.hasImportReport());
         else if (key == kUndoImport)
-            tile->setVisible(m_window.hasPendingTextImportUndo());
+            tile->setVisible(m_controller.hasPendingTextImportUndo());
         else if (key == kTrash)
-            tile->setSubtitle(L10n::localizedFormat(QStringLiteral("%d gelöscht"), m_window.trashCount()));
-        tile->setEnabled(!scanning);
+            tile->setSubtitle(L10n::localizedFormat(QStringLiteral("%d gelöscht"), m_controller.trashCount()));
+        tile->setEnabled(enabled);
     }
 }
 

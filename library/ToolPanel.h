@@ -1,22 +1,25 @@
 #pragma once
 
+#include "library/ToolActions.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
-class ContentView;
+class LibraryController;
 class ToolTile;
 
 // The sidebar's "Werkzeuge" section: one tile per archive-wide action. "Importbericht" and
 // "Import rückgängig" appear only while a report or an undo record is stored; every tile is
-// disabled while a folder scan runs. It keeps no state: refresh() shows the window's state.
+// disabled while a folder scan runs. It keeps no state: refresh() shows the controller's state;
+// what a tile does comes from the actions it is given.
 class ToolPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ToolPanel(ContentView& window, QWidget* parent = nullptr);
+    ToolPanel(const LibraryController& controller, const ToolActions& actions, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -29,7 +32,7 @@ public:
                                          bool disabled, std::function<void()> action, QWidget* parent);
 
 private:
-    ContentView& m_window;
+    const LibraryController& m_controller;
     QList<ToolTile*> m_tiles;
     QStringList m_keys; // the German titles of the tiles, in order
 };

@@ -9,11 +9,16 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="${QUILL_FUZZ_DIR:-$root/build/fuzz_docx}"
 seconds="${1:-180}"
-mkdir -p "$out/corpus"
+mkdir -p "$out/corpus" "$out/moc"
+
+moc="$(pkg-config --variable=libexecdir Qt6Core)/moc"
+"$moc" -f"platform/RichTextDocument.h" "$root/platform/RichTextDocument.h" -o "$out/moc/moc_RichTextDocument.cpp"
 
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -fno-omit-frame-pointer \
   -I"$root" $(pkg-config --cflags Qt6Gui libzip) \
-  "$here/fuzz_docx.cpp" "$root/import/DocxReader.cpp" "$root/platform/RichTextFormat.cpp" \
+  "$here/fuzz_docx.cpp" "$root/import/DocxReader.cpp" "$root/import/DocxBodyReader.cpp" \
+  "$root/import/DocxPackage.cpp" "$root/import/DocxStyles.cpp" "$root/import/DocxXml.cpp" \
+  "$root/platform/RichTextFormat.cpp" "$root/platform/RichTextDocument.cpp" "$out/moc/moc_RichTextDocument.cpp" \
   "$root/platform/Error.cpp" \
   $(pkg-config --libs Qt6Gui libzip) -lz -o "$out/fuzz_docx"
 

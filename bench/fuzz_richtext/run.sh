@@ -23,7 +23,11 @@ sources=(
   "$root/platform/FlatRtfd.cpp"
   "$root/platform/RichTextDocument.cpp"
   "$root/platform/RichTextFormat.cpp"
+  "$root/platform/RtfCodePages.cpp"
+  "$root/platform/RtfControlWords.cpp"
+  "$root/platform/RtfParser.cpp"
   "$root/platform/RtfReader.cpp"
+  "$root/platform/RtfTokenizer.cpp"
   "$root/platform/RtfWriter.cpp"
   "$work/moc/moc_RichTextDocument.cpp"
 )

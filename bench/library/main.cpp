@@ -15,7 +15,7 @@
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
 #include "app/TitleKey.h"
-#include "library/ContentView.h"
+#include "library/LibraryController.h"
 #include "library/PoemSearchIndex.h"
 #include "library/SearchFolding.h"
 
@@ -35,8 +35,7 @@
 
 namespace {
 
-using SearchMode = ContentView::SearchMode;
-using SortMode = ContentView::PoemSortMode;
+using SortMode = PoemSortMode;
 
 const char* const kWords[] = {
     "Abend", "Licht", "über", "Brücke", "Wasser", "Stille", "Herbst", "Blätter", "fallen", "Wind", "Nacht",
@@ -307,9 +306,9 @@ int main(int argc, char* argv[])
     request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
     const QList<Poem*> newestFirst = context.fetch(request);
 
-    ContentView window(context);
+    LibraryController library(context);
     timer.restart();
-    window.reloadRows();
+    library.reloadRows();
     std::printf("first reloadRows() (derives every poem's search keys): %.1f ms\n\n", timer.nsecsElapsed() / 1e6);
 
     PoemSearchIndex index;
@@ -337,11 +336,11 @@ int main(int argc, char* argv[])
     double worstReload = 0;
     bool allEqual = true;
     for (const Case& c : cases) {
-        for (const SortMode sort : ContentView::allCases<SortMode>()) {
+        for (const SortMode sort : LibraryChoice::allCases<SortMode>()) {
             QList<PoemSearchIndex::Entry*> ours;
             const double oursUs = medianMicroseconds(repetitions, [&] {
                 const PoemSearchIndex::Filter f = PoemSearchIndex::makeFilter(c.query, c.mode, std::nullopt,
-                                                                              ContentView::SidebarScope::archive);
+                                                                              SidebarScope::archive);
                 ours = index.filterAndOrder(f, sort);
             });
             std::vector<int> theirs;
@@ -356,27 +355,27 @@ int main(int argc, char* argv[])
             const bool equal = oursIds == theirs;
             allEqual = allEqual && equal;
 
-            window.setSearchMode(c.mode);
-            window.setSortMode(sort);
-            window.setSearchText(c.query);
-            const double reloadUs = medianMicroseconds(repetitions, [&] { window.reloadRows(); });
+            library.setSearchMode(c.mode);
+            library.setSortMode(sort);
+            library.setSearchText(c.query);
+            const double reloadUs = medianMicroseconds(repetitions, [&] { library.reloadRows(); });
             const double ratio = oursUs / sqliteUs;
             worstRatio = std::max(worstRatio, ratio);
             worstReload = std::max(worstReload, reloadUs);
             std::printf("%-10s %-6s %-18s %7zu | %8.0f µs %8.0f µs %6.2f | %9.2f ms%s\n",
-                        qPrintable(ContentView::rawValue(c.mode)), qPrintable(c.query),
-                        qPrintable(ContentView::rawValue(sort)), oursIds.size(), oursUs, sqliteUs, ratio,
+                        qPrintable(LibraryChoice::rawValue(c.mode)), qPrintable(c.query),
+                        qPrintable(LibraryChoice::rawValue(sort)), oursIds.size(), oursUs, sqliteUs, ratio,
                         reloadUs / 1000.0, equal ? "" : "  DIFFERENT ROWS");
         }
     }
     // No search: every poem, each order.
-    window.setSearchText(QString());
-    for (const SortMode sort : ContentView::allCases<SortMode>()) {
-        window.setSortMode(sort);
-        const double reloadUs = medianMicroseconds(repetitions, [&] { window.reloadRows(); });
+    library.setSearchText(QString());
+    for (const SortMode sort : LibraryChoice::allCases<SortMode>()) {
+        library.setSortMode(sort);
+        const double reloadUs = medianMicroseconds(repetitions, [&] { library.reloadRows(); });
         worstReload = std::max(worstReload, reloadUs);
-        std::printf("%-10s %-6s %-18s %7zu | %32s | %9.2f ms\n", "-", "", qPrintable(ContentView::rawValue(sort)),
-                    size_t(window.rows().size()), "", reloadUs / 1000.0);
+        std::printf("%-10s %-6s %-18s %7zu | %32s | %9.2f ms\n", "-", "", qPrintable(LibraryChoice::rawValue(sort)),
+                    size_t(library.rows().size()), "", reloadUs / 1000.0);
     }
     std::printf("\nworst ratio ours/SQLite (a): %.2f (goal <= 1)\n", worstRatio);
     std::printf("worst reloadRows() (b): %.2f ms (goal < 30 ms)\n", worstReload / 1000.0);

@@ -30,6 +30,8 @@ void TitleKeyTest::keys_data()
     QTest::newRow("blank runs collapse") << QStringLiteral("a   -  b") << QStringLiteral("a b");
     QTest::newRow("combining marks and scripts kept") << QStringLiteral("Ла́дога 東京") << QStringLiteral("ла́дога 東京");
     QTest::newRow("letters outside the BMP") << QStringLiteral("𝔄 – 🌙x") << QStringLiteral("𝔄 x");
+    QTest::newRow("greek final sigma") << QStringLiteral("ΟΔΟΣ ΣΤΟ ΣΠΙΤΙ") << QStringLiteral("οδος στο σπιτι");
+    QTest::newRow("dotted capital i keeps its dot") << QStringLiteral("İSTANBUL") << QStringLiteral("i\u0307stanbul");
     QTest::newRow("turkish I is not locale-mapped") << QStringLiteral("I") << QStringLiteral("i");
 }
 

@@ -9,6 +9,7 @@
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "library/ContentView.h"
+#include "library/LibraryController.h"
 #include "library/LibrarySidebar.h"
 #include "platform/UserDefaults.h"
 
@@ -92,6 +93,7 @@ public:
 
     void save() { context().save(); }
 
+    std::unique_ptr<LibraryController> controller() { return std::make_unique<LibraryController>(context()); }
     std::unique_ptr<ContentView> window() { return std::make_unique<ContentView>(context()); }
 
     // The window, shown on the (offscreen) screen as a person would see it.
@@ -110,12 +112,17 @@ private:
     int m_created = 0;
 };
 
-inline QStringList rowTitles(const ContentView& window)
+inline QStringList rowTitles(const LibraryController& library)
 {
     QStringList titles;
-    for (const ContentView::PoemRow& row : window.rows())
+    for (const PoemRow& row : library.rows())
         titles << row.title;
     return titles;
+}
+
+inline QStringList rowTitles(const ContentView& window)
+{
+    return rowTitles(window.controller());
 }
 
 // The status line under the sidebar's "Status" heading as shown; empty while hidden.

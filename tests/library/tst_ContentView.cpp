@@ -40,9 +40,9 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-using Scope = ContentView::SidebarScope;
+using Scope = SidebarScope;
 
-Q_DECLARE_METATYPE(ContentView::SearchMode)
+Q_DECLARE_METATYPE(SearchMode)
 
 namespace {
 
@@ -183,7 +183,7 @@ void ContentViewTest::startupShowsTheArchive()
     QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Zuletzt geändert"));
     QCOMPARE(countLine(window), QStringLiteral("5 Einträge"));
     QVERIFY(!window.listColumn()->missingTextHint()->isVisible());
-    QCOMPARE(window.trashCount(), 1);
+    QCOMPARE(window.controller().trashCount(), 1);
     QCOMPARE(cardTitles(window),
              (QStringList{"Winter", "(ohne Titel)", "Stadtlicht", "Herbst", "Über die Brücke"}));
 
@@ -207,12 +207,12 @@ void ContentViewTest::typingSearchesAndClearsTheSelection()
 
     clickCard(window, 2);
     QVERIFY(cardSelected(window, 2));
-    QCOMPARE(window.selectedPoemObjectID(), window.rows().at(2).objectID);
+    QCOMPARE(window.controller().selectedPoemObjectID(), window.controller().rows().at(2).objectID);
 
     search->lineEdit()->setFocus();
     type(search->lineEdit(), QStringLiteral("üb"));
     QCOMPARE(search->lineEdit()->text(), QStringLiteral("üb"));
-    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(!window.controller().selectedPoemObjectID());
     QCOMPARE(cardTitles(window), QStringList{"Über die Brücke"});
     QCOMPARE(countLine(window), QStringLiteral("1 von 5 Gedicht gefunden"));
     QVERIFY(search->clearButton()->isVisible());
@@ -232,7 +232,7 @@ void ContentViewTest::typingSearchesAndClearsTheSelection()
     clickCard(window, 0);
     type(search->lineEdit(), QStringLiteral("  "));
     QVERIFY(search->clearButton()->isVisible());
-    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(!window.controller().selectedPoemObjectID());
     QCOMPARE(countLine(window), QStringLiteral("5 Einträge"));
 }
 
@@ -254,19 +254,19 @@ void ContentViewTest::pickersChangeModeAndOrder()
 
     window.listColumn()->searchField()->lineEdit()->clear();
     clickCard(window, 3);
-    QVERIFY(window.selectedPoemObjectID());
+    QVERIFY(window.controller().selectedPoemObjectID());
     QTest::keyClick(sortPicker, Qt::Key_Down); // "Titel"
     QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Titel"));
     QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
-    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(!window.controller().selectedPoemObjectID());
     QCOMPARE(cardTitles(window),
              (QStringList{"(ohne Titel)", "Herbst", "Stadtlicht", "Über die Brücke", "Winter"}));
     QCOMPARE(window.listColumn()->listView()->verticalScrollBar()->value(), 0);
 
     // The next window starts with the stored choices.
     auto next = shown.archive.window();
-    QCOMPARE(next->searchMode(), ContentView::SearchMode::text);
-    QCOMPARE(next->sortMode(), ContentView::PoemSortMode::title);
+    QCOMPARE(next->controller().searchMode(), SearchMode::text);
+    QCOMPARE(next->controller().sortMode(), PoemSortMode::title);
 }
 
 void ContentViewTest::scopesAndCategoriesFilter()
@@ -277,7 +277,7 @@ void ContentViewTest::scopesAndCategoriesFilter()
 
     clickCard(window, 0);
     QTest::mouseClick(sidebar->scopeButton(Scope::missingText), Qt::LeftButton);
-    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(!window.controller().selectedPoemObjectID());
     QVERIFY(sidebar->scopeButton(Scope::missingText)->isSelected());
     QVERIFY(!sidebar->scopeButton(Scope::archive)->isSelected());
     QVERIFY(window.listColumn()->missingTextHint()->isVisible());
@@ -301,12 +301,12 @@ void ContentViewTest::scopesAndCategoriesFilter()
     QTest::mouseClick(categoryButton(window, QStringLiteral("Natur")), Qt::LeftButton);
     QVERIFY(categoryButton(window, QStringLiteral("Natur"))->isSelected());
     QTest::mouseClick(sidebar->categoryButtons().first(), Qt::LeftButton);
-    QVERIFY(!window.selectedCategory());
+    QVERIFY(!window.controller().selectedCategory());
     QCOMPARE(cardTitles(window), (QStringList{"Winter", "Über die Brücke"}));
 
     QTest::mouseClick(sidebar->scopeButton(Scope::archive), Qt::LeftButton);
     QTest::mouseClick(categoryButton(window, QStringLiteral("Ohne Kategorie")), Qt::LeftButton);
-    QCOMPARE(window.selectedCategory(), std::optional<QString>(QString()));
+    QCOMPARE(window.controller().selectedCategory(), std::optional<QString>(QString()));
     QCOMPARE(cardTitles(window), (QStringList{"Winter", "(ohne Titel)"}));
     QCOMPARE(countLine(window), QStringLiteral("2 Gedichte in Ohne Kategorie"));
 }
@@ -345,8 +345,8 @@ void ContentViewTest::duplicateAndTrashFromTheContextMenu()
 
     triggerContextMenu(*window, 0, 0); // "Duplizieren"
     QCOMPARE(statusLine(*window), QStringLiteral("Gedicht dupliziert: ") + copyTitle);
-    QCOMPARE(window->rows().size(), 2);
-    Poem* copy = archive.context().existingObject(*window->selectedPoemObjectID());
+    QCOMPARE(window->controller().rows().size(), 2);
+    Poem* copy = archive.context().existingObject(*window->controller().selectedPoemObjectID());
     QVERIFY(copy != source);
     QVERIFY(cardSelected(*window, cardRow(*window, copyTitle)));
     QCOMPARE(copy->title(), std::optional<QString>(copyTitle));
@@ -366,16 +366,16 @@ void ContentViewTest::duplicateAndTrashFromTheContextMenu()
     QCOMPARE(statusLine(*window), trashMessage);
     QVERIFY(source->deletedAt());
     QCOMPARE(source->updatedAt(), source->deletedAt());
-    QCOMPARE(window->trashCount(), 1);
+    QCOMPARE(window->controller().trashCount(), 1);
     QCOMPARE(cardTitles(*window), QStringList{copyTitle});
-    QVERIFY(!window->selectedPoemObjectID());
+    QVERIFY(!window->controller().selectedPoemObjectID());
 }
 
 void ContentViewTest::contextMenuOfAVanishedPoem()
 {
     ShownWindow shown;
     ContentView& window = *shown.window;
-    Poem* poem = shown.archive.context().existingObject(window.rows().at(0).objectID);
+    Poem* poem = shown.archive.context().existingObject(window.controller().rows().at(0).objectID);
     shown.archive.context().deleteObject(poem);
     shown.archive.save();
 
@@ -383,7 +383,7 @@ void ContentViewTest::contextMenuOfAVanishedPoem()
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht konnte nicht geladen werden."));
     QCOMPARE(cardTitles(window).size(), 5); // nothing else changed
     triggerContextMenu(window, 0, 1);
-    QCOMPARE(window.trashCount(), 1);
+    QCOMPARE(window.controller().trashCount(), 1);
 }
 
 void ContentViewTest::newPoemFromTheToolbar()
@@ -397,8 +397,8 @@ void ContentViewTest::newPoemFromTheToolbar()
 
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(cardTitles(window).size(), 6);
-    QVERIFY(window.selectedPoemObjectID());
-    Poem* poem = shown.archive.context().existingObject(*window.selectedPoemObjectID());
+    QVERIFY(window.controller().selectedPoemObjectID());
+    Poem* poem = shown.archive.context().existingObject(*window.controller().selectedPoemObjectID());
     QCOMPARE(poem->title(), std::optional<QString>(QString()));
     QCOMPARE(poem->titleNormalized(), std::optional<QString>(QString()));
     QVERIFY(!poem->text() && !poem->category() && !poem->richTextData());
@@ -408,7 +408,7 @@ void ContentViewTest::newPoemFromTheToolbar()
     QVERIFY(cardSelected(window, cardRow(window, QStringLiteral("(ohne Titel)"))));
     QVERIFY(!window.sidebar()->statusSection()->isVisible()); // no status text
     // Without an editor pane that has a writer mode, the columns stay.
-    QVERIFY(!window.isWriterModeActive());
+    QVERIFY(!window.controller().isWriterModeActive());
 }
 
 void ContentViewTest::writerModeCollapsesTheColumns()
@@ -421,7 +421,7 @@ void ContentViewTest::writerModeCollapsesTheColumns()
 
     // "Neues Gedicht" opens the new poem in writer mode: the pane is told so and reports it.
     QTest::mouseClick(window.mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton")), Qt::LeftButton);
-    QVERIFY(window.isWriterModeActive());
+    QVERIFY(window.controller().isWriterModeActive());
     QPointer<WriterTestPane> pane = WriterTestPane::last();
     QVERIFY(pane && pane->inputs.startInWriterMode && pane->writerMode);
     QTRY_VERIFY(!window.sidebar()->isVisible() && !window.listColumn()->isVisible());
@@ -431,12 +431,12 @@ void ContentViewTest::writerModeCollapsesTheColumns()
 
     // Leaving writer mode in the pane brings the columns back; the poem stays open.
     pane->setWriterMode(false);
-    QVERIFY(!window.isWriterModeActive());
+    QVERIFY(!window.controller().isWriterModeActive());
     QTRY_VERIFY(window.sidebar()->isVisible() && window.listColumn()->isVisible());
     QTRY_COMPARE(window.sidebar()->width(), 176);
     QTRY_COMPARE(window.listColumn()->width(), 340);
     QTRY_VERIFY(window.mainToolBar()->isVisible());
-    QVERIFY(window.selectedPoemObjectID());
+    QVERIFY(window.controller().selectedPoemObjectID());
 
     // Another poem goes into the same pane, which keeps its own state.
     pane->setWriterMode(true);
@@ -444,12 +444,12 @@ void ContentViewTest::writerModeCollapsesTheColumns()
     triggerContextMenu(window, 0, 0); // a duplicate selects the copy
     QCOMPARE(WriterTestPane::last(), pane);
     QCOMPARE(pane->poemsShownLater, 1);
-    QVERIFY(window.isWriterModeActive());
+    QVERIFY(window.controller().isWriterModeActive());
 
     // Back to the list: the pane leaves the screen and reports the end of writer mode.
     pane->inputs.onBackToList();
-    QVERIFY(!window.selectedPoemObjectID());
-    QVERIFY(!window.isWriterModeActive());
+    QVERIFY(!window.controller().selectedPoemObjectID());
+    QVERIFY(!window.controller().isWriterModeActive());
     QCOMPARE(window.detailColumn()->content(), DetailColumn::Content::placeholder);
     QTRY_VERIFY(!pane);
 }
@@ -471,7 +471,7 @@ void ContentViewTest::detailColumnFollowsTheSelection()
     QVERIFY(pane && pane->isVisible());
     QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Herbst"));
     QCOMPARE(pane->textView()->toPlainText(), QStringLiteral("Blätter fallen"));
-    QVERIFY(!window.isWriterModeActive());
+    QVERIFY(!window.controller().isWriterModeActive());
 
     // Another card: the same pane shows the other poem.
     clickCard(window, cardRow(window, QStringLiteral("(ohne Titel)")));
@@ -485,30 +485,30 @@ void ContentViewTest::detailColumnFollowsTheSelection()
     QTest::mouseClick(pane->trashButton(), Qt::LeftButton);
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht in den Papierkorb verschoben: Gedicht Kopie"));
     QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
-    QCOMPARE(window.trashCount(), 2);
+    QCOMPARE(window.controller().trashCount(), 2);
 
     clickCard(window, 0);
     QVERIFY(detail->pane());
     QTest::mouseClick(qobject_cast<PlainPoemDetailPane*>(detail->pane())->backButton(), Qt::LeftButton);
-    QVERIFY(!window.selectedPoemObjectID());
+    QVERIFY(!window.controller().selectedPoemObjectID());
     QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
 
     // A selection whose poem vanished shows the failure text and stays.
     clickCard(window, 0);
-    const ObjectID selected = *window.selectedPoemObjectID();
+    const ObjectID selected = *window.controller().selectedPoemObjectID();
     shown.archive.context().deleteObject(shown.archive.context().existingObject(selected));
-    window.reloadRows();
+    window.controller().reloadRows();
     QCOMPARE(detail->content(), DetailColumn::Content::failure);
     QCOMPARE(detail->failureLabel()->text(), QStringLiteral("Gedicht konnte nicht geladen werden."));
-    QCOMPARE(window.selectedPoemObjectID(), std::optional<ObjectID>(selected));
+    QCOMPARE(window.controller().selectedPoemObjectID(), std::optional<ObjectID>(selected));
 }
 
 void ContentViewTest::textHighlight_data()
 {
     QTest::addColumn<QString>("search");
-    QTest::addColumn<ContentView::SearchMode>("mode");
+    QTest::addColumn<SearchMode>("mode");
     QTest::addColumn<QString>("highlight");
-    using Mode = ContentView::SearchMode;
+    using Mode = SearchMode;
     QTest::newRow("text") << QStringLiteral("  Wind \n") << Mode::text << QStringLiteral("Wind");
     QTest::newRow("all") << QStringLiteral(" Wind ") << Mode::all << QStringLiteral("Wind");
     QTest::newRow("title") << QStringLiteral(" Wind ") << Mode::title << QString();
@@ -519,17 +519,17 @@ void ContentViewTest::textHighlight_data()
 void ContentViewTest::textHighlight()
 {
     QFETCH(QString, search);
-    QFETCH(ContentView::SearchMode, mode);
+    QFETCH(SearchMode, mode);
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Wind"), .text = QStringLiteral("Wind und Wetter"),
                       .category = QStringLiteral("Wind")});
     auto window = archive.window();
     window->setDetailPaneFactory(WriterTestPane::factory(), false);
-    window->setSearchMode(mode);
-    window->setSearchText(search);
-    QTEST(window->textHighlightQuery(), "highlight");
-    if (!window->rows().isEmpty()) {
-        window->selectPoem(window->rows().at(0).objectID);
+    window->controller().setSearchMode(mode);
+    window->controller().setSearchText(search);
+    QTEST(window->controller().textHighlightQuery(), "highlight");
+    if (!window->controller().rows().isEmpty()) {
+        window->controller().selectPoem(window->controller().rows().at(0).objectID);
         QTEST(WriterTestPane::last()->inputs.textHighlight, "highlight");
     }
 }
@@ -551,7 +551,7 @@ void ContentViewTest::paneCallbacksReloadAndReadTheUndoRecord()
     QVERIFY(!window.sidebar()->toolPanel()->tile(QStringLiteral("Import rückgängig"))->isVisibleTo(window.sidebar()));
     ImportUndoStore::save({ImportUndoItem{*pane->poem()->id(), QStringLiteral("Herbst"), QStringLiteral("alt"), std::nullopt}});
     pane->inputs.onTextImportUndoChanged();
-    QVERIFY(window.hasPendingTextImportUndo());
+    QVERIFY(window.controller().hasPendingTextImportUndo());
     QVERIFY(window.sidebar()->toolPanel()->tile(QStringLiteral("Import rückgängig"))->isVisibleTo(window.sidebar()));
     ImportUndoStore::clear();
 }
@@ -579,8 +579,8 @@ void ContentViewTest::toolPanelTiles()
     ImportReport report;
     report.createdAt = QDateTime::currentDateTimeUtc();
     ImportReportStore::save(report);
-    window.setShowImportReview(true);
-    window.setShowImportReview(false); // closing the review re-reads both
+    window.controller().setShowImportReview(true);
+    window.controller().setShowImportReview(false); // closing the review re-reads both
     QStringList titles;
     for (const ToolTile* tile : tools->visibleTiles())
         titles << tile->text();
@@ -589,12 +589,12 @@ void ContentViewTest::toolPanelTiles()
                                   "Papierkorb"}));
 
     // A running folder scan disables every tile.
-    window.setScanningFolder(true);
+    window.controller().setScanningFolder(true);
     for (const ToolTile* tile : tools->visibleTiles())
         QVERIFY(!tile->isEnabled());
     QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
     QVERIFY(!window.trashView());
-    window.setScanningFolder(false);
+    window.controller().setScanningFolder(false);
     QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
     QVERIFY(window.trashView() && window.trashView()->isVisible());
     QVERIFY(window.showTrash());
@@ -635,7 +635,7 @@ void ContentViewTest::trashWindowFromTheLibrary()
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht endgültig gelöscht: Herbst"));
     QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("1 gelöscht"));
     QCOMPARE(trash->rows().size(), 1);
-    QCOMPARE(window.trashCount(), 1);
+    QCOMPARE(window.controller().trashCount(), 1);
 }
 
 void ContentViewTest::failedSavesAreReported()
@@ -658,7 +658,7 @@ void ContentViewTest::failedSavesAreReported()
     triggerContextMenu(window, cardRow(window, QStringLiteral("Winter")), 1);
     QVERIFY(statusLine(window).contains(QStringLiteral("Nur lesen")));
     QVERIFY(!cardTitles(window).contains(QStringLiteral("Winter")));
-    QCOMPARE(window.trashCount(), 2);
+    QCOMPARE(window.controller().trashCount(), 2);
     QVERIFY(shown.archive.context().hasChanges());
 }
 
@@ -672,7 +672,7 @@ void ContentViewTest::closingSavesOrStaysOpen()
     RawConnection raw(shown.archive.storePath());
 
     // A failed save keeps the window open with the change pending.
-    shown.archive.context().existingObject(window.rows().at(0).objectID)->setTitle(QStringLiteral("Winterreise"));
+    shown.archive.context().existingObject(window.controller().rows().at(0).objectID)->setTitle(QStringLiteral("Winterreise"));
     raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
@@ -703,16 +703,16 @@ void ContentViewTest::statusSection()
     LibrarySidebar* sidebar = window.sidebar();
     QVERIFY(!sidebar->statusSection()->isVisible());
 
-    window.setScanningFolder(true);
+    window.controller().setScanningFolder(true);
     QVERIFY(sidebar->statusSection()->isVisible() && sidebar->scanRow()->isVisible());
     QVERIFY(!sidebar->statusLabel()->isVisible());
-    window.setScanStatus(QStringLiteral("Ordner wird gescannt…"));
-    window.setScanningFolder(false);
+    window.controller().setScanStatus(QStringLiteral("Ordner wird gescannt…"));
+    window.controller().setScanningFolder(false);
     QVERIFY(!sidebar->scanRow()->isVisible());
     QCOMPARE(statusLine(window), QStringLiteral("Ordner wird gescannt…"));
     QVERIFY(!sidebar->revealButton()->isVisible());
 
-    window.setLastBackupURL(QStringLiteral("/tmp/Sicherung.json"));
+    window.controller().setLastBackupURL(QStringLiteral("/tmp/Sicherung.json"));
     QVERIFY(sidebar->revealButton()->isVisible());
     QCOMPARE(sidebar->revealButton()->text(), QStringLiteral("Im Dateimanager zeigen"));
     QTest::mouseClick(sidebar->revealButton(), Qt::LeftButton);
@@ -729,7 +729,7 @@ void ContentViewTest::selectingScrollsTheCardToTheMiddle()
     });
     ContentView& window = *shown.window;
     QListView* list = window.listColumn()->listView();
-    window.selectPoem(window.rows().at(50).objectID);
+    window.controller().selectPoem(window.controller().rows().at(50).objectID);
     QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
     QTest::qWait(300); // the scroll is animated
     const QRect card = list->visualRect(list->model()->index(50, 0));
@@ -750,9 +750,9 @@ void ContentViewTest::englishTexts()
     QCOMPARE(countLine(window), QStringLiteral("5 entries"));
     QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Last modified"));
     QCOMPARE(window.sidebar()->scopeButton(Scope::missingText)->text(), QStringLiteral("Without text"));
-    QCOMPARE(window.rows().at(1).statusText, QStringLiteral("Draft"));
-    QCOMPARE(window.rows().at(1).dateText, QStringLiteral("unknown"));
-    QCOMPARE(window.rows().at(4).dateText, QStringLiteral("Mar 4, 2024"));
+    QCOMPARE(window.controller().rows().at(1).statusText, QStringLiteral("Draft"));
+    QCOMPARE(window.controller().rows().at(1).dateText, QStringLiteral("unknown"));
+    QCOMPARE(window.controller().rows().at(4).dateText, QStringLiteral("Mar 4, 2024"));
     const ToolTile* trashTile = window.sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"));
     QCOMPARE(trashTile->text(), QStringLiteral("Trash"));
     QCOMPARE(trashTile->subtitle(), QStringLiteral("1 deleted"));
@@ -790,19 +790,19 @@ void ContentViewTest::importFlags()
     write(ImportReportStore::fileURL(), reportFile);
 
     ShownWindow shown;
-    QTEST(shown.window->hasPendingTextImportUndo(), "hasUndo");
-    QTEST(shown.window->hasImportReport(), "hasReport");
+    QTEST(shown.window->controller().hasPendingTextImportUndo(), "hasUndo");
+    QTEST(shown.window->controller().hasImportReport(), "hasReport");
 
     // Opening the import review re-reads nothing; closing it does.
     ImportUndoStore::clear();
     QFile::remove(ImportReportStore::fileURL());
-    shown.window->setShowImportReview(true);
-    QTEST(shown.window->hasPendingTextImportUndo(), "hasUndo");
+    shown.window->controller().setShowImportReview(true);
+    QTEST(shown.window->controller().hasPendingTextImportUndo(), "hasUndo");
     shown.archive.addSaved({.title = QStringLiteral("Neu aus dem Import")});
-    shown.window->setShowImportReview(false);
-    QVERIFY(!shown.window->hasPendingTextImportUndo());
-    QVERIFY(!shown.window->hasImportReport());
-    QCOMPARE(shown.window->rows().size(), 6);
+    shown.window->controller().setShowImportReview(false);
+    QVERIFY(!shown.window->controller().hasPendingTextImportUndo());
+    QVERIFY(!shown.window->controller().hasImportReport());
+    QCOMPARE(shown.window->controller().rows().size(), 6);
 }
 
 QTEST_MAIN(ContentViewTest)

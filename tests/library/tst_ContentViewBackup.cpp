@@ -2,6 +2,7 @@
 // through the window: panels answered by a test service, the restore sheet clicked, the
 // status line read.
 
+#include "backup_export/BackupActions.h"
 #include "backup_export/BackupCodec.h"
 #include "backup_export/BackupRestoreView.h"
 #include "library/AnsweringPanelService.h"
@@ -86,7 +87,7 @@ void ContentViewBackupTest::backupAndReaderPackageThroughPanels()
 
     clickTile(*window, "Sicherung");
     QTRY_COMPARE(statusLine(*window), QStringLiteral("Sicherung erstellt: 2 Gedichte gespeichert. Datei: archiv.json"));
-    QCOMPARE(window->lastBackupURL(), dir.filePath(QStringLiteral("archiv.json")));
+    QCOMPARE(window->controller().lastBackupURL(), dir.filePath(QStringLiteral("archiv.json")));
     QVERIFY(window->sidebar()->revealButton()->isVisible());
 
     clickTile(*window, "Reader-Paket");
@@ -124,7 +125,7 @@ void ContentViewBackupTest::restoreThroughTheSheet()
         file.write("{\"app\":\"quillStead\"}");
     }
     const auto window = archive.shownWindow();
-    window->selectPoem(winter->objectID());
+    window->controller().selectPoem(winter->objectID());
     AnsweringPanelService& panels = AnsweringPanelService::install();
 
     // An unreadable backup: the reason in the status line, no sheet.
@@ -139,16 +140,16 @@ void ContentViewBackupTest::restoreThroughTheSheet()
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("alt.json"));
-    QVERIFY(window->restorePreview());
+    QVERIFY(window->backupActions().restorePreview());
 
     QTest::mouseClick(sheet->restoreMissingButton(), Qt::LeftButton);
     QVERIFY2(statusLine(*window).startsWith(QStringLiteral(
                  "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-")),
              qPrintable(statusLine(*window)));
     QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
-    QVERIFY(!window->restorePreview());
+    QVERIFY(!window->backupActions().restorePreview());
     QTRY_VERIFY(!window->findChild<BackupRestoreView*>());
-    QVERIFY(!window->selectedPoemObjectID());
+    QVERIFY(!window->controller().selectedPoemObjectID());
     QVERIFY(rowTitles(*window).contains(QStringLiteral("Frühling")));
 }
 

@@ -66,7 +66,7 @@ void ContentViewCSVTest::importThroughTheTile()
     QTRY_COMPARE(safetyBackups().size(), 1);
     QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu, 1 aktualisiert, 0 übersprungen. Zeilen: 2, Spalten: 3, Trennzeichen: ;. Sicherheitsbackup: ")
                                                + safetyBackups().first() + QStringLiteral(". ")));
-    QCOMPARE(window->rows().size(), 2);
+    QCOMPARE(window->controller().rows().size(), 2);
     QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::csv), QFileInfo(m_files.path()).canonicalFilePath());
     QVERIFY(!archive.context().hasChanges());
 }
@@ -86,11 +86,11 @@ void ContentViewCSVTest::unreadableFileIsReportedAfterTheSafetyBackup()
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Winter")});
     auto window = archive.shownWindow();
-    window->importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
+    window->controller().importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
     QCOMPARE(safetyBackups().size(), 1);
     QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
              qPrintable(statusLine(*window)));
-    QCOMPARE(window->rows().size(), 1);
+    QCOMPARE(window->controller().rows().size(), 1);
 }
 
 void ContentViewCSVTest::failedSafetyBackupImportsNothing()
@@ -104,7 +104,7 @@ void ContentViewCSVTest::failedSafetyBackupImportsNothing()
 
     const QString path = m_files.filePath(QStringLiteral("neu.csv"));
     writeFile(path, "Titel\nNeu\n");
-    window->importCSV(path);
+    window->controller().importCSV(path);
     QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (")),
              qPrintable(statusLine(*window)));
     QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);

@@ -95,24 +95,24 @@ void LibraryScreenshotsTest::writesWindowPictures()
     auto window = archive.window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_COMPARE(window->rows().size(), 30);
+    QTRY_COMPARE(window->controller().rows().size(), 30);
 
     QTest::qWait(200);
     QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-nothing-selected.png"))));
 
     // A selected poem and a status text, as after a duplicate.
-    window->selectPoem(window->rows().at(2).objectID);
-    window->setScanStatus(QStringLiteral("Gedicht dupliziert: Die Amsel im Schnee Kopie"));
+    window->controller().selectPoem(window->controller().rows().at(2).objectID);
+    window->controller().setScanStatus(QStringLiteral("Gedicht dupliziert: Die Amsel im Schnee Kopie"));
     QTest::qWait(400);
     QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-normal.png"))));
 
     // A search in the scope without text, with a category chosen.
     window->listColumn()->searchField()->lineEdit()->setText(QStringLiteral("e"));
-    window->selectScope(ContentView::SidebarScope::missingText);
+    window->controller().selectScope(SidebarScope::missingText);
     QTest::qWait(200);
     QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-missing-text.png"))));
 
-    window->selectScope(ContentView::SidebarScope::archive);
+    window->controller().selectScope(SidebarScope::archive);
     window->listColumn()->searchField()->lineEdit()->clear();
 
     // The tool panel on its own (the sidebar scrolls it out of sight in a window this high).
@@ -121,13 +121,13 @@ void LibraryScreenshotsTest::writesWindowPictures()
     report.createdAt = QDateTime::currentDateTimeUtc();
     report.title = QStringLiteral("Textimport");
     ImportReportStore::save(report);
-    window->refreshImportUndoFlag();
-    window->refreshImportReportFlag();
+    window->controller().refreshImportUndoFlag();
+    window->controller().refreshImportReportFlag();
     QVERIFY(window->sidebar()->toolPanel()->grab().save(screenshotPath(QStringLiteral("library-tools.png"))));
 
     // Writer mode: an editor-like pane takes the whole window.
     window->setDetailPaneFactory(WriterTestPane::factory(), true);
-    window->selectPoem(window->rows().at(0).objectID);
+    window->controller().selectPoem(window->controller().rows().at(0).objectID);
     QVERIFY(WriterTestPane::last());
     WriterTestPane::last()->setWriterMode(true);
     QTest::qWait(500);

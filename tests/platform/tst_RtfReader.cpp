@@ -29,13 +29,41 @@ private slots:
             QStringLiteral("  \" \" font=Times New Roman size=12 fg=#ff808080 bg=-"),
             QStringLiteral("  \"durch\" font=Times New Roman size=12 strike fg=#ff808080 bg=-"),
             QStringLiteral("paragraph natural before=0 after=0 multiple=0 spacing=0") + noIndents,
-            QStringLiteral("  \"neue\u2028Zeile\" font=Helvetica Neue size=12 bold italic fg=#ff0a141e bg=-"),
+            // A named colour (\cname textColor) is the default text colour, not its plain-table entry.
+            QStringLiteral("  \"neue\u2028Zeile\" font=Helvetica Neue size=12 bold italic fg=- bg=-"),
             QStringLiteral("paragraph left before=0 after=0 multiple=0 spacing=0") + noIndents,
             QStringLiteral("  \"links\" font=Helvetica size=12 fg=- bg=-"),
             QStringLiteral("paragraph justified before=0 after=0 multiple=0 spacing=0") + noIndents,
             QStringLiteral("  \"voll\" font=Helvetica size=12 fg=- bg=-"),
         };
         QCOMPARE(describeRichText(*document), expected);
+    }
+
+    void readsExpandedColours_data()
+    {
+        QTest::addColumn<QByteArray>("colourWords");
+        QTest::addColumn<QString>("foreground");
+        QTest::newRow("named colour is the default colour") << QByteArray("\\cf2 ") << QString();
+        QTest::newRow("named background is no background") << QByteArray("\\cb2 ") << QString();
+        QTest::newRow("sRGB entry wins over the plain table") << QByteArray("\\cf1 ") << QStringLiteral("#0000ff");
+        QTest::newRow("empty expanded entry falls back") << QByteArray("\\cf3 ") << QStringLiteral("#102030");
+    }
+
+    void readsExpandedColours()
+    {
+        QFETCH(QByteArray, colourWords);
+        QFETCH(QString, foreground);
+        const QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;\\red16\\green32\\blue48;}"
+                               "{\\*\\expandedcolortbl;\\cssrgb\\c0\\c0\\c100000;\\cname textColor;;}"
+                               + colourWords + "Text}";
+        const std::unique_ptr<QTextDocument> document = RtfReader::read(rtf);
+        QVERIFY(document);
+        const QTextCharFormat format = document->begin().begin().fragment().charFormat();
+        const bool background = colourWords.contains("cb");
+        const QColor colour = background ? format.background().color() : format.foreground().color();
+        const bool hasColour = background ? format.hasProperty(QTextFormat::BackgroundBrush)
+                                          : format.hasProperty(QTextFormat::ForegroundBrush);
+        QCOMPARE(hasColour ? colour.name() : QString(), foreground);
     }
 
     void readsMacRoman()

@@ -9,21 +9,21 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-using SearchMode = ContentView::SearchMode;
-using SortMode = ContentView::PoemSortMode;
-using Scope = ContentView::SidebarScope;
+using SearchMode = SearchMode;
+using SortMode = PoemSortMode;
+using Scope = SidebarScope;
 
-Q_DECLARE_METATYPE(ContentView::SearchMode)
-Q_DECLARE_METATYPE(ContentView::PoemSortMode)
-Q_DECLARE_METATYPE(ContentView::SidebarScope)
+Q_DECLARE_METATYPE(SearchMode)
+Q_DECLARE_METATYPE(PoemSortMode)
+Q_DECLARE_METATYPE(SidebarScope)
 
 namespace {
 
 // name:count, in order.
-QStringList filterList(const QList<ContentView::CategoryFilter>& filters)
+QStringList filterList(const QList<CategoryFilter>& filters)
 {
     QStringList out;
-    for (const ContentView::CategoryFilter& f : filters)
+    for (const CategoryFilter& f : filters)
         out << f.name + QLatin1Char(':') + QString::number(f.count);
     return out;
 }
@@ -48,7 +48,7 @@ void addSearchArchive(LibraryTestArchive& archive)
 
 } // namespace
 
-class PoemListTest : public QObject {
+class LibraryControllerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
     void listIdentityUsesTheUntrimmedLowerCasedText();
 };
 
-void PoemListTest::choicesFromSettings_data()
+void LibraryControllerTest::choicesFromSettings_data()
 {
     QTest::addColumn<QVariant>("searchModeStored");
     QTest::addColumn<QVariant>("titleOnlyStored");
@@ -92,7 +92,7 @@ void PoemListTest::choicesFromSettings_data()
                                    << SearchMode::title << SortMode::missingText;
 }
 
-void PoemListTest::choicesFromSettings()
+void LibraryControllerTest::choicesFromSettings()
 {
     QFETCH(QVariant, searchModeStored);
     QFETCH(QVariant, titleOnlyStored);
@@ -104,16 +104,16 @@ void PoemListTest::choicesFromSettings()
         UserDefaults::setValue(QStringLiteral("searchTitleOnly"), titleOnlyStored);
     if (sortModeStored.isValid())
         UserDefaults::setValue(QStringLiteral("sortMode"), sortModeStored);
-    auto window = archive.window();
-    QTEST(window->searchMode(), "searchMode");
-    QTEST(window->sortMode(), "sortMode");
-    QCOMPARE(window->sidebarScope(), Scope::archive);
-    QVERIFY(!window->selectedCategory());
-    QVERIFY(!window->selectedPoemObjectID());
-    QVERIFY(window->searchText().isEmpty());
+    auto library = archive.controller();
+    QTEST(library->searchMode(), "searchMode");
+    QTEST(library->sortMode(), "sortMode");
+    QCOMPARE(library->sidebarScope(), Scope::archive);
+    QVERIFY(!library->selectedCategory());
+    QVERIFY(!library->selectedPoemObjectID());
+    QVERIFY(library->searchText().isEmpty());
 }
 
-void PoemListTest::search_data()
+void LibraryControllerTest::search_data()
 {
     QTest::addColumn<SearchMode>("mode");
     QTest::addColumn<QString>("query");
@@ -144,19 +144,19 @@ void PoemListTest::search_data()
     QTest::newRow("trash never found") << SearchMode::all << QStringLiteral("papierkorb") << QStringList{};
 }
 
-void PoemListTest::search()
+void LibraryControllerTest::search()
 {
     QFETCH(SearchMode, mode);
     QFETCH(QString, query);
     LibraryTestArchive archive;
     addSearchArchive(archive);
-    auto window = archive.window();
-    window->setSearchMode(mode);
-    window->setSearchText(query);
-    QTEST(rowTitles(*window), "titles");
+    auto library = archive.controller();
+    library->setSearchMode(mode);
+    library->setSearchText(query);
+    QTEST(rowTitles(*library), "titles");
 }
 
-void PoemListTest::sortOrders_data()
+void LibraryControllerTest::sortOrders_data()
 {
     QTest::addColumn<SortMode>("mode");
     QTest::addColumn<QStringList>("titles");
@@ -178,27 +178,27 @@ void PoemListTest::sortOrders_data()
                                                        "Straße bei Nacht", "Über die Brücke"};
 }
 
-void PoemListTest::sortOrders()
+void LibraryControllerTest::sortOrders()
 {
     QFETCH(SortMode, mode);
     LibraryTestArchive archive;
     addSearchArchive(archive);
-    auto window = archive.window();
-    window->reloadRows();
-    window->setSortMode(mode);
-    QTEST(rowTitles(*window), "titles");
+    auto library = archive.controller();
+    library->reloadRows();
+    library->setSortMode(mode);
+    QTEST(rowTitles(*library), "titles");
 }
 
-void PoemListTest::orderEqualsStoreSortFollowedByReSort_data()
+void LibraryControllerTest::orderEqualsStoreSortFollowedByReSort_data()
 {
     QTest::addColumn<SortMode>("mode");
-    for (const SortMode mode : ContentView::allCases<SortMode>())
-        QTest::newRow(qPrintable(ContentView::rawValue(mode))) << mode;
+    for (const SortMode mode : LibraryChoice::allCases<SortMode>())
+        QTest::newRow(qPrintable(LibraryChoice::rawValue(mode))) << mode;
 }
 
 // The list orders in memory; it must come out as the store's sort by the mode's descriptors
 // followed by the in-memory re-sort would.
-void PoemListTest::orderEqualsStoreSortFollowedByReSort()
+void LibraryControllerTest::orderEqualsStoreSortFollowedByReSort()
 {
     QFETCH(SortMode, mode);
     LibraryTestArchive archive;
@@ -220,49 +220,49 @@ void PoemListTest::orderEqualsStoreSortFollowedByReSort()
     }
     archive.save();
 
-    auto window = archive.window();
-    window->reloadRows();
-    window->setSortMode(mode);
+    auto library = archive.controller();
+    library->reloadRows();
+    library->setSortMode(mode);
     FetchRequest request = Poem::fetchRequest();
     request.predicate = PoemPredicates::inArchive();
-    request.sortDescriptors = ContentView::sortDescriptors(mode);
-    const QList<Poem*> expected = window->sortedPoems(archive.context().fetch(request));
+    request.sortDescriptors = LibraryController::sortDescriptors(mode);
+    const QList<Poem*> expected = library->sortedPoems(archive.context().fetch(request));
     QStringList expectedTitles;
     for (const Poem* poem : expected)
         expectedTitles << poem->title().value_or(QString());
-    QCOMPARE(rowTitles(*window), expectedTitles);
+    QCOMPARE(rowTitles(*library), expectedTitles);
 }
 
-void PoemListTest::countsFollowTheChosenCategory()
+void LibraryControllerTest::countsFollowTheChosenCategory()
 {
     LibraryTestArchive archive;
     addSearchArchive(archive);
-    auto window = archive.window();
-    window->reloadRows();
-    QCOMPARE(window->activePoemCount(), 5);
-    QCOMPARE(window->missingTextCount(), 2);
-    QCOMPARE(window->publishedCount(), 1);
-    QCOMPARE(window->podcastCount(), 1);
-    QCOMPARE(window->trashCount(), 1);
-    QCOMPARE(window->scopedActivePoemCount(), 5);
+    auto library = archive.controller();
+    library->reloadRows();
+    QCOMPARE(library->activePoemCount(), 5);
+    QCOMPARE(library->missingTextCount(), 2);
+    QCOMPARE(library->publishedCount(), 1);
+    QCOMPARE(library->podcastCount(), 1);
+    QCOMPARE(library->trashCount(), 1);
+    QCOMPARE(library->scopedActivePoemCount(), 5);
 
     // Categories are told apart exactly (after trimming): "natur" is not "Natur".
-    window->selectCategory(QStringLiteral("natur"));
-    QCOMPARE(window->scopedActivePoemCount(), 1);
-    QCOMPARE(window->scopedMissingTextCount(), 1);
-    QCOMPARE(window->scopedPublishedCount(), 0);
-    QCOMPARE(window->scopedPodcastCount(), 0);
-    QCOMPARE(window->activePoemCount(), 5); // the archive counts stay whole
+    library->selectCategory(QStringLiteral("natur"));
+    QCOMPARE(library->scopedActivePoemCount(), 1);
+    QCOMPARE(library->scopedMissingTextCount(), 1);
+    QCOMPARE(library->scopedPublishedCount(), 0);
+    QCOMPARE(library->scopedPodcastCount(), 0);
+    QCOMPARE(library->activePoemCount(), 5); // the archive counts stay whole
 
     // Scope and category combine.
-    window->selectScope(Scope::missingText);
-    QCOMPARE(rowTitles(*window), QStringList{"Gedicht 10"});
-    QCOMPARE(window->selectedCategory(), std::optional<QString>(QStringLiteral("natur")));
-    window->selectScope(Scope::published);
-    QVERIFY(window->rows().isEmpty());
+    library->selectScope(Scope::missingText);
+    QCOMPARE(rowTitles(*library), QStringList{"Gedicht 10"});
+    QCOMPARE(library->selectedCategory(), std::optional<QString>(QStringLiteral("natur")));
+    library->selectScope(Scope::published);
+    QVERIFY(library->rows().isEmpty());
 }
 
-void PoemListTest::categoryFilters_data()
+void LibraryControllerTest::categoryFilters_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QStringList>("poemCategories"); // "∅" for none
@@ -286,7 +286,7 @@ void PoemListTest::categoryFilters_data()
         << QStringList{"Ärger:2", "Gedicht 2:1", "Gedicht 10:1"} << QStringList{"Ärger", "Gedicht 2", "Gedicht 10"};
 }
 
-void PoemListTest::categoryFilters()
+void LibraryControllerTest::categoryFilters()
 {
     QFETCH(QStringList, stored);
     QFETCH(QStringList, poemCategories);
@@ -301,38 +301,38 @@ void PoemListTest::categoryFilters()
         archive.add(spec);
     }
     archive.save();
-    auto window = archive.window();
-    window->reloadRows();
-    QTEST(filterList(window->categoryFilters()), "filters");
+    auto library = archive.controller();
+    library->reloadRows();
+    QTEST(filterList(library->categoryFilters()), "filters");
     QTEST(UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList()), "storedAfter");
 }
 
-void PoemListTest::chosenCategoryDisappearsWithItsLastPoem()
+void LibraryControllerTest::chosenCategoryDisappearsWithItsLastPoem()
 {
     LibraryTestArchive archive;
     Poem* uncategorised = archive.add({.title = QStringLiteral("Ohne")});
     Poem* natural = archive.add({.title = QStringLiteral("Wald"), .category = QStringLiteral("Natur")});
     archive.save();
-    auto window = archive.window();
+    auto library = archive.controller();
 
-    window->selectCategory(QString());
-    QCOMPARE(rowTitles(*window), QStringList{"Ohne"});
-    QCOMPARE(window->resultSummaryText(), L10n::format(L10n::localized("%d Gedicht in %@"), 1,
+    library->selectCategory(QString());
+    QCOMPARE(rowTitles(*library), QStringList{"Ohne"});
+    QCOMPARE(library->resultSummaryText(), L10n::format(L10n::localized("%d Gedicht in %@"), 1,
                                                         L10n::localized("Ohne Kategorie")));
     uncategorised->setCategory(QStringLiteral("Stadt"));
-    window->reloadRows();
-    QVERIFY(!window->selectedCategory()); // its filter is gone
+    library->reloadRows();
+    QVERIFY(!library->selectedCategory()); // its filter is gone
 
     // A named category survives: the stored list keeps it with the count 0.
-    window->selectCategory(QStringLiteral("Natur"));
+    library->selectCategory(QStringLiteral("Natur"));
     natural->setCategory(std::nullopt);
-    window->reloadRows();
-    QCOMPARE(window->selectedCategory(), std::optional<QString>(QStringLiteral("Natur")));
-    QVERIFY(window->rows().isEmpty());
-    QCOMPARE(window->resultSummaryText(), L10n::format(L10n::localized("%d Gedichte in %@"), 0, QStringLiteral("Natur")));
+    library->reloadRows();
+    QCOMPARE(library->selectedCategory(), std::optional<QString>(QStringLiteral("Natur")));
+    QVERIFY(library->rows().isEmpty());
+    QCOMPARE(library->resultSummaryText(), L10n::format(L10n::localized("%d Gedichte in %@"), 0, QStringLiteral("Natur")));
 }
 
-void PoemListTest::rowTexts()
+void LibraryControllerTest::rowTexts()
 {
     LibraryTestArchive archive;
     archive.add({.title = QStringLiteral("  Zwei\nZeilen  "), .text = QStringLiteral("Erste Zeile\n\nzweite"),
@@ -340,11 +340,11 @@ void PoemListTest::rowTexts()
                  .date = QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC)});
     archive.add({.title = std::nullopt, .text = QStringLiteral(" \n ")});
     archive.save();
-    auto window = archive.window();
-    window->setSortMode(SortMode::title);
-    QCOMPARE(window->rows().size(), 2);
+    auto library = archive.controller();
+    library->setSortMode(SortMode::title);
+    QCOMPARE(library->rows().size(), 2);
 
-    const ContentView::PoemRow& untitled = window->rows().at(0);
+    const PoemRow& untitled = library->rows().at(0);
     QCOMPARE(untitled.title, QString());
     QCOMPARE(untitled.dateText, L10n::localized("unbekannt"));
     QCOMPARE(untitled.category, QString());
@@ -352,7 +352,7 @@ void PoemListTest::rowTexts()
     QCOMPARE(untitled.statusText, L10n::localized("Entwurf"));
     QVERIFY(!untitled.hasText);
 
-    const ContentView::PoemRow& full = window->rows().at(1);
+    const PoemRow& full = library->rows().at(1);
     QCOMPARE(full.title, QStringLiteral("Zwei Zeilen"));
     QCOMPARE(full.dateText, QStringLiteral("12.03.2024"));
     QCOMPARE(full.category, QStringLiteral("Natur"));
@@ -363,7 +363,7 @@ void PoemListTest::rowTexts()
     QVERIFY(!full.objectID.isTemporaryID());
 }
 
-void PoemListTest::excerpt_data()
+void LibraryControllerTest::excerpt_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("excerpt");
@@ -384,13 +384,13 @@ void PoemListTest::excerpt_data()
     QTest::newRow("emoji sequences") << family.repeated(130) << family.repeated(117) + QStringLiteral("...");
 }
 
-void PoemListTest::excerpt()
+void LibraryControllerTest::excerpt()
 {
     QFETCH(QString, text);
-    QTEST(ContentView::poemExcerpt(text.isNull() ? std::optional<QString>() : text), "excerpt");
+    QTEST(LibraryController::poemExcerpt(text.isNull() ? std::optional<QString>() : text), "excerpt");
 }
 
-void PoemListTest::statusText_data()
+void LibraryControllerTest::statusText_data()
 {
     QTest::addColumn<bool>("published");
     QTest::addColumn<bool>("podcast");
@@ -403,18 +403,18 @@ void PoemListTest::statusText_data()
     QTest::newRow("draft") << false << false << QStringLiteral("Entwurf") << QStringLiteral("Draft");
 }
 
-void PoemListTest::statusText()
+void LibraryControllerTest::statusText()
 {
     QFETCH(bool, published);
     QFETCH(bool, podcast);
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
-    QTEST(ContentView::poemStatusText(published, podcast), "german");
+    QTEST(LibraryController::poemStatusText(published, podcast), "german");
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
-    QTEST(ContentView::poemStatusText(published, podcast), "english");
+    QTEST(LibraryController::poemStatusText(published, podcast), "english");
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
 }
 
-void PoemListTest::resultSummary_data()
+void LibraryControllerTest::resultSummary_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<Scope>("scope");
@@ -440,35 +440,35 @@ void PoemListTest::resultSummary_data()
     QTest::newRow("podcast") << QString() << Scope::podcast << "*" << true << QStringLiteral("1 Podcast-Gedicht");
 }
 
-void PoemListTest::resultSummary()
+void LibraryControllerTest::resultSummary()
 {
     QFETCH(QString, search);
     QFETCH(Scope, scope);
     QFETCH(QString, category);
     LibraryTestArchive archive;
     addSearchArchive(archive);
-    auto window = archive.window();
-    window->selectScope(scope);
+    auto library = archive.controller();
+    library->selectScope(scope);
     if (category != u"*")
-        window->selectCategory(category);
-    window->setSearchText(search);
-    QTEST(window->showsResultSummary(), "shown");
-    if (window->showsResultSummary())
-        QTEST(window->resultSummaryText(), "summary");
+        library->selectCategory(category);
+    library->setSearchText(search);
+    QTEST(library->showsResultSummary(), "shown");
+    if (library->showsResultSummary())
+        QTEST(library->resultSummaryText(), "summary");
 }
 
-void PoemListTest::listIdentityUsesTheUntrimmedLowerCasedText()
+void LibraryControllerTest::listIdentityUsesTheUntrimmedLowerCasedText()
 {
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Ohne Kategorie")});
-    auto window = archive.window();
-    window->setSearchText(QStringLiteral(" Über "));
-    window->selectCategory(QString());
-    QCOMPARE(window->listIdentity(), QStringLiteral("Titel|Archiv|| über |Zuletzt geändert"));
-    window->selectCategory(std::nullopt);
-    window->setSortMode(SortMode::date);
-    QCOMPARE(window->listIdentity(), QStringLiteral("Titel|Archiv|*| über |Datum"));
+    auto library = archive.controller();
+    library->setSearchText(QStringLiteral(" Über "));
+    library->selectCategory(QString());
+    QCOMPARE(library->listIdentity(), QStringLiteral("Titel|Archiv|| über |Zuletzt geändert"));
+    library->selectCategory(std::nullopt);
+    library->setSortMode(SortMode::date);
+    QCOMPARE(library->listIdentity(), QStringLiteral("Titel|Archiv|*| über |Datum"));
 }
 
-QTEST_MAIN(PoemListTest)
-#include "tst_PoemList.moc"
+QTEST_MAIN(LibraryControllerTest)
+#include "tst_LibraryController.moc"

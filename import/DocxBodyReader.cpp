@@ -1,0 +1,435 @@
+#include "import/DocxBodyReader.h"
+
+#include "platform/RichTextFormat.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace DocxParts {
+
+namespace {
+
+class BodyReader {
+public:
+    BodyReader(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
+               QTextDocument& document)
+        : m_package(package)
+        , m_styles(styles)
+        , m_rels(std::move(rels))
+        , m_mainFolder(std::move(mainFolder))
+        , m_cursor(&document)
+    {
+    }
+
+    void read(const QByteArray& bytes)
+    {
+        // One edit block: the cursor then does not lay out the text after every insertion.
+        m_cursor.beginEditBlock();
+        m_xml.addData(bytes);
+        enterRoot(m_xml);
+        while (m_xml.readNextStartElement()) {
+            if (wordName(m_xml) == u"body")
+                readBlocks(0);
+            else
+                m_xml.skipCurrentElement();
+        }
+        m_cursor.endEditBlock();
+        checkFinished(m_xml);
+    }
+
+private:
+    struct Item {
+        QString text;
+        QTextCharFormat format;
+        std::optional<RichTextFormat::Picture> picture;
+    };
+
+    struct Paragraph {
+        QString style;
+        ParaProps props;
+        RunProps markProps;
+        QList<Item> items;
+    };
+
+    // Run-level state: the properties of the run and the text gathered so far.
+    struct Run {
+        QTextCharFormat format;
+        QString text;
+    };
+
+    static bool isContainer(QStringView name)
+    {
+        return name == u"ins" || name == u"moveTo" || name == u"smartTag" || name == u"sdt" || name == u"sdtContent"
+            || name == u"customXml" || name == u"hyperlink" || name == u"fldSimple" || name == u"dir"
+            || name == u"bdo";
+    }
+
+    bool isAlternateContent() const
+    {
+        return m_xml.namespaceUri() == compatibilityNamespace && m_xml.name() == u"AlternateContent";
+    }
+
+    // Of mc:AlternateContent only the first choice is read (the drawing, not its fallback);
+    // handle() reads the children of that choice.
+    template<typename Handler>
+    void readFirstChoice(Handler handle)
+    {
+        bool done = false;
+        while (m_xml.readNextStartElement()) {
+            if (!done && m_xml.namespaceUri() == compatibilityNamespace && m_xml.name() == u"Choice") {
+                done = true;
+                handle();
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+    }
+
+    // Body, table, row, cell, content control: everything that holds paragraphs.
+    void readBlocks(int depth)
+    {
+        while (m_xml.readNextStartElement()) {
+            const QStringView name = wordName(m_xml);
+            if (name == u"p")
+                readParagraph(depth + 1);
+            else if (depth < maxNesting
+                     && (name == u"tbl" || name == u"tr" || name == u"tc" || name == u"sdt" || name == u"sdtContent"
+                         || name == u"customXml" || name == u"ins" || name == u"moveTo"))
+                readBlocks(depth + 1);
+            else
+                m_xml.skipCurrentElement();
+        }
+    }
+
+    void readParagraph(int depth)
+    {
+        Paragraph p;
+        p.style = m_styles.defaultParagraphStyle();
+        readInline(p, depth);
+        emitParagraph(p);
+    }
+
+    void readInline(Paragraph& p, int depth)
+    {
+        while (m_xml.readNextStartElement()) {
+            const QStringView name = wordName(m_xml);
+            if (name == u"pPr") {
+                const QString style = readParaProps(m_xml, p.props, &p.markProps);
+                if (!style.isEmpty())
+                    p.style = style;
+            } else if (name == u"r") {
+                readRun(p, depth + 1);
+            } else if (depth < maxNesting && isContainer(name)) {
+                readInline(p, depth + 1);
+            } else if (depth < maxNesting && isAlternateContent()) {
+                readFirstChoice([&] { readInline(p, depth + 1); });
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+    }
+
+    void readRun(Paragraph& p, int depth)
+    {
+        Run run;
+        RunProps direct;
+        QString characterStyle;
+        bool formatted = false;
+        auto ensureFormat = [&] {
+            if (formatted)
+                return;
+            RunProps effective = m_styles.defaultRun();
+            effective.overlay(m_styles.paragraphRun(p.style));
+            if (!characterStyle.isEmpty())
+                effective.overlay(m_styles.characterRun(characterStyle));
+            effective.overlay(direct);
+            run.format = effective.format();
+            formatted = true;
+        };
+        readRunContent(p, run, depth, [&](QXmlStreamReader& xml) {
+            characterStyle = readRunProps(xml, direct);
+            formatted = false;
+        }, ensureFormat);
+        flushText(p, run);
+    }
+
+    template<typename PropsReader, typename EnsureFormat>
+    void readRunContent(Paragraph& p, Run& run, int depth, PropsReader readProps, EnsureFormat ensureFormat)
+    {
+        while (m_xml.readNextStartElement()) {
+            const QStringView name = wordName(m_xml);
+            if (name == u"rPr") {
+                readProps(m_xml);
+                continue;
+            }
+            ensureFormat();
+            if (name == u"t") {
+                appendText(run, m_xml.readElementText(QXmlStreamReader::SkipChildElements));
+            } else if (name == u"tab" || name == u"ptab") {
+                run.text += u'\t';
+                m_xml.skipCurrentElement();
+            } else if (name == u"br" || name == u"cr") {
+                // A page or column break is a form feed (white space), a line break U+2028.
+                const QStringView type = wordAttribute(m_xml, u"type");
+                if (type == u"page" || type == u"column") {
+                    run.text += QChar(u'\f');
+                } else {
+                    countLine();
+                    run.text += QChar::LineSeparator;
+                }
+                m_xml.skipCurrentElement();
+            } else if (name == u"noBreakHyphen") {
+                run.text += QChar(0x2011);
+                m_xml.skipCurrentElement();
+            } else if (name == u"softHyphen") {
+                run.text += QChar::SoftHyphen;
+                m_xml.skipCurrentElement();
+            } else if (name == u"drawing") {
+                flushText(p, run);
+                readDrawing(p);
+            } else if (name == u"pict") {
+                flushText(p, run);
+                readVml(p);
+            } else if (depth < maxNesting && isAlternateContent()) {
+                readFirstChoice([&] { readRunContent(p, run, depth + 1, readProps, ensureFormat); });
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+    }
+
+    void flushText(Paragraph& p, Run& run)
+    {
+        if (run.text.isEmpty())
+            return;
+        addItem(p, Item{run.text, run.format, std::nullopt});
+        run.text.clear();
+    }
+
+    // Line breaks inside text stay inside the paragraph (as U+2028), like w:br.
+    void appendText(Run& run, QString text)
+    {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        for (QChar& c : text) {
+            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator)
+                c = QChar::LineSeparator;
+            if (c == QChar::LineSeparator || c == QChar(0x0085))
+                countLine();
+        }
+        run.text += text;
+    }
+
+    void countLine()
+    {
+        if (++m_lines > DocxReader::maxLines)
+            throw Error(tooLongMessage());
+    }
+
+    void addItem(Paragraph& p, Item item)
+    {
+        if (++m_items > DocxReader::maxRuns)
+            throw Error(tooLongMessage());
+        p.items.append(std::move(item));
+    }
+
+    // Visits every element inside the current one, except the subtrees named `skipped`
+    // (text boxes, whose text this reader leaves out).
+    template<typename Visit>
+    void walkInside(QStringView skipped, Visit visit)
+    {
+        int depth = 1;
+        while (depth > 0 && !m_xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                if (m_xml.name() == skipped) {
+                    m_xml.skipCurrentElement();
+                    continue;
+                }
+                ++depth;
+                visit(m_xml.name());
+            } else if (token == QXmlStreamReader::EndElement) {
+                --depth;
+            }
+        }
+    }
+
+    // A DrawingML object: its pictures (a:blip r:embed) at the size the document shows
+    // them (wp:extent, in EMU).
+    void readDrawing(Paragraph& p)
+    {
+        QStringList embeds;
+        std::optional<QSizeF> extent;
+        walkInside(u"txbxContent", [&](QStringView name) {
+            if (name == u"extent" && !extent) {
+                const auto cx = number(m_xml.attributes().value(QLatin1String("cx")));
+                const auto cy = number(m_xml.attributes().value(QLatin1String("cy")));
+                if (cx && cy)
+                    extent = QSizeF(*cx / 12700.0, *cy / 12700.0);
+            } else if (name == u"blip") {
+                const QStringView embed = relationshipAttribute(m_xml, u"embed");
+                if (!embed.isEmpty())
+                    embeds.append(embed.toString());
+            }
+        });
+        for (const QString& embed : embeds)
+            addPicture(p, embed, embeds.size() == 1 ? extent : std::nullopt);
+    }
+
+    // A VML picture (older documents): v:imagedata r:id, sized by the shape's style.
+    void readVml(Paragraph& p)
+    {
+        QStringList ids;
+        std::optional<QSizeF> size;
+        walkInside(u"textbox", [&](QStringView name) {
+            if (name == u"shape" && !size) {
+                size = vmlSize(m_xml.attributes().value(QLatin1String("style")));
+            } else if (name == u"imagedata") {
+                const QStringView id = relationshipAttribute(m_xml, u"id");
+                if (!id.isEmpty())
+                    ids.append(id.toString());
+            }
+        });
+        for (const QString& id : ids)
+            addPicture(p, id, ids.size() == 1 ? size : std::nullopt);
+    }
+
+    static std::optional<QSizeF> vmlSize(QStringView style)
+    {
+        std::optional<double> width, height;
+        for (QStringView declaration : style.split(u';')) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon < 0)
+                continue;
+            const QStringView key = declaration.left(colon).trimmed();
+            QStringView value = declaration.mid(colon + 1).trimmed();
+            if (!value.endsWith(u"pt"))
+                continue;
+            value.chop(2);
+            if (key == u"width")
+                width = number(value);
+            else if (key == u"height")
+                height = number(value);
+        }
+        if (width && height)
+            return QSizeF(*width, *height);
+        return std::nullopt;
+    }
+
+    void addPicture(Paragraph& p, const QString& relationshipId, std::optional<QSizeF> shownSize)
+    {
+        const auto rel = m_rels.constFind(relationshipId);
+        if (rel == m_rels.constEnd() || rel->external)
+            return;
+        const QString partName = resolvePartName(m_mainFolder, rel->target);
+        if (partName.isEmpty())
+            return;
+
+        QByteArray bytes;
+        if (const auto cached = m_pictureBytes.constFind(partName); cached != m_pictureBytes.constEnd()) {
+            bytes = *cached;
+        } else {
+            if (m_pictureByteTotal >= DocxReader::pictureByteBudget)
+                return;
+            const std::optional<QByteArray> read = m_package.read(partName);
+            if (!read)
+                return;
+            m_pictureByteTotal += read->size();
+            if (m_pictureByteTotal > DocxReader::pictureByteBudget)
+                return;
+            bytes = *read;
+            m_pictureBytes.insert(partName, bytes);
+        }
+
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize pixels = reader.size();
+        if (!pixels.isValid() || pixels.isEmpty())
+            return;
+        const qint64 count = qint64(pixels.width()) * pixels.height();
+        if (count > DocxReader::picturePixelBudget - m_pixelTotal)
+            return;
+        m_pixelTotal += count;
+
+        RichTextFormat::Picture picture;
+        picture.fileName = partName.mid(partName.lastIndexOf(u'/') + 1);
+        picture.typeIdentifier = typeIdentifier(bytes);
+        if (picture.typeIdentifier.isEmpty()) {
+            // Formats the stored rich text does not keep as they are become PNG.
+            const QImage image = QImage::fromData(bytes);
+            if (image.isNull())
+                return;
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            if (!image.save(&png, "PNG"))
+                return;
+            bytes = png.data();
+            picture.typeIdentifier = QStringLiteral("public.png");
+            const qsizetype dot = picture.fileName.lastIndexOf(u'.');
+            picture.fileName = (dot > 0 ? picture.fileName.left(dot) : picture.fileName) + QStringLiteral(".png");
+        }
+        picture.data = bytes;
+        if (shownSize && shownSize->width() > 0 && shownSize->height() > 0)
+            picture.displaySize = *shownSize;
+        else if (const auto natural = RichTextFormat::naturalSizeInPoints(bytes))
+            picture.displaySize = *natural;
+        else
+            return;
+        addItem(p, Item{QString(), QTextCharFormat(), picture});
+    }
+
+    void emitParagraph(const Paragraph& p)
+    {
+        countLine();
+        ParaProps props = m_styles.defaultPara();
+        props.overlay(m_styles.paragraphPara(p.style));
+        props.overlay(p.props);
+        RunProps mark = m_styles.defaultRun();
+        mark.overlay(m_styles.paragraphRun(p.style));
+        mark.overlay(p.markProps);
+
+        if (m_firstBlock) {
+            m_cursor.setBlockFormat(props.format());
+            m_cursor.setBlockCharFormat(mark.format());
+            m_firstBlock = false;
+        } else {
+            m_cursor.insertBlock(props.format(), mark.format());
+        }
+        for (const Item& item : p.items) {
+            if (item.picture)
+                RichTextFormat::insertPicture(m_cursor, *item.picture);
+            else
+                m_cursor.insertText(item.text, item.format);
+        }
+    }
+
+    Package& m_package;
+    StyleSheet& m_styles;
+    QHash<QString, Relationship> m_rels;
+    QString m_mainFolder;
+    QXmlStreamReader m_xml;
+    QTextCursor m_cursor;
+    bool m_firstBlock = true;
+    QHash<QString, QByteArray> m_pictureBytes;
+    qint64 m_pictureByteTotal = 0;
+    qint64 m_pixelTotal = 0;
+    qint64 m_lines = 0;
+    qint64 m_items = 0;
+};
+
+} // namespace
+
+void readBody(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
+              const QByteArray& bytes, QTextDocument& document)
+{
+    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), document);
+    reader.read(bytes);
+}
+
+} // namespace DocxParts

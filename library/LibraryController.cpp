@@ -1,0 +1,601 @@
+#include "library/LibraryController.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "app/PoemPredicates.h"
+#include "app/TitleKey.h"
+#include "backup_export/BackupExporter.h"
+#include "import/CSVImporter.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
+#include "library/MediumDateFormatter.h"
+#include "library/PoemExcerpt.h"
+#include "library/PoemSearchIndex.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSearchModeKey = QStringLiteral("searchMode");
+const QString kSearchTitleOnlyKey = QStringLiteral("searchTitleOnly");
+const QString kSortModeKey = QStringLiteral("sortMode");
+const QString kPoemCategoriesKey = QStringLiteral("poemCategories");
+
+using Entry = PoemSearchIndex::Entry;
+
+// The category filters of the poems not in the trash (their category keys with counts), with
+// the stored category list merged in and written back normalised.
+QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::CategoryCount>& counts)
+{
+    QList<CategoryFilter> filters;
+    QSet<QString> present;
+    for (const PoemSearchIndex::CategoryCount& c : counts) {
+        filters.append({c.name, c.count});
+        present.insert(PoemSearchIndex::comparable(c.name));
+    }
+
+    const std::optional<QStringList> storedRaw = UserDefaults::stringList(kPoemCategoriesKey);
+    QStringList merged = AppPreferences::normalizedCategories(storedRaw.value_or(QStringList()));
+    for (const CategoryFilter& filter : filters) {
+        if (!filter.name.isEmpty())
+            merged.append(filter.name);
+    }
+    const QStringList stored = AppPreferences::normalizedCategories(merged);
+    if (storedRaw.value_or(QStringList()) != stored)
+        UserDefaults::setValue(kPoemCategoriesKey, stored);
+
+    for (const QString& name : stored) {
+        if (!present.contains(PoemSearchIndex::comparable(name))) {
+            present.insert(PoemSearchIndex::comparable(name));
+            filters.append({name, 0});
+        }
+    }
+
+    std::stable_sort(filters.begin(), filters.end(),
+                     [](const CategoryFilter& a, const CategoryFilter& b) {
+                         if (a.name.isEmpty() != b.name.isEmpty())
+                             return b.name.isEmpty();
+                         if (a.count != b.count)
+                             return a.count > b.count;
+                         return AppPreferences::localizedStandardCompare(a.displayName(), b.displayName()) < 0;
+                     });
+    return filters;
+}
+
+} // namespace
+
+LibraryController::LibraryController(ManagedObjectContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_index(std::make_unique<PoemSearchIndex>())
+    , m_dateFormatter(std::make_unique<MediumDateFormatter>())
+{
+    // The choices the last window left behind.
+    if (const std::optional<QString> stored = UserDefaults::string(kSearchModeKey);
+        stored && LibraryChoice::fromRawValue<SearchMode>(*stored)) {
+        m_searchMode = *LibraryChoice::fromRawValue<SearchMode>(*stored);
+    } else {
+        m_searchMode = AppPreferences::searchTitleOnly() ? SearchMode::title : SearchMode::all;
+    }
+    m_sortMode = LibraryChoice::fromRawValue<PoemSortMode>(UserDefaults::string(kSortModeKey).value_or(QString()))
+                     .value_or(PoemSortMode::updated);
+}
+
+LibraryController::~LibraryController() = default;
+
+// --- Categories -------------------------------------------------------------------------
+
+QString LibraryController::displayCategoryName(const QString& name)
+{
+    return CategoryFilter{name, 0}.displayName();
+}
+
+bool LibraryController::sameCategoryName(const QString& a, const QString& b)
+{
+    return a == b || PoemSearchIndex::comparable(a) == PoemSearchIndex::comparable(b);
+}
+
+// --- Choices --------------------------------------------------------------------------
+
+void LibraryController::setSearchText(const QString& text)
+{
+    m_searchText = text;
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+}
+
+void LibraryController::setSearchMode(SearchMode mode)
+{
+    if (mode == m_searchMode)
+        return;
+    m_searchMode = mode;
+    persistSearchMode();
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+}
+
+void LibraryController::setSortMode(PoemSortMode mode)
+{
+    if (mode == m_sortMode)
+        return;
+    m_sortMode = mode;
+    persistSortMode();
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+}
+
+void LibraryController::persistSearchMode()
+{
+    UserDefaults::setValue(kSearchModeKey, LibraryChoice::rawValue(m_searchMode));
+    UserDefaults::setValue(kSearchTitleOnlyKey, m_searchMode == SearchMode::title);
+}
+
+void LibraryController::persistSortMode()
+{
+    UserDefaults::setValue(kSortModeKey, LibraryChoice::rawValue(m_sortMode));
+}
+
+void LibraryController::selectScope(SidebarScope scope)
+{
+    m_sidebarScope = scope;
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+}
+
+void LibraryController::selectCategory(const std::optional<QString>& category)
+{
+    m_selectedCategory = category;
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+}
+
+void LibraryController::selectPoem(const ObjectID& objectID)
+{
+    if (m_selectedPoemObjectID == objectID)
+        return;
+    m_selectedPoemObjectID = objectID;
+    refreshViews();
+}
+
+void LibraryController::clearSelection()
+{
+    m_selectedPoemObjectID.reset();
+    refreshViews();
+}
+
+void LibraryController::setScanStatus(const std::optional<QString>& status)
+{
+    m_scanStatus = status;
+    refreshViews();
+}
+
+void LibraryController::setScanningFolder(bool scanning)
+{
+    m_isScanningFolder = scanning;
+    refreshViews();
+}
+
+void LibraryController::setLastBackupURL(const std::optional<QString>& path)
+{
+    m_lastBackupURL = path;
+    refreshViews();
+}
+
+void LibraryController::setWriterModeActive(bool active)
+{
+    if (active == m_isWriterModeActive)
+        return;
+    m_isWriterModeActive = active;
+    emit writerModeChanged(active);
+    refreshViews();
+}
+
+void LibraryController::setShowImportReview(bool shown)
+{
+    if (shown == m_showImportReview)
+        return;
+    m_showImportReview = shown;
+    if (!shown) {
+        refreshImportUndoFlag();
+        refreshImportReportFlag();
+        reloadRows();
+        refreshTrashCount();
+    }
+    refreshViews();
+}
+
+// --- The list -------------------------------------------------------------------------
+
+void LibraryController::reloadRows()
+{
+    QList<Poem*> active;
+    try {
+        FetchRequest request = Poem::fetchRequest();
+        request.predicate = PoemPredicates::inArchive();
+        active = m_context.fetch(request); // ordered by the index: newest change first
+    } catch (const quill::Error&) {
+        return; // the list keeps what it shows
+    }
+    refreshTrashCount();
+
+    m_index->update(active);
+    const PoemSearchIndex::Counts& archive = m_index->archiveCounts();
+    m_activePoemCount = archive.active;
+    m_missingTextCount = archive.missingText;
+    m_publishedCount = archive.published;
+    m_podcastCount = archive.podcast;
+
+    m_categoryFilters = categoryFiltersOf(m_index->categoryCounts());
+    if (m_selectedCategory) {
+        const bool stillThere = std::any_of(m_categoryFilters.cbegin(), m_categoryFilters.cend(), [&](const CategoryFilter& f) {
+            return sameCategoryName(f.name, *m_selectedCategory);
+        });
+        if (!stillThere)
+            m_selectedCategory.reset();
+    }
+
+    const PoemSearchIndex::Filter filter =
+        PoemSearchIndex::makeFilter(m_searchText, m_searchMode, m_selectedCategory, m_sidebarScope);
+    const PoemSearchIndex::Counts scoped =
+        filter.comparableCategory ? m_index->countsIn(*filter.comparableCategory) : archive;
+    m_scopedActivePoemCount = scoped.active;
+    m_scopedMissingTextCount = scoped.missingText;
+    m_scopedPublishedCount = scoped.published;
+    m_scopedPodcastCount = scoped.podcast;
+
+    const QList<Entry*> shown = m_index->filterAndOrder(filter, m_sortMode);
+
+    PoemSearchIndex::RowTexts texts;
+    texts.unknownDate = L10n::localized(QStringLiteral("unbekannt"));
+    texts.noText = L10n::localized(QStringLiteral("Noch kein Gedichttext hinterlegt."));
+    texts.statusTexts[0] = poemStatusText(false, false);
+    texts.statusTexts[1] = poemStatusText(false, true);
+    texts.statusTexts[2] = poemStatusText(true, false);
+    texts.statusTexts[3] = poemStatusText(true, true);
+    texts.dateFormatter = m_dateFormatter.get();
+    m_index->setRowTexts(texts);
+    QList<PoemRow> rows;
+    rows.reserve(shown.size());
+    for (Entry* entry : shown)
+        rows.append(m_index->row(*entry));
+    m_rows = std::move(rows);
+    ++m_rowsRevision;
+    refreshViews();
+}
+
+void LibraryController::refreshTrashCount()
+{
+    try {
+        FetchRequest request = Poem::fetchRequest();
+        request.predicate = PoemPredicates::inTrash();
+        m_trashCount = m_context.count(request);
+    } catch (const quill::Error&) {
+        m_trashCount = 0;
+    }
+}
+
+QList<Poem*> LibraryController::fetchAllPoems(bool includeDeleted) const
+{
+    try {
+        FetchRequest request = Poem::fetchRequest();
+        if (!includeDeleted)
+            request.predicate = PoemPredicates::inArchive();
+        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        return m_context.fetch(request);
+    } catch (const quill::Error&) {
+        return {};
+    }
+}
+
+bool LibraryController::hasUsableText(const Poem& poem)
+{
+    return !poem.text().value_or(QString()).trimmed().isEmpty();
+}
+
+QString LibraryController::poemExcerpt(const std::optional<QString>& text)
+{
+    const QString excerpt = PoemExcerpt::make(text.value_or(QString()));
+    return excerpt.isEmpty() ? L10n::localized(QStringLiteral("Noch kein Gedichttext hinterlegt.")) : excerpt;
+}
+
+QString LibraryController::poemStatusText(const Poem& poem)
+{
+    return poemStatusText(poem.isPublished(), poem.inPodcast());
+}
+
+QString LibraryController::poemStatusText(bool isPublished, bool inPodcast)
+{
+    if (isPublished && inPodcast)
+        return L10n::localized(QStringLiteral("Veröffentlicht")) + QStringLiteral(" · ")
+            + L10n::localized(QStringLiteral("Podcast"));
+    if (isPublished)
+        return L10n::localized(QStringLiteral("Veröffentlicht"));
+    if (inPodcast)
+        return QStringLiteral("Podcast");
+    return L10n::localized(QStringLiteral("Entwurf"));
+}
+
+QString LibraryController::listIdentity() const
+{
+    return LibraryChoice::rawValue(m_searchMode) + QLatin1Char('|') + LibraryChoice::rawValue(m_sidebarScope) + QLatin1Char('|')
+        + m_selectedCategory.value_or(QStringLiteral("*")) + QLatin1Char('|') + m_searchText.toLower()
+        + QLatin1Char('|') + LibraryChoice::rawValue(m_sortMode);
+}
+
+bool LibraryController::showsResultSummary() const
+{
+    return !m_searchText.trimmed().isEmpty() || m_sidebarScope != SidebarScope::archive
+        || m_selectedCategory.has_value();
+}
+
+QString LibraryController::resultSummaryText() const
+{
+    const int n = int(m_rows.size());
+    const bool one = n == 1;
+    const auto pick = [one](const char* plural, const char* singular) {
+        return L10n::localized(QString::fromUtf8(one ? singular : plural));
+    };
+    if (!m_searchText.trimmed().isEmpty()) {
+        if (m_activePoemCount > 0)
+            return L10n::format(pick("%d von %d Gedichte gefunden", "%d von %d Gedicht gefunden"), n,
+                                m_activePoemCount);
+        return L10n::format(pick("%d Gedichte gefunden", "%d Gedicht gefunden"), n);
+    }
+    if (m_selectedCategory)
+        return L10n::format(pick("%d Gedichte in %@", "%d Gedicht in %@"), n,
+                            displayCategoryName(*m_selectedCategory));
+    switch (m_sidebarScope) {
+    case SidebarScope::missingText:
+        return L10n::format(pick("%d Gedichte ohne Text", "%d Gedicht ohne Text"), n);
+    case SidebarScope::published:
+        return L10n::format(pick("%d veröffentlichte Gedichte", "%d veröffentlichte Gedicht"), n);
+    case SidebarScope::podcast:
+        return L10n::format(pick("%d Podcast-Gedichte", "%d Podcast-Gedicht"), n);
+    case SidebarScope::archive:
+        break;
+    }
+    return QString();
+}
+
+QList<CategoryFilter> LibraryController::makeCategoryFilters(const QList<Poem*>& poems)
+{
+    // Category keys equal as plain strings share one count; the first form met names it.
+    std::vector<PoemSearchIndex::CategoryCount> counts;
+    QHash<QString, size_t> indexByKey;
+    for (const Entry* entry : m_index->entries(poems)) {
+        const QString key = PoemSearchIndex::comparable(entry->categoryKey);
+        const auto it = indexByKey.constFind(key);
+        if (it != indexByKey.constEnd()) {
+            ++counts[*it].count;
+        } else {
+            indexByKey.insert(key, counts.size());
+            counts.push_back({entry->categoryKey, 1});
+        }
+    }
+    return categoryFiltersOf(counts);
+}
+
+QList<SortDescriptor> LibraryController::sortDescriptors(PoemSortMode mode)
+{
+    switch (mode) {
+    case PoemSortMode::updated:
+    case PoemSortMode::missingText:
+        return {SortDescriptor(QStringLiteral("updatedAt"), false)};
+    case PoemSortMode::title:
+        return {SortDescriptor(QStringLiteral("titleNormalized"), true)};
+    case PoemSortMode::category:
+        return {SortDescriptor(QStringLiteral("category"), true), SortDescriptor(QStringLiteral("titleNormalized"), true)};
+    case PoemSortMode::date:
+        return {SortDescriptor(QStringLiteral("date"), false)};
+    }
+    return {};
+}
+
+QList<Poem*> LibraryController::sortedPoems(const QList<Poem*>& poems)
+{
+    QList<Entry*> entries = m_index->entries(poems);
+    m_index->reSort(entries, m_sortMode);
+    QList<Poem*> result;
+    result.reserve(entries.size());
+    for (const Entry* entry : entries)
+        result.append(entry->poem);
+    return result;
+}
+
+// --- Poem actions ---------------------------------------------------------------------
+
+bool LibraryController::save()
+{
+    try {
+        m_context.save();
+        return true;
+    } catch (const quill::Error& error) {
+        setScanStatus(L10n::localizedFormat(QStringLiteral("Speichern fehlgeschlagen: %@"), error.description()));
+        return false;
+    }
+}
+
+void LibraryController::addPoem()
+{
+    const QDateTime now = quill::Clock::nowUtc();
+    Poem* poem = m_context.insertNewPoem();
+    poem->setId(QUuid::createUuid());
+    poem->setTitle(QString());
+    poem->setTitleNormalized(QString());
+    poem->setDate(now);
+    poem->setCreatedAt(now);
+    poem->setUpdatedAt(now);
+    poem->setDeletedAt(std::nullopt);
+    poem->setIsPublished(false);
+    poem->setInPodcast(false);
+    save();
+    m_selectedPoemObjectID = poem->objectID();
+    if (m_opensNewPoemsInWriterMode && !m_isWriterModeActive) {
+        m_isWriterModeActive = true;
+        emit writerModeChanged(true);
+    }
+    reloadRows();
+}
+
+void LibraryController::duplicatePoem(Poem& source)
+{
+    std::optional<QByteArray> richText;
+    try {
+        richText = source.richTextData();
+    } catch (const quill::Error& error) {
+        setScanStatus(error.description());
+        return;
+    }
+    const QDateTime now = quill::Clock::nowUtc();
+    QString base = source.title().value_or(QString()).trimmed();
+    if (base.isEmpty())
+        base = L10n::localized(QStringLiteral("Gedicht"));
+    const QString title = L10n::localizedFormat(QStringLiteral("%@ Kopie"), base);
+
+    Poem* copy = m_context.insertNewPoem();
+    copy->setId(QUuid::createUuid());
+    copy->setExternalId(std::nullopt);
+    copy->setTitle(title);
+    copy->setTitleNormalized(normalizeTitle(title));
+    copy->setCategory(source.category());
+    copy->setDate(source.date());
+    copy->setText(source.text());
+    copy->setRichTextData(richText);
+    copy->setIsPublished(source.isPublished());
+    copy->setInPodcast(source.inPodcast());
+    copy->setCreatedAt(now);
+    copy->setUpdatedAt(now);
+    copy->setDeletedAt(std::nullopt);
+    const bool saved = save();
+    reloadRows();
+    m_selectedPoemObjectID = copy->objectID();
+    if (saved)
+        m_scanStatus = L10n::localizedFormat(QStringLiteral("Gedicht dupliziert: %@"), title);
+    refreshViews();
+}
+
+void LibraryController::moveToTrash(Poem& poem)
+{
+    const QDateTime now = quill::Clock::nowUtc();
+    poem.setDeletedAt(now);
+    poem.setUpdatedAt(now);
+    const bool saved = save();
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+    refreshTrashCount();
+    if (saved) {
+        const std::optional<QString> title = poem.title();
+        m_scanStatus = L10n::localizedFormat(QStringLiteral("Gedicht in den Papierkorb verschoben: %@"),
+                                             title ? *title : L10n::localized(QStringLiteral("(ohne Titel)")));
+    }
+    refreshViews();
+}
+
+Poem* LibraryController::loadRowPoem(const ObjectID& objectID)
+{
+    try {
+        return m_context.existingObject(objectID);
+    } catch (const quill::Error&) {
+        setScanStatus(L10n::localized(QStringLiteral("Gedicht konnte nicht geladen werden.")));
+        return nullptr;
+    }
+}
+
+void LibraryController::duplicateRowPoem(const ObjectID& objectID)
+{
+    if (Poem* poem = loadRowPoem(objectID))
+        duplicatePoem(*poem);
+}
+
+void LibraryController::trashRowPoem(const ObjectID& objectID)
+{
+    if (Poem* poem = loadRowPoem(objectID))
+        moveToTrash(*poem);
+}
+
+// --- Start-up -------------------------------------------------------------------------
+
+void LibraryController::loadInitialState()
+{
+    reloadRows();
+    refreshImportUndoFlag();
+    refreshImportReportFlag();
+    refreshTrashCount();
+    refreshViews();
+}
+
+void LibraryController::refreshImportUndoFlag()
+{
+    try {
+        m_hasPendingTextImportUndo = !ImportUndoStore::load().isEmpty();
+    } catch (const quill::Error&) {
+        m_hasPendingTextImportUndo = false; // unreadable: as if there were none
+    }
+    refreshViews();
+}
+
+void LibraryController::refreshImportReportFlag()
+{
+    try {
+        m_hasImportReport = ImportReportStore::load().has_value();
+    } catch (const quill::Error&) {
+        m_hasImportReport = false;
+    }
+    refreshViews();
+}
+
+QString LibraryController::textHighlightQuery() const
+{
+    const QString query = m_searchText.trimmed();
+    if (query.isEmpty())
+        return QString();
+    return m_searchMode == SearchMode::text || m_searchMode == SearchMode::all ? query : QString();
+}
+
+
+void LibraryController::importCSV(const QString& path)
+{
+    BackupExporter::SafetyBackup backup;
+    try {
+        backup = BackupExporter::writeAutomaticSafetyBackup(fetchAllPoems(true), QStringLiteral("pre-csv-import"));
+    } catch (const quill::Error& error) {
+        setScanStatus(L10n::localizedFormat(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"),
+                                            error.description()));
+        return;
+    }
+    const CSVImporter::Result result = CSVImporter::importGedichte(path, m_context);
+    if (result.error) {
+        setScanStatus(L10n::localizedFormat(QStringLiteral("CSV Fehler: %@ | %@"), *result.error, result.diagnostics));
+    } else {
+        setScanStatus(L10n::localizedFormat(
+            QStringLiteral("CSV Import: %d neu, %d aktualisiert, %d übersprungen. Zeilen: %d, Spalten: %d, "
+                           "Trennzeichen: %@. Sicherheitsbackup: %@. %@"),
+            result.inserted, result.updated, result.skipped, result.rows, result.maxColumns, result.delimiter,
+            QFileInfo(backup.url).fileName(), result.diagnostics));
+    }
+    reloadRows();
+}
+
+void LibraryController::restoreDidFinish()
+{
+    m_selectedPoemObjectID.reset();
+    reloadRows();
+}
+
+// --- Tool tiles ---------------------------------------------------------------------------
+
+void LibraryController::openFolderScan(bool) {}
+void LibraryController::openImportReport() {}
+void LibraryController::undoLastTextImport() {}
+void LibraryController::runDuplicateCheck() {}
+void LibraryController::showStatistics() {}
