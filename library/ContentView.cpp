@@ -1,5 +1,7 @@
 #include "library/ContentView.h"
 
+#include "editor/PoemDetailView.h"
+
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/FolderPanels.h"
@@ -15,7 +17,6 @@
 #include "library/LibraryController.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
-#include "library/PlainPoemDetailPane.h"
 #include "library/RobotoFont.h"
 #include "library/TitlebarBrand.h"
 #include "library/TrashView.h"
@@ -172,7 +173,8 @@ void ContentView::buildShell()
     layout->addWidget(m_listColumn);
 
     m_detailColumn = new DetailColumn(*m_controller, shell);
-    m_detailColumn->setPaneFactory(PlainPoemDetailPane::factory());
+    m_detailColumn->setPaneFactory(PoemDetailView::factory());
+    m_controller->setOpensNewPoemsInWriterMode(true); // the editor's pane has the writer mode
     m_detailColumn->setMinimumWidth(detailColumnMinimumWidth);
     m_detailColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_detailColumn, 1);

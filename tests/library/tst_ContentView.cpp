@@ -14,7 +14,9 @@
 #include "library/SearchField.h"
 #include "library/BrandLogo.h"
 #include "library/DetailColumn.h"
-#include "library/PlainPoemDetailPane.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "library/TrashView.h"
@@ -143,6 +145,7 @@ private slots:
     void duplicateAndTrashFromTheContextMenu();
     void contextMenuOfAVanishedPoem();
     void newPoemFromTheToolbar();
+    void editingInThePaneReloadsTheList();
     void writerModeCollapsesTheColumns();
     void detailColumnFollowsTheSelection();
     void textHighlight_data();
@@ -407,8 +410,42 @@ void ContentViewTest::newPoemFromTheToolbar()
     QVERIFY(!shown.archive.context().hasChanges());
     QVERIFY(cardSelected(window, cardRow(window, QStringLiteral("(ohne Titel)"))));
     QVERIFY(!window.sidebar()->statusSection()->isVisible()); // no status text
-    // Without an editor pane that has a writer mode, the columns stay.
-    QVERIFY(!window.controller().isWriterModeActive());
+    // The editor's pane opens the new poem in writer mode, with the title field to type in.
+    QVERIFY(window.controller().isWriterModeActive());
+    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    QVERIFY(pane && pane->isFocusMode() && pane->isEditing());
+    QVERIFY(pane->headerBar()->writerTitleField()->isVisible());
+}
+
+void ContentViewTest::editingInThePaneReloadsTheList()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    QVERIFY(pane);
+    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(pane->titleField()->isVisible());
+    pane->titleField()->setFocus();
+    pane->titleField()->setCursorPosition(4); // "Herb|st"
+    for (const QChar c : QStringLiteral("ö"))
+        QTest::sendKeyEvent(QTest::Click, pane->titleField(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    // The list shows the new title at once; the pane, its field, focus and caret stay.
+    QVERIFY(cardTitles(window).contains(QStringLiteral("Herböst")));
+    QCOMPARE(window.detailColumn()->pane(), pane);
+    QVERIFY(pane->titleField()->hasFocus());
+    QCOMPARE(pane->titleField()->cursorPosition(), 5);
+    QCOMPARE(pane->saveStatus(), QStringLiteral("Gespeichert"));
+
+    // Typing in the editor stores the text; the card shows it after the next reload.
+    RichPoemTextView* editor = pane->editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QStringLiteral("!"), Qt::NoModifier);
+    Poem* poem = shown.archive.context().existingObject(*window.controller().selectedPoemObjectID());
+    QCOMPARE(poem->text().value(), QStringLiteral("Blätter fallen!"));
+    QVERIFY(!shown.archive.context().hasChanges());
+    QVERIFY(editor->hasFocus());
 }
 
 void ContentViewTest::writerModeCollapsesTheColumns()
@@ -467,10 +504,10 @@ void ContentViewTest::detailColumnFollowsTheSelection()
 
     clickCard(window, cardRow(window, QStringLiteral("Herbst")));
     QCOMPARE(detail->content(), DetailColumn::Content::pane);
-    auto* pane = qobject_cast<PlainPoemDetailPane*>(detail->pane());
+    auto* pane = qobject_cast<PoemDetailView*>(detail->pane());
     QVERIFY(pane && pane->isVisible());
     QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Herbst"));
-    QCOMPARE(pane->textView()->toPlainText(), QStringLiteral("Blätter fallen"));
+    QCOMPARE(pane->reader()->toPlainText(), QStringLiteral("Blätter fallen"));
     QVERIFY(!window.controller().isWriterModeActive());
 
     // Another card: the same pane shows the other poem.
@@ -479,17 +516,17 @@ void ContentViewTest::detailColumnFollowsTheSelection()
     QCOMPARE(pane->titleLabel()->text(), QStringLiteral("(ohne Titel)"));
 
     // The pane's actions.
-    QTest::mouseClick(pane->duplicateButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->headerBar()->duplicateButton(), Qt::LeftButton);
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht dupliziert: Gedicht Kopie"));
     QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Gedicht Kopie"));
-    QTest::mouseClick(pane->trashButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->headerBar()->trashButton(), Qt::LeftButton);
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht in den Papierkorb verschoben: Gedicht Kopie"));
     QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
     QCOMPARE(window.controller().trashCount(), 2);
 
     clickCard(window, 0);
     QVERIFY(detail->pane());
-    QTest::mouseClick(qobject_cast<PlainPoemDetailPane*>(detail->pane())->backButton(), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<PoemDetailView*>(detail->pane())->headerBar()->backButton(), Qt::LeftButton);
     QVERIFY(!window.controller().selectedPoemObjectID());
     QCOMPARE(detail->content(), DetailColumn::Content::placeholder);
 

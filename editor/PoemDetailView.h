@@ -1,0 +1,190 @@
+#pragma once
+
+#include "editor/DetailHeaderBar.h"
+#include "editor/PoemDetailPane.h"
+#include "editor/RichPoemTextView.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QBoxLayout;
+class QVBoxLayout;
+class RoundedPanel;
+class WritingStatsBar;
+
+// The pane in which one poem is read and edited: header bar, metadata panel (title, date,
+// category, the two flags) and the text panel with the reading view or the rich-text editor.
+// Every edit is written into the poem and saved at once. Two switches drive it: editing and
+// writer mode; writer mode is reported to the window as a level.
+class PoemDetailView : public PoemDetailPane {
+    Q_OBJECT
+
+public:
+    PoemDetailView(const Inputs& inputs, QWidget* parent = nullptr);
+    ~PoemDetailView() override;
+
+    static Factory factory();
+
+    Poem* poem() const override;
+    void showPoem(Poem* poem) override;
+    void setTextHighlight(const QString& text) override;
+
+    // View state.
+    bool isEditing() const { return m_isEditing; }
+    bool isFocusMode() const { return m_isFocusMode; }
+    void setEditing(bool editing);
+    void setFocusMode(bool on);
+    QString saveStatus() const { return m_saveStatus; }
+    std::optional<QString> importStatus() const { return m_importStatus; }
+    void setImportStatus(const std::optional<QString>& status);
+    bool showFindReplace() const { return m_showFindReplace; }
+    void setShowFindReplace(bool show);
+    bool isWriterToolbarHidden() const { return m_isWriterToolbarHidden; }
+    void setWriterToolbarHidden(bool hidden);
+    bool isWriterNotesVisible() const { return m_isWriterNotesVisible; }
+    void setWriterNotesVisible(bool visible);
+    static constexpr double panelCornerRadius = 8;
+
+    // Saving.
+    void touchAndSave(bool updateList);
+    void updatePoemText(const QString& text);
+    void setTitle(const QString& title);
+    static QString formattedDate(const QDateTime& date);
+    QStringList availableCategories() const;
+    static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
+
+    // Layout, from the pane's size.
+    struct Layout {
+        DetailHeaderBar::Kind header = DetailHeaderBar::Kind::full;
+        bool compactMeta = false;
+        int spacing = 14;
+        int maxWidth = 1180;
+        int paddingX = 24;
+        int paddingTop = 18;
+        int paddingBottom = 18;
+    };
+    static Layout layoutFor(int width, int height, bool writerMode);
+    enum class Toolbar { none, minimal, compact, full };
+    static Toolbar toolbarFor(double width, bool writerMode, bool toolsHidden);
+    static double notesWidth(double width);
+    static double readerMinHeight(bool writerMode, const QString& text);
+
+    // What a person sees, for tests.
+    DetailHeaderBar* headerBar() const { return m_header; }
+    QLineEdit* titleField() const { return m_titleField; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QDateEdit* dateEdit() const { return m_dateEdit; }
+    QLabel* dateLabel() const { return m_dateLabel; }
+    QComboBox* categoryMenu() const { return m_categoryMenu; }
+    QLabel* categoryLabel() const { return m_categoryLabel; }
+    QCheckBox* publishedBox() const { return m_published; }
+    QCheckBox* podcastBox() const { return m_podcast; }
+    RichPoemTextView* editor() const { return m_editor; }
+    RichPoemTextView* reader() const { return m_reader; }
+    QPlainTextEdit* notesEditor() const { return m_notes; }
+    QWidget* notesPanel() const;
+    WritingStatsBar* statsBar() const { return m_stats; }
+    WritingStatsBar* footerStatsBar() const { return m_footerStats; }
+    QLabel* saveStatusLabel() const { return m_saveStatusLabel; }
+    QLabel* importStatusLabel() const { return m_importStatusLabel; }
+    QLabel* readingModeLabel() const { return m_readingLabel; }
+    QWidget* metaPanel() const;
+    Toolbar currentToolbar() const { return m_toolbar; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildMetaPanel();
+    void buildTextPanel();
+    void connectPoem();
+    void poemDidChange();
+    void refreshMetadata();
+    void refreshCategories();
+    void refreshNotes();
+    void refreshTextViews();
+    void refreshStats();
+    void refreshFlags();
+    void refreshAfterOwnEdit();
+    void applyModes();
+    void relayout();
+    void setSaveStatus(const QString& status);
+    void writeText(const QString& plain, const QByteArray& rich);
+    void notesEdited();
+    void datePicked(const QDate& date);
+    void categoryPicked(int index);
+    void backToList();
+    void finishWriting();
+    RichPoemTextView::Bindings editorBindings(bool writable);
+
+    Inputs m_inputs;
+    QPointer<Poem> m_poem;
+    QMetaObject::Connection m_poemConnection;
+    QString m_textHighlight;
+
+    bool m_isEditing = false;
+    bool m_isFocusMode = false;
+    std::optional<QString> m_importStatus;
+    bool m_showFindReplace = false;
+    QString m_findText;
+    QString m_replaceText;
+    std::optional<QString> m_findReplaceStatus;
+    QString m_saveStatus;
+    bool m_isWriterToolbarHidden = false;
+    bool m_isWriterNotesVisible = true;
+    bool m_onScreen = false;
+    int m_ownEdit = 0;
+    bool m_changedDuringOwnEdit = false;
+    bool m_loadingNotes = false;
+    Toolbar m_toolbar = Toolbar::none;
+
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
+    DetailHeaderBar* m_header = nullptr;
+
+    RoundedPanel* m_meta = nullptr;
+    QVBoxLayout* m_metaLayout = nullptr;
+    QBoxLayout* m_dateCategoryRow = nullptr;
+    QLineEdit* m_titleField = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QDateEdit* m_dateEdit = nullptr;
+    QLabel* m_dateLabel = nullptr;
+    QComboBox* m_categoryMenu = nullptr;
+    QLabel* m_categoryLabel = nullptr;
+    QCheckBox* m_published = nullptr;
+    QCheckBox* m_podcast = nullptr;
+
+    QWidget* m_textPanel = nullptr;
+    QWidget* m_headingRow = nullptr;
+    QLabel* m_readingLabel = nullptr;
+    QLabel* m_importStatusLabel = nullptr;
+    QWidget* m_toolbarSlot = nullptr;
+    QWidget* m_findBarSlot = nullptr;
+    WritingStatsBar* m_stats = nullptr;
+    QWidget* m_editorRow = nullptr;
+    RoundedPanel* m_editorFrame = nullptr;
+    RichPoemTextView* m_editor = nullptr;
+    RoundedPanel* m_notesPanel = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QWidget* m_footer = nullptr;
+    WritingStatsBar* m_footerStats = nullptr;
+    QLabel* m_saveStatusLabel = nullptr;
+    RoundedPanel* m_readerFrame = nullptr;
+    RichPoemTextView* m_reader = nullptr;
+    QWidget* m_bottomSpace = nullptr;
+};

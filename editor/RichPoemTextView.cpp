@@ -1,0 +1,499 @@
+#include "editor/RichPoemTextView.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "app/PoemRichText.h"
+#include "editor/EditorFonts.h"
+#include "editor/RichTextCommands.h"
+#include "editor/SpellCheckHighlighter.h"
+#include "editor/SpellChecker.h"
+#include "editor/TextMatcher.h"
+#include "editor/WritingStats.h"
+#include "editor/WriterTypingAttributes.h"
+#include "platform/RichTextDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QUuid>
+
+#include <exception>
+
+QPointer<RichPoemTextView> RichPoemTextView::s_active;
+
+namespace {
+
+const QString fragmentMimeType = QStringLiteral("application/x-quillstead-fragment");
+
+// The last selection copied or dragged out of an editor, with the token its clipboard data
+// carries: pasted back into an editor of this program, it keeps its pictures' bytes.
+struct CopiedFragment {
+    QByteArray token;
+    QTextDocumentFragment fragment;
+};
+CopiedFragment& copiedFragment()
+{
+    static CopiedFragment copied;
+    return copied;
+}
+
+QColor secondaryLabelColor()
+{
+    return QColor(142, 142, 147);
+}
+
+} // namespace
+
+RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight,
+                                   EditorAppearance appearance, QWidget* parent)
+    : QTextEdit(parent)
+    , m_bindings(std::move(bindings))
+    , m_highlight(highlight)
+    , m_appearance(appearance)
+    , m_encoder([](const QTextDocument& document) { return PoemRichText::encode(document); })
+{
+    setObjectName(QStringLiteral("richPoemTextView"));
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(true);
+    setUndoRedoEnabled(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setMinimumHeight(0);
+    setReadOnly(!isEditable);
+    setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
+                                       : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    m_spell = new SpellCheckHighlighter(this);
+    m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
+    m_spell->setEnabled(isEditable);
+
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichPoemTextView::selectionChanged);
+
+    m_isUpdating = true;
+    attachDocument(std::make_unique<RichTextDocument>());
+    m_seenRevision = document()->revision();
+    m_isUpdating = false;
+    applyAppearance();
+    setCurrentCharFormat(defaultTypingAttributes());
+    if (isEditable)
+        s_active = this;
+    load();
+    document()->clearUndoRedoStacks();
+    m_seenRevision = document()->revision();
+}
+
+RichPoemTextView::~RichPoemTextView()
+{
+    if (m_contentsConnection)
+        disconnect(m_contentsConnection);
+    m_spell->setDocument(nullptr);
+}
+
+QColor RichPoemTextView::appearanceTextColor(EditorAppearance appearance)
+{
+    return appearance == EditorAppearance::paper ? AppTheme::paperTextNSColor() : QColor(221, 211, 196);
+}
+
+QTextCharFormat RichPoemTextView::defaultTypingAttributes()
+{
+    QTextCharFormat format;
+    format.setFont(EditorFonts::editorFont(17), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    return format;
+}
+
+QString RichPoemTextView::storedPlainText(const QTextDocument& document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+RichPoemTextView* RichPoemTextView::editorTextView()
+{
+    return s_active.data();
+}
+
+void RichPoemTextView::send(const RichTextCommand& command)
+{
+    if (RichPoemTextView* view = editorTextView())
+        RichTextCommands::perform(command, *view);
+}
+
+void RichPoemTextView::update(bool isEditable, const QString& highlight, EditorAppearance appearance)
+{
+    setReadOnly(!isEditable);
+    setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
+                                       : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_spell->setEnabled(isEditable);
+    m_highlight = highlight;
+    if (m_appearance != appearance) {
+        m_appearance = appearance;
+        applyAppearance();
+    }
+    if (isEditable)
+        s_active = this;
+    load();
+}
+
+void RichPoemTextView::applyAppearance()
+{
+    QPalette p = palette();
+    const QColor text = appearanceTextColor(m_appearance);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Highlight, AppTheme::accent());
+    p.setColor(QPalette::HighlightedText, m_appearance == EditorAppearance::paper ? AppTheme::paper() : AppTheme::libraryText());
+    setPalette(p);
+    // The text container inset: 18 x 18 on the card, 76 x 62 on the paper. It is a margin of
+    // the view, not of the document: changing it is no edit and no step to undo.
+    if (m_appearance == EditorAppearance::paper)
+        setViewportMargins(76, 62, 76, 62);
+    else
+        setViewportMargins(18, 18, 18, 18);
+    setCurrentCharFormat(WriterTypingAttributes::preservingFormatting(currentCharFormat(), defaultTypingAttributes()));
+}
+
+std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
+{
+    std::unique_ptr<QTextDocument> document;
+    bool fromRichText = false;
+    if (const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt) {
+        document = PoemRichText::decode(*data);
+        fromRichText = bool(document);
+    }
+    const QColor textColor = appearanceTextColor(m_appearance);
+    if (!document) {
+        document = std::make_unique<RichTextDocument>();
+        document->setDefaultFont(EditorFonts::editorFont(17));
+        const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
+        QTextCursor cursor(document.get());
+        if (isReadOnly() && WritingStats::trimmed(plain).isEmpty()) {
+            QTextCharFormat placeholder = defaultTypingAttributes();
+            placeholder.setForeground(secondaryLabelColor());
+            cursor.insertText(QStringLiteral("— kein Text —"), placeholder);
+        } else if (!plain.isEmpty()) {
+            cursor.insertText(plain, defaultTypingAttributes());
+        }
+    } else if (isReadOnly() && !document->isEmpty()) {
+        // Shown for reading: one colour, the editor font (bold and italic kept), nothing
+        // under 15 points. One change over the whole text, then the few small runs.
+        QTextCharFormat shown;
+        shown.setFontFamilies(QStringList{EditorFonts::editorFont(17).family()});
+        shown.setForeground(textColor);
+        QTextCursor all(document.get());
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(shown);
+        QList<QPair<int, int>> small;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const double size = fragment.charFormat().fontPointSize();
+                if (size > 0 && size < 15 && !fragment.charFormat().isImageFormat())
+                    small.append({fragment.position(), fragment.length()});
+            }
+        }
+        QTextCharFormat fifteen;
+        fifteen.setFontPointSize(15);
+        for (const auto& [position, length] : small) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(position);
+            cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(fifteen);
+        }
+    }
+    Q_UNUSED(fromRichText);
+
+    const QString term = m_highlight.trimmed();
+    if (!term.isEmpty()) {
+        const TextMatcher matcher(term);
+        QTextCharFormat mark;
+        mark.setBackground(QColor(255, 204, 0)); // the system yellow
+        mark.setForeground(Qt::black);
+        for (const TextMatcher::Range& range : matcher.matches(document->toRawText())) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(range.location);
+            cursor.setPosition(range.location + range.length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(mark);
+        }
+    }
+    // Loading is no step the user can undo.
+    document->setUndoRedoEnabled(false);
+    document->setUndoRedoEnabled(true);
+    return document;
+}
+
+void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
+{
+    const QPointer<QTextDocument> old = this->document();
+    if (m_contentsConnection)
+        disconnect(m_contentsConnection);
+    m_spell->setDocument(nullptr);
+    QTextDocument* shown = document.release();
+    shown->setParent(this);
+    shown->setDefaultFont(EditorFonts::editorFont(17));
+    shown->setDocumentMargin(0);
+    setDocument(shown);
+    m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
+    m_spell->setDocument(shown);
+    if (old && old->parent() == this)
+        delete old;
+}
+
+void RichPoemTextView::load()
+{
+    if (m_isUpdating)
+        return;
+    const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
+    const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
+    const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
+                              || (document()->isEmpty() && !plain.isEmpty());
+    if (!reloadNeeded)
+        return;
+    m_isUpdating = true;
+    attachDocument(makeDocument());
+    setCurrentCharFormat(defaultTypingAttributes());
+    document()->clearUndoRedoStacks();
+    m_seenRevision = document()->revision();
+    m_lastLoadedData = data;
+    m_lastLoadedPlainText = plain;
+    m_lastHighlight = m_highlight;
+    m_isUpdating = false;
+}
+
+void RichPoemTextView::reload()
+{
+    m_lastLoadedData = QByteArray("\0reload", 7);
+    m_lastLoadedPlainText.clear();
+    load();
+}
+
+void RichPoemTextView::contentsChanged(int position, int removed, int added)
+{
+    // Only a change of the characters or their formats is written back: never the spelling
+    // marks (which mark the contents dirty), never a load.
+    if (m_isUpdating || (removed == 0 && added == 0) || m_spell->isMarking() || isReadOnly())
+        return;
+    // Input compositions and marks only mark the contents dirty; an edit makes a new revision.
+    const int revision = document()->revision();
+    if (revision == m_seenRevision)
+        return;
+    if (removed == added) {
+        const QTextBlock block = document()->findBlock(position);
+        if (block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty())
+            return; // a composition in progress: nothing is committed yet
+    }
+    m_seenRevision = revision;
+    writeBack();
+}
+
+void RichPoemTextView::writeBack()
+{
+    QTextDocument* doc = document();
+    QByteArray bytes;
+    try {
+        bytes = m_encoder(*doc);
+    } catch (const std::exception&) {
+        // Neither value is written: the text stays as typed and the next change tries again.
+        if (m_bindings.writeFailed)
+            m_bindings.writeFailed();
+        return;
+    }
+    const QString plain = storedPlainText(*doc);
+    // Remembered before the write, so that the poem's change notifications during the write
+    // find nothing new and never reload the text under the caret (or an input composition).
+    m_lastLoadedData = bytes;
+    m_lastLoadedPlainText = plain;
+    m_isUpdating = true;
+    if (m_bindings.write)
+        m_bindings.write(plain, bytes);
+    m_isUpdating = false;
+    revealSelection();
+}
+
+void RichPoemTextView::selectionChanged()
+{
+    if (!m_isUpdating)
+        revealSelection();
+}
+
+void RichPoemTextView::focusInEvent(QFocusEvent* event)
+{
+    if (!isReadOnly())
+        s_active = this;
+    // The dictionary follows the interface language, which may have changed meanwhile.
+    m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
+    QTextEdit::focusInEvent(event);
+}
+
+std::optional<int> RichPoemTextView::caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight,
+                                                       int documentHeight)
+{
+    const double margin = std::clamp(0.28 * visibleHeight, 96.0, 160.0);
+    double target;
+    if (caret.top() + caret.height() > visibleTop + visibleHeight - margin)
+        target = caret.top() + caret.height() - visibleHeight + margin;
+    else if (caret.top() < visibleTop + 48)
+        target = caret.top() - 48;
+    else
+        return std::nullopt;
+    target = std::clamp(target, 0.0, double(std::max(0, documentHeight - visibleHeight)));
+    return int(std::lround(target));
+}
+
+void RichPoemTextView::revealSelection()
+{
+    const int location = textCursor().position();
+    QTimer::singleShot(0, this, [this, location] {
+        QTextDocument* doc = document();
+        if (!doc || !doc->documentLayout())
+            return;
+        QTextCursor cursor(doc);
+        cursor.setPosition(std::min(location, doc->characterCount() - 1));
+        QScrollBar* bar = verticalScrollBar();
+        const QRect inViewport = cursorRect(cursor);
+        const QRect caret = inViewport.translated(0, bar->value());
+        const int visibleHeight = viewport()->height();
+        const int documentHeight = bar->maximum() + bar->pageStep();
+        if (const std::optional<int> target = caretMarginTarget(caret, bar->value(), visibleHeight, documentHeight))
+            bar->setValue(std::min(*target, bar->maximum()));
+    });
+}
+
+double RichPoemTextView::maximumPictureWidth() const
+{
+    return std::max(std::min(double(viewport()->width()) - 64, 780.0), 240.0);
+}
+
+bool RichPoemTextView::insertPictureData(const QByteArray& bytes, const QString& typeIdentifier)
+{
+    return RichTextCommands::insertPictureBytes(bytes, typeIdentifier, *this);
+}
+
+bool RichPoemTextView::selectNextMisspelling()
+{
+    const QString text = document()->toRawText();
+    const int from = textCursor().selectionEnd();
+    std::optional<QPair<int, int>> first;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (const auto& [start, length] : m_spell->misspeltRanges(block.text())) {
+            const int at = block.position() + start;
+            if (!first)
+                first = QPair<int, int>{at, length};
+            if (at >= from) {
+                QTextCursor cursor(document());
+                cursor.setPosition(at);
+                cursor.setPosition(at + length, QTextCursor::KeepAnchor);
+                setTextCursor(cursor);
+                return true;
+            }
+        }
+    }
+    Q_UNUSED(text);
+    if (!first)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(first->first);
+    cursor.setPosition(first->first + first->second, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    return true;
+}
+
+void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (!isReadOnly() && m_spell->isEnabled() && m_spell->checker()) {
+        QTextCursor word = cursorForPosition(event->pos());
+        word.select(QTextCursor::WordUnderCursor);
+        const QString text = word.selectedText();
+        if (!text.isEmpty() && !m_spell->misspeltRanges(text).isEmpty()) {
+            QAction* before = menu->actions().value(0);
+            const QStringList suggestions = m_spell->checker()->suggestions(text);
+            for (const QString& suggestion : suggestions) {
+                QAction* action = new QAction(suggestion, menu.get());
+                connect(action, &QAction::triggered, this, [this, word, suggestion]() mutable {
+                    word.insertText(suggestion);
+                    setTextCursor(word);
+                });
+                menu->insertAction(before, action);
+            }
+            if (suggestions.isEmpty()) {
+                QAction* none = new QAction(L10n::localized(QStringLiteral("Keine Vorschläge")), menu.get());
+                none->setEnabled(false);
+                menu->insertAction(before, none);
+            }
+            QAction* add = new QAction(L10n::localized(QStringLiteral("Zum Wörterbuch hinzufügen")), menu.get());
+            connect(add, &QAction::triggered, this, [this, text] {
+                m_spell->checker()->addWord(text);
+                m_spell->rehighlight();
+            });
+            menu->insertAction(before, add);
+            menu->insertSeparator(before);
+        }
+    }
+    menu->exec(event->globalPos());
+}
+
+QMimeData* RichPoemTextView::createMimeDataFromSelection() const
+{
+    // A plain copy of the standard formats, so that the program's own format is listed too.
+    const std::unique_ptr<QMimeData> standard(QTextEdit::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    for (const QString& format : standard->formats())
+        data->setData(format, standard->data(format));
+    CopiedFragment& copied = copiedFragment();
+    copied.token = QUuid::createUuid().toByteArray();
+    copied.fragment = textCursor().selection();
+    data->setData(fragmentMimeType, copied.token);
+    return data;
+}
+
+bool RichPoemTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasFormat(fragmentMimeType) || source->hasImage() || source->hasUrls()
+           || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichPoemTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly())
+        return;
+    const CopiedFragment& copied = copiedFragment();
+    if (source->hasFormat(fragmentMimeType) && source->data(fragmentMimeType) == copied.token) {
+        // Copied in this program: the pictures keep their bytes.
+        textCursor().insertFragment(copied.fragment);
+        ensureCursorVisible();
+        return;
+    }
+    // Pictures from elsewhere take the picture path, so that their bytes are stored.
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull()) {
+            RichTextCommands::insertImage(image, *this);
+            return;
+        }
+    }
+    if (source->hasUrls()) {
+        bool inserted = false;
+        for (const QUrl& url : source->urls()) {
+            if (url.isLocalFile() && !QImageReader::imageFormat(url.toLocalFile()).isEmpty())
+                inserted |= RichTextCommands::insertImageFile(url.toLocalFile(), *this);
+        }
+        if (inserted)
+            return;
+    }
+    if (source->hasHtml() && source->html().contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
+        // Formatted text with pictures we could not store: the text alone.
+        textCursor().insertText(source->text());
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}

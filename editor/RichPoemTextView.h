@@ -1,0 +1,119 @@
+#pragma once
+
+#include "editor/RichTextCommand.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SpellCheckHighlighter;
+
+// The view in which a poem's text is shown and written. It shows the stored rich text (flat
+// RTFD, else RTF) or else the plain text, and writes every edit back: the plain text and the
+// flat RTFD bytes together, once per change. The pictures of its document carry their file
+// bytes (RichTextDocument). An editable view registers itself as the active editor, the one
+// on which the editor commands act (send()).
+class RichPoemTextView : public QTextEdit {
+    Q_OBJECT
+
+public:
+    enum class EditorAppearance { standard, paper };
+
+    // What the view reads and where it writes. The getters are read at each load.
+    struct Bindings {
+        std::function<std::optional<QByteArray>()> richTextData;
+        std::function<QString()> plainText;
+        // One edit: both values, stored and saved together.
+        std::function<void(const QString& plainText, const QByteArray& richTextData)> write;
+        // The edited text could not be encoded: nothing was written.
+        std::function<void()> writeFailed;
+    };
+
+    RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight, EditorAppearance appearance,
+                     QWidget* parent = nullptr);
+    ~RichPoemTextView() override;
+
+    // Brings the view up to date with new inputs and reloads by the reload rule.
+    void update(bool isEditable, const QString& highlight, EditorAppearance appearance);
+    // The reload rule: the text is replaced when the stored values or the highlight differ from
+    // what was last loaded or written back.
+    void load();
+    // Replaces the text whatever was loaded before (another poem), clearing the undo history.
+    void reload();
+
+    bool isEditable() const { return !isReadOnly(); }
+    QString highlight() const { return m_highlight; }
+    EditorAppearance appearance() const { return m_appearance; }
+    SpellCheckHighlighter* spellHighlighter() const { return m_spell; }
+
+    // The text colour of an appearance.
+    static QColor appearanceTextColor(EditorAppearance appearance);
+    // Font = the editor font at 17 points. The colour comes from the view (its appearance), so
+    // it is not stored with the text.
+    static QTextCharFormat defaultTypingAttributes();
+
+    // The plain text of a document as stored: paragraph separators become line feeds, every
+    // other character (no-break spaces, the picture character U+FFFC) stays.
+    static QString storedPlainText(const QTextDocument& document);
+
+    // The active editor, or none.
+    static RichPoemTextView* editorTextView();
+    // Carries the command out on the active editor; nothing without one.
+    static void send(const RichTextCommand& command);
+
+    // The encoder of the write-back (tests replace it to make it fail).
+    using Encoder = std::function<QByteArray(const QTextDocument&)>;
+    void setEncoder(Encoder encoder) { m_encoder = std::move(encoder); }
+
+    // Scrolls on the next turn of the event loop so that the caret keeps clear of the edges.
+    void revealSelection();
+    // The scroll position that keeps a caret rectangle (document coordinates) clear of the
+    // edges of a visible area; nullopt when no scrolling is needed.
+    static std::optional<int> caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight,
+                                                int documentHeight);
+
+    // Inserts a picture (bytes of an image file) at the selection as the picture command does.
+    bool insertPictureData(const QByteArray& bytes, const QString& typeIdentifier);
+    // The widest a new picture may be: the visible width less 64, at most 780, at least 240.
+    double maximumPictureWidth() const;
+
+    // The next misspelt word after the caret (wrapping), selected; false when there is none.
+    bool selectNextMisspelling();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void applyAppearance();
+    std::unique_ptr<QTextDocument> makeDocument() const;
+    void attachDocument(std::unique_ptr<QTextDocument> document);
+    void replaceContent();
+    void contentsChanged(int position, int removed, int added);
+    void selectionChanged();
+    void writeBack();
+
+    Bindings m_bindings;
+    QString m_highlight;
+    EditorAppearance m_appearance = EditorAppearance::standard;
+    SpellCheckHighlighter* m_spell = nullptr;
+    Encoder m_encoder;
+    QMetaObject::Connection m_contentsConnection;
+
+    bool m_isUpdating = false;
+    int m_seenRevision = -1;
+    std::optional<QByteArray> m_lastLoadedData;
+    QString m_lastLoadedPlainText;
+    QString m_lastHighlight;
+
+    static QPointer<RichPoemTextView> s_active;
+};

@@ -1,0 +1,133 @@
+#include "editor/SpellCheckHighlighter.h"
+
+#include "editor/SpellChecker.h"
+
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+SpellCheckHighlighter::SpellCheckHighlighter(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void SpellCheckHighlighter::setDocument(QTextDocument* document)
+{
+    if (m_connection)
+        disconnect(m_connection);
+    m_document = document;
+    if (document) {
+        m_connection = connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::contentsChanged);
+        rehighlight();
+    }
+}
+
+void SpellCheckHighlighter::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    rehighlight();
+}
+
+void SpellCheckHighlighter::setChecker(SpellChecker* checker)
+{
+    if (m_checker == checker)
+        return;
+    m_checker = checker;
+    rehighlight();
+}
+
+void SpellCheckHighlighter::rehighlight()
+{
+    if (!m_document)
+        return;
+    // All marks first, then one notice for the whole text (one per block costs a relayout each).
+    bool changed = false;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        changed |= setMarks(block);
+    if (changed) {
+        ++m_marking;
+        m_document->markContentsDirty(0, m_document->characterCount());
+        --m_marking;
+    }
+}
+
+void SpellCheckHighlighter::contentsChanged(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    if (m_marking || !m_document)
+        return;
+    QTextBlock block = m_document->findBlock(position);
+    const int end = position + added;
+    while (block.isValid()) {
+        markBlock(block);
+        if (block.position() + block.length() > end)
+            break;
+        block = block.next();
+    }
+}
+
+QList<QPair<int, int>> SpellCheckHighlighter::misspeltRanges(const QString& text) const
+{
+    QList<QPair<int, int>> result;
+    if (!m_checker || !m_enabled || text.isEmpty())
+        return result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    int start = -1;
+    while (finder.position() < text.size()) {
+        if (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+            start = int(finder.position());
+        if (finder.toNextBoundary() < 0)
+            break;
+        const int end = int(finder.position());
+        if (start < 0 || !(finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem))
+            continue;
+        const int wordStart = start;
+        const QString word = text.mid(start, end - start);
+        start = -1;
+        bool hasLetter = false;
+        bool hasDigit = false;
+        for (const QChar c : word) {
+            hasLetter |= c.isLetter();
+            hasDigit |= c.isDigit();
+        }
+        if (!hasLetter || hasDigit)
+            continue;
+        if (!m_checker->isCorrect(word))
+            result.append({wordStart, end - wordStart});
+    }
+    return result;
+}
+
+void SpellCheckHighlighter::markBlock(const QTextBlock& block)
+{
+    if (!setMarks(block))
+        return;
+    ++m_marking;
+    m_document->markContentsDirty(block.position(), block.length());
+    --m_marking;
+}
+
+bool SpellCheckHighlighter::setMarks(const QTextBlock& block)
+{
+    QTextLayout* layout = block.layout();
+    if (!layout)
+        return false;
+    QList<QTextLayout::FormatRange> ranges;
+    QTextCharFormat mark;
+    mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    mark.setUnderlineColor(Qt::red);
+    for (const auto& [start, length] : misspeltRanges(block.text()))
+        ranges.append(QTextLayout::FormatRange{start, length, mark});
+    const QList<QTextLayout::FormatRange> old = layout->formats();
+    if (old.size() == ranges.size()) {
+        bool same = true;
+        for (qsizetype i = 0; i < old.size() && same; ++i)
+            same = old[i].start == ranges[i].start && old[i].length == ranges[i].length;
+        if (same)
+            return false;
+    }
+    layout->setFormats(ranges);
+    return true;
+}

@@ -1,0 +1,121 @@
+#include "editor/SpellChecker.h"
+
+#include "app/L10n.h"
+#include "platform/ApplicationFolder.h"
+
+#include <hunspell/hunspell.hxx>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <map>
+
+namespace {
+
+QString code(SpellChecker::Language language)
+{
+    return language == SpellChecker::Language::German ? QStringLiteral("de") : QStringLiteral("en");
+}
+
+QString systemDictionary(SpellChecker::Language language)
+{
+    return language == SpellChecker::Language::German ? QStringLiteral("/usr/share/hunspell/de_DE")
+                                                      : QStringLiteral("/usr/share/hunspell/en_US");
+}
+
+} // namespace
+
+SpellChecker& SpellChecker::forInterfaceLanguage()
+{
+    return forLanguage(L10n::activeLanguage() == L10n::Language::English ? Language::English : Language::German);
+}
+
+SpellChecker& SpellChecker::forLanguage(Language language)
+{
+    static std::map<Language, std::unique_ptr<SpellChecker>> checkers;
+    auto& slot = checkers[language];
+    if (!slot)
+        slot.reset(new SpellChecker(language));
+    return *slot;
+}
+
+QString SpellChecker::dictionaryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quillStead");
+}
+
+QString SpellChecker::personalDictionaryPath(Language language)
+{
+    return dictionaryFolder() + QStringLiteral("/dictionary-") + code(language) + QStringLiteral(".txt");
+}
+
+SpellChecker::SpellChecker(Language language)
+    : m_language(language)
+{
+    const QString base = systemDictionary(language);
+    const QString aff = base + QStringLiteral(".aff");
+    const QString dic = base + QStringLiteral(".dic");
+    if (!QFile::exists(aff) || !QFile::exists(dic))
+        return;
+    m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    QFile personal(personalDictionaryPath(language));
+    if (personal.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : personal.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                m_hunspell->add(line.trimmed().toStdString());
+        }
+    }
+}
+
+SpellChecker::~SpellChecker() = default;
+
+bool SpellChecker::isCorrect(const QString& word)
+{
+    if (!m_hunspell || word.isEmpty())
+        return true;
+    const auto known = m_known.constFind(word);
+    if (known != m_known.constEnd())
+        return *known;
+    const bool correct = m_hunspell->spell(word.toStdString());
+    m_known.insert(word, correct);
+    return correct;
+}
+
+QStringList SpellChecker::suggestions(const QString& word, int limit)
+{
+    QStringList result;
+    if (!m_hunspell || word.isEmpty())
+        return result;
+    for (const std::string& s : m_hunspell->suggest(word.toStdString())) {
+        if (result.size() >= limit)
+            break;
+        result.append(QString::fromStdString(s));
+    }
+    return result;
+}
+
+void SpellChecker::addWord(const QString& word)
+{
+    const QString w = word.trimmed();
+    if (w.isEmpty() || w.contains(QLatin1Char('\n')))
+        return;
+    if (m_hunspell)
+        m_hunspell->add(w.toStdString());
+    m_known.insert(w, true);
+    QDir().mkpath(dictionaryFolder());
+    QFile existing(personalDictionaryPath(m_language));
+    QByteArray bytes;
+    if (existing.open(QIODevice::ReadOnly))
+        bytes = existing.readAll();
+    existing.close();
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes.append('\n');
+    bytes.append(w.toUtf8()).append('\n');
+    QSaveFile file(personalDictionaryPath(m_language));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        file.commit();
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Hunspell;
+
+// Spell checking with hunspell and the system's German or English dictionary, following the
+// interface language. Words the user adds are kept per language in the application folder
+// ("dictionary-de.txt", "dictionary-en.txt", one word a line). Main thread only.
+class SpellChecker {
+public:
+    enum class Language { German, English };
+
+    // The checker for the interface language now (made on first use, kept per language).
+    static SpellChecker& forInterfaceLanguage();
+    static SpellChecker& forLanguage(Language language);
+
+    Language language() const { return m_language; }
+    // False when the dictionary is missing: every word then counts as correct.
+    bool isAvailable() const { return bool(m_hunspell); }
+    bool isCorrect(const QString& word);
+    QStringList suggestions(const QString& word, int limit = 6);
+    // Accepts the word from now on and keeps it for later sessions.
+    void addWord(const QString& word);
+
+    static QString dictionaryFolder();
+    static QString personalDictionaryPath(Language language);
+
+    ~SpellChecker();
+
+private:
+    explicit SpellChecker(Language language);
+
+    Language m_language;
+    std::unique_ptr<Hunspell> m_hunspell;
+    QHash<QString, bool> m_known; // checked words
+};

@@ -1,0 +1,108 @@
+#include "editor/TextMatcher.h"
+
+#include <QChar>
+
+namespace {
+
+bool isMark(char32_t c)
+{
+    return QChar::isMark(c);
+}
+
+// The full case folding of one character with its diacritics removed.
+QString foldCharacter(char32_t c)
+{
+    // Qt folds ß and ẞ only simply; the full folding is "ss".
+    if (c == 0x00DF || c == 0x1E9E)
+        return QStringLiteral("ss");
+    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
+    QString base;
+    for (const char32_t d : decomposed.toUcs4()) {
+        if (!isMark(d))
+            base.append(QString::fromUcs4(&d, 1));
+    }
+    return base.toCaseFolded();
+}
+
+} // namespace
+
+TextMatcher::Folded TextMatcher::fold(const QString& text)
+{
+    Folded folded;
+    folded.text.reserve(text.size());
+    folded.origin.reserve(text.size());
+    folded.startsChar.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text.at(i).unicode();
+        int width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        QString piece;
+        if (c < 0x80) // the common case, without normalisation
+            piece = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        else
+            piece = foldCharacter(c);
+        for (qsizetype k = 0; k < piece.size(); ++k) {
+            folded.text.append(piece.at(k));
+            folded.origin.push_back(int(i));
+            folded.startsChar.push_back(k == 0);
+        }
+        i += width;
+    }
+    return folded;
+}
+
+TextMatcher::TextMatcher(const QString& term)
+    : m_term(fold(term).text)
+{
+}
+
+QList<TextMatcher::Range> TextMatcher::allMatches(const QString& text) const
+{
+    QList<Range> result;
+    if (m_term.isEmpty() || text.isEmpty())
+        return result;
+    const Folded folded = fold(text);
+    const qsizetype n = folded.text.size();
+    qsizetype from = 0;
+    while (from < n) {
+        const qsizetype at = folded.text.indexOf(m_term, from);
+        if (at < 0)
+            break;
+        const qsizetype end = at + m_term.size();
+        // A match starts and ends on whole characters of the text.
+        if (!folded.startsChar[at] || (end < n && !folded.startsChar[end])) {
+            from = at + 1;
+            continue;
+        }
+        const int location = folded.origin[at];
+        const int endInText = end < n ? folded.origin[end] : int(text.size());
+        result.append(Range{location, endInText - location});
+        from = end;
+    }
+    return result;
+}
+
+QList<TextMatcher::Range> TextMatcher::matches(const QString& text) const
+{
+    return allMatches(text);
+}
+
+std::optional<TextMatcher::Range> TextMatcher::find(const QString& text, int from, bool backwards) const
+{
+    const QList<Range> all = allMatches(text);
+    if (backwards) {
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (it->location + it->length <= from)
+                return *it;
+        }
+        return std::nullopt;
+    }
+    for (const Range& r : all) {
+        if (r.location >= from)
+            return r;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,109 @@
+#include "editor/WritingStats.h"
+
+#include <QChar>
+#include <QStringView>
+
+namespace {
+
+bool isWordCharacter(char32_t c)
+{
+    if (c < 0x80)
+        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    return QChar::isLetter(c) || QChar::isMark(c) || QChar::isNumber(c);
+}
+
+QStringView trimmedView(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    // Every character of these classes lies in the basic plane.
+    while (start < end && WritingStats::isWhiteSpaceOrLineBreak(text.at(start).unicode()))
+        ++start;
+    while (end > start && WritingStats::isWhiteSpaceOrLineBreak(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(start, end - start);
+}
+
+int linesIn(QStringView text)
+{
+    int count = 0;
+    bool pieceHasContent = false;
+    for (const QChar c : text) {
+        if (WritingStats::isLineBreak(c.unicode())) {
+            count += pieceHasContent ? 1 : 0;
+            pieceHasContent = false;
+        } else if (!WritingStats::isWhiteSpaceOrLineBreak(c.unicode())) {
+            pieceHasContent = true;
+        }
+    }
+    return count + (pieceHasContent ? 1 : 0);
+}
+
+int stanzasIn(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    int count = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype split = text.indexOf(u"\n\n", start);
+        const qsizetype end = split < 0 ? text.size() : split;
+        if (linesIn(trimmedView(text.mid(start, end - start))) >= 2)
+            ++count;
+        if (split < 0)
+            break;
+        start = split + 2;
+    }
+    return count;
+}
+
+} // namespace
+
+bool WritingStats::isLineBreak(char32_t c)
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool WritingStats::isWhiteSpaceOrLineBreak(char32_t c)
+{
+    if (c < 0x80)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return isLineBreak(c) || QChar::category(c) == QChar::Separator_Space;
+}
+
+QString WritingStats::trimmed(const QString& text)
+{
+    return trimmedView(text).toString();
+}
+
+int WritingStats::countLines(const QString& text)
+{
+    return linesIn(text);
+}
+
+WritingStats::WritingStats(const QString& text)
+{
+    // One pass over the trimmed text for words and characters, one for lines and stanzas.
+    const QStringView t = trimmedView(text);
+    lines = linesIn(t);
+    bool inWord = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        char32_t c = t.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(t.at(i), t.at(i + 1));
+            ++i;
+        }
+        const bool wordCharacter = isWordCharacter(c);
+        if (wordCharacter && !inWord)
+            ++words;
+        inWord = wordCharacter;
+        if (!isWhiteSpaceOrLineBreak(c))
+            ++characters;
+    }
+    stanzas = stanzasIn(t);
+}
+
+int WritingStats::countStanzas(const QString& text)
+{
+    return stanzasIn(text);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The four counts of a poem's plain text that the pane shows as badges.
+struct WritingStats {
+    int words = 0;      // runs of letters, marks and digits
+    int characters = 0; // Unicode scalars that are neither white space nor line breaks
+    int lines = 0;      // non-blank lines
+    int stanzas = 0;    // blocks of at least two lines, split at two line feeds in a row
+
+    WritingStats() = default;
+    explicit WritingStats(const QString& text);
+
+    static int countStanzas(const QString& text);
+    // The line rule: pieces between line-break characters that are not blank.
+    static int countLines(const QString& text);
+    static bool isLineBreak(char32_t c);
+    static bool isWhiteSpaceOrLineBreak(char32_t c);
+    static QString trimmed(const QString& text);
+};

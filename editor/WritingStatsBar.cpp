@@ -1,0 +1,107 @@
+#include "editor/WritingStatsBar.h"
+
+#include "app/AppTheme.h"
+#include "app/L10n.h"
+#include "editor/EditorFonts.h"
+#include "editor/WritingStats.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// A capsule behind one badge.
+class Capsule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+        QColor fill = AppTheme::accent();
+        fill.setAlphaF(0.1);
+        painter.fillPath(path, fill);
+        painter.setPen(QPen(AppTheme::border(), 1));
+        painter.drawPath(path);
+    }
+};
+
+} // namespace
+
+WritingStatsBar::WritingStatsBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("writingStatsBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(12);
+    const QStringList labels{QStringLiteral("Wörter"), QStringLiteral("Zeichen"), QStringLiteral("Zeilen"),
+                             QStringLiteral("Strophen")};
+    for (const QString& key : labels) {
+        Badge badge;
+        badge.frame = new Capsule(this);
+        auto* inner = new QHBoxLayout(badge.frame);
+        inner->setContentsMargins(8, 4, 8, 4);
+        inner->setSpacing(4);
+        badge.value = new QLabel(QStringLiteral("0"), badge.frame);
+        badge.value->setFont(EditorFonts::roboto(12, QFont::DemiBold));
+        badge.label = new QLabel(L10n::localized(key), badge.frame);
+        badge.label->setFont(EditorFonts::roboto(12));
+        inner->addWidget(badge.value);
+        inner->addWidget(badge.label);
+        row->addWidget(badge.frame);
+        m_badges.append(badge);
+    }
+    row->addStretch(1);
+    applyColours();
+}
+
+void WritingStatsBar::setText(const QString& text)
+{
+    setStats(WritingStats(text));
+}
+
+void WritingStatsBar::setStats(const WritingStats& stats)
+{
+    const int values[] = {stats.words, stats.characters, stats.lines, stats.stanzas};
+    for (int i = 0; i < 4; ++i)
+        m_badges[i].value->setText(QString::number(values[i])); // plain digits, no grouping
+}
+
+void WritingStatsBar::setWriterLook(bool writer)
+{
+    if (m_writer == writer)
+        return;
+    m_writer = writer;
+    applyColours();
+}
+
+void WritingStatsBar::applyColours()
+{
+    QColor muted = m_writer ? AppTheme::paperText() : AppTheme::libraryMutedText();
+    if (m_writer)
+        muted.setAlphaF(0.72);
+    const QColor value = m_writer ? AppTheme::paperText() : AppTheme::libraryText();
+    for (const Badge& badge : m_badges) {
+        QPalette p = badge.value->palette();
+        p.setColor(QPalette::WindowText, value);
+        badge.value->setPalette(p);
+        p.setColor(QPalette::WindowText, muted);
+        badge.label->setPalette(p);
+    }
+}
+
+QStringList WritingStatsBar::badgeTexts() const
+{
+    QStringList texts;
+    for (const Badge& badge : m_badges)
+        texts.append(badge.value->text() + QLatin1Char(' ') + badge.label->text());
+    return texts;
+}

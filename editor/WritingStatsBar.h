@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+struct WritingStats;
+
+// The row of four badges with the counts of a text: words, characters, lines, stanzas.
+class WritingStatsBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WritingStatsBar(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setStats(const WritingStats& stats);
+    void setWriterLook(bool writer);
+
+    // "12 Wörter", "40 Zeichen", … as shown.
+    QStringList badgeTexts() const;
+
+private:
+    struct Badge {
+        QWidget* frame = nullptr;
+        QLabel* value = nullptr;
+        QLabel* label = nullptr;
+    };
+    void applyColours();
+
+    QList<Badge> m_badges;
+    bool m_writer = false;
+};

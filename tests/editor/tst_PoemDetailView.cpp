@@ -1,0 +1,650 @@
+#include "app/AppPreferences.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "app/PoemRichText.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "editor/WritingStatsBar.h"
+#include "platform/Clock.h"
+#include "platform/RichTextDocument.h"
+#include "platform/UserDefaults.h"
+#include "support/RawConnection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <ctime>
+
+namespace {
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A store on disk with one poem, and a pane for it with its callbacks counted.
+struct Fixture {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("quillStead.sqlite"));
+    PersistenceController controller{path};
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = nullptr;
+    int listReloads = 0;
+    int duplicates = 0;
+    int deletions = 0;
+    int backs = 0;
+    QList<bool> writerReports;
+    std::unique_ptr<PoemDetailView> pane;
+
+    explicit Fixture(const QString& text = QStringLiteral("Erste Zeile\nZweite Zeile"))
+    {
+        poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(QStringLiteral("Abend"));
+        poem->setText(text);
+        poem->setCategory(QStringLiteral("Liebe"));
+        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
+        context.save();
+    }
+
+    PoemDetailView& open(bool writer = false, const QString& highlight = {})
+    {
+        PoemDetailPane::Inputs inputs;
+        inputs.poem = poem;
+        inputs.startInWriterMode = writer;
+        inputs.textHighlight = highlight;
+        inputs.onBackToList = [this] { ++backs; };
+        inputs.onDeletePoem = [this] { ++deletions; };
+        inputs.onDuplicatePoem = [this] { ++duplicates; };
+        inputs.onPoemChanged = [this] {
+            ++listReloads;
+            // What the library window does on every reload: the pane is kept and only told
+            // the search text again.
+            pane->setTextHighlight(pane->property("highlight").toString());
+        };
+        inputs.onWriterModeChanged = [this](bool on) { writerReports.append(on); };
+        pane = std::make_unique<PoemDetailView>(inputs);
+        pane->resize(1000, 900);
+        return *pane;
+    }
+
+    QStringList stored(const QString& columns)
+    {
+        RawConnection raw(path);
+        return raw.rows(QStringLiteral("SELECT %1 FROM Poem").arg(columns));
+    }
+};
+
+} // namespace
+
+class tst_PoemDetailView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void showingAPoemWritesNothing();
+    void titleTypedLetterByLetter();
+    void titleKeepsCaretAcrossListReloads();
+    void readingForms();
+    void flagsStoreEachClickAndWaitForEditing();
+    void categoryMenu();
+    void availableCategories_data();
+    void availableCategories();
+    void datesInLocalTime();
+    void failedSaveIsShownAndRetried();
+    void editorWritesTextAndRichTextTogether();
+    void listIsToldWhenTextTurnsBlank();
+    void notesAreStoredAsText();
+    void anotherPoemClearsTheUndoHistory();
+    void damagedRichTextOpensAsPlainText();
+    void readingViewMarksTheSearchText();
+    void writerModeIsReportedAsALevel();
+    void headerActions();
+    void layoutByWidthAndHeight_data();
+    void layoutByWidthAndHeight();
+    void toolbarByWidth_data();
+    void toolbarByWidth();
+    void panelSizes();
+    void englishWindowTexts();
+    void screenshots();
+};
+
+void tst_PoemDetailView::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void tst_PoemDetailView::init()
+{
+    quill::Clock::setFixed(QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC));
+    UserDefaults::remove(QStringLiteral("poemCategories"));
+}
+
+void tst_PoemDetailView::showingAPoemWritesNothing()
+{
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur")});
+    Fixture f;
+    const QStringList before = f.stored(QStringLiteral("*"));
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    pane.setFocusMode(true);
+    pane.setFocusMode(false);
+    pane.setEditing(false);
+    pane.showPoem(f.poem);
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.stored(QStringLiteral("*")), before);
+    QCOMPARE(f.listReloads, 0);
+    QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+}
+
+void tst_PoemDetailView::titleTypedLetterByLetter()
+{
+    Fixture f;
+    f.poem->setTitle(QString());
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    QLineEdit* field = pane.titleField();
+    field->setFocus();
+    const QStringList keys{QStringLiteral("ae"), QStringLiteral("ae"), QStringLiteral("ae b")};
+    const QStringList titles{QStringLiteral("Ä"), QStringLiteral("Ä "), QStringLiteral("Ä b")};
+    const QString typed = QStringLiteral("Ä b");
+    for (int i = 0; i < 3; ++i) {
+        typeText(field, typed.mid(i, 1));
+        QCOMPARE(f.stored(QStringLiteral("title, titleNormalized")), QStringList{titles[i] + QLatin1Char('|') + keys[i]});
+        QCOMPARE(f.listReloads, i + 1);
+    }
+}
+
+void tst_PoemDetailView::titleKeepsCaretAcrossListReloads()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    pane.setEditing(true);
+    QLineEdit* field = pane.titleField();
+    field->setFocus();
+    field->setCursorPosition(2); // "Ab|end"
+    typeText(field, QStringLiteral("xy"));
+    QCOMPARE(f.poem->title().value(), QStringLiteral("Abxyend"));
+    QCOMPARE(field->cursorPosition(), 4);
+    QCOMPARE(f.listReloads, 2);
+    QVERIFY(field->hasFocus());
+    QVERIFY(field->isUndoAvailable());
+
+    // A title longer than a line edit keeps by default is shown and stored whole.
+    const QString longTitle(40000, QLatin1Char('w'));
+    f.poem->setTitle(longTitle);
+    f.context.save();
+    QCOMPARE(field->text().size(), 40000);
+    field->end(false);
+    typeText(field, QStringLiteral("!"));
+    QCOMPARE(f.poem->title()->size(), 40001);
+}
+
+void tst_PoemDetailView::readingForms()
+{
+    Fixture f;
+    f.poem->setTitle(QStringLiteral("   "));
+    f.poem->setCategory(QString());
+    f.poem->setDate(std::nullopt);
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(!pane.isEditing());
+    QVERIFY(pane.titleLabel()->isVisible() && !pane.titleField()->isVisible());
+    QCOMPARE(pane.titleLabel()->text(), QStringLiteral("   "));
+    QCOMPARE(pane.dateLabel()->text(), QStringLiteral("unbekannt"));
+    QCOMPARE(pane.categoryLabel()->text(), QStringLiteral("—"));
+    QVERIFY(pane.readingModeLabel()->isVisible());
+    QVERIFY(pane.reader()->isVisible() && !pane.editor()->isVisible());
+    f.poem->setTitle(std::nullopt);
+    QCOMPARE(pane.titleLabel()->text(), QStringLiteral("(ohne Titel)"));
+    // A long poem is read whole: the column scrolls, the reading view shows every line.
+    QString longText;
+    for (int i = 0; i < 120; ++i)
+        longText += QStringLiteral("Zeile %1\n").arg(i);
+    f.poem->setText(longText);
+    QVERIFY(pane.reader()->minimumHeight() > 120 * 20);
+    QCOMPARE(pane.reader()->document()->blockCount(), 121);
+    f.context.rollback();
+    // Editing with no date: the picker shows today, the poem still has no date.
+    pane.setEditing(true);
+    QCOMPARE(pane.dateEdit()->date(), quill::Clock::today());
+    QVERIFY(!f.poem->date());
+    QVERIFY(!pane.readingModeLabel()->isVisible());
+}
+
+void tst_PoemDetailView::flagsStoreEachClickAndWaitForEditing()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(!pane.publishedBox()->isEnabled());
+    QTest::mouseClick(pane.publishedBox(), Qt::LeftButton);
+    QVERIFY(!f.poem->isPublished());
+    pane.setEditing(true);
+    QTest::mouseClick(pane.publishedBox(), Qt::LeftButton);
+    QTest::mouseClick(pane.podcastBox(), Qt::LeftButton);
+    QCOMPARE(f.stored(QStringLiteral("isPublished, inPodcast")), QStringList{QStringLiteral("1|1")});
+    QTest::mouseClick(pane.podcastBox(), Qt::LeftButton);
+    QCOMPARE(f.stored(QStringLiteral("isPublished, inPodcast")), QStringList{QStringLiteral("1|0")});
+    QCOMPARE(f.listReloads, 3);
+}
+
+void tst_PoemDetailView::categoryMenu()
+{
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral(" Liebe ")});
+    Fixture f;
+    f.poem->setCategory(QStringLiteral(" Liebe "));
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    QComboBox* menu = pane.categoryMenu();
+    QStringList shown;
+    for (int i = 0; i < menu->count(); ++i)
+        shown.append(menu->itemText(i));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Keine Kategorie"), QStringLiteral("Liebe"), QStringLiteral("Natur")}));
+    QCOMPARE(menu->currentText(), QStringLiteral("Liebe"));
+    // Rebuilding the menu stored nothing; the blanks stay until a pick.
+    QCOMPARE(f.poem->category().value(), QStringLiteral(" Liebe "));
+    QVERIFY(!f.context.hasChanges());
+
+    menu->setFocus();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(f.stored(QStringLiteral("category")), QStringList{QStringLiteral("Natur")});
+    QTest::keyClick(menu, Qt::Key_Home);
+    QCOMPARE(f.stored(QStringLiteral("category")), QStringList{QString()}); // the empty text, not absent
+    QCOMPARE(f.listReloads, 2);
+    pane.setEditing(false);
+    QCOMPARE(pane.categoryLabel()->text(), QStringLiteral("—"));
+}
+
+void tst_PoemDetailView::availableCategories_data()
+{
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QStringList>("setting");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("no own category") << QString() << QStringList{" b", "A", "a", "", "Ä", "c"} << QStringList{"A", "b", "c"};
+    QTest::newRow("listed with blanks") << " Natur " << QStringList{"Natur"} << QStringList{"Natur"};
+    QTest::newRow("differs in case") << " natur" << QStringList{"Natur"} << QStringList{"natur", "Natur"};
+    QTest::newRow("no setting") << "Eigen" << QStringList{} << QStringList{"Eigen"};
+}
+
+void tst_PoemDetailView::availableCategories()
+{
+    QFETCH(QString, own);
+    QFETCH(QStringList, setting);
+    QFETCH(QStringList, offered);
+    QCOMPARE(PoemDetailView::availableCategories(own.isNull() ? std::nullopt : std::optional(own), setting), offered);
+}
+
+void tst_PoemDetailView::datesInLocalTime()
+{
+    Fixture f; // 5 March 2026, 23:30 UTC is 6 March, 00:30 in Berlin
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QCOMPARE(pane.dateLabel()->text(), QStringLiteral("06.03.2026"));
+    pane.setEditing(true);
+    QCOMPARE(pane.dateEdit()->date(), QDate(2026, 3, 6));
+    QVERIFY(!f.context.hasChanges());
+    // Picking a day changes the day only.
+    pane.dateEdit()->setFocus();
+    pane.dateEdit()->setDate(QDate(2026, 3, 10));
+    QCOMPARE(f.poem->date()->toUTC(), QDateTime(QDate(2026, 3, 9), QTime(23, 30), Qt::UTC));
+    QCOMPARE(f.listReloads, 1);
+    QCOMPARE(PoemDetailView::formattedDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC)), QStringLiteral("05.03.2026"));
+}
+
+void tst_PoemDetailView::failedSaveIsShownAndRetried()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    {
+        RawConnection raw(f.path);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+    }
+    pane.titleField()->setFocus();
+    pane.titleField()->end(false);
+    typeText(pane.titleField(), QStringLiteral("s"));
+    QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
+    QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Speichern fehlgeschlagen"));
+    QCOMPARE(f.listReloads, 1); // told all the same
+    QCOMPARE(f.poem->title().value(), QStringLiteral("Abends"));
+    {
+        RawConnection raw(f.path);
+        raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    typeText(pane.titleField(), QStringLiteral("!"));
+    QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abends!")});
+}
+
+void tst_PoemDetailView::editorWritesTextAndRichTextTogether()
+{
+    Fixture f(QStringLiteral("Rose"));
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    RichPoemTextView* editor = pane.editor();
+    QVERIFY(editor->isVisible());
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    typeText(editor, QStringLiteral("nö"));
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Rosenö")});
+    const auto decoded = PoemRichText::decode(f.poem->richTextData().value());
+    QCOMPARE(decoded->toPlainText(), QStringLiteral("Rosenö"));
+    QCOMPARE(pane.statsBar()->badgeTexts().first(), QStringLiteral("1 Wörter"));
+    QCOMPARE(f.listReloads, 0); // the text stayed non-blank
+    QVERIFY(editor->document()->isUndoAvailable());
+    QCOMPARE(editor->textCursor().position(), 6);
+}
+
+void tst_PoemDetailView::listIsToldWhenTextTurnsBlank()
+{
+    Fixture f{QString()};
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    RichPoemTextView* editor = pane.editor();
+    editor->setFocus();
+    typeText(editor, QStringLiteral("a"));
+    QCOMPARE(f.listReloads, 1);
+    typeText(editor, QStringLiteral("b"));
+    QCOMPARE(f.listReloads, 1);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(f.listReloads, 2);
+    typeText(editor, QStringLiteral(" "));
+    QCOMPARE(f.listReloads, 2);
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral(" ")});
+}
+
+void tst_PoemDetailView::notesAreStoredAsText()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setFocusMode(true);
+    QVERIFY(pane.notesPanel()->isVisible());
+    QPlainTextEdit* notes = pane.notesEditor();
+    notes->setFocus();
+    typeText(notes, QStringLiteral("x"));
+    QCOMPARE(f.stored(QStringLiteral("writerNotes")), QStringList{QStringLiteral("x")});
+    QTest::keyClick(notes, Qt::Key_Backspace);
+    QCOMPARE(f.stored(QStringLiteral("writerNotes")), QStringList{QString()});
+    QCOMPARE(f.poem->value(QStringLiteral("writerNotes")), QVariant(QString()));
+    QCOMPARE(f.listReloads, 0);
+    pane.setWriterNotesVisible(false);
+    QVERIFY(!pane.notesPanel()->isVisible());
+    pane.setFocusMode(false);
+    pane.setWriterNotesVisible(true);
+    QVERIFY(!pane.notesPanel()->isVisible());
+}
+
+void tst_PoemDetailView::anotherPoemClearsTheUndoHistory()
+{
+    Fixture f(QStringLiteral("Original"));
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    pane.editor()->setFocus();
+    pane.editor()->moveCursor(QTextCursor::End);
+    typeText(pane.editor(), QStringLiteral("!"));
+    // The copy has the same bytes; its undo must not replay the original's typing.
+    Poem* copy = f.context.insertNewPoem();
+    copy->setText(f.poem->text());
+    copy->setRichTextData(f.poem->richTextData());
+    f.context.save();
+    pane.showPoem(copy);
+    QVERIFY(!pane.editor()->document()->isUndoAvailable());
+    QCOMPARE(pane.editor()->toPlainText(), QStringLiteral("Original!"));
+    QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::damagedRichTextOpensAsPlainText()
+{
+    Fixture f(QStringLiteral("Gerettet"));
+    f.poem->setRichTextData(QByteArray("rtfd-kaputt"));
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    QCOMPARE(pane.editor()->toPlainText(), QStringLiteral("Gerettet"));
+    QCOMPARE(pane.reader()->toPlainText(), QStringLiteral("Gerettet"));
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.stored(QStringLiteral("hex(richTextData)")), QStringList{QString::fromLatin1(QByteArray("rtfd-kaputt").toHex().toUpper())});
+}
+
+void tst_PoemDetailView::readingViewMarksTheSearchText()
+{
+    Fixture f(QStringLiteral("Die Rose blüht, die ROSE welkt"));
+    PoemDetailView& pane = f.open(false, QStringLiteral("rose"));
+    pane.show();
+    int marked = 0;
+    for (auto it = pane.reader()->document()->begin().begin(); !it.atEnd(); ++it)
+        marked += it.fragment().charFormat().background().style() != Qt::NoBrush ? 1 : 0;
+    QCOMPARE(marked, 2);
+    pane.setEditing(true);
+    for (auto it = pane.editor()->document()->begin().begin(); !it.atEnd(); ++it)
+        QCOMPARE(it.fragment().charFormat().background().style(), Qt::NoBrush);
+    QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::writerModeIsReportedAsALevel()
+{
+    {
+        Fixture f;
+        PoemDetailView& pane = f.open(true);
+        pane.show();
+        QApplication::setActiveWindow(&pane);
+        QVERIFY(pane.isFocusMode() && pane.isEditing());
+        QCOMPARE(f.writerReports, QList<bool>{true});
+        QVERIFY(pane.headerBar()->writerTitleField()->isVisible());
+        QVERIFY(!pane.metaPanel()->isVisible());
+        // Leaving writer mode keeps editing; leaving the screen reports false.
+        pane.setFocusMode(false);
+        QVERIFY(pane.isEditing());
+        pane.hide();
+        QCOMPARE(f.writerReports, (QList<bool>{true, false, false}));
+    }
+    {
+        Fixture f;
+        PoemDetailView& pane = f.open(false);
+        pane.show();
+        QVERIFY(f.writerReports.isEmpty());
+        QVERIFY(!pane.isEditing());
+        QTest::mouseClick(pane.headerBar()->writerButton(), Qt::LeftButton);
+        QVERIFY(pane.isFocusMode() && pane.isEditing());
+        QCOMPARE(f.writerReports, QList<bool>{true});
+        QTest::mouseClick(pane.headerBar()->doneButton(), Qt::LeftButton);
+        QVERIFY(!pane.isFocusMode() && !pane.isEditing());
+        QCOMPARE(f.writerReports, (QList<bool>{true, false}));
+        pane.hide();
+        QCOMPARE(f.writerReports, (QList<bool>{true, false, false}));
+    }
+}
+
+void tst_PoemDetailView::headerActions()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(pane.isEditing());
+    QTest::mouseClick(pane.headerBar()->duplicateButton(), Qt::LeftButton);
+    QTest::mouseClick(pane.headerBar()->trashButton(), Qt::LeftButton);
+    pane.setFocusMode(true);
+    QTest::mouseClick(pane.headerBar()->backButton(), Qt::LeftButton);
+    QCOMPARE(f.duplicates, 1);
+    QCOMPARE(f.deletions, 1);
+    QCOMPARE(f.backs, 1);
+    QVERIFY(!pane.isFocusMode()); // switched off before going back
+    QCOMPARE(f.writerReports, (QList<bool>{true, false}));
+}
+
+void tst_PoemDetailView::layoutByWidthAndHeight_data()
+{
+    using Kind = DetailHeaderBar::Kind;
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("paddingX");
+    QTest::addColumn<int>("paddingTop");
+    QTest::addColumn<int>("paddingBottom");
+    QTest::newRow("699 x 900") << 699 << 900 << false << int(Kind::minimal) << true << 14 << 12 << 18 << 18;
+    QTest::newRow("700 x 699") << 700 << 699 << false << int(Kind::compact) << true << 8 << 24 << 10 << 10;
+    QTest::newRow("940 x 800") << 940 << 800 << false << int(Kind::full) << false << 14 << 24 << 18 << 18;
+    QTest::newRow("writer 1119") << 1119 << 900 << true << int(Kind::writerCompact) << false << 14 << 36 << 48 << 18;
+    QTest::newRow("writer 1120") << 1120 << 900 << true << int(Kind::writer) << false << 14 << 36 << 48 << 18;
+}
+
+void tst_PoemDetailView::layoutByWidthAndHeight()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, writer);
+    QFETCH(int, header);
+    QFETCH(bool, compact);
+    QFETCH(int, spacing);
+    QFETCH(int, paddingX);
+    QFETCH(int, paddingTop);
+    QFETCH(int, paddingBottom);
+    const PoemDetailView::Layout layout = PoemDetailView::layoutFor(width, height, writer);
+    QCOMPARE(int(layout.header), header);
+    QCOMPARE(layout.compactMeta, compact);
+    QCOMPARE(layout.spacing, spacing);
+    QCOMPARE(layout.paddingX, paddingX);
+    QCOMPARE(layout.paddingTop, paddingTop);
+    QCOMPARE(layout.paddingBottom, paddingBottom);
+    QCOMPARE(layout.maxWidth, writer ? 1500 : 1180);
+
+    // The pane shows the bar the layout chose.
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setFocusMode(writer);
+    pane.resize(width, height);
+    QCOMPARE(int(pane.headerBar()->kind()), header);
+    QCOMPARE(pane.metaPanel()->isVisible(), !writer);
+}
+
+void tst_PoemDetailView::toolbarByWidth_data()
+{
+    using T = PoemDetailView::Toolbar;
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<int>("toolbar");
+    QTest::newRow("699") << 699.0 << false << false << int(T::minimal);
+    QTest::newRow("700") << 700.0 << false << false << int(T::compact);
+    QTest::newRow("1099") << 1099.0 << false << false << int(T::compact);
+    QTest::newRow("1100") << 1100.0 << false << false << int(T::full);
+    QTest::newRow("writer 699") << 699.0 << true << false << int(T::minimal);
+    QTest::newRow("writer 1400") << 1400.0 << true << false << int(T::compact);
+    QTest::newRow("writer, tools hidden") << 1400.0 << true << true << int(T::none);
+}
+
+void tst_PoemDetailView::toolbarByWidth()
+{
+    QFETCH(double, width);
+    QFETCH(bool, writer);
+    QFETCH(bool, hidden);
+    QFETCH(int, toolbar);
+    QCOMPARE(int(PoemDetailView::toolbarFor(width, writer, hidden)), toolbar);
+}
+
+void tst_PoemDetailView::panelSizes()
+{
+    QCOMPARE(PoemDetailView::notesWidth(800), 210.0);
+    QCOMPARE(PoemDetailView::notesWidth(1000), 240.0);
+    QCOMPARE(PoemDetailView::notesWidth(1400), 260.0);
+    QString thirty;
+    for (int i = 0; i < 33; ++i)
+        thirty += QStringLiteral("Zeile\n");
+    QCOMPARE(PoemDetailView::readerMinHeight(false, QString()), 860.0);
+    QCOMPARE(PoemDetailView::readerMinHeight(false, thirty.left(6 * 30)), 860.0);
+    QCOMPARE(PoemDetailView::readerMinHeight(false, thirty.left(6 * 31)), 862.0);
+    QCOMPARE(PoemDetailView::readerMinHeight(false, thirty), 900.0);
+    QCOMPARE(PoemDetailView::readerMinHeight(true, thirty), 1220.0);
+}
+
+void tst_PoemDetailView::englishWindowTexts()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    Fixture f;
+    f.poem->setCategory(QString());
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QCOMPARE(pane.readingModeLabel()->text(), QStringLiteral("Reading mode"));
+    QCOMPARE(pane.statsBar()->badgeTexts().last(), QStringLiteral("1 Stanzas"));
+    pane.setEditing(true);
+    QCOMPARE(pane.categoryMenu()->itemText(0), QStringLiteral("No Category"));
+    pane.setFocusMode(true);
+    QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Saved"));
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+}
+
+void tst_PoemDetailView::screenshots()
+{
+    Fixture f(QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht\n\n"
+                             "Schon stand im Nebelkleid die Eiche\nein aufgetürmter Riese da"));
+    f.poem->setIsPublished(true);
+    f.context.save();
+    PoemDetailView& pane = f.open(false, QStringLiteral("Nacht"));
+    pane.show();
+    const QString folder = QStringLiteral(QUILL_BUILD_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    struct Shot {
+        const char* name;
+        QSize size;
+        bool editing;
+        bool writer;
+    };
+    const Shot shots[] = {
+        {"editor-pane-reading-699", {699, 900}, false, false},
+        {"editor-pane-reading-940", {940, 800}, false, false},
+        {"editor-pane-editing-short-700", {700, 699}, true, false},
+        {"editor-pane-editing-1200", {1200, 900}, true, false},
+        {"editor-pane-writer-1119", {1119, 900}, true, true},
+        {"editor-pane-writer-1400", {1400, 900}, true, true},
+    };
+    for (const Shot& shot : shots) {
+        pane.setFocusMode(shot.writer);
+        pane.setEditing(shot.editing);
+        pane.resize(shot.size);
+        QApplication::processEvents();
+        const QImage image = pane.grab().toImage();
+        QCOMPARE(image.size(), shot.size);
+        QVERIFY(image.save(folder + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")));
+    }
+    QVERIFY(!f.context.hasChanges());
+}
+
+QTEST_MAIN(tst_PoemDetailView)
+#include "tst_PoemDetailView.moc"

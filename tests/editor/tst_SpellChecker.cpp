@@ -1,0 +1,139 @@
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "editor/RichPoemTextView.h"
+#include "editor/SpellCheckHighlighter.h"
+#include "editor/SpellChecker.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+class tst_SpellChecker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checksAndSuggests_data();
+    void checksAndSuggests();
+    void addedWordsAreKept();
+    void followsTheInterfaceLanguage();
+    void contextMenuOffersSuggestionsAndAdding();
+};
+
+void tst_SpellChecker::checksAndSuggests_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("correct");
+    QTest::addColumn<QString>("suggestion");
+    QTest::newRow("German word") << int(SpellChecker::Language::German) << "Häuser" << true << QString();
+    QTest::newRow("German typo") << int(SpellChecker::Language::German) << "Hauss" << false << "Haus";
+    QTest::newRow("sharp s") << int(SpellChecker::Language::German) << "Straße" << true << QString();
+    QTest::newRow("English word") << int(SpellChecker::Language::English) << "house" << true << QString();
+    QTest::newRow("English typo") << int(SpellChecker::Language::English) << "hosue" << false << "house";
+}
+
+void tst_SpellChecker::checksAndSuggests()
+{
+    QFETCH(int, language);
+    QFETCH(QString, word);
+    QFETCH(bool, correct);
+    QFETCH(QString, suggestion);
+    SpellChecker& checker = SpellChecker::forLanguage(SpellChecker::Language(language));
+    QVERIFY2(checker.isAvailable(), "the hunspell dictionaries are installed by the bootstrap script");
+    QCOMPARE(checker.isCorrect(word), correct);
+    if (!suggestion.isEmpty())
+        QVERIFY(checker.suggestions(word).contains(suggestion));
+}
+
+void tst_SpellChecker::addedWordsAreKept()
+{
+    SpellChecker& checker = SpellChecker::forLanguage(SpellChecker::Language::German);
+    QVERIFY(!checker.isCorrect(QStringLiteral("Quillwörtchen")));
+    checker.addWord(QStringLiteral("Quillwörtchen"));
+    QVERIFY(checker.isCorrect(QStringLiteral("Quillwörtchen")));
+    checker.addWord(QStringLiteral("Federkiel2"));
+    QFile file(SpellChecker::personalDictionaryPath(SpellChecker::Language::German));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("Quillwörtchen\nFederkiel2\n"));
+}
+
+void tst_SpellChecker::followsTheInterfaceLanguage()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    QCOMPARE(SpellChecker::forInterfaceLanguage().language(), SpellChecker::Language::English);
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QCOMPARE(SpellChecker::forInterfaceLanguage().language(), SpellChecker::Language::German);
+}
+
+void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QString plain = QStringLiteral("Das Hauss steht");
+    int writes = 0;
+    RichPoemTextView::Bindings bindings;
+    bindings.plainText = [&plain] { return plain; };
+    bindings.richTextData = [] { return std::optional<QByteArray>(); };
+    bindings.write = [&](const QString& text, const QByteArray&) {
+        plain = text;
+        ++writes;
+    };
+    RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.document()->begin().layout()->formats().size(), 1);
+    // The spelling command selects the misspelt word.
+    RichPoemTextView::send(RichTextCommand::simple(RichTextCommand::Kind::checkSpelling));
+    QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Hauss"));
+    QCOMPARE(writes, 0);
+
+    QTextCursor at(view.document());
+    at.setPosition(6);
+    const QPoint point = view.cursorRect(at).center();
+    QStringList offered;
+    auto pick = [&offered](const QString& wanted) {
+        QTimer::singleShot(0, [&offered, wanted] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            offered.clear();
+            for (QAction* action : menu->actions())
+                offered.append(action->text());
+            for (QAction* action : menu->actions()) {
+                if (action->text() == wanted) {
+                    action->trigger();
+                    break;
+                }
+            }
+            menu->close();
+        });
+    };
+    pick(QStringLiteral("Haus"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view.viewport(), &event);
+    QVERIFY(offered.contains(QStringLiteral("Zum Wörterbuch hinzufügen")));
+    QCOMPARE(plain, QStringLiteral("Das Haus steht"));
+    QCOMPARE(writes, 1);
+    QVERIFY(view.document()->begin().layout()->formats().isEmpty());
+
+    // Adding a word takes its mark away everywhere, and writes nothing.
+    view.setPlainText(QStringLiteral("Ein Zwiebelmondlicht"));
+    view.spellHighlighter()->rehighlight();
+    const int before = writes;
+    pick(QStringLiteral("Zum Wörterbuch hinzufügen"));
+    QTextCursor inWord(view.document());
+    inWord.setPosition(8);
+    const QPoint second = view.cursorRect(inWord).center();
+    QContextMenuEvent again(QContextMenuEvent::Mouse, second, view.viewport()->mapToGlobal(second));
+    QApplication::sendEvent(view.viewport(), &again);
+    QVERIFY(view.document()->begin().layout()->formats().isEmpty());
+    QVERIFY(SpellChecker::forLanguage(SpellChecker::Language::German).isCorrect(QStringLiteral("Zwiebelmondlicht")));
+    QCOMPARE(writes, before);
+}
+
+QTEST_MAIN(tst_SpellChecker)
+#include "tst_SpellChecker.moc"
