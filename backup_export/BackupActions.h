@@ -24,6 +24,8 @@ class BackupActions {
 public:
     struct Hooks {
         // Every poem (includeDeleted) or every poem outside the trash, newest change first.
+        // Throws quill::Error when the archive cannot be read; the action then stops with
+        // that error in the status line.
         std::function<QList<Poem*>(bool includeDeleted)> fetchAllPoems;
         // Replaces the whole status line.
         std::function<void(const QString& status)> setScanStatus;
