@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup_export/BackupExporter.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -45,10 +46,10 @@ public:
     void openBackupRestorePanel();
     void openReaderPackageSavePanel();
 
-    static QString defaultBackupFileName(const QDateTime& localTime = QDateTime::currentDateTime());
-    static QString defaultReaderPackageFileName(const QDateTime& localTime = QDateTime::currentDateTime());
+    static QString defaultBackupFileName(const QDateTime& localTime = quill::Clock::nowLocal());
+    static QString defaultReaderPackageFileName(const QDateTime& localTime = quill::Clock::nowLocal());
     // Today as "yyyy-MM-dd": the day the daily backup remembers.
-    static QString automaticBackupDayString(const QDateTime& localTime = QDateTime::currentDateTime());
+    static QString automaticBackupDayString(const QDateTime& localTime = quill::Clock::nowLocal());
 
     void exportBackup(const QString& path);
     // Compares the backup with the archive and, when it can be read, opens the restore sheet.

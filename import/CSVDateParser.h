@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -15,7 +17,7 @@ public:
     struct Clock {
         QDate today;
         QTimeZone zone;
-        static Clock now() { return {QDate::currentDate(), QTimeZone::systemTimeZone()}; }
+        static Clock now() { return {quill::Clock::today(), QTimeZone::systemTimeZone()}; }
     };
 
     // First success wins: the German day, month-word and year form; a spreadsheet serial

@@ -8,6 +8,7 @@
 #include "import/CSVParser.h"
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -293,7 +294,7 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
         }
         const QString key = normalizeTitle(*title);
         const RowValues values = readRow(row, columns, clock);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = quill::Clock::nowUtc();
 
         // A title of punctuation alone has the empty key, which says nothing about which
         // poem is meant: it never matches, least of all another poem without a key.
