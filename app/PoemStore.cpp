@@ -2,6 +2,7 @@
 
 #include "app/L10n.h"
 #include "app/StoreLockedError.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -359,7 +360,7 @@ void PoemStore::lock()
         // behind when no process holds its file lock any more, which removeStaleLockFile()
         // makes sure of; a file written moments ago may still be getting that lock.
         const bool ownerUnknown = !ownerKnown || (!host.isEmpty() && host != QSysInfo::machineHostName());
-        const qint64 ageMilliseconds = QFileInfo(lockPath).lastModified().msecsTo(QDateTime::currentDateTime());
+        const qint64 ageMilliseconds = QFileInfo(lockPath).lastModified().msecsTo(quill::Clock::nowUtc());
         if (ownerUnknown && ageMilliseconds > kLockSettleMilliseconds && m_lock->removeStaleLockFile()
             && m_lock->tryLock(0))
             return;

@@ -6,14 +6,17 @@
 #include "app/QuillSteadApplicationDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/StoreLockedError.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -66,9 +69,9 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     installQtTranslations();
 
     // The store opens before any window exists.
-    PersistenceController* persistence = nullptr;
+    std::unique_ptr<PersistenceController> persistence;
     try {
-        persistence = &PersistenceController::shared();
+        persistence = std::make_unique<PersistenceController>();
     } catch (const StoreLockedError& error) {
         if (SingleInstance::raiseRunningInstance(error.storePath()))
             return 0;
@@ -84,21 +87,31 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     QuillSteadApplicationDelegate delegate(persistence->container().viewContext());
     SingleInstance instance;
 
-    QWidget* window = makeMainWindow();
+    QPointer<QWidget> window = makeMainWindow(persistence->container().viewContext());
     window->setAttribute(Qt::WA_DeleteOnClose);
     delegate.watchMainWindow(window);
     // Closing the main window ends the program, other windows included.
     QObject::connect(&delegate, &QuillSteadApplicationDelegate::willTerminate, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window.data(), [window] {
         window->show();
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window->raise();
         window->activateWindow();
     });
+    // A request to end from outside takes the path of the window's close button.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [window] {
+        if (window)
+            window->close();
+        else
+            QCoreApplication::quit();
+    });
     instance.listen(persistence->container().storePath());
     window->show();
-    return app.exec();
+    const int status = app.exec();
+    delete window.data(); // before the poems it shows
+    return status;
 }
 
 } // namespace QuillSteadApp

@@ -3,17 +3,22 @@
 #include <QWidget>
 #include <functional>
 
+class ManagedObjectContext;
 class StoreLoadError;
 
 // The process entry: creates the application, opens the store, applies the stored language
 // and shows the main window that the factory builds.
 namespace QuillSteadApp {
 
-using MainWindowFactory = std::function<QWidget*()>;
+// Builds the main window on the view context of the opened store.
+using MainWindowFactory = std::function<QWidget*(ManagedObjectContext& context)>;
 
 // A store that cannot be loaded ends the program with a non-zero status after the message
 // "Core Data load failed: …" (stderr, and a message box when there is a screen). A store
-// held by a running quillStead asks that one to raise its window and ends.
+// held by a running quillStead asks that one to raise its window and ends. The store lives
+// inside run(): the window, the poems and the store end before the application object.
+// SIGTERM, SIGINT and SIGHUP close the main window as a person would (pending changes are
+// saved first).
 int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow);
 
 // Loads Qt's own translations for the interface language, so that the standard dialogs'

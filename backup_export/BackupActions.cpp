@@ -121,8 +121,8 @@ void BackupActions::openReaderPackageSavePanel()
 void BackupActions::exportBackup(const QString& path)
 {
     int count = 0;
-    const QList<Poem*> poems = m_hooks.fetchAllPoems(true);
-    if (const std::optional<QString> failure = failureOf([&] { count = BackupExporter::writeBackup(poems, path); })) {
+    if (const std::optional<QString> failure =
+            failureOf([&] { count = BackupExporter::writeBackup(m_hooks.fetchAllPoems(true), path); })) {
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Sicherung konnte nicht erstellt werden: %@"), *failure));
         return;
@@ -134,8 +134,8 @@ void BackupActions::exportBackup(const QString& path)
 void BackupActions::previewBackupRestore(const QString& path)
 {
     std::optional<Preview> preview;
-    const QList<Poem*> local = m_hooks.fetchAllPoems(true);
-    if (const std::optional<QString> failure = failureOf([&] { preview = BackupExporter::previewRestore(path, local); })) {
+    if (const std::optional<QString> failure =
+            failureOf([&] { preview = BackupExporter::previewRestore(path, m_hooks.fetchAllPoems(true)); })) {
         setStatus(L10n::localizedFormat(QStringLiteral("Backup konnte nicht gelesen werden: %@"), *failure));
         return;
     }
@@ -166,11 +166,10 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
 void BackupActions::exportReaderPackage(const QString& path)
 {
     qint64 count = 0;
-    const QList<Poem*> poems = m_hooks.fetchAllPoems(false);
     const QStringList categories =
         AppPreferences::normalizedCategories(UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList()));
     const std::optional<QString> failure = failureOf([&] {
-        const QuillReaderPackage package = QuillReaderPackageExporter::makePackage(poems, categories);
+        const QuillReaderPackage package = QuillReaderPackageExporter::makePackage(m_hooks.fetchAllPoems(false), categories);
         count = package.poemCount;
         AtomicFile::write(path, QuillReaderPackageCodec::encode(package));
     });
@@ -190,17 +189,20 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
     const QString today = automaticBackupDayString();
     if (UserDefaults::string(lastAutomaticBackupDayKey) == today)
         return;
-    const QList<Poem*> poems = m_hooks.fetchAllPoems(true);
-    if (poems.isEmpty())
-        return;
+    QList<Poem*> poems;
     BackupExporter::SafetyBackup safety;
-    if (const std::optional<QString> failure =
-            failureOf([&] { safety = BackupExporter::writeAutomaticSafetyBackup(poems, QStringLiteral("daily")); })) {
+    if (const std::optional<QString> failure = failureOf([&] {
+            poems = m_hooks.fetchAllPoems(true);
+            if (!poems.isEmpty())
+                safety = BackupExporter::writeAutomaticSafetyBackup(poems, QStringLiteral("daily"));
+        })) {
         // The day is not stored: the next appearance of the window tries again.
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *failure));
         return;
     }
+    if (poems.isEmpty())
+        return;
     UserDefaults::setValue(lastAutomaticBackupDayKey, today);
     m_hooks.setLastBackupURL(safety.url);
     setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup_export/BackupExporter.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,6 +25,8 @@ class BackupActions {
 public:
     struct Hooks {
         // Every poem (includeDeleted) or every poem outside the trash, newest change first.
+        // Throws quill::Error when the archive cannot be read; the action then stops with
+        // that error in the status line.
         std::function<QList<Poem*>(bool includeDeleted)> fetchAllPoems;
         // Replaces the whole status line.
         std::function<void(const QString& status)> setScanStatus;
@@ -43,10 +46,10 @@ public:
     void openBackupRestorePanel();
     void openReaderPackageSavePanel();
 
-    static QString defaultBackupFileName(const QDateTime& localTime = QDateTime::currentDateTime());
-    static QString defaultReaderPackageFileName(const QDateTime& localTime = QDateTime::currentDateTime());
+    static QString defaultBackupFileName(const QDateTime& localTime = quill::Clock::nowLocal());
+    static QString defaultReaderPackageFileName(const QDateTime& localTime = quill::Clock::nowLocal());
     // Today as "yyyy-MM-dd": the day the daily backup remembers.
-    static QString automaticBackupDayString(const QDateTime& localTime = QDateTime::currentDateTime());
+    static QString automaticBackupDayString(const QDateTime& localTime = quill::Clock::nowLocal());
 
     void exportBackup(const QString& path);
     // Compares the backup with the archive and, when it can be read, opens the restore sheet.

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,7 +205,7 @@ void PoemBackup::apply(Poem& poem) const
     poem.setDeletedAt(deletedAt);
     poem.setInPodcast(inPodcast);
     poem.setIsPublished(isPublished);
-    poem.setUpdatedAt(updatedAt ? *updatedAt : QDateTime::currentDateTimeUtc());
+    poem.setUpdatedAt(updatedAt ? *updatedAt : quill::Clock::nowUtc());
 }
 
 bool PoemBackup::sameDate(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
@@ -268,7 +269,7 @@ int writeBackup(const QList<Poem*>& poems, const QString& path)
         backup.poems.append(PoemBackup::from(*poem));
     backup.app = QStringLiteral("quillStead");
     backup.schemaVersion = 3;
-    backup.exportedAt = QDateTime::currentDateTimeUtc();
+    backup.exportedAt = quill::Clock::nowUtc();
     backup.poemCount = backup.poems.size();
     AtomicFile::write(path, [&backup](QIODevice& file) { return BackupCodec::write(backup, file); });
     return int(backup.poems.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -104,7 +106,7 @@ int writeBackup(const QList<Poem*>& poems, const QString& path);
 // same prefix within one second) gets "-2", "-3", … before ".json", so no safety backup ever
 // replaces another. The stamp is taken from `localTime`.
 SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix,
-                                        const QDateTime& localTime = QDateTime::currentDateTime());
+                                        const QDateTime& localTime = quill::Clock::nowLocal());
 
 // Reads the backup file and counts it against the local poems (all of them, trash included,
 // the most recently changed first). Throws when the file cannot be read or decoded; changes
@@ -135,6 +137,6 @@ QString automaticBackupDirectory();
 // dropped, joined with "-", lower-cased.
 QString cleanedPrefix(const QString& prefix);
 // A local time as "yyyy-MM-dd-HHmmss".
-QString timestamp(const QDateTime& localTime = QDateTime::currentDateTime());
+QString timestamp(const QDateTime& localTime = quill::Clock::nowLocal());
 
 } // namespace BackupExporter

@@ -2,6 +2,7 @@
 
 #include "backup_export/PDFExporter.h"
 #include "backup_export/ZipArchive.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -49,7 +50,7 @@ public:
     static QString paragraph(const QString& text, const QString& style = QString());
     static QString paragraphStyleXML(const QString& style);
     static QString runStyleXML(const QString& style);
-    static QString corePropertiesXML(const QString& title, const QDateTime& moment = QDateTime::currentDateTimeUtc());
+    static QString corePropertiesXML(const QString& title, const QDateTime& moment = quill::Clock::nowUtc());
     static QString stylesXML();
     static QString bodyXML(const QStringList& paragraphs, bool hasFooterLogo);
     // The relationships of word/document.xml: its styles, then the footer, then the pictures.

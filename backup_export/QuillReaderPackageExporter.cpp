@@ -6,6 +6,7 @@
 #include "app/TitleKey.h"
 #include "platform/Error.h"
 #include "platform/RichTextFormat.h"
+#include "platform/Clock.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -170,7 +171,7 @@ QuillReaderPackage makePackage(const QList<Poem*>& poems, const QStringList& cat
     }
     package.format = QStringLiteral("quillStead.readerPackage");
     package.schemaVersion = 1;
-    package.exportedAt = QDateTime::currentDateTimeUtc();
+    package.exportedAt = quill::Clock::nowUtc();
     package.poemCount = package.poems.size();
     package.categories = AppPreferences::normalizedCategories(allCategories);
     return package;

@@ -5,11 +5,11 @@ function(quill_add_library name)
   set(dir ${CMAKE_SOURCE_DIR}/${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
-  list(FILTER sources EXCLUDE REGEX "/${name}/main/")
   list(FILTER sources EXCLUDE REGEX "/fuzz/")
   set(target quill_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
+    add_dependencies(${target} check_layering)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   else()
@@ -22,13 +22,13 @@ endfunction()
 # Every tests/<subsystem>/tst_*.cpp becomes one QtTest executable registered with CTest,
 # linked against that subsystem's library. The tests run offscreen with their own HOME-like
 # folders so that they never touch a user's settings or archive and can run in parallel.
+# The shared helpers (tests/support) come from the quill_test_support object library.
 function(quill_add_tests subsystem)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/tst_*.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h)
   foreach(src ${tests})
     get_filename_component(test_name ${src} NAME_WE)
-    add_executable(${test_name} ${src} ${helpers})
-    target_link_libraries(${test_name} PRIVATE quill_${subsystem} Qt6::Test)
+    add_executable(${test_name} ${src})
+    target_link_libraries(${test_name} PRIVATE quill_test_support quill_${subsystem} Qt6::Test)
     target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${test_name} PRIVATE
       QUILL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"

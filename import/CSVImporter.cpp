@@ -9,6 +9,7 @@
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QFile>

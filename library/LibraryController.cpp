@@ -286,15 +286,11 @@ void LibraryController::refreshTrashCount()
 
 QList<Poem*> LibraryController::fetchAllPoems(bool includeDeleted) const
 {
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        if (!includeDeleted)
-            request.predicate = PoemPredicates::inArchive();
-        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        return m_context.fetch(request);
-    } catch (const quill::Error&) {
-        return {};
-    }
+    FetchRequest request = Poem::fetchRequest();
+    if (!includeDeleted)
+        request.predicate = PoemPredicates::inArchive();
+    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+    return m_context.fetch(request);
 }
 
 bool LibraryController::hasUsableText(const Poem& poem)

@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -328,7 +329,7 @@ void TrashView::restore(Poem* poem)
     const std::optional<QDateTime> deletedAt = poem->deletedAt();
     const std::optional<QDateTime> updatedAt = poem->updatedAt();
     poem->setDeletedAt(std::nullopt);
-    poem->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    poem->setUpdatedAt(quill::Clock::nowUtc());
     saveChanges(L10n::localizedFormat(QStringLiteral("Gedicht wiederhergestellt: %@"), title),
                 [this, poem, hadChanges, deletedAt, updatedAt] {
                     if (!hadChanges) {

@@ -30,7 +30,7 @@ inline const bool libraryTestsInUtc = [] {
     return true;
 }();
 
-struct PoemSpec {
+struct PoemFixture {
     std::optional<QString> title = {};
     std::optional<QString> text = {};
     std::optional<QString> category = {};
@@ -64,7 +64,7 @@ public:
     ManagedObjectContext& context() { return m_controller->container().viewContext(); }
 
     // Adds the poem (pending until save()).
-    Poem* add(const PoemSpec& spec)
+    Poem* add(const PoemFixture& spec)
     {
         Poem* poem = context().insertNewPoem();
         poem->setId(QUuid::createUuid());
@@ -84,7 +84,7 @@ public:
         return poem;
     }
 
-    Poem* addSaved(const PoemSpec& spec)
+    Poem* addSaved(const PoemFixture& spec)
     {
         Poem* poem = add(spec);
         context().save();

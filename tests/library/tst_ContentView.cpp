@@ -1,5 +1,6 @@
 // The library window driven as a person uses it: typing, pickers, scopes, categories, cards,
-// their context menu, the toolbar, and closing the window.
+// their context menu, the toolbar, the tool tiles (backup, restore sheet, reader package, daily
+// backup, CSV import) with panels answered by a test service, and closing the window.
 
 #include "app/L10n.h"
 #include "app/QuillSteadApplicationDelegate.h"
@@ -21,8 +22,12 @@
 #include "library/ToolTile.h"
 #include "library/TrashView.h"
 #include "library/WriterTestPane.h"
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupRestoreView.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
+#include "platform/ApplicationFolder.h"
 #include "platform/Workspace.h"
 #include "support/RawConnection.h"
 #include "support/TestFiles.h"
@@ -103,6 +108,25 @@ void triggerContextMenu(ContentView& window, int row, int item)
     menu->actions().at(item)->trigger();
 }
 
+// Clicks a tile of the tool panel, as a person starts the actions.
+void clickTile(ContentView& window, const char* title)
+{
+    ToolTile* tile = window.sidebar()->toolPanel()->tile(QString::fromUtf8(title));
+    QVERIFY(tile && tile->isVisible() && tile->isEnabled());
+    QTest::mouseClick(tile, Qt::LeftButton);
+}
+
+QStringList safetyBackups(const QString& prefix)
+{
+    return QDir(ApplicationFolder::path() + QStringLiteral("/Safety Backups"))
+        .entryList({prefix + QStringLiteral("-*.json")}, QDir::Files);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(TestFiles::write(path, bytes));
+}
+
 // Five poems in the archive, one in the trash.
 void addArchive(LibraryTestArchive& archive)
 {
@@ -137,6 +161,7 @@ class ContentViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void startupShowsTheArchive();
     void typingSearchesAndClearsTheSelection();
     void pickersChangeModeAndOrder();
@@ -160,7 +185,29 @@ private slots:
     void englishTexts();
     void importFlags_data();
     void importFlags();
+    void dailyBackupWhenTheWindowAppears();
+    void backupAndReaderPackageThroughPanels();
+    void restoreThroughTheSheet();
+    void csvImportThroughTheTile();
+    void cancelledCSVPanel();
+    void unreadableCSVFileIsReportedAfterTheSafetyBackup();
+    void failedSafetyBackupImportsNothing();
+    void unreadableArchiveStopsTheSafetyBackup_data();
+    void unreadableArchiveStopsTheSafetyBackup();
+
+private:
+    QTemporaryDir m_files;
 };
+
+void ContentViewTest::cleanup()
+{
+    PanelService::setShared(nullptr);
+    Workspace::setShared(nullptr);
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    ImportUndoStore::clear();
+    QFile::remove(ImportReportStore::fileURL());
+    QDir(ApplicationFolder::path()).removeRecursively();
+}
 
 void ContentViewTest::startupShowsTheArchive()
 {
@@ -573,7 +620,6 @@ void ContentViewTest::textHighlight()
 
 void ContentViewTest::paneCallbacksReloadAndReadTheUndoRecord()
 {
-    ImportUndoStore::clear();
     ShownWindow shown;
     ContentView& window = *shown.window;
     window.setDetailPaneFactory(WriterTestPane::factory(), true);
@@ -590,13 +636,10 @@ void ContentViewTest::paneCallbacksReloadAndReadTheUndoRecord()
     pane->inputs.onTextImportUndoChanged();
     QVERIFY(window.controller().hasPendingTextImportUndo());
     QVERIFY(window.sidebar()->toolPanel()->tile(QStringLiteral("Import rückgängig"))->isVisibleTo(window.sidebar()));
-    ImportUndoStore::clear();
 }
 
 void ContentViewTest::toolPanelTiles()
 {
-    ImportUndoStore::clear();
-    QFile::remove(ImportReportStore::fileURL());
     ShownWindow shown;
     ContentView& window = *shown.window;
     ToolPanel* tools = window.sidebar()->toolPanel();
@@ -637,8 +680,6 @@ void ContentViewTest::toolPanelTiles()
     QVERIFY(window.showTrash());
     window.trashView()->close();
     QVERIFY(!window.showTrash());
-    ImportUndoStore::clear();
-    QFile::remove(ImportReportStore::fileURL());
 }
 
 void ContentViewTest::trashWindowFromTheLibrary()
@@ -754,7 +795,6 @@ void ContentViewTest::statusSection()
     QCOMPARE(sidebar->revealButton()->text(), QStringLiteral("Im Dateimanager zeigen"));
     QTest::mouseClick(sidebar->revealButton(), Qt::LeftButton);
     QCOMPARE(workspace->revealed, QStringList{"/tmp/Sicherung.json"});
-    Workspace::setShared(nullptr);
 }
 
 void ContentViewTest::selectingScrollsTheCardToTheMiddle()
@@ -840,6 +880,234 @@ void ContentViewTest::importFlags()
     QVERIFY(!shown.window->controller().hasPendingTextImportUndo());
     QVERIFY(!shown.window->controller().hasImportReport());
     QCOMPARE(shown.window->controller().rows().size(), 6);
+}
+
+void ContentViewTest::dailyBackupWhenTheWindowAppears()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    archive.addSaved({.title = QStringLiteral("Im Papierkorb"), .deletedAt = LibraryTestArchive::day(2)});
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
+
+    const auto window = archive.shownWindow();
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCOMPARE(statusLine(*window), QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
+                                      + safetyBackups(QStringLiteral("daily")).first());
+    QVERIFY(window->sidebar()->revealButton()->isVisible());
+
+    // A second window on the same day writes nothing and says nothing.
+    const auto again = archive.shownWindow();
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCOMPARE(statusLine(*again), QString());
+}
+
+void ContentViewTest::backupAndReaderPackageThroughPanels()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    archive.addSaved({.title = QStringLiteral("Weg"), .deletedAt = LibraryTestArchive::day(2)});
+    const auto window = archive.shownWindow();
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    QTemporaryDir dir;
+
+    panels.paths = {std::nullopt, dir.filePath(QStringLiteral("archiv.json")), dir.filePath(QStringLiteral("leser.quillsteadreader"))};
+    clickTile(*window, "Sicherung");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Backup abgebrochen."));
+    QVERIFY(!window->sidebar()->revealButton()->isVisible());
+
+    clickTile(*window, "Sicherung");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Sicherung erstellt: 2 Gedichte gespeichert. Datei: archiv.json"));
+    QCOMPARE(window->controller().lastBackupURL(), dir.filePath(QStringLiteral("archiv.json")));
+    QVERIFY(window->sidebar()->revealButton()->isVisible());
+
+    clickTile(*window, "Reader-Paket");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: leser.quillsteadreader"));
+    QCOMPARE(panels.panelTitles, (QStringList{"quillStead-Backup speichern", "quillStead-Backup speichern",
+                                              "quillStead Reader-Paket speichern"}));
+}
+
+void ContentViewTest::restoreThroughTheSheet()
+{
+    LibraryTestArchive archive;
+    Poem* winter = archive.addSaved({.title = QStringLiteral("Winter")});
+    QTemporaryDir dir;
+    const QString backupPath = dir.filePath(QStringLiteral("alt.json"));
+    {
+        // A backup with one poem more than the archive.
+        BackupExporter::Backup backup;
+        backup.app = QStringLiteral("quillStead");
+        backup.schemaVersion = 3;
+        backup.exportedAt = LibraryTestArchive::base();
+        BackupExporter::PoemBackup extra = BackupExporter::PoemBackup::from(*winter);
+        extra.id = QUuid::createUuid();
+        extra.title = QStringLiteral("Frühling");
+        extra.titleNormalized = QStringLiteral("fruehling");
+        backup.poems = {BackupExporter::PoemBackup::from(*winter), extra};
+        backup.poemCount = 2;
+        QFile file(backupPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(BackupCodec::encode(backup));
+    }
+    const QString brokenPath = dir.filePath(QStringLiteral("kaputt.json"));
+    {
+        QFile file(brokenPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"app\":\"quillStead\"}");
+    }
+    const auto window = archive.shownWindow();
+    window->controller().selectPoem(winter->objectID());
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+
+    // An unreadable backup: the reason in the status line, no sheet.
+    panels.paths = {brokenPath, backupPath};
+    clickTile(*window, "Wiederherstellen");
+    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("Backup konnte nicht gelesen werden: Der Schlüssel „exportedAt“ fehlt")));
+    QVERIFY(!window->findChild<BackupRestoreView*>());
+
+    clickTile(*window, "Wiederherstellen");
+    QTRY_VERIFY(window->findChild<BackupRestoreView*>());
+    BackupRestoreView* sheet = window->findChild<BackupRestoreView*>();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("alt.json"));
+    QVERIFY(window->backupActions().restorePreview());
+
+    QTest::mouseClick(sheet->restoreMissingButton(), Qt::LeftButton);
+    QVERIFY2(statusLine(*window).startsWith(QStringLiteral(
+                 "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-")),
+             qPrintable(statusLine(*window)));
+    QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
+    QVERIFY(!window->backupActions().restorePreview());
+    QTRY_VERIFY(!window->findChild<BackupRestoreView*>());
+    QVERIFY(!window->controller().selectedPoemObjectID());
+    QVERIFY(rowTitles(*window).contains(QStringLiteral("Frühling")));
+}
+
+void ContentViewTest::csvImportThroughTheTile()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Über die Brücke"), .text = QStringLiteral("alt")});
+    auto window = archive.shownWindow();
+
+    const QString path = m_files.filePath(QStringLiteral("Gedichte März.csv"));
+    writeFile(path, "Titel;Text;Kategorie\n\"UEBER die Bruecke!\";neu;Natur\nAbendlied;Der Mond ist aufgegangen;Natur\n");
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    panels.paths << path;
+
+    ToolTile* tile = window->sidebar()->toolPanel()->tile(QStringLiteral("Import"));
+    QVERIFY(tile && tile->isEnabled());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(panels.panelTitles, QStringList{QStringLiteral("CSV-Datei importieren")});
+    QTRY_COMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
+    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu, 1 aktualisiert, 0 übersprungen. Zeilen: 2, Spalten: 3, Trennzeichen: ;. Sicherheitsbackup: ")
+                                               + safetyBackups(QStringLiteral("pre-csv-import")).first() + QStringLiteral(". ")));
+    QCOMPARE(window->controller().rows().size(), 2);
+    QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::csv), QFileInfo(m_files.path()).canonicalFilePath());
+    QVERIFY(!archive.context().hasChanges());
+}
+
+void ContentViewTest::cancelledCSVPanel()
+{
+    LibraryTestArchive archive;
+    auto window = archive.shownWindow();
+    AnsweringPanelService::install(); // no path prepared: the panel is cancelled
+    window->openCSVPanel();
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("CSV-Auswahl abgebrochen."));
+    QVERIFY(safetyBackups(QStringLiteral("pre-csv-import")).isEmpty());
+}
+
+void ContentViewTest::unreadableCSVFileIsReportedAfterTheSafetyBackup()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    auto window = archive.shownWindow();
+    window->controller().importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
+    QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
+    QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
+             qPrintable(statusLine(*window)));
+    QCOMPARE(window->controller().rows().size(), 1);
+}
+
+void ContentViewTest::failedSafetyBackupImportsNothing()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    auto window = archive.shownWindow();
+    // A file stands where the safety backups' folder belongs.
+    QVERIFY(QDir().mkpath(ApplicationFolder::path()));
+    writeFile(ApplicationFolder::path() + QStringLiteral("/Safety Backups"), "kein Ordner");
+
+    const QString path = m_files.filePath(QStringLiteral("neu.csv"));
+    writeFile(path, "Titel\nNeu\n");
+    window->controller().importCSV(path);
+    QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (")),
+             qPrintable(statusLine(*window)));
+    QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
+}
+
+void ContentViewTest::unreadableArchiveStopsTheSafetyBackup_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("statusStart");
+    QTest::newRow("daily") << QStringLiteral("daily") << QStringLiteral("Automatische Tagessicherung fehlgeschlagen: ");
+    QTest::newRow("csv import") << QStringLiteral("pre-csv-import")
+                                << QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (");
+    QTest::newRow("restore") << QStringLiteral("pre-restore")
+                             << QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das "
+                                               "Einspielen ist fehlgeschlagen (");
+}
+
+// A fetch that fails is never an empty archive: no empty safety backup is written, the
+// operation stops and the status line says why.
+void ContentViewTest::unreadableArchiveStopsTheSafetyBackup()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, statusStart);
+    LibraryTestArchive archive;
+    Poem* winter = archive.addSaved({.title = QStringLiteral("Winter")});
+    const bool daily = prefix == QStringLiteral("daily");
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), daily);
+    auto window = archive.window();
+    if (!daily) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    const QString backupPath = m_files.filePath(QStringLiteral("alt.json"));
+    if (prefix == QStringLiteral("pre-restore")) {
+        BackupExporter::Backup backup;
+        backup.app = QStringLiteral("quillStead");
+        backup.schemaVersion = 3;
+        backup.exportedAt = LibraryTestArchive::base();
+        BackupExporter::PoemBackup extra = BackupExporter::PoemBackup::from(*winter);
+        extra.id = QUuid::createUuid();
+        extra.title = QStringLiteral("Frühling");
+        backup.poems = {extra};
+        backup.poemCount = 1;
+        writeFile(backupPath, BackupCodec::encode(backup));
+        window->backupActions().previewBackupRestore(backupPath);
+        QVERIFY(window->findChild<BackupRestoreView*>());
+    }
+    const QString csvPath = m_files.filePath(QStringLiteral("neu.csv"));
+    writeFile(csvPath, "Titel\nNeu\n");
+
+    RawConnection raw(archive.storePath());
+    raw.exec(QStringLiteral("ALTER TABLE Poem RENAME TO PoemElsewhere"));
+    if (daily) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    } else if (prefix == QStringLiteral("pre-csv-import")) {
+        window->controller().importCSV(csvPath);
+    } else {
+        QTest::mouseClick(window->findChild<BackupRestoreView*>()->restoreMissingButton(), Qt::LeftButton);
+        QVERIFY(window->backupActions().restorePreview()); // the sheet stays open
+    }
+    const QString status = statusLine(*window);
+    QVERIFY2(status.startsWith(statusStart) && status.size() > statusStart.size() + 1, qPrintable(status));
+    QVERIFY(safetyBackups(prefix).isEmpty());
+    QVERIFY(!UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")));
+
+    raw.exec(QStringLiteral("ALTER TABLE PoemElsewhere RENAME TO Poem"));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT title FROM Poem")), QStringList{QStringLiteral("Winter")});
 }
 
 QTEST_MAIN(ContentViewTest)

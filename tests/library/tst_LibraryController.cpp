@@ -206,7 +206,7 @@ void LibraryControllerTest::orderEqualsStoreSortFollowedByReSort()
     const QStringList categories{QStringLiteral("Natur"), QStringLiteral(" natur"), QStringLiteral("Liebe 10"),
                                  QStringLiteral("Liebe 2"), QStringLiteral("  "), QStringLiteral("Ärger")};
     for (int i = 0; i < 120; ++i) {
-        PoemSpec spec;
+        PoemFixture spec;
         spec.title = QStringLiteral("Gedicht %1 %2").arg(random.bounded(30)).arg(i);
         if (i == 5)
             spec.titleNormalized = std::optional<QString>(); // no title key: the title sorts
@@ -294,7 +294,7 @@ void LibraryControllerTest::categoryFilters()
     if (!stored.isEmpty())
         UserDefaults::setValue(QStringLiteral("poemCategories"), stored);
     for (const QString& category : poemCategories) {
-        PoemSpec spec;
+        PoemFixture spec;
         spec.title = QStringLiteral("Gedicht");
         if (category != QStringLiteral("∅"))
             spec.category = category;

@@ -43,7 +43,7 @@ const char* const kCategories[] = {"Natur", "Liebe", "Stadt", "Jahreszeiten", ""
 void fillSampleArchive(LibraryTestArchive& archive)
 {
     for (int i = 0; i < 30; ++i) {
-        PoemSpec spec;
+        PoemFixture spec;
         spec.title = QString::fromUtf8(kTitles[i]);
         if (i % 7 != 3) {
             QStringList lines;
@@ -62,7 +62,7 @@ void fillSampleArchive(LibraryTestArchive& archive)
         archive.add(spec);
     }
     for (int i = 0; i < 4; ++i) {
-        PoemSpec trashed;
+        PoemFixture trashed;
         trashed.title = i == 2 ? QString() : QStringLiteral("Verworfen %1").arg(i + 1);
         if (i % 2 == 0)
             trashed.category = QStringLiteral("Entwürfe");

@@ -3,6 +3,7 @@
 
 #include "app/L10n.h"
 #include "library/AnsweringPanelService.h"
+#include "platform/Clock.h"
 #include "library/LibraryTestArchive.h"
 #include "library/TrashView.h"
 #include "support/RawConnection.h"
@@ -56,6 +57,7 @@ class TrashViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void emptyTrash();
     void listNewestDeletionFirst();
     void restoreReportsChangedThenStatus();
@@ -69,6 +71,12 @@ private slots:
     void followsTheContext();
     void escapeCloses();
 };
+
+void TrashViewTest::cleanup()
+{
+    PanelService::setShared(nullptr);
+    quill::Clock::reset();
+}
 
 void TrashViewTest::emptyTrash()
 {
@@ -114,11 +122,12 @@ void TrashViewTest::restoreReportsChangedThenStatus()
     Recorder recorder;
     TrashView view(archive.context(), recorder.onChanged(), recorder.onStatus());
     view.show();
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const QDateTime now(QDate(2025, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    quill::Clock::setFixed(now);
 
     QTest::mouseClick(rowButton(view, 0, "restoreButton"), Qt::LeftButton);
     QVERIFY(!poem->deletedAt());
-    QVERIFY(poem->updatedAt() >= before);
+    QCOMPARE(poem->updatedAt(), now);
     QVERIFY(!archive.context().hasChanges());
     QVERIFY(view.rows().isEmpty());
     QCOMPARE(recorder.events, (QStringList{"changed", "status: Gedicht wiederhergestellt: Zurück"}));
