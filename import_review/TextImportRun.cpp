@@ -526,13 +526,14 @@ void TextImportRun::writeUndoRecord()
 void TextImportRun::finish(Totals totals)
 {
     m_currentTotals = &totals;
-    if (!m_applier->finalize()) {
+    const bool saved = m_applier->finalize();
+    countTakenBack();
+    m_currentTotals = nullptr;
+    if (!saved) {
         ++totals.failed;
         m_log.add(QStringLiteral("FINAL_SAVE_FAIL"), QStringLiteral("SYS"), QStringLiteral("-"),
                   QStringLiteral("context.save() in finalize failed"));
     }
-    countTakenBack();
-    m_currentTotals = nullptr;
 
     std::optional<QString> logPath;
     if (m_log.hasEntries()) {
