@@ -1,5 +1,9 @@
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
+#include "import/DocumentTextExtractor.h"
+#include "import_review/ExtractionWorkerPool.h"
+#include "import_review/ImportReportView.h"
+#include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/ReviewTestArchive.h"
 #include "import_review/TextImportRun.h"
@@ -247,6 +251,7 @@ private slots:
     void failedWritesOfUndoRecordAndReport();
     void pathsOutsideTheFolderAndOddFileNamesFail();
     void logHoldsAtMost8000Lines();
+    void realFilesThroughWorkersAndUndo();
 };
 
 void TextImportRunTest::init()
@@ -701,6 +706,76 @@ void TextImportRunTest::logHoldsAtMost8000Lines()
     QCOMPARE(log.lines().size(), 8000);
     QCOMPARE(log.lines().last(), QStringLiteral("C\tL\t7999\td"));
     QCOMPARE(ImportLog().dumpText(), QStringLiteral("quillStead import failures – 2025-03-04 05:06:07 +0000\n\n"));
+}
+
+void TextImportRunTest::realFilesThroughWorkersAndUndo()
+{
+    ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
+    const QString fixtures = QStringLiteral(QUILL_TEST_DATA "/extract/");
+    const QStringList docx{"kurzes_gedicht.docx", "formatiert.docx", "strophen.docx", "runs.docx", "stile.docx"};
+    const QStringList pdf{"kurzes_gedicht.pdf", "strophen.pdf", "formatiert.pdf", "positionen.pdf"};
+
+    TextRun run;
+    run.backend = {}; // worker processes
+    QList<Poem*> poems;
+    QStringList sources;
+    for (int i = 0; i < 40; ++i) {
+        const bool isDOCX = i < 20;
+        // One broken file of each kind among the good ones.
+        const QString source = i == 7 ? QStringLiteral("leer.docx")
+            : i == 33                ? QStringLiteral("kaputt.pdf")
+            : isDOCX                 ? docx[i % docx.size()]
+                                     : pdf[i % pdf.size()];
+        const QString name = QStringLiteral("Gedicht %1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(isDOCX ? "docx" : "pdf");
+        QVERIFY(QFile::copy(fixtures + source, run.folder.filePath(name)));
+        Poem* poem = run.archive.add(QStringLiteral("Gedicht %1").arg(i),
+                                     i % 2 ? std::optional<QString>(QStringLiteral("alt %1").arg(i)) : std::nullopt);
+        poems << poem;
+        sources << source;
+        run.proposals << proposal(name, 0.95, idString(poem), {MatchCandidate(idString(poem), poem->title().value(), 0.95)});
+    }
+    run.archive.context.save();
+
+    Options options;
+    options.onlyIfEmpty = false;
+    const QString status = run.run(options);
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 38 gesetzt, 2 fehlgeschlagen. Leer: 0. Timeouts: 0.")),
+             qPrintable(status));
+    QVERIFY(status.endsWith(QStringLiteral("Rückgängig ist danach im Hauptfenster verfügbar.")));
+    QVERIFY(!run.archive.context.hasChanges());
+    for (int i = 0; i < 40; ++i) {
+        if (i == 7 || i == 33) {
+            QCOMPARE(poems[i]->text(), i % 2 ? std::optional<QString>(QStringLiteral("alt %1").arg(i)) : std::nullopt);
+            continue;
+        }
+        const DocumentTextExtractor::ExtractedDocument expected = DocumentTextExtractor::extractDocument(fixtures + sources[i]);
+        QCOMPARE(poems[i]->text(), expected.text);
+        QCOMPARE(poems[i]->richTextData().has_value(), i < 20);
+    }
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 4); // OPEN_FAIL and EXTRACT_FAIL of each broken file
+    QVERIFY(lines.contains(QStringLiteral("EXTRACT_FAIL\tPDF\tGedicht 33.pdf\tExtraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.")));
+    QCOMPARE(ImportReportStore::load()->items.size(), 40);
+    const QList<ImportUndoItem> record = ImportUndoStore::load();
+    QCOMPARE(record.size(), 38);
+
+    // The undo of the library window's tile puts every text back.
+    QString undoStatus;
+    ImportReviewActions::Hooks hooks;
+    hooks.fetchAllPoems = [&](bool includeDeleted) { return run.archive.poems(includeDeleted); };
+    hooks.setScanStatus = [&](const QString& text) { undoStatus = text; };
+    hooks.setScanningFolder = [](bool) {};
+    hooks.setShowImportReview = [](bool) {};
+    hooks.setHasPendingTextImportUndo = [](bool) {};
+    hooks.setHasImportReport = [](bool) {};
+    hooks.reloadRows = [] {};
+    ImportReviewActions actions(nullptr, run.archive.context, hooks);
+    actions.undoLastTextImport();
+    QCOMPARE(undoStatus, QStringLiteral("Letzter Import rückgängig gemacht: 38 Gedichte wiederhergestellt."));
+    for (int i = 0; i < 40; ++i) {
+        QCOMPARE(poems[i]->text(), i % 2 ? std::optional<QString>(QStringLiteral("alt %1").arg(i)) : std::nullopt);
+        QCOMPARE(poems[i]->richTextData(), std::nullopt);
+    }
 }
 
 QTEST_MAIN(TextImportRunTest)
