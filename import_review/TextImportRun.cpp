@@ -425,8 +425,7 @@ void TextImportRun::extractWithTimeout(int slotIndex)
 
     if (!item.insideFolder) {
         threw(item, -1,
-              DocumentTextExtractor::ExtractError::failed(
-                  localized(QStringLiteral("Die Datei liegt außerhalb des gewählten Ordners.")))
+              DocumentTextExtractor::ExtractError::failed(QStringLiteral("Die Datei liegt außerhalb des gewählten Ordners."))
                   .description());
         return;
     }

@@ -114,9 +114,20 @@ void ExtractionWorkerPoolTest::abandonedWorkerIsKilled()
     QTest::qWait(50);
     QVERIFY(!answered);
 
-    // The next file gets a fresh worker; the pool's end kills it too.
+    // The next file gets a fresh worker.
     ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
     QVERIFY(extractOne(pool, extractFixtures + QStringLiteral("kurzes_gedicht.docx")).text);
+
+    // A pool that ends (the program quits) kills a worker that still hangs.
+    QFile::remove(pidFile);
+    ExtractionWorkerPool::setWorkerProgram(script(dir, QStringLiteral("haengt2"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
+    auto quitting = std::make_unique<ExtractionWorkerPool>(1);
+    quitting->start(QStringLiteral("/y.pdf"), [&](ExtractionBackend::Result) { answered = true; });
+    QVERIFY(QTest::qWaitFor([&] { return !TestFiles::read(pidFile).trimmed().isEmpty(); }, 10000));
+    const qint64 second = TestFiles::read(pidFile).trimmed().toLongLong();
+    quitting.reset();
+    QVERIFY(!processAlive(second));
+    QVERIFY(!answered);
 }
 
 void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly_data()

@@ -1,5 +1,6 @@
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
+#include "app/AppPreferences.h"
 #include "import/DocumentTextExtractor.h"
 #include "import_review/ExtractionWorkerPool.h"
 #include "import_review/ImportReportView.h"
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -252,6 +255,8 @@ private slots:
     void pathsOutsideTheFolderAndOddFileNamesFail();
     void logHoldsAtMost8000Lines();
     void realFilesThroughWorkersAndUndo();
+    void englishInterface();
+    void hangingWorkersAreKilledAtTheirTimeOut();
 };
 
 void TextImportRunTest::init()
@@ -776,6 +781,58 @@ void TextImportRunTest::realFilesThroughWorkersAndUndo()
         QCOMPARE(poems[i]->text(), i % 2 ? std::optional<QString>(QStringLiteral("alt %1").arg(i)) : std::nullopt);
         QCOMPARE(poems[i]->richTextData(), std::nullopt);
     }
+}
+
+void TextImportRunTest::englishInterface()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    TextRun run;
+    Poem* a = run.archive.add(QStringLiteral("A"));
+    Poem* b = run.archive.add(QStringLiteral("B"), QStringLiteral("da"));
+    run.archive.context.save();
+    run.addFile(QStringLiteral("a.docx"), a, failing(QStringLiteral("Kein Text extrahiert (leer).")));
+    run.addFile(QStringLiteral("b.pdf"), b);
+    const QString status = run.run();
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+
+    QVERIFY2(status.startsWith(QStringLiteral("Import finished (2-phase): 0 set, 1 failed. Empty: 0. Timeouts: 0. Skipped (has "
+                                              "text): 0. Skipped (PDF score<85%): 0. Skipped (PDF margin<8%): 0. PDF skipped "
+                                              "(text already present): 1. Log: ")),
+             qPrintable(status));
+    const std::optional<ImportReport> report = ImportReportStore::load();
+    QCOMPARE(report->title, QStringLiteral("Last Text Import"));
+    QCOMPARE(report->items[1].reason, QStringLiteral("PDF skipped because text is already present"));
+    QCOMPARE(logLines().last(), QStringLiteral("EXTRACT_FAIL\tDOCX\ta.docx\tKein Text extrahiert (leer)."));
+}
+
+void TextImportRunTest::hangingWorkersAreKilledAtTheirTimeOut()
+{
+    // A worker that never answers (as the PDF library may on a hostile file), writing its
+    // process id first.
+    const QTemporaryDir bin;
+    const QString worker = bin.filePath(QStringLiteral("haengt"));
+    TestFiles::write(worker, "#!/bin/sh\necho $$ >> '" + bin.filePath(QStringLiteral("pids")).toUtf8() + "'\nexec sleep 600\n");
+    QFile::setPermissions(worker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ExtractionWorkerPool::setWorkerProgram(worker);
+
+    TextRun run;
+    run.backend = {};
+    for (int i = 0; i < 6; ++i)
+        run.addFile(QStringLiteral("h%1.docx").arg(i), run.archive.add(QStringLiteral("H%1").arg(i)));
+    run.archive.context.save();
+    Options options;
+    options.timeoutDOCX = 2;
+    const QString status = run.run(options);
+    ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
+
+    // Four at a time, then two: two rounds of the time-out, every worker ended.
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 0 gesetzt, 6 fehlgeschlagen. Leer: 0. Timeouts: 6.")),
+             qPrintable(status));
+    const QList<QByteArray> pids = TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
+    QCOMPARE(pids.size(), 6);
+    for (const QByteArray& pid : pids)
+        QVERIFY(QTest::qWaitFor([&] { return ::kill(pid_t(pid.toLongLong()), 0) != 0; }, 5000));
+    QCOMPARE(logLines().filter(QStringLiteral("TIMEOUT\tDOCX\t")).size(), 6);
 }
 
 QTEST_MAIN(TextImportRunTest)
