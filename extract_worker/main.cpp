@@ -6,6 +6,7 @@
 #include "import/DocumentTextExtractor.h"
 #include "import/ExtractionFrame.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <QtEndian>
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
     // The same settings as the program (the editor font of the rich text).
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
     QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
+    // The font database is read once, before the first request: the program starts its
+    // workers ahead of time, so this happens while it is busy elsewhere.
+    QFontDatabase::families();
 
     for (;;) {
         char header[8];

@@ -52,6 +52,14 @@ void ExtractionWorkerPool::setWorkerProgram(const QString& path)
     programOverride() = path;
 }
 
+void ExtractionWorkerPool::prestart()
+{
+    while (m_workers.size() < m_maximumWorkers) {
+        Worker* worker = spawnWorker();
+        worker->process->start(workerProgram(), QStringList());
+    }
+}
+
 ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void(Result)> done)
 {
     const Ticket ticket = m_nextTicket++;
@@ -81,12 +89,17 @@ void ExtractionWorkerPool::dispatch()
 {
     while (!m_queue.isEmpty()) {
         Worker* worker = idleWorker();
-        if (!worker && m_workers.size() < m_maximumWorkers)
+        const bool fresh = !worker && m_workers.size() < m_maximumWorkers;
+        if (fresh)
             worker = spawnWorker();
         if (!worker)
             return;
         worker->job = m_queue.dequeue();
-        worker->process->write(ExtractionFrame::frame(ExtractionFrame::encodeRequest(worker->job->filePath)));
+        QProcess* process = worker->process;
+        if (fresh)
+            process->start(workerProgram(), QStringList());
+        // Written once the worker runs; a worker that could not start reports it later.
+        process->write(ExtractionFrame::frame(ExtractionFrame::encodeRequest(worker->job->filePath)));
     }
 }
 
@@ -106,15 +119,19 @@ ExtractionWorkerPool::Worker* ExtractionWorkerPool::spawnWorker()
     QProcess* process = worker->process;
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
-    connect(process, &QProcess::finished, this, [this, process] {
-        onEnded(process, failure("Der Leseprozess wurde unerwartet beendet."));
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            onEnded(process, failure("Der Leseprozess konnte nicht gestartet werden."));
-    });
+    // Queued: an end reported from inside start() or write() never pulls the worker away
+    // under the caller.
+    connect(
+        process, &QProcess::finished, this,
+        [this, process] { onEnded(process, failure("Der Leseprozess wurde unerwartet beendet.")); }, Qt::QueuedConnection);
+    connect(
+        process, &QProcess::errorOccurred, this,
+        [this, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                onEnded(process, failure("Der Leseprozess konnte nicht gestartet werden."));
+        },
+        Qt::QueuedConnection);
     m_workers.append(worker);
-    process->start(workerProgram(), QStringList());
     return worker;
 }
 

@@ -28,6 +28,10 @@ public:
     static QString workerProgram();
     static void setWorkerProgram(const QString& path);
 
+    // Starts workers up to the maximum ahead of the first file, so that their start-up
+    // overlaps other work.
+    void prestart();
+
     Ticket start(const QString& filePath, std::function<void(Result)> done) override;
     void abandon(Ticket ticket) override;
 

@@ -83,6 +83,16 @@ TextImportRun* TextImportRun::runImport(ImportReviewView& view, QObject* parent,
     if (job.docxItems.isEmpty() && job.pdfItems.isEmpty())
         return stop(localized(QStringLiteral("Nichts zu importieren.")));
 
+    // The workers start up while the safety backup is written.
+    std::unique_ptr<ExtractionBackend> extraction;
+    if (backend) {
+        extraction = backend();
+    } else {
+        auto pool = std::make_unique<ExtractionWorkerPool>(4);
+        pool->prestart();
+        extraction = std::move(pool);
+    }
+
     view.setProgressText(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
     try {
         FetchRequest request = Poem::fetchRequest();
@@ -101,7 +111,6 @@ TextImportRun* TextImportRun::runImport(ImportReviewView& view, QObject* parent,
     view.setProgressText(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(job.docxItems.size()),
                                          int(job.pdfItems.size())));
 
-    std::unique_ptr<ExtractionBackend> extraction = backend ? backend() : std::make_unique<ExtractionWorkerPool>(4);
     auto* run = new TextImportRun(view.context(), view.poems(), std::move(job), std::move(extraction), parent);
     QPointer<ImportReviewView> sheet(&view);
     connect(run, &TextImportRun::progressChanged, &view, &ImportReviewView::setProgressText);
@@ -121,11 +130,14 @@ std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
 TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poem*>& poems, const QString& folder,
                          bool importDOCX, bool importPDF)
 {
+    // Looked up once: a lookup reads the language setting.
+    const QString untitled = localized(QStringLiteral("(ohne Titel)"));
+    const QString unknown = localized(QStringLiteral("(unbekannt)"));
     QHash<QUuid, QString> titleByID;
     titleByID.reserve(poems.size());
     for (const Poem* poem : poems) {
         if (const std::optional<QUuid> id = poem->id(); id && !titleByID.contains(*id))
-            titleByID.insert(*id, poem->title().value_or(localized(QStringLiteral("(ohne Titel)"))));
+            titleByID.insert(*id, poem->title().value_or(untitled));
     }
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonicalBase = canonicalFolder + QLatin1Char('/');
@@ -157,7 +169,7 @@ TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poe
         const QList<MatchCandidate> candidates = ImportReviewView::sortedCandidates(proposal);
         item.bestScore = candidates.isEmpty() ? proposal.suggestedScore() : candidates[0].score();
         item.secondBestScore = candidates.size() < 2 ? 0.0 : candidates[1].score();
-        item.poemTitle = titleByID.value(*poemID, localized(QStringLiteral("(unbekannt)")));
+        item.poemTitle = titleByID.value(*poemID, unknown);
         if (isDOCX && importDOCX)
             docx.append(std::move(item));
         else if (!isDOCX && importPDF)
