@@ -74,8 +74,8 @@ ExtractionFrame::Response extract(const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No window, no display connection: fonts and text layout only.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The same settings as the program (the editor font of the rich text).
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
