@@ -183,19 +183,24 @@ int main(int argc, char** argv)
     }
     const QByteArray bookmark = dir.canonicalPath().toUtf8();
 
-    std::vector<double> runSeconds;
+    std::vector<double> runSeconds, passSeconds;
     QString status;
     for (int round = 0; round < runs; ++round) {
         ImportReviewView::Hooks hooks;
         static QElapsedTimer trace;
-        // QUILL_BENCH_TRACE=1 prints the moments of the run.
+        // The passes: from the moment the run is started (work lists and safety backup written)
+        // to its end. QUILL_BENCH_TRACE=1 prints the moments of the run.
+        static qint64 startedAt = 0;
         hooks.runImport = [](ImportReviewView& view) {
             const bool tracing = qEnvironmentVariableIsSet("QUILL_BENCH_TRACE");
             trace.start();
-            if (TextImportRun* run = TextImportRun::runImport(view, nullptr); run && tracing) {
-                std::fprintf(stderr, "  %6lld ms started (work lists, safety backup)\n", trace.elapsed());
-                QObject::connect(run, &TextImportRun::progressChanged, run, [](const std::optional<QString>& text) {
-                    std::fprintf(stderr, "  %6lld ms %s\n", trace.elapsed(), qPrintable(text.value_or(QStringLiteral("-"))));
+            if (TextImportRun* run = TextImportRun::runImport(view, nullptr)) {
+                startedAt = trace.nsecsElapsed();
+                if (tracing)
+                    std::fprintf(stderr, "  %6lld ms started (work lists, safety backup)\n", trace.elapsed());
+                QObject::connect(run, &TextImportRun::progressChanged, run, [tracing](const std::optional<QString>& text) {
+                    if (tracing)
+                        std::fprintf(stderr, "  %6lld ms %s\n", trace.elapsed(), qPrintable(text.value_or(QStringLiteral("-"))));
                 });
             }
         };
@@ -212,6 +217,7 @@ int main(int argc, char** argv)
         while (view.isImporting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         runSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        passSeconds.push_back((trace.nsecsElapsed() - startedAt) / 1e9);
         status = view.statusText().value_or(QString());
     }
     const double runPeak = peakMiB();
@@ -236,12 +242,15 @@ int main(int argc, char** argv)
                 qlonglong(pdfs.size()), archiveSize, runs);
     std::printf("  last status: %s\n", qPrintable(status));
     std::printf("  text import run                    %8.3f s  %8.1f files/s\n", run, fileCount / run);
+    std::printf("    of which the passes (after the safety backup) %.3f s  %8.1f files/s\n", median(passSeconds),
+                fileCount / median(passSeconds));
     std::printf("  extraction alone, 4 DOCX / 2 PDF   %8.3f s  %8.1f files/s\n", alone, fileCount / alone);
     std::printf("    of which DOCX on 4 threads %.3f s, PDF on 2 threads %.3f s\n", median(parallelDocx), median(parallelPdf));
     std::printf("  worker processes alone: DOCX on 4 %.3f s, PDF on 2 %.3f s\n", median(poolDocx), median(poolPdf));
     std::printf("  extraction alone, one thread       %8.3f s  %8.1f files/s  (bench/extract's figure)\n", oneThread,
                 fileCount / oneThread);
-    std::printf("  run / extraction alone at the run's concurrency: %.2f (goal >= 0.80)\n", alone / run);
+    std::printf("  run / extraction alone at the run's concurrency: %.2f (goal >= 0.80); passes alone: %.2f\n", alone / run,
+                alone / median(passSeconds));
     std::printf("  peak memory: archive alone %.1f MiB, after the runs %.1f MiB (%.2fx, goal < 2x); largest worker %.1f MiB\n",
                 archivePeak, runPeak, runPeak / archivePeak, workerPeak);
     return 0;
