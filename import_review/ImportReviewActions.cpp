@@ -10,6 +10,7 @@
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "import_review/ImageImportRun.h"
+#include "import_review/TextImportRun.h"
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/SaveTakeBack.h"
@@ -61,6 +62,11 @@ ImportReviewActions::ImportReviewActions(QWidget* window, ManagedObjectContext& 
     , m_context(context)
     , m_hooks(std::move(hooks))
 {
+    // The text import of the review's start button: one run at a time, beside the sheet.
+    m_textImportRunner = [this](ImportReviewView& view) {
+        if (!isImporting())
+            m_textRun = TextImportRun::runImport(view, this);
+    };
 }
 
 ImportReviewActions::~ImportReviewActions()
@@ -278,7 +284,7 @@ void ImportReviewActions::presentReview()
 
 void ImportReviewActions::runImageImport(ImportReviewView& view)
 {
-    if (m_imageRun)
+    if (isImporting())
         return; // one run at a time
     QList<ImportProposal> selected = ImageImportRun::selectedProposals(view.proposals());
     if (selected.isEmpty()) {

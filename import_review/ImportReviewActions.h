@@ -13,6 +13,7 @@
 #include <optional>
 
 class ImageImportRun;
+class TextImportRun;
 class ImportReportView;
 class ImportReviewView;
 class ManagedObjectContext;
@@ -64,11 +65,11 @@ public:
 
     // The review sheet while it is shown.
     ImportReviewView* reviewSheet() const;
-    // The text import of the review's start button (set by the text import; empty for now).
+    // The text import of the review's start button (the batch text import unless replaced).
     void setTextImportRunner(std::function<void(ImportReviewView&)> runner) { m_textImportRunner = std::move(runner); }
     // The picture import of the review's start button.
     void runImageImport(ImportReviewView& view);
-    bool isImporting() const { return !m_imageRun.isNull(); }
+    bool isImporting() const { return !m_imageRun.isNull() || !m_textRun.isNull(); }
 
     // The report tile: opens the report window for the stored report.
     void openImportReport();
@@ -107,6 +108,7 @@ private:
 
     QPointer<ImportReviewView> m_review;
     QPointer<ImageImportRun> m_imageRun;
+    QPointer<TextImportRun> m_textRun;
     std::optional<ImportReport> m_importReport;
     QPointer<ImportReportView> m_reportSheet;
 };

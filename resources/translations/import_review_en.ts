@@ -251,5 +251,105 @@
         <source>Technische Details</source>
         <translation>Technical Details</translation>
     </message>
+    <message>
+        <source>Vorbereitung…</source>
+        <translation>Preparing…</translation>
+    </message>
+    <message>
+        <source>Folder-Bookmark resolve fail: %@</source>
+        <translation>Folder bookmark could not be resolved: %@</translation>
+    </message>
+    <message>
+        <source>Sicherheitsbackup wird erstellt…</source>
+        <translation>Creating safety backup…</translation>
+    </message>
+    <message>
+        <source>Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)</source>
+        <translation>Import cancelled: safety backup failed (%@)</translation>
+    </message>
+    <message>
+        <source>Zu importieren: DOCX %d, PDF %d</source>
+        <translation>To import: DOCX %d, PDF %d</translation>
+    </message>
+    <message>
+        <source>(unbekannt)</source>
+        <translation>(unknown)</translation>
+    </message>
+    <message>
+        <source>DOCX: Start… (0/%d)</source>
+        <translation>DOCX: Starting… (0/%d)</translation>
+    </message>
+    <message>
+        <source>PDF: Start… (0/%d)</source>
+        <translation>PDF: Starting… (0/%d)</translation>
+    </message>
+    <message>
+        <source>DOCX: %d/%d</source>
+        <translation>DOCX: %d/%d</translation>
+    </message>
+    <message>
+        <source>PDF: %d/%d</source>
+        <translation>PDF: %d/%d</translation>
+    </message>
+    <message>
+        <source>PDF übersprungen, weil bereits Text vorhanden ist</source>
+        <translation>PDF skipped because text is already present</translation>
+    </message>
+    <message>
+        <source>PDF Score unter Mindestwert</source>
+        <translation>PDF score below minimum</translation>
+    </message>
+    <message>
+        <source>PDF Abstand zum zweitbesten Treffer zu klein</source>
+        <translation>PDF margin to the second-best match too small</translation>
+    </message>
+    <message>
+        <source>Timeout nach %ds</source>
+        <translation>Timeout after %ds</translation>
+    </message>
+    <message>
+        <source>Text konnte nicht extrahiert werden</source>
+        <translation>Text could not be extracted</translation>
+    </message>
+    <message>
+        <source>Kein Text extrahiert</source>
+        <translation>No text extracted</translation>
+    </message>
+    <message>
+        <source>Gedicht hatte bereits Text</source>
+        <translation>Poem already had text</translation>
+    </message>
+    <message>
+        <source>%@ importiert</source>
+        <translation>%@ imported</translation>
+    </message>
+    <message>
+        <source>2-Phasen</source>
+        <translation>2-phase</translation>
+    </message>
+    <message>
+        <source>1-Pass</source>
+        <translation>1-pass</translation>
+    </message>
+    <message>
+        <source>Import fertig (%@): %d gesetzt, %d fehlgeschlagen. Leer: %d. Timeouts: %d. Übersprungen (hat Text): %d. Übersprungen (PDF Score&lt;%d%%): %d. Übersprungen (PDF Margin&lt;%d%%): %d. PDF übersprungen (Text bereits vorhanden): %d.</source>
+        <translation>Import finished (%@): %d set, %d failed. Empty: %d. Timeouts: %d. Skipped (has text): %d. Skipped (PDF score&lt;%d%%): %d. Skipped (PDF margin&lt;%d%%): %d. PDF skipped (text already present): %d.</translation>
+    </message>
+    <message>
+        <source>Log: %@</source>
+        <translation>Log: %@</translation>
+    </message>
+    <message>
+        <source>Letzter Textimport</source>
+        <translation>Last Text Import</translation>
+    </message>
+    <message>
+        <source>Der Importbericht konnte nicht gespeichert werden.</source>
+        <translation>The import report could not be saved.</translation>
+    </message>
+    <message>
+        <source>Rückgängig ist danach im Hauptfenster verfügbar.</source>
+        <translation>Undo is then available in the main window.</translation>
+    </message>
 </context>
 </TS>

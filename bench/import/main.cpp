@@ -1,0 +1,257 @@
+// The batch text import over 200 DOCX and 200 PDF files into an archive of 20,000 poems,
+// against extraction alone on the same files:
+//   - the run: "Import starten" in the review sheet until its status text, with every file
+//     assigned to a poem of its own (safety backup, worker processes, judging, saves of 50);
+//   - extraction alone: DocumentTextExtractor in this process at the run's concurrency
+//     (4 threads for DOCX, then 2 for PDF), and on one thread as bench/extract measures it.
+// Memory: the peak resident size of this process with the archive loaded, before and after
+// the runs, and the largest worker's peak. Medians of the runs (default 3).
+//   bench_import <folder with *.docx and *.pdf> [runs]
+#include "app/ManagedObjectContext.h"
+#include "app/PoemRichText.h"
+#include "app/SortDescriptor.h"
+#include "backup_export/BackupExporter.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "import/DocumentTextExtractor.h"
+#include "import_review/ExtractionWorkerPool.h"
+#include "import_review/ImportReviewView.h"
+#include "import_review/TextImportRun.h"
+#include "platform/JsonWriter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int archiveSize = 20000;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Peak resident size of this process in MiB.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+QString poemText(int i)
+{
+    QString text;
+    for (int line = 0; line < 12; ++line)
+        text += QStringLiteral("Zeile %1 des Gedichts %2 über Abend, Wind und Licht\n").arg(line).arg(i);
+    return text;
+}
+
+// Child mode: writes the archive, so that its making leaves no trace in the measuring process.
+int makeArchive(const QString& storePath)
+{
+    PersistenceController persistence(storePath);
+    ManagedObjectContext& context = persistence.container().viewContext();
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < archiveSize; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(QStringLiteral("Gedicht %1").arg(i));
+        poem->setText(poemText(i));
+        poem->setCreatedAt(start.addSecs(i));
+        poem->setUpdatedAt(start.addSecs(i));
+    }
+    context.save();
+    return 0;
+}
+
+// Extraction alone: the files of one kind on `threads` threads; seconds.
+double extractAll(const QStringList& files, int threads)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QElapsedTimer timer;
+    timer.start();
+    QtConcurrent::blockingMap(&pool, files, [](const QString& file) {
+        const DocumentTextExtractor::ExtractedDocument document = DocumentTextExtractor::extractDocument(file);
+        // The run stores the rich text as bytes: encoding it is part of extracting a DOCX.
+        if (document.richText)
+            PoemRichText::encode(*document.richText);
+    });
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The worker processes alone, without chunks: every file handed to a pool of `workers`.
+double throughPool(const QStringList& files, int workers)
+{
+    ExtractionWorkerPool pool(workers);
+    pool.prestart();
+    QThread::msleep(1500); // started up
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    int answered = 0;
+    for (const QString& file : files)
+        pool.start(file, [&](ExtractionBackend::Result) { ++answered; });
+    while (answered < files.size())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--make-archive") {
+        QCoreApplication app(argc, argv);
+        return makeArchive(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_import <folder> [runs]\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    QStringList docxs, pdfs;
+    for (const QString& name : dir.entryList({QStringLiteral("*.docx")}, QDir::Files, QDir::Name))
+        docxs.append(dir.filePath(name));
+    for (const QString& name : dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+        pdfs.append(dir.filePath(name));
+    if (docxs.isEmpty() || pdfs.isEmpty()) {
+        std::fprintf(stderr, "no DOCX or PDF files in %s\n", argv[1]);
+        return 2;
+    }
+    const int fileCount = int(docxs.size() + pdfs.size());
+
+    const QString storePath = home.filePath(QStringLiteral("quillStead.sqlite"));
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-archive"), storePath}) != 0) {
+        std::fprintf(stderr, "could not write the archive\n");
+        return 1;
+    }
+    ExtractionWorkerPool::setWorkerProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../quillStead-extract")));
+
+    PersistenceController persistence(storePath);
+    ManagedObjectContext& context = persistence.container().viewContext();
+    FetchRequest request = Poem::fetchRequest();
+    const QList<Poem*> poems = context.fetch(request);
+    const double archivePeak = peakMiB();
+    if (qEnvironmentVariableIsSet("QUILL_BENCH_TRACE")) {
+        QElapsedTimer t;
+        t.start();
+        FetchRequest all = Poem::fetchRequest();
+        all.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        const QList<Poem*> sorted = context.fetch(all);
+        const qint64 fetched = t.elapsed();
+        BackupExporter::writeAutomaticSafetyBackup(sorted, QStringLiteral("probe"));
+        std::fprintf(stderr, "  fetch %lld ms, safety backup %lld ms\n", fetched, t.elapsed() - fetched);
+    }
+
+    // Every file assigned to a poem of its own.
+    QList<ImportProposal> proposals;
+    for (int i = 0; i < fileCount; ++i) {
+        const QString path = i < docxs.size() ? docxs[i] : pdfs[i - docxs.size()];
+        const QString id = JsonWriter::uuidString(*poems[i]->id());
+        const QString title = poems[i]->title().value_or(QString());
+        proposals << ImportProposal(QFileInfo(path).fileName(), QFileInfo(path).fileName(), {MatchCandidate(id, title, 0.95)}, id,
+                                    title, 0.95, id);
+    }
+    const QByteArray bookmark = dir.canonicalPath().toUtf8();
+
+    std::vector<double> runSeconds, passSeconds;
+    QString status;
+    for (int round = 0; round < runs; ++round) {
+        ImportReviewView::Hooks hooks;
+        static QElapsedTimer trace;
+        // The passes: from the moment the run is started (work lists and safety backup written)
+        // to its end. QUILL_BENCH_TRACE=1 prints the moments of the run.
+        static qint64 startedAt = 0;
+        hooks.runImport = [](ImportReviewView& view) {
+            const bool tracing = qEnvironmentVariableIsSet("QUILL_BENCH_TRACE");
+            trace.start();
+            if (TextImportRun* run = TextImportRun::runImport(view, nullptr)) {
+                startedAt = trace.nsecsElapsed();
+                if (tracing)
+                    std::fprintf(stderr, "  %6lld ms started (work lists, safety backup)\n", trace.elapsed());
+                QObject::connect(run, &TextImportRun::progressChanged, run, [tracing](const std::optional<QString>& text) {
+                    if (tracing)
+                        std::fprintf(stderr, "  %6lld ms %s\n", trace.elapsed(), qPrintable(text.value_or(QStringLiteral("-"))));
+                });
+            }
+        };
+        ImportReviewView view(poems, proposals, bookmark, fileCount, fileCount, false, context, std::move(hooks));
+        for (QCheckBox* box : view.optionBlock()->findChildren<QCheckBox*>()) {
+            if (box->text() == QLatin1String("PDF"))
+                box->setChecked(true);
+            else if (box->text().startsWith(QLatin1String("Nur wenn")))
+                box->setChecked(false);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        view.startImport();
+        while (view.isImporting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        runSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        passSeconds.push_back((trace.nsecsElapsed() - startedAt) / 1e9);
+        status = view.statusText().value_or(QString());
+    }
+    const double runPeak = peakMiB();
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double workerPeak = children.ru_maxrss / 1024.0;
+
+    std::vector<double> parallel, single, parallelDocx, parallelPdf, poolDocx, poolPdf;
+    for (int round = 0; round < runs; ++round) {
+        poolDocx.push_back(throughPool(docxs, 4));
+        poolPdf.push_back(throughPool(pdfs, 2));
+        parallelDocx.push_back(extractAll(docxs, 4));
+        parallelPdf.push_back(extractAll(pdfs, 2));
+        parallel.push_back(parallelDocx.back() + parallelPdf.back());
+        single.push_back(extractAll(docxs, 1) + extractAll(pdfs, 1));
+    }
+
+    const double run = median(runSeconds);
+    const double alone = median(parallel);
+    const double oneThread = median(single);
+    std::printf("%d files (%lld DOCX, %lld PDF) into %d poems, median of %d runs\n", fileCount, qlonglong(docxs.size()),
+                qlonglong(pdfs.size()), archiveSize, runs);
+    std::printf("  last status: %s\n", qPrintable(status));
+    std::printf("  text import run                    %8.3f s  %8.1f files/s\n", run, fileCount / run);
+    std::printf("    of which the passes (after the safety backup) %.3f s  %8.1f files/s\n", median(passSeconds),
+                fileCount / median(passSeconds));
+    std::printf("  extraction alone, 4 DOCX / 2 PDF   %8.3f s  %8.1f files/s\n", alone, fileCount / alone);
+    std::printf("    of which DOCX on 4 threads %.3f s, PDF on 2 threads %.3f s\n", median(parallelDocx), median(parallelPdf));
+    std::printf("  worker processes alone: DOCX on 4 %.3f s, PDF on 2 %.3f s\n", median(poolDocx), median(poolPdf));
+    std::printf("  extraction alone, one thread       %8.3f s  %8.1f files/s  (bench/extract's figure)\n", oneThread,
+                fileCount / oneThread);
+    std::printf("  run / extraction alone at the run's concurrency: %.2f (goal >= 0.80); passes alone: %.2f\n", alone / run,
+                alone / median(passSeconds));
+    std::printf("  peak memory: archive alone %.1f MiB, after the runs %.1f MiB (%.2fx, goal < 2x); largest worker %.1f MiB\n",
+                archivePeak, runPeak, runPeak / archivePeak, workerPeak);
+    return 0;
+}

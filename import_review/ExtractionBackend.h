@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Where the batch text import has its files extracted: started one file at a time, answered
+// once on the main thread, and abandoned when the answer comes too late. After abandon() the
+// answer never arrives.
+class ExtractionBackend {
+public:
+    struct Result {
+        // The extracted text and rich text (flat RTFD, absent for PDF), or the description of
+        // the error that stopped the extraction.
+        std::optional<QString> text;
+        std::optional<QByteArray> richTextData;
+        QString errorDescription;
+    };
+    using Ticket = quint64;
+
+    virtual ~ExtractionBackend() = default;
+    virtual Ticket start(const QString& filePath, std::function<void(Result)> done) = 0;
+    virtual void abandon(Ticket ticket) = 0;
+};

@@ -1,0 +1,204 @@
+#include "import_review/ExtractionWorkerPool.h"
+
+#include "import/DocumentTextExtractor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+QString& programOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString failure(const char* message)
+{
+    return DocumentTextExtractor::ExtractError::failed(QString::fromUtf8(message)).description();
+}
+
+} // namespace
+
+ExtractionWorkerPool::ExtractionWorkerPool(int maximumWorkers, QObject* parent)
+    : QObject(parent)
+    , m_maximumWorkers(std::max(1, maximumWorkers))
+{
+}
+
+ExtractionWorkerPool::~ExtractionWorkerPool()
+{
+    for (Worker* worker : std::as_const(m_workers)) {
+        worker->process->disconnect(this);
+        worker->process->kill();
+        worker->process->waitForFinished(2000);
+        delete worker->process;
+        delete worker;
+    }
+    // Killed workers that have not ended yet are children of the pool: their destructor
+    // waits for the end of the killed process.
+}
+
+QString ExtractionWorkerPool::workerProgram()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillStead-extract"));
+}
+
+void ExtractionWorkerPool::setWorkerProgram(const QString& path)
+{
+    programOverride() = path;
+}
+
+void ExtractionWorkerPool::prestart()
+{
+    while (m_workers.size() < m_maximumWorkers) {
+        Worker* worker = spawnWorker();
+        worker->process->start(workerProgram(), QStringList());
+    }
+}
+
+ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void(Result)> done)
+{
+    const Ticket ticket = m_nextTicket++;
+    m_queue.enqueue(Job{ticket, filePath, std::move(done)});
+    dispatch();
+    return ticket;
+}
+
+void ExtractionWorkerPool::abandon(Ticket ticket)
+{
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        if (m_queue[i].ticket == ticket) {
+            m_queue.removeAt(i);
+            return;
+        }
+    }
+    for (Worker* worker : std::as_const(m_workers)) {
+        if (worker->job && worker->job->ticket == ticket) {
+            discard(worker->process);
+            dispatch();
+            return;
+        }
+    }
+}
+
+void ExtractionWorkerPool::dispatch()
+{
+    while (!m_queue.isEmpty()) {
+        Worker* worker = idleWorker();
+        const bool fresh = !worker && m_workers.size() < m_maximumWorkers;
+        if (fresh)
+            worker = spawnWorker();
+        if (!worker)
+            return;
+        worker->job = m_queue.dequeue();
+        QProcess* process = worker->process;
+        if (fresh)
+            process->start(workerProgram(), QStringList());
+        // Written once the worker runs; a worker that could not start reports it later.
+        process->write(ExtractionFrame::frame(ExtractionFrame::encodeRequest(worker->job->filePath)));
+    }
+}
+
+ExtractionWorkerPool::Worker* ExtractionWorkerPool::idleWorker()
+{
+    for (Worker* worker : std::as_const(m_workers)) {
+        if (!worker->job)
+            return worker;
+    }
+    return nullptr;
+}
+
+ExtractionWorkerPool::Worker* ExtractionWorkerPool::spawnWorker()
+{
+    auto* worker = new Worker;
+    worker->process = new QProcess(this);
+    QProcess* process = worker->process;
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
+    // Queued: an end reported from inside start() or write() never pulls the worker away
+    // under the caller.
+    connect(
+        process, &QProcess::finished, this,
+        [this, process] { onEnded(process, failure("Der Leseprozess wurde unerwartet beendet.")); }, Qt::QueuedConnection);
+    connect(
+        process, &QProcess::errorOccurred, this,
+        [this, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                onEnded(process, failure("Der Leseprozess konnte nicht gestartet werden."));
+        },
+        Qt::QueuedConnection);
+    m_workers.append(worker);
+    return worker;
+}
+
+ExtractionWorkerPool::Worker* ExtractionWorkerPool::workerOf(QProcess* process)
+{
+    for (Worker* worker : std::as_const(m_workers)) {
+        if (worker->process == process)
+            return worker;
+    }
+    return nullptr;
+}
+
+void ExtractionWorkerPool::onOutput(QProcess* process)
+{
+    Worker* worker = workerOf(process);
+    if (!worker)
+        return;
+    worker->reader.append(process->readAllStandardOutput());
+    QByteArray payload;
+    switch (worker->reader.next(payload)) {
+    case ExtractionFrame::Reader::State::needMore:
+        return;
+    case ExtractionFrame::Reader::State::invalid:
+        break;
+    case ExtractionFrame::Reader::State::frame: {
+        const std::optional<ExtractionFrame::Response> response = ExtractionFrame::decodeResponse(payload);
+        // One answer per request: anything after it, or an answer nobody asked for, is a fault.
+        if (response && worker->job && worker->reader.isEmpty()) {
+            finish(*worker, Result{response->text, response->richTextData, response->errorDescription});
+            dispatch();
+            return;
+        }
+        break;
+    }
+    }
+    onEnded(process, failure("Der Leseprozess hat eine ungültige Antwort geschickt."));
+}
+
+void ExtractionWorkerPool::onEnded(QProcess* process, const QString& reason)
+{
+    Worker* worker = workerOf(process);
+    if (!worker)
+        return;
+    std::optional<Job> job = std::move(worker->job);
+    discard(process);
+    if (job)
+        job->done(Result{std::nullopt, std::nullopt, reason});
+    dispatch();
+}
+
+void ExtractionWorkerPool::finish(Worker& worker, Result result)
+{
+    Job job = std::move(*worker.job);
+    worker.job.reset();
+    job.done(std::move(result));
+}
+
+void ExtractionWorkerPool::discard(QProcess* process)
+{
+    Worker* worker = workerOf(process);
+    m_workers.removeOne(worker);
+    delete worker;
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}

@@ -1,0 +1,80 @@
+#include "import_review/ImportApplier.h"
+
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+
+#include <utility>
+
+ImportApplier::ImportApplier(ManagedObjectContext& context, const QList<Poem*>& poems, int batchSize)
+    : m_context(context)
+    , m_batchSize(batchSize)
+{
+    m_takeBack.emplace(context);
+    m_poemMap.reserve(poems.size());
+    for (Poem* poem : poems) {
+        if (const std::optional<QUuid> id = poem->id())
+            m_poemMap.insert(*id, poem); // a later poem with the same id wins
+    }
+}
+
+ImportApplier::Result ImportApplier::apply(const QUuid& poemID, const QString& text,
+                                           const std::optional<QByteArray>& richTextData, bool onlyIfEmpty, int ticket)
+{
+    Poem* poem = m_poemMap.value(poemID);
+    if (!poem)
+        return {false, false};
+    if (onlyIfEmpty && !poem->text().value_or(QString()).trimmed().isEmpty())
+        return {false, true};
+
+    m_undoItems.append(ImportUndoItem{poemID, poem->title().value_or(QStringLiteral("(ohne Titel)")), poem->text(),
+                                      poem->richTextData()});
+    m_takeBack->note(poem);
+    poem->setText(text);
+    poem->setRichTextData(richTextData);
+    poem->setUpdatedAt(quill::Clock::nowUtc());
+    ++m_pending;
+    if (m_pending < m_batchSize) {
+        m_batchTickets.append(ticket);
+        return {true, false};
+    }
+    if (save())
+        return {true, false};
+    return {false, false};
+}
+
+bool ImportApplier::finalize()
+{
+    if (m_pending <= 0)
+        return true;
+    return save();
+}
+
+bool ImportApplier::save()
+{
+    if (beforeSave)
+        beforeSave();
+    try {
+        m_context.save();
+    } catch (const quill::Error&) {
+        // Nothing of the batch stays pending: its poems get their texts back, its undo items
+        // go, and its earlier writes are reported as failed.
+        m_takeBack->takeBack();
+        m_undoItems.resize(m_savedUndoCount);
+        m_takenBack += m_batchTickets;
+        m_batchTickets.clear();
+        m_pending = 0;
+        return false;
+    }
+    m_takeBack.emplace(m_context);
+    m_savedUndoCount = m_undoItems.size();
+    m_batchTickets.clear();
+    m_pending = 0;
+    return true;
+}
+
+QList<int> ImportApplier::takeTakenBack()
+{
+    return std::exchange(m_takenBack, {});
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "import/ImportUndoItem.h"
+#include "import_review/SaveTakeBack.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class ManagedObjectContext;
+class Poem;
+
+// Writes extracted texts into poems for the batch text import and saves the view context once
+// per `batchSize` written poems. Every write first notes the poem's text and rich text as an
+// undo item. Before each save `beforeSave` runs (the run writes its undo record there, so a
+// crash after the save still finds the texts from before). A failed save takes back the
+// writes of its batch and their undo items; the caller learns which writes through
+// takeTakenBack(). Main thread only.
+class ImportApplier {
+public:
+    struct Result {
+        bool applied = false;
+        bool skippedBecauseHasText = false;
+    };
+
+    ImportApplier(ManagedObjectContext& context, const QList<Poem*>& poems, int batchSize);
+
+    std::function<void()> beforeSave;
+
+    // Writes `text` and `richTextData` (absent removes stored rich text) into the poem and
+    // stamps its change time. (false, false) for an unknown poem and for a write whose batch
+    // save failed; (false, true) when `onlyIfEmpty` and the poem has text. `ticket` names the
+    // write in takeTakenBack().
+    Result apply(const QUuid& poemID, const QString& text, const std::optional<QByteArray>& richTextData, bool onlyIfEmpty,
+                 int ticket = -1);
+    // Saves what is pending; true when nothing was pending or the save succeeded.
+    bool finalize();
+
+    // The tickets of earlier successful writes whose batch was taken back since the last call.
+    QList<int> takeTakenBack();
+
+    ManagedObjectContext& context() const { return m_context; }
+    const QHash<QUuid, Poem*>& poemMap() const { return m_poemMap; }
+    int batchSize() const { return m_batchSize; }
+    int pending() const { return m_pending; }
+    const QList<ImportUndoItem>& undoItems() const { return m_undoItems; }
+
+private:
+    bool save();
+
+    ManagedObjectContext& m_context;
+    QHash<QUuid, Poem*> m_poemMap;
+    int m_batchSize;
+    int m_pending = 0;
+    QList<ImportUndoItem> m_undoItems;
+    qsizetype m_savedUndoCount = 0; // undo items whose writes are saved
+    std::optional<SaveTakeBack> m_takeBack; // the current batch's
+    QList<int> m_batchTickets;
+    QList<int> m_takenBack;
+};

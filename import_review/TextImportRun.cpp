@@ -1,0 +1,622 @@
+#include "import_review/TextImportRun.h"
+
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "app/SortDescriptor.h"
+#include "backup_export/BackupExporter.h"
+#include "import/DocumentTextExtractor.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
+#include "import_review/ExtractionWorkerPool.h"
+#include "import_review/ImportReviewView.h"
+#include "platform/ApplicationFolder.h"
+#include "platform/AtomicFile.h"
+#include "platform/Bookmark.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+using L10n::localized;
+using L10n::localizedFormat;
+
+constexpr int chunkSize = 20;
+constexpr int batchSize = 50;
+const QString pdfLabel = QStringLiteral("PDF");
+
+bool hasText(const Poem* poem)
+{
+    return !poem->text().value_or(QString()).trimmed().isEmpty();
+}
+
+// The 36-character form of a UUID, in any case; nothing for every other text.
+std::optional<QUuid> parseUuid(const QString& text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id(text);
+    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+// ---- Start ----
+
+TextImportRun* TextImportRun::runImport(ImportReviewView& view, QObject* parent, const BackendFactory& backend)
+{
+    view.setImporting(true);
+    view.setStatusText(std::nullopt);
+    view.setProgressText(localized(QStringLiteral("Vorbereitung…")));
+    const auto stop = [&view](const QString& status) {
+        view.setImporting(false);
+        view.setProgressText(std::nullopt);
+        view.setStatusText(status);
+        return nullptr;
+    };
+
+    TextImportJob job;
+    const bool importDOCX = view.importDOCX();
+    const bool importPDF = view.importPDF();
+    job.onlyIfPoemTextEmpty = view.onlyIfPoemTextEmpty();
+    job.minScoreForPDF = view.minScoreForPDF();
+    job.minMarginForPDF = view.minMarginForPDF();
+    job.timeoutDOCX = view.timeoutDOCX();
+    job.timeoutPDF = view.timeoutPDF();
+    job.docxThenPdfOnlyForStillEmpty = view.docxThenPdfOnlyForStillEmpty();
+
+    const std::optional<Bookmark::Resolved> folder = Bookmark::resolve(view.folderBookmark());
+    if (!folder) {
+        return stop(localizedFormat(QStringLiteral("Folder-Bookmark resolve fail: %@"),
+                                    localized(QStringLiteral("Der gewählte Ordner ist nicht mehr vorhanden."))));
+    }
+    job.folderURL = folder->path;
+
+    std::tie(job.docxItems, job.pdfItems) = workLists(view.proposals(), view.poems(), job.folderURL, importDOCX, importPDF);
+    if (job.docxItems.isEmpty() && job.pdfItems.isEmpty())
+        return stop(localized(QStringLiteral("Nichts zu importieren.")));
+
+    // The workers start up while the safety backup is written.
+    std::unique_ptr<ExtractionBackend> extraction;
+    if (backend) {
+        extraction = backend();
+    } else {
+        auto pool = std::make_unique<ExtractionWorkerPool>(4);
+        pool->prestart();
+        extraction = std::move(pool);
+    }
+
+    view.setProgressText(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
+    try {
+        FetchRequest request = Poem::fetchRequest();
+        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        const QList<Poem*> all = view.context().fetch(request);
+        const BackupExporter::SafetyBackup backup =
+            BackupExporter::writeAutomaticSafetyBackup(all, QStringLiteral("pre-text-import"), quill::Clock::nowLocal());
+        job.safetyBackupURL = backup.url;
+        job.safetyBackupCount = backup.count;
+    } catch (const quill::Error& error) {
+        return stop(localizedFormat(QStringLiteral("Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"),
+                                    error.description()));
+    }
+
+    job.poemIDsWithText = poemIDsWithText(view.poems(), job.onlyIfPoemTextEmpty);
+    view.setProgressText(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(job.docxItems.size()),
+                                         int(job.pdfItems.size())));
+
+    auto* run = new TextImportRun(view.context(), view.poems(), std::move(job), std::move(extraction), parent);
+    QPointer<ImportReviewView> sheet(&view);
+    connect(run, &TextImportRun::progressChanged, &view, &ImportReviewView::setProgressText);
+    connect(run, &TextImportRun::finished, &view, [sheet](const QString& status, const QSet<QString>& importedPaths) {
+        if (!sheet)
+            return;
+        sheet->clearAssignments(importedPaths);
+        sheet->setImporting(false);
+        sheet->setProgressText(std::nullopt);
+        sheet->setStatusText(status);
+    });
+    run->start();
+    return run;
+}
+
+std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
+TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poem*>& poems, const QString& folder,
+                         bool importDOCX, bool importPDF)
+{
+    // Looked up once: a lookup reads the language setting.
+    const QString untitled = localized(QStringLiteral("(ohne Titel)"));
+    const QString unknown = localized(QStringLiteral("(unbekannt)"));
+    QHash<QUuid, QString> titleByID;
+    titleByID.reserve(poems.size());
+    for (const Poem* poem : poems) {
+        if (const std::optional<QUuid> id = poem->id(); id && !titleByID.contains(*id))
+            titleByID.insert(*id, poem->title().value_or(untitled));
+    }
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalBase = canonicalFolder + QLatin1Char('/');
+
+    QList<WorkItem> docx;
+    QList<WorkItem> pdf;
+    docx.reserve(proposals.size());
+    pdf.reserve(proposals.size());
+    for (const ImportProposal& proposal : proposals) {
+        const std::optional<QString> chosen = proposal.chosenPoemObjectURI();
+        if (!chosen || chosen->isEmpty())
+            continue;
+        const std::optional<QUuid> poemID = parseUuid(*chosen);
+        if (!poemID)
+            continue;
+        WorkItem item;
+        item.poemID = *poemID;
+        item.fileName = proposal.fileName();
+        item.relativePath = proposal.relativePath();
+        item.fileURL = QDir::cleanPath(folder + QLatin1Char('/') + proposal.relativePath());
+        item.ext = QFileInfo(item.fileURL).suffix().toLower();
+        const bool isDOCX = item.ext == QLatin1String("docx");
+        if (!isDOCX && item.ext != QLatin1String("pdf"))
+            continue;
+        // The file must stay inside the chosen folder once links are resolved.
+        const QString canonical = QFileInfo(item.fileURL).canonicalFilePath();
+        const QString resolved = canonical.isEmpty() ? item.fileURL : canonical;
+        item.insideFolder = !canonicalFolder.isEmpty() && resolved.startsWith(canonicalBase);
+        const QList<MatchCandidate> candidates = ImportReviewView::sortedCandidates(proposal);
+        item.bestScore = candidates.isEmpty() ? proposal.suggestedScore() : candidates[0].score();
+        item.secondBestScore = candidates.size() < 2 ? 0.0 : candidates[1].score();
+        item.poemTitle = titleByID.value(*poemID, unknown);
+        if (isDOCX && importDOCX)
+            docx.append(std::move(item));
+        else if (!isDOCX && importPDF)
+            pdf.append(std::move(item));
+    }
+    return {docx, pdf};
+}
+
+QSet<QUuid> TextImportRun::poemIDsWithText(const QList<Poem*>& poems, bool onlyIfEmpty)
+{
+    QSet<QUuid> ids;
+    if (!onlyIfEmpty)
+        return ids;
+    ids.reserve(1024);
+    for (const Poem* poem : poems) {
+        if (const std::optional<QUuid> id = poem->id(); id && hasText(poem))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
+qint64 TextImportRun::fileSize(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+QString TextImportRun::makeLogFileURL(const QString& fileName)
+{
+    ApplicationFolder::create();
+    return ApplicationFolder::filePath(fileName);
+}
+
+// ---- The run ----
+
+TextImportRun::TextImportRun(ManagedObjectContext& context, QList<Poem*> poems, TextImportJob job,
+                             std::unique_ptr<ExtractionBackend> backend, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_poems(std::move(poems))
+    , m_job(std::move(job))
+    , m_backend(std::move(backend))
+{
+}
+
+TextImportRun::~TextImportRun()
+{
+    // Ends every extraction still under way (worker processes are killed).
+    m_backend.reset();
+    if (m_accessing)
+        Bookmark::stopAccessingSecurityScopedResource(m_job.folderURL);
+}
+
+void TextImportRun::start()
+{
+    QTimer::singleShot(0, this, &TextImportRun::begin);
+}
+
+void TextImportRun::begin()
+{
+    m_accessing = Bookmark::startAccessingSecurityScopedResource(m_job.folderURL);
+    m_applier = std::make_unique<ImportApplier>(m_context, m_poems, batchSize);
+    m_applier->beforeSave = [this] { writeUndoRecord(); };
+
+    if (m_job.docxItems.isEmpty()) {
+        afterDocxPass(Totals());
+        return;
+    }
+    emit progressChanged(localizedFormat(QStringLiteral("DOCX: Start… (0/%d)"), int(m_job.docxItems.size())));
+    runPass(m_job.docxItems, std::max(m_job.timeoutDOCX, 2), QStringLiteral("DOCX"), Totals(),
+            [this](Totals totals) { afterDocxPass(totals); });
+}
+
+void TextImportRun::afterDocxPass(Totals totals)
+{
+    if (m_job.pdfItems.isEmpty()) {
+        finish(totals);
+        return;
+    }
+    QList<WorkItem> kept;
+    QList<WorkItem> dropped;
+    kept.reserve(m_job.pdfItems.size());
+    for (const WorkItem& item : std::as_const(m_job.pdfItems)) {
+        bool drop = false;
+        if (m_job.onlyIfPoemTextEmpty) {
+            if (m_job.poemIDsWithText.contains(item.poemID)) {
+                drop = true;
+            } else if (m_job.docxThenPdfOnlyForStillEmpty) {
+                const Poem* poem = m_applier->poemMap().value(item.poemID);
+                drop = poem && hasText(poem);
+            }
+        }
+        (drop ? dropped : kept).append(item);
+    }
+    totals.pdfSkippedHasText += int(dropped.size());
+    for (const WorkItem& item : std::as_const(dropped)) {
+        m_reportDraft.add(ImportReport::Item::Status::Skipped, item.fileName, item.poemTitle,
+                          localized(QStringLiteral("PDF übersprungen, weil bereits Text vorhanden ist")));
+    }
+    if (kept.isEmpty()) {
+        finish(totals);
+        return;
+    }
+    emit progressChanged(localizedFormat(QStringLiteral("PDF: Start… (0/%d)"), int(kept.size())));
+    runPass(std::move(kept), std::max(m_job.timeoutPDF, 5), pdfLabel, totals, [this](Totals result) { finish(result); });
+}
+
+// ---- A pass ----
+
+void TextImportRun::runPass(QList<WorkItem> items, int timeoutSeconds, const QString& label, Totals totals,
+                            std::function<void(Totals)> then)
+{
+    m_pass = Pass{std::move(items), timeoutSeconds, label, totals, 0, 0, std::move(then)};
+    if (m_pass.items.isEmpty()) {
+        m_pass.then(m_pass.totals);
+        return;
+    }
+    nextChunk();
+}
+
+void TextImportRun::nextChunk()
+{
+    if (m_pass.chunkStart >= m_pass.items.size()) {
+        // Hand on from a clean stack.
+        QTimer::singleShot(0, this, [this] { m_pass.then(m_pass.totals); });
+        return;
+    }
+    QList<WorkItem> chunk = m_pass.items.mid(m_pass.chunkStart, chunkSize);
+    m_pass.chunkStart += chunk.size();
+    const int parallelism = m_pass.label == pdfLabel ? 2 : 4;
+    extractChunk(std::move(chunk), parallelism, [this](QList<Extracted> records) {
+        for (const Extracted& record : std::as_const(records)) {
+            ++m_pass.judged;
+            judge(record);
+        }
+        const QString format = m_pass.label == pdfLabel ? QStringLiteral("PDF: %d/%d") : QStringLiteral("DOCX: %d/%d");
+        emit progressChanged(localizedFormat(format, m_pass.judged, int(m_pass.items.size())));
+        nextChunk();
+    });
+}
+
+void TextImportRun::judge(const Extracted& record)
+{
+    using Status = ImportReport::Item::Status;
+    Totals& totals = m_pass.totals;
+    const QString& label = m_pass.label;
+    const auto report = [&](Status status, const QString& reason) {
+        return m_reportDraft.add(status, record.fileName, record.poemTitle, reason);
+    };
+    const bool isPDF = record.ext == QLatin1String("pdf");
+    if (isPDF && record.bestScore < m_job.minScoreForPDF) {
+        ++totals.skippedLowScore;
+        report(Status::Skipped, localized(QStringLiteral("PDF Score unter Mindestwert")));
+        return;
+    }
+    if (isPDF && record.bestScore - record.secondBestScore < m_job.minMarginForPDF) {
+        ++totals.skippedLowMargin;
+        report(Status::Skipped, localized(QStringLiteral("PDF Abstand zum zweitbesten Treffer zu klein")));
+        return;
+    }
+    if (record.timedOut) {
+        ++totals.timeouts;
+        ++totals.failed;
+        m_log.add(QStringLiteral("TIMEOUT"), label, record.fileName, QStringLiteral("timeout %1s").arg(m_pass.timeoutSeconds));
+        report(Status::Failed, localizedFormat(QStringLiteral("Timeout nach %ds"), m_pass.timeoutSeconds));
+        return;
+    }
+    if (!record.text) {
+        ++totals.failed;
+        m_log.add(QStringLiteral("EXTRACT_FAIL"), label, record.fileName, record.errorHint.value_or(QStringLiteral("unknown")));
+        report(Status::Failed, record.errorHint.value_or(localized(QStringLiteral("Text konnte nicht extrahiert werden"))));
+        return;
+    }
+    if (record.text->trimmed().isEmpty()) {
+        ++totals.empty;
+        ++totals.failed;
+        m_log.add(QStringLiteral("EMPTY_TEXT"), label, record.fileName, QStringLiteral("Kein Text extrahiert (leer)."));
+        report(Status::Failed, localized(QStringLiteral("Kein Text extrahiert")));
+        return;
+    }
+    const int position = m_reportDraft.size();
+    const ImportApplier::Result result =
+        m_applier->apply(record.poemID, *record.text, record.richTextData, m_job.onlyIfPoemTextEmpty, position);
+    if (result.skippedBecauseHasText) {
+        ++totals.skippedHasText;
+        report(Status::Skipped, localized(QStringLiteral("Gedicht hatte bereits Text")));
+    } else if (result.applied) {
+        ++totals.applied;
+        report(Status::Imported, localizedFormat(QStringLiteral("%@ importiert"), label));
+        m_importedPaths.insert(position, record.relativePath);
+        m_labelOf.insert(position, label);
+    } else {
+        ++totals.failed;
+        m_log.add(QStringLiteral("SAVEFAIL"), label, record.fileName, QStringLiteral("apply/save failed"));
+        report(Status::Failed, localized(QStringLiteral("Speichern fehlgeschlagen")));
+    }
+    m_currentTotals = &totals;
+    countTakenBack();
+}
+
+// Written texts whose batch save failed were taken back: they count and report as failed.
+void TextImportRun::countTakenBack()
+{
+    for (const int position : m_applier->takeTakenBack()) {
+        if (position < 0 || !m_importedPaths.contains(position))
+            continue;
+        m_importedPaths.remove(position);
+        --m_currentTotals->applied;
+        ++m_currentTotals->failed;
+        m_log.add(QStringLiteral("SAVEFAIL"), m_labelOf.value(position), m_reportDraft.at(position).fileName,
+                  QStringLiteral("apply/save failed"));
+        m_reportDraft.markFailed(position, localized(QStringLiteral("Speichern fehlgeschlagen")));
+    }
+}
+
+// ---- Extraction of one chunk ----
+
+void TextImportRun::extractChunk(QList<WorkItem> chunk, int parallelism, std::function<void(QList<Extracted>)> then)
+{
+    ++m_chunkGeneration;
+    m_slots.clear();
+    m_slots.reserve(chunk.size());
+    for (WorkItem& item : chunk)
+        m_slots.append(Slot{std::move(item), false, 0, nullptr});
+    m_results.clear();
+    m_results.reserve(m_slots.size());
+    m_chunkThen = std::move(then);
+    m_parallelism = parallelism;
+    m_running = 0;
+    m_nextSlot = 0;
+    if (parallelism < 1 || m_slots.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { m_chunkThen(std::exchange(m_results, {})); });
+        return;
+    }
+    while (m_nextSlot < m_slots.size() && m_running < m_parallelism)
+        extractWithTimeout(m_nextSlot++);
+}
+
+TextImportRun::Extracted TextImportRun::recordFor(const WorkItem& item) const
+{
+    Extracted record;
+    record.poemID = item.poemID;
+    record.poemTitle = item.poemTitle;
+    record.fileName = item.fileName;
+    record.ext = item.ext;
+    record.bestScore = item.bestScore;
+    record.secondBestScore = item.secondBestScore;
+    record.relativePath = item.relativePath;
+    return record;
+}
+
+void TextImportRun::extractWithTimeout(int slotIndex)
+{
+    ++m_running;
+    const WorkItem& item = m_slots[slotIndex].item;
+    const QString label = m_pass.label;
+    const auto threw = [this, slotIndex, label](const WorkItem& item, qint64 size, const QString& description) {
+        m_log.add(QStringLiteral("OPEN_FAIL"), label, item.fileName,
+                  QStringLiteral("url=") + item.fileURL + QStringLiteral(" size=") + QString::number(size)
+                      + QStringLiteral(" err=") + description);
+        Extracted record = recordFor(item);
+        record.errorHint = description;
+        completeSlot(slotIndex, std::move(record));
+    };
+
+    if (!item.insideFolder) {
+        threw(item, -1,
+              DocumentTextExtractor::ExtractError::failed(QStringLiteral("Die Datei liegt außerhalb des gewählten Ordners."))
+                  .description());
+        return;
+    }
+    const qint64 size = fileSize(item.fileURL);
+    if (size == 0) {
+        Extracted record = recordFor(item);
+        record.errorHint = QStringLiteral("Datei ist leer (0 Byte).");
+        completeSlot(slotIndex, std::move(record));
+        return;
+    }
+
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    m_slots[slotIndex].timer = timer;
+    const quint64 generation = m_chunkGeneration;
+    connect(timer, &QTimer::timeout, this, [this, slotIndex, generation] {
+        if (generation != m_chunkGeneration || m_slots[slotIndex].done)
+            return;
+        // The extraction is ended for real: its worker is killed and its answer never comes.
+        m_backend->abandon(m_slots[slotIndex].ticket);
+        Extracted record = recordFor(m_slots[slotIndex].item);
+        record.timedOut = true;
+        record.errorHint = QStringLiteral("timeout");
+        completeSlot(slotIndex, std::move(record));
+    });
+    timer->start(std::chrono::seconds(m_pass.timeoutSeconds));
+
+    const ExtractionBackend::Ticket ticket =
+        m_backend->start(item.fileURL, [this, slotIndex, generation, size, threw](ExtractionBackend::Result result) {
+            if (generation != m_chunkGeneration || m_slots[slotIndex].done)
+                return;
+            if (!result.text) {
+                threw(m_slots[slotIndex].item, size, result.errorDescription);
+                return;
+            }
+            Extracted record = recordFor(m_slots[slotIndex].item);
+            record.text = std::move(result.text);
+            record.richTextData = std::move(result.richTextData);
+            completeSlot(slotIndex, std::move(record));
+        });
+    m_slots[slotIndex].ticket = ticket;
+}
+
+void TextImportRun::completeSlot(int slotIndex, Extracted record)
+{
+    Slot& slot = m_slots[slotIndex];
+    slot.done = true;
+    if (slot.timer) {
+        slot.timer->stop();
+        slot.timer->deleteLater();
+        slot.timer = nullptr;
+    }
+    m_results.append(std::move(record));
+    --m_running;
+    if (m_nextSlot < m_slots.size()) {
+        const int next = m_nextSlot++;
+        // Started from the event loop, not from inside the previous file's answer.
+        QTimer::singleShot(0, this, [this, next, generation = m_chunkGeneration] {
+            if (generation == m_chunkGeneration)
+                extractWithTimeout(next);
+        });
+        return;
+    }
+    if (m_running == 0 && int(m_results.size()) == int(m_slots.size())) {
+        QTimer::singleShot(0, this, [this] { m_chunkThen(std::exchange(m_results, {})); });
+    }
+}
+
+// ---- The end ----
+
+void TextImportRun::writeUndoRecord()
+{
+    if (!m_undoRecordReplaced) {
+        // Kept so that a run that in the end changed nothing can put the earlier record back.
+        try {
+            QFile file(ImportUndoStore::fileURL());
+            if (file.open(QIODevice::ReadOnly))
+                m_previousUndoRecord = file.readAll();
+        } catch (const quill::Error&) {
+        }
+        m_undoRecordReplaced = true;
+    }
+    try {
+        ImportUndoStore::save(m_applier->undoItems());
+        m_undoRecordWritten = true;
+    } catch (const quill::Error&) {
+        // An older record would lead back to an older import's texts: it goes, and no undo
+        // is promised.
+        m_undoRecordWritten = false;
+        try {
+            ImportUndoStore::clear();
+        } catch (const quill::Error&) {
+        }
+    }
+}
+
+void TextImportRun::finish(Totals totals)
+{
+    m_currentTotals = &totals;
+    const bool saved = m_applier->finalize();
+    countTakenBack();
+    m_currentTotals = nullptr;
+    if (!saved) {
+        ++totals.failed;
+        m_log.add(QStringLiteral("FINAL_SAVE_FAIL"), QStringLiteral("SYS"), QStringLiteral("-"),
+                  QStringLiteral("context.save() in finalize failed"));
+    }
+
+    std::optional<QString> logPath;
+    if (m_log.hasEntries()) {
+        try {
+            const QString url = makeLogFileURL(QStringLiteral("import_failures.txt"));
+            AtomicFile::write(url, m_log.dumpText().toUtf8());
+            logPath = url;
+        } catch (const quill::Error&) {
+            // No log file: the status text names none.
+        }
+    }
+
+    const QString mode = localized(m_job.docxThenPdfOnlyForStillEmpty ? QStringLiteral("2-Phasen") : QStringLiteral("1-Pass"));
+    QString status = localizedFormat(
+        QStringLiteral("Import fertig (%@): %d gesetzt, %d fehlgeschlagen. Leer: %d. Timeouts: %d. Übersprungen (hat Text): %d. "
+                       "Übersprungen (PDF Score<%d%%): %d. Übersprungen (PDF Margin<%d%%): %d. PDF übersprungen (Text "
+                       "bereits vorhanden): %d."),
+        mode, totals.applied, totals.failed, totals.empty, totals.timeouts, totals.skippedHasText,
+        int(m_job.minScoreForPDF * 100), totals.skippedLowScore, int(m_job.minMarginForPDF * 100), totals.skippedLowMargin,
+        totals.pdfSkippedHasText);
+    if (logPath)
+        status += QLatin1Char(' ') + localizedFormat(QStringLiteral("Log: %@"), *logPath);
+    const QString backupFileName = QFileInfo(m_job.safetyBackupURL).fileName();
+    status += QLatin1Char(' ') + localizedFormat(QStringLiteral("Sicherheitsbackup: %@."), backupFileName);
+
+    // The undo record: this run's items, or, when it changed nothing in the end, the record as
+    // it was before the run.
+    bool undoPromised = false;
+    if (!m_applier->undoItems().isEmpty()) {
+        writeUndoRecord();
+        undoPromised = m_undoRecordWritten;
+    } else if (m_undoRecordReplaced) {
+        try {
+            if (m_previousUndoRecord)
+                AtomicFile::write(ImportUndoStore::fileURL(), *m_previousUndoRecord);
+            else
+                ImportUndoStore::clear();
+        } catch (const quill::Error&) {
+        }
+    }
+
+    ImportReport report;
+    report.createdAt = quill::Clock::nowUtc();
+    report.title = localized(QStringLiteral("Letzter Textimport"));
+    report.summary = status;
+    report.items = m_reportDraft.snapshot();
+    report.safetyBackupFileName = backupFileName;
+    report.logFilePath = logPath;
+    QString shown = status;
+    try {
+        ImportReportStore::save(report);
+    } catch (const quill::Error&) {
+        // The previous import's report must not pass for this one.
+        try {
+            QFile::remove(ImportReportStore::fileURL());
+        } catch (const quill::Error&) {
+        }
+        shown += QLatin1Char(' ') + localized(QStringLiteral("Der Importbericht konnte nicht gespeichert werden."));
+    }
+    if (undoPromised)
+        shown += QLatin1Char(' ') + localized(QStringLiteral("Rückgängig ist danach im Hauptfenster verfügbar."));
+
+    QSet<QString> importedPaths;
+    for (const QString& path : std::as_const(m_importedPaths))
+        importedPaths.insert(path);
+
+    if (m_accessing) {
+        Bookmark::stopAccessingSecurityScopedResource(m_job.folderURL);
+        m_accessing = false;
+    }
+    m_backend.reset();
+    emit progressChanged(std::nullopt);
+    emit finished(shown, importedPaths);
+    deleteLater();
+}

@@ -1,0 +1,167 @@
+#include "app/PoemRichText.h"
+#include "import/DocumentTextExtractor.h"
+#include "import_review/ExtractionWorkerPool.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString extractFixtures = QStringLiteral(QUILL_TEST_DATA "/extract/");
+
+// Starts one file and waits for its answer.
+ExtractionBackend::Result extractOne(ExtractionWorkerPool& pool, const QString& path)
+{
+    std::optional<ExtractionBackend::Result> result;
+    pool.start(path, [&](ExtractionBackend::Result r) { result = std::move(r); });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000))
+        qFatal("no answer from the extraction worker");
+    return *result;
+}
+
+// A stand-in worker program: a shell script.
+QString script(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
+{
+    const QString path = dir.filePath(name);
+    TestFiles::write(path, "#!/bin/sh\n" + body + '\n');
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool processAlive(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace
+
+class ExtractionWorkerPoolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract")); }
+    void workerAnswersAsTheExtractorDoes_data();
+    void workerAnswersAsTheExtractorDoes();
+    void workersAreReusedAndBounded();
+    void abandonedWorkerIsKilled();
+    void brokenWorkersFailTheirFileOnly_data();
+    void brokenWorkersFailTheirFileOnly();
+};
+
+void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* name : {"kurzes_gedicht.docx", "formatiert.docx", "strophen.pdf", "kaputt.pdf", "leer.docx", "kein_zip.docx"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes()
+{
+    QFETCH(QString, file);
+    const QString path = extractFixtures + file;
+    ExtractionWorkerPool pool(4);
+    const ExtractionBackend::Result result = extractOne(pool, path);
+    try {
+        const DocumentTextExtractor::ExtractedDocument expected = DocumentTextExtractor::extractDocument(path);
+        QCOMPARE(result.text, expected.text);
+        QCOMPARE(result.richTextData.has_value(), bool(expected.richText));
+        if (result.richTextData) {
+            const std::unique_ptr<QTextDocument> decoded = PoemRichText::decode(*result.richTextData);
+            QVERIFY(decoded);
+            QCOMPARE(decoded->toPlainText(), expected.richText->toPlainText());
+        }
+    } catch (const quill::Error& error) {
+        QCOMPARE(result.text, std::nullopt);
+        QCOMPARE(result.errorDescription, error.description());
+    }
+}
+
+void ExtractionWorkerPoolTest::workersAreReusedAndBounded()
+{
+    ExtractionWorkerPool pool(2);
+    int answered = 0;
+    for (int i = 0; i < 6; ++i) {
+        pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&](ExtractionBackend::Result r) {
+            answered += r.text ? 1 : 0;
+        });
+    }
+    QCOMPARE(pool.processCount(), 2);
+    QVERIFY(QTest::qWaitFor([&] { return answered == 6; }, 30000));
+    QCOMPARE(pool.processCount(), 2);
+    extractOne(pool, extractFixtures + QStringLiteral("strophen.pdf"));
+    QCOMPARE(pool.processCount(), 2);
+}
+
+void ExtractionWorkerPoolTest::abandonedWorkerIsKilled()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    ExtractionWorkerPool::setWorkerProgram(script(dir, QStringLiteral("haengt"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
+    ExtractionWorkerPool pool(1);
+    bool answered = false;
+    const ExtractionBackend::Ticket ticket = pool.start(QStringLiteral("/x.pdf"), [&](ExtractionBackend::Result) { answered = true; });
+    QVERIFY(QTest::qWaitFor([&] { return !TestFiles::read(pidFile).trimmed().isEmpty(); }, 10000));
+    const qint64 pid = TestFiles::read(pidFile).trimmed().toLongLong();
+    QVERIFY(processAlive(pid));
+    pool.abandon(ticket);
+    QCOMPARE(pool.processCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !processAlive(pid); }, 10000));
+    QTest::qWait(50);
+    QVERIFY(!answered);
+
+    // The next file gets a fresh worker.
+    ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
+    QVERIFY(extractOne(pool, extractFixtures + QStringLiteral("kurzes_gedicht.docx")).text);
+
+    // A pool that ends (the program quits) kills a worker that still hangs.
+    QFile::remove(pidFile);
+    ExtractionWorkerPool::setWorkerProgram(script(dir, QStringLiteral("haengt2"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
+    auto quitting = std::make_unique<ExtractionWorkerPool>(1);
+    quitting->start(QStringLiteral("/y.pdf"), [&](ExtractionBackend::Result) { answered = true; });
+    QVERIFY(QTest::qWaitFor([&] { return !TestFiles::read(pidFile).trimmed().isEmpty(); }, 10000));
+    const qint64 second = TestFiles::read(pidFile).trimmed().toLongLong();
+    quitting.reset();
+    QVERIFY(!processAlive(second));
+    QVERIFY(!answered);
+}
+
+void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("description");
+    const QString ended = QStringLiteral("Extraktion fehlgeschlagen: Der Leseprozess wurde unerwartet beendet.");
+    const QString invalid = QStringLiteral("Extraktion fehlgeschlagen: Der Leseprozess hat eine ungültige Antwort geschickt.");
+    QTest::newRow("crash") << QByteArray("kill -SEGV $$") << ended;
+    QTest::newRow("exits without answer") << QByteArray("exit 0") << ended;
+    QTest::newRow("foreign output") << QByteArray("echo 'Speicherzugriffsfehler'; sleep 600") << invalid;
+    QTest::newRow("bad payload") << QByteArray("printf 'QSXF\\000\\000\\000\\001Z'; sleep 600") << invalid;
+    QTest::newRow("two answers") << QByteArray("printf 'QSXF\\000\\000\\000\\005E\\000\\000\\000\\000QSXF'; sleep 600")
+                                 << invalid;
+    QTest::newRow("missing program") << QByteArray() << QStringLiteral(
+        "Extraktion fehlgeschlagen: Der Leseprozess konnte nicht gestartet werden.");
+}
+
+void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly()
+{
+    QFETCH(QByteArray, body);
+    QTemporaryDir dir;
+    ExtractionWorkerPool::setWorkerProgram(body.isEmpty() ? dir.filePath(QStringLiteral("fehlt"))
+                                                          : script(dir, QStringLiteral("kaputt"), body));
+    ExtractionWorkerPool pool(2);
+    const ExtractionBackend::Result result = extractOne(pool, QStringLiteral("/x.pdf"));
+    QCOMPARE(result.text, std::nullopt);
+    QTEST(result.errorDescription, "description");
+    QCOMPARE(pool.processCount(), 0);
+
+    // The pool goes on with a sound worker.
+    ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
+    QVERIFY(extractOne(pool, extractFixtures + QStringLiteral("strophen.pdf")).text);
+}
+
+QTEST_MAIN(ExtractionWorkerPoolTest)
+#include "tst_ExtractionWorkerPool.moc"
