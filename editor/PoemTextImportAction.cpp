@@ -50,8 +50,9 @@ struct PreviousRecord {
     }
 };
 
-// Takes back an import's changes to one poem: a poem that had no other pending change is
-// refreshed from its saved values; otherwise the three values the import wrote are set back.
+// Takes back an import's changes to one poem: a saved poem without other pending changes is
+// refreshed from its saved values; otherwise (a new poem, or one with unsaved edits) the three
+// values the import wrote are set back.
 void takeBackImport(Poem& poem, bool hadPendingChanges, const std::optional<QString>& text,
                     const std::optional<QByteArray>& richText, const std::optional<QDateTime>& updatedAt)
 {
@@ -159,7 +160,8 @@ void PoemTextImportAction::importText(const QString& path)
     const std::optional<QByteArray> previousRichText = shown->richTextData();
     const std::optional<QDateTime> previousUpdatedAt = shown->updatedAt();
     ManagedObjectContext* context = shown->managedObjectContext();
-    const bool hadPendingChanges = context && context->updatedObjects().contains(shown);
+    const bool hadPendingChanges =
+        context && (context->updatedObjects().contains(shown) || context->insertedObjects().contains(shown));
     const std::optional<QUuid> id = shown->id();
 
     // The undo record first: a poem is only changed once its way back is on disk.

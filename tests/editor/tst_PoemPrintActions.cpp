@@ -131,6 +131,7 @@ private slots:
     void previewSheet();
     void previewPrintsItsOwnFile();
     void previewReportsPrintErrors();
+    void unwritablePDFIsReported(); // last: it removes the print folder
 };
 
 void tst_PoemPrintActions::initTestCase()
@@ -330,6 +331,19 @@ void tst_PoemPrintActions::previewReportsPrintErrors()
     QVERIFY(sheet->statusLabel()->isVisible());
     QCOMPARE(sheet->statusLabel()->text(), QStringLiteral("Drucken fehlgeschlagen: Druckdialog konnte nicht geöffnet werden."));
     sheet->closeButton()->click();
+}
+
+void tst_PoemPrintActions::unwritablePDFIsReported()
+{
+    Fixture f;
+    QVERIFY(QDir(PoemPrintActions::temporaryFolder()).removeRecursively());
+    f.trigger(QStringLiteral("Druckvorschau"));
+    QCOMPARE(f.status(), QStringLiteral("Druckvorschau fehlgeschlagen: PDF konnte nicht erstellt werden."));
+    QVERIFY(!f.pane->printPreview());
+    QVERIFY(!f.pane->printPreviewSheet());
+    f.trigger(QStringLiteral("Drucken"));
+    QCOMPARE(f.status(), QStringLiteral("Drucken fehlgeschlagen: PDF konnte nicht erstellt werden."));
+    QCOMPARE(f.printer->dialogs, 0);
 }
 
 QTEST_MAIN(tst_PoemPrintActions)

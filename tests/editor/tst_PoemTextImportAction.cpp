@@ -113,6 +113,7 @@ private slots:
     void badFilesLeaveThePoem_data();
     void badFilesLeaveThePoem();
     void failedSaveTakesTheImportBack();
+    void failedSaveKeepsANewPoem();
     void poemWithoutIdGetsNoUndo();
 };
 
@@ -142,6 +143,7 @@ void tst_PoemTextImportAction::importsADocxAfterConfirmation()
     // The undo offer comes before the status text, the list reload after it.
     QCOMPARE(f.calls, (QStringList{QStringLiteral("undo:"), QStringLiteral("list:") + done}));
     QVERIFY(!f.pane->isEditing());
+    QVERIFY(f.pane->reader()->toPlainText().startsWith(QStringLiteral("Normal fett kursiv beides")));
 
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Normal fett kursiv beides")));
     QVERIFY(f.poem->richTextData());
@@ -256,6 +258,28 @@ void tst_PoemTextImportAction::failedSaveTakesTheImportBack()
     f.pane->setTitle(QStringLiteral("Herbst II"));
     RawConnection raw(f.storePath);
     QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alter Text")});
+}
+
+void tst_PoemTextImportAction::failedSaveKeepsANewPoem()
+{
+    // A poem not yet saved keeps its own values when the import's save fails.
+    Fixture f;
+    Poem* fresh = f.context.insertNewPoem();
+    fresh->setId(QUuid::createUuid());
+    fresh->setTitle(QStringLiteral("Neu"));
+    fresh->setText(QStringLiteral("Entwurf"));
+    f.pane->showPoem(fresh);
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+    }
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY2(f.status().startsWith(QStringLiteral("Textimport fehlgeschlagen: ")), qPrintable(f.status()));
+    QCOMPARE(fresh->title(), QStringLiteral("Neu"));
+    QCOMPARE(fresh->text(), QStringLiteral("Entwurf"));
+    QVERIFY(!fresh->richTextData());
+    QVERIFY(f.context.insertedObjects().contains(fresh));
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
 }
 
 void tst_PoemTextImportAction::poemWithoutIdGetsNoUndo()
