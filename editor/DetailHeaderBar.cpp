@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 
 #include <limits>
@@ -53,7 +54,26 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
                          L10n::localized(QStringLiteral("In Papierkorb")), call(m_actions.trash));
     m_done = makeButton(L10n::localized(QStringLiteral("Fertig")), QString(), L10n::localized(QStringLiteral("Fertig")),
                         call(m_actions.done));
-    for (QToolButton* button : {m_edit, m_writer, m_duplicate, m_trash, m_done})
+    m_export = makeButton(L10n::localized(QStringLiteral("Exportieren")), QStringLiteral("square.and.arrow.up"),
+                          L10n::localized(QStringLiteral("Exportieren")), [] {});
+    auto* menu = new QMenu(m_export);
+    menu->addAction(SymbolIcons::icon(QStringLiteral("doc.text.magnifyingglass")), L10n::localized(QStringLiteral("Druckvorschau")),
+                    this, call(m_actions.printPreview));
+    menu->addAction(SymbolIcons::icon(QStringLiteral("printer")), L10n::localized(QStringLiteral("Drucken")), this, call(m_actions.print));
+    menu->addSeparator();
+    const QList<std::pair<QString, QString>> formats{{QStringLiteral("TXT: Rohtext speichern"), QStringLiteral("doc.plaintext")},
+                                                     {QStringLiteral("DOCX: Word-Dokument"), QStringLiteral("doc.richtext")},
+                                                     {QStringLiteral("PDF: Druckfertig"), QStringLiteral("doc")}};
+    for (int format = 0; format < formats.size(); ++format)
+        menu->addAction(SymbolIcons::icon(formats[format].second), L10n::localized(formats[format].first), this, [this, format] {
+            if (m_actions.exportAs)
+                m_actions.exportAs(format);
+        });
+    m_export->setMenu(menu);
+    m_export->setPopupMode(QToolButton::InstantPopup);
+    m_import = makeButton(L10n::localized(QStringLiteral("Text importieren…")), QStringLiteral("square.and.arrow.down"),
+                          L10n::localized(QStringLiteral("Text importieren…")), call(m_actions.importText));
+    for (QToolButton* button : {m_export, m_import, m_edit, m_writer, m_duplicate, m_trash, m_done})
         row->addWidget(button);
     applyKind();
 }
@@ -89,12 +109,13 @@ void DetailHeaderBar::applyKind()
     m_edit->setVisible(!writer);
     m_duplicate->setVisible(!writer);
     m_trash->setVisible(!writer);
+    m_import->setVisible(!writer);
     m_writer->setVisible(true);
     // The narrower bars show symbols only; the writer's compact bar too.
     const Qt::ToolButtonStyle style = (m_kind == Kind::full || m_kind == Kind::writer) ? Qt::ToolButtonTextBesideIcon
                                       : m_kind == Kind::compact ? Qt::ToolButtonTextBesideIcon
                                                                 : Qt::ToolButtonIconOnly;
-    for (QToolButton* button : {m_back, m_edit, m_writer, m_duplicate, m_trash})
+    for (QToolButton* button : {m_back, m_edit, m_writer, m_duplicate, m_trash, m_export, m_import})
         button->setToolButtonStyle(style);
     m_duplicate->setToolButtonStyle(m_kind == Kind::full ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     m_trash->setToolButtonStyle(m_kind == Kind::full ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);

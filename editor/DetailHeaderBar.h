@@ -25,6 +25,11 @@ public:
         std::function<void()> trash;
         std::function<void()> done;
         std::function<void(const QString&)> titleEdited;
+        // The export menu and the text import.
+        std::function<void()> printPreview;
+        std::function<void()> print;
+        std::function<void(int format)> exportAs; // PoemExportActions::ExportFormat
+        std::function<void()> importText;
     };
 
     DetailHeaderBar(Actions actions, QWidget* parent = nullptr);
@@ -42,6 +47,8 @@ public:
     QToolButton* trashButton() const { return m_trash; }
     QToolButton* doneButton() const { return m_done; }
     QLineEdit* writerTitleField() const { return m_title; }
+    QToolButton* exportMenuButton() const { return m_export; }
+    QToolButton* importTextButton() const { return m_import; }
 
 private:
     QToolButton* makeButton(const QString& text, const QString& symbol, const QString& help,
@@ -57,4 +64,6 @@ private:
     QToolButton* m_trash = nullptr;
     QToolButton* m_done = nullptr;
     QLineEdit* m_title = nullptr;
+    QToolButton* m_export = nullptr;
+    QToolButton* m_import = nullptr;
 };

@@ -72,6 +72,12 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_poem(inputs.poem)
     , m_textHighlight(inputs.textHighlight)
     , m_saveStatus(L10n::localized(QStringLiteral("Gespeichert")))
+    , m_exportActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
+    , m_printActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
+    , m_importAction({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); },
+                      [this] { setEditing(false); },
+                      [this] { if (m_inputs.onTextImportUndoChanged) m_inputs.onTextImportUndoChanged(); },
+                      [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); }})
 {
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -155,6 +161,10 @@ void PoemDetailView::buildHeader()
     };
     actions.done = [this] { finishWriting(); };
     actions.titleEdited = [this](const QString& text) { setTitle(text); };
+    actions.printPreview = [this] { openPrintPreview(); };
+    actions.print = [this] { printPoem(); };
+    actions.exportAs = [this](int format) { openExportPanel(ExportFormat(format)); };
+    actions.importText = [this] { openSingleTextImportPanel(); };
     m_header = new DetailHeaderBar(actions, m_column);
 }
 

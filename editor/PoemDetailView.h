@@ -2,6 +2,9 @@
 
 #include "editor/DetailHeaderBar.h"
 #include "editor/PoemDetailPane.h"
+#include "editor/PoemExportActions.h"
+#include "editor/PoemPrintActions.h"
+#include "editor/PoemTextImportAction.h"
 #include "editor/RichPoemTextView.h"
 
 #include <QPointer>
@@ -60,6 +63,17 @@ public:
     static QString formattedDate(const QDateTime& date);
     QStringList availableCategories() const;
     static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
+
+    // Export, print and print preview, text import.
+    using ExportFormat = PoemExportActions::ExportFormat;
+    void openExportPanel(ExportFormat format) { m_exportActions.openExportPanel(format); }
+    void exportPoem(const QString& path, ExportFormat format) { m_exportActions.exportPoem(path, format); }
+    void openPrintPreview() { m_printActions.openPrintPreview(); }
+    void printPoem() { m_printActions.printPoem(); }
+    const std::optional<PrintPreview>& printPreview() const { return m_printActions.printPreview(); }
+    PrintPreviewView* printPreviewSheet() const { return m_printActions.previewSheet(); }
+    void openSingleTextImportPanel() { m_importAction.openSingleTextImportPanel(); }
+    void importText(const QString& path) { m_importAction.importText(path); }
 
     // Layout, from the pane's size.
     struct Layout {
@@ -187,4 +201,8 @@ private:
     RoundedPanel* m_readerFrame = nullptr;
     RichPoemTextView* m_reader = nullptr;
     QWidget* m_bottomSpace = nullptr;
+
+    PoemExportActions m_exportActions;
+    PoemPrintActions m_printActions;
+    PoemTextImportAction m_importAction;
 };

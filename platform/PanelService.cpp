@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,14 @@ public:
             dialog->setFileMode(QFileDialog::ExistingFile);
             if (!panel.nameFilters.isEmpty())
                 dialog->setNameFilters(panel.nameFilters);
+        }
+        if (!panel.message.isEmpty()) {
+            dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+            if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+                auto* message = new QLabel(panel.message, dialog);
+                message->setWordWrap(true);
+                grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+            }
         }
         connect(dialog, completion);
         dialog->open();

@@ -16,6 +16,7 @@ class PanelService {
 public:
     struct OpenPanel {
         QString title;
+        QString message;            // a line of explanation in the panel; empty: none
         QString directory;          // start folder; empty: the dialog's own choice
         QStringList nameFilters;    // e.g. "JSON (*.json)"; empty: all files
         bool chooseDirectories = false;

@@ -1,0 +1,200 @@
+#include "editor/PoemExportActions.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "app/Poem.h"
+#include "app/PoemRichText.h"
+#include "backup_export/DOCXExporter.h"
+#include "editor/PoemDetailView.h"
+#include "platform/AtomicFile.h"
+#include "platform/PanelService.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace {
+
+QString trimmed(const std::optional<QString>& text)
+{
+    return AppPreferences::trimmedWhitespaceAndNewlines(text.value_or(QString()));
+}
+
+QString yesNo(bool value)
+{
+    return L10n::localized(value ? QStringLiteral("ja") : QStringLiteral("nein"));
+}
+
+QList<std::pair<QString, QString>> metadataPairs(const Poem& poem)
+{
+    const std::optional<QDateTime> date = poem.date();
+    const QString category = trimmed(poem.category());
+    return {
+        {L10n::localized(QStringLiteral("Datum")),
+         date ? PoemDetailView::formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt"))},
+        {L10n::localized(QStringLiteral("Kategorie")), category.isEmpty() ? QStringLiteral("—") : category},
+        {L10n::localized(QStringLiteral("Veröffentlicht")), yesNo(poem.isPublished())},
+        {L10n::localized(QStringLiteral("Podcast")), yesNo(poem.inPodcast())},
+    };
+}
+
+QString exportTitle(const Poem& poem)
+{
+    const QString title = trimmed(poem.title());
+    return title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : title;
+}
+
+} // namespace
+
+PoemExportActions::ExportValidationError::ExportValidationError(const QString& fileName, const QString& description)
+    : quill::Error(description)
+    , m_fileName(fileName)
+{
+}
+
+PoemExportActions::ExportValidationError PoemExportActions::ExportValidationError::emptyFile(const QString& fileName)
+{
+    return ExportValidationError(
+        fileName, L10n::localized(QStringLiteral("Die Exportdatei wurde nicht korrekt geschrieben: %@")).replace(QStringLiteral("%@"), fileName));
+}
+
+PoemExportActions::PoemExportActions(Hooks hooks)
+    : m_hooks(std::move(hooks))
+{
+}
+
+QString PoemExportActions::fileExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::txt:
+        return QStringLiteral("txt");
+    case ExportFormat::docx:
+        return QStringLiteral("docx");
+    case ExportFormat::pdf:
+        return QStringLiteral("pdf");
+    }
+    return QString();
+}
+
+QString PoemExportActions::nameFilter(ExportFormat format)
+{
+    const QString extension = fileExtension(format);
+    return extension.toUpper() + QStringLiteral(" (*.") + extension + QLatin1Char(')');
+}
+
+void PoemExportActions::openExportPanel(ExportFormat format)
+{
+    Poem* poem = m_hooks.poem ? m_hooks.poem() : nullptr;
+    if (!poem)
+        return;
+    PanelService::SavePanel panel;
+    panel.title = L10n::localized(QStringLiteral("Gedicht exportieren"));
+    panel.fileName = safeFileName(poem->title().value_or(L10n::localized(QStringLiteral("Gedicht")))) + QLatin1Char('.')
+                     + fileExtension(format);
+    panel.nameFilters = {nameFilter(format)};
+    panel.defaultSuffix = fileExtension(format);
+    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    QPointer<QWidget> window = m_hooks.window;
+    const bool hadWindow = window;
+    PanelService::shared().runSavePanel(m_hooks.window, panel, [this, window, hadWindow, format](std::optional<QString> path) {
+        if (hadWindow && !window)
+            return;
+        if (!path || path->isEmpty())
+            return;
+        AppPreferences::saveFolder(QFileInfo(*path).absolutePath(), AppPreferences::FolderKind::exportFolder);
+        exportPoem(*path, format);
+    });
+}
+
+void PoemExportActions::exportPoem(const QString& path, ExportFormat format)
+{
+    Poem* poem = m_hooks.poem ? m_hooks.poem() : nullptr;
+    if (!poem)
+        return;
+    QString status;
+    try {
+        switch (format) {
+        case ExportFormat::txt:
+            AtomicFile::write(path, exportTextContent(*poem).toUtf8());
+            break;
+        case ExportFormat::docx:
+            DOCXExporter::write(exportPDFDocument(*poem), path);
+            break;
+        case ExportFormat::pdf:
+            PDFExporter::write(exportPDFDocument(*poem), path);
+            break;
+        }
+        validateWrittenFile(path);
+        status = L10n::localized(QStringLiteral("Exportiert: %@")).replace(QStringLiteral("%@"), QFileInfo(path).fileName());
+    } catch (const quill::Error& error) {
+        status = L10n::localized(QStringLiteral("Export fehlgeschlagen: %@")).replace(QStringLiteral("%@"), error.description());
+    }
+    if (m_hooks.setStatus)
+        m_hooks.setStatus(status);
+}
+
+QString PoemExportActions::exportTextContent(const Poem& poem)
+{
+    const QString text = trimmed(poem.text());
+    QStringList lines{exportTitle(poem), QString()};
+    for (const auto& [label, value] : metadataPairs(poem))
+        lines.append(label + QStringLiteral(": ") + value);
+    lines.append(QString());
+    lines.append(text.isEmpty() ? L10n::localized(QStringLiteral("— kein Text —")) : text);
+    lines.append(QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+PDFExporter::Document PoemExportActions::exportPDFDocument(const Poem& poem)
+{
+    PDFExporter::Document document;
+    document.title = exportTitle(poem);
+    document.metadata = metadataPairs(poem);
+    document.text = trimmed(poem.text());
+    document.richBody = exportRichBody(poem);
+    return document;
+}
+
+std::shared_ptr<const QTextDocument> PoemExportActions::exportRichBody(const Poem& poem)
+{
+    const std::optional<QByteArray> data = poem.richTextData();
+    if (!data)
+        return nullptr;
+    std::unique_ptr<QTextDocument> decoded = PoemRichText::decode(*data);
+    if (!decoded || AppPreferences::trimmedWhitespaceAndNewlines(decoded->toPlainText()).isEmpty())
+        return nullptr;
+    return std::shared_ptr<const QTextDocument>(decoded.release());
+}
+
+QString PoemExportActions::safeFileName(const QString& title)
+{
+    const QString fallback = L10n::localized(QStringLiteral("Gedicht"));
+    QString stem = AppPreferences::trimmedWhitespaceAndNewlines(title);
+    if (stem.isEmpty())
+        return fallback;
+    for (QChar& c : stem) {
+        switch (c.unicode()) {
+        case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
+            c = QLatin1Char('-');
+            break;
+        default:
+            break;
+        }
+    }
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    stem.replace(whiteSpace, QStringLiteral(" "));
+    stem = AppPreferences::trimmedWhitespaceAndNewlines(stem);
+    return stem.isEmpty() ? fallback : stem;
+}
+
+void PoemExportActions::validateWrittenFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%@“ konnte nicht geöffnet werden, da sie nicht existiert."))
+                               .replace(QStringLiteral("%@"), info.fileName()));
+    if (!info.isFile() || info.size() <= 0)
+        throw ExportValidationError::emptyFile(info.fileName());
+}

@@ -1,0 +1,204 @@
+#include "editor/PoemTextImportAction.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "app/PoemRichText.h"
+#include "import/DocumentTextExtractor.h"
+#include "import/ImportUndoStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/PanelService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace {
+
+// The undo record as it was before an import, to put back when the import is taken back.
+struct PreviousRecord {
+    bool existed = false;
+    QByteArray bytes;
+
+    static PreviousRecord read()
+    {
+        PreviousRecord record;
+        QFile file(ImportUndoStore::fileURL());
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
+            record.existed = true;
+            record.bytes = file.readAll();
+        }
+        return record;
+    }
+
+    void restore() const
+    {
+        try {
+            if (existed)
+                AtomicFile::write(ImportUndoStore::fileURL(), bytes);
+            else
+                ImportUndoStore::clear();
+        } catch (const quill::Error&) {
+            // The record then names the poem with the text it still has: undoing it changes nothing.
+        }
+    }
+};
+
+// Takes back an import's changes to one poem: a saved poem without other pending changes is
+// refreshed from its saved values; otherwise (a new poem, or one with unsaved edits) the three
+// values the import wrote are set back.
+void takeBackImport(Poem& poem, bool hadPendingChanges, const std::optional<QString>& text,
+                    const std::optional<QByteArray>& richText, const std::optional<QDateTime>& updatedAt)
+{
+    ManagedObjectContext* context = poem.managedObjectContext();
+    if (context && !hadPendingChanges) {
+        context->refresh(&poem);
+        return;
+    }
+    poem.setText(text);
+    poem.setRichTextData(richText);
+    poem.setUpdatedAt(updatedAt);
+}
+
+} // namespace
+
+PoemTextImportAction::PoemTextImportAction(Hooks hooks)
+    : m_hooks(std::move(hooks))
+{
+}
+
+Poem* PoemTextImportAction::poem() const
+{
+    return m_hooks.poem ? m_hooks.poem() : nullptr;
+}
+
+void PoemTextImportAction::setStatus(const QString& status)
+{
+    if (m_hooks.setStatus)
+        m_hooks.setStatus(status);
+}
+
+QString PoemTextImportAction::panelMessage(const QString& title)
+{
+    if (title.isEmpty())
+        return L10n::localized(QStringLiteral("Wähle eine DOCX- oder PDF-Datei für dieses Gedicht."));
+    return L10n::localized(QStringLiteral("Wähle die DOCX- oder PDF-Datei für „%@“.")).replace(QStringLiteral("%@"), title);
+}
+
+void PoemTextImportAction::openSingleTextImportPanel()
+{
+    Poem* shown = poem();
+    if (!shown)
+        return;
+    PanelService::OpenPanel panel;
+    panel.title = L10n::localized(QStringLiteral("Text für Gedicht importieren"));
+    panel.message = panelMessage(shown->title().value_or(QString()));
+    panel.nameFilters = {QStringLiteral("PDF, DOCX (*.pdf *.docx)")};
+    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::documentImport).value_or(QString());
+    QPointer<QWidget> window = m_hooks.window;
+    const bool hadWindow = window;
+    PanelService::shared().runOpenPanel(m_hooks.window, panel, [this, window, hadWindow](std::optional<QString> path) {
+        if ((hadWindow && !window) || !path || path->isEmpty())
+            return;
+        AppPreferences::saveFolder(QFileInfo(*path).absolutePath(), AppPreferences::FolderKind::documentImport);
+        Poem* shown = poem();
+        if (!shown)
+            return;
+        if (!AppPreferences::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()
+            && !confirmReplacingExistingText()) {
+            setStatus(L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
+            return;
+        }
+        importText(*path);
+    });
+}
+
+bool PoemTextImportAction::confirmReplacingExistingText()
+{
+    PanelService::Alert alert;
+    alert.message = L10n::localized(QStringLiteral("Vorhandenen Gedichttext ersetzen?"));
+    alert.informativeText = L10n::localized(
+        QStringLiteral("Dieses Gedicht enthält bereits Text. Der Einzelimport würde den aktuellen Text überschreiben."));
+    alert.buttons = {L10n::localized(QStringLiteral("Ersetzen")), L10n::localized(QStringLiteral("Abbrechen"))};
+    alert.style = PanelService::AlertStyle::warning;
+    alert.cancelButton = 1;
+    return PanelService::shared().runAlert(m_hooks.window, alert).button == 0;
+}
+
+void PoemTextImportAction::importText(const QString& path)
+{
+    Poem* shown = poem();
+    if (!shown)
+        return;
+    const auto failed = [this](const QString& description) {
+        setStatus(L10n::localized(QStringLiteral("Textimport fehlgeschlagen: %@")).replace(QStringLiteral("%@"), description));
+    };
+
+    DocumentTextExtractor::ExtractedDocument extracted;
+    try {
+        extracted = DocumentTextExtractor::extractDocument(path);
+    } catch (const quill::Error& error) {
+        failed(error.description());
+        return;
+    }
+    std::optional<QByteArray> richText;
+    if (extracted.richText) {
+        try {
+            richText = PoemRichText::encode(*extracted.richText);
+        } catch (const quill::Error&) {
+            // The formatted text is dropped; the plain text still comes in.
+        }
+    }
+
+    const std::optional<QString> previousText = shown->text();
+    const std::optional<QByteArray> previousRichText = shown->richTextData();
+    const std::optional<QDateTime> previousUpdatedAt = shown->updatedAt();
+    ManagedObjectContext* context = shown->managedObjectContext();
+    const bool hadPendingChanges =
+        context && (context->updatedObjects().contains(shown) || context->insertedObjects().contains(shown));
+    const std::optional<QUuid> id = shown->id();
+
+    // The undo record first: a poem is only changed once its way back is on disk.
+    PreviousRecord previousRecord;
+    if (id) {
+        try {
+            previousRecord = PreviousRecord::read();
+            ImportUndoStore::save({ImportUndoItem{*id, shown->title().value_or(QString()), previousText, previousRichText}});
+        } catch (const quill::Error& error) {
+            failed(error.description());
+            return;
+        }
+    }
+
+    shown->setText(extracted.text);
+    shown->setRichTextData(richText);
+    shown->setUpdatedAt(quill::Clock::nowUtc());
+    try {
+        if (!context)
+            throw quill::Error(L10n::localized(QStringLiteral("Speichern fehlgeschlagen")));
+        context->save();
+    } catch (const quill::Error& error) {
+        takeBackImport(*shown, hadPendingChanges, previousText, previousRichText, previousUpdatedAt);
+        if (id)
+            previousRecord.restore();
+        failed(error.description());
+        return;
+    }
+
+    if (id && m_hooks.onTextImportUndoChanged)
+        m_hooks.onTextImportUndoChanged();
+    if (m_hooks.endEditing)
+        m_hooks.endEditing();
+    const QString fileName = QFileInfo(path).fileName();
+    setStatus(L10n::localized(id ? QStringLiteral("Text importiert aus %@. Rückgängig ist im Hauptfenster verfügbar.")
+                                 : QStringLiteral("Text importiert aus %@."))
+                  .replace(QStringLiteral("%@"), fileName));
+    if (m_hooks.onPoemChanged)
+        m_hooks.onPoemChanged();
+}

@@ -1,0 +1,296 @@
+#include "app/AppPreferences.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "app/PoemRichText.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RecordingPanels.h"
+#include "import/ImportUndoStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "support/RawConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace {
+
+const QString fixtures = QStringLiteral(QUILL_TEST_DATA "/extract/");
+
+QByteArray richBytes(const QString& text)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(text, bold);
+    return PoemRichText::encode(document);
+}
+
+// A store with one poem that has text and rich text, its pane with the callbacks recorded in
+// order, and a folder holding the files to import under the names the user sees.
+struct Fixture {
+    QTemporaryDir dir;
+    QString storePath = dir.filePath(QStringLiteral("quillStead.sqlite"));
+    PersistenceController controller{storePath};
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = context.insertNewPoem();
+    QUuid id = QUuid::createUuid();
+    QByteArray oldRich = richBytes(QStringLiteral("Alter Text"));
+    QDateTime oldUpdatedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+    QStringList calls;
+    std::unique_ptr<PoemDetailView> pane;
+    RecordingPanels& panels = RecordingPanels::install();
+
+    explicit Fixture(bool withId = true)
+    {
+        if (withId)
+            poem->setId(id);
+        poem->setTitle(QStringLiteral("Herbst"));
+        poem->setText(QStringLiteral("Alter Text"));
+        poem->setRichTextData(oldRich);
+        poem->setUpdatedAt(oldUpdatedAt);
+        context.save();
+        PoemDetailPane::Inputs inputs;
+        inputs.poem = poem;
+        inputs.onTextImportUndoChanged = [this] { calls << QStringLiteral("undo:") + status(); };
+        inputs.onPoemChanged = [this] { calls << QStringLiteral("list:") + status(); };
+        pane = std::make_unique<PoemDetailView>(inputs);
+        pane->setEditing(true);
+    }
+
+    QString status() const { return pane->importStatus().value_or(QString()); }
+
+    QString file(const QString& fixture, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(fixtures + fixture, path))
+            qFatal("fixture missing: %s", qPrintable(fixture));
+        return path;
+    }
+
+    // Chooses the file in the panel and answers the confirmation, through the header bar.
+    void importThroughHeader(const QString& path, std::optional<int> answer = 0)
+    {
+        panels.paths << path;
+        if (answer)
+            panels.buttons << *answer;
+        pane->headerBar()->importTextButton()->click();
+    }
+
+    void expectUnchanged() const
+    {
+        QCOMPARE(poem->text(), QStringLiteral("Alter Text"));
+        QCOMPARE(poem->richTextData(), oldRich);
+        QCOMPARE(poem->updatedAt(), oldUpdatedAt);
+        QVERIFY(!context.hasChanges());
+        QVERIFY(calls.isEmpty());
+        QVERIFY(pane->isEditing());
+    }
+};
+
+const ImportUndoItem earlierItem{QUuid::createUuid(), QStringLiteral("Früher"), QStringLiteral("früherer Text"), std::nullopt};
+
+} // namespace
+
+class tst_PoemTextImportAction : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void importsADocxAfterConfirmation();
+    void pdfClearsTheRichText();
+    void blankTextNeedsNoConfirmation();
+    void declinedConfirmationKeepsThePoem();
+    void cancelledPanelDoesNothing();
+    void badFilesLeaveThePoem_data();
+    void badFilesLeaveThePoem();
+    void failedSaveTakesTheImportBack();
+    void failedSaveKeepsANewPoem();
+    void poemWithoutIdGetsNoUndo();
+};
+
+void tst_PoemTextImportAction::init()
+{
+    quill::Clock::setFixed(QDateTime(QDate(2026, 11, 1), QTime(10, 0), Qt::UTC));
+    AppPreferences::resetFolder(AppPreferences::FolderKind::documentImport);
+    ImportUndoStore::save({earlierItem, earlierItem});
+}
+
+void tst_PoemTextImportAction::importsADocxAfterConfirmation()
+{
+    Fixture f;
+    f.importThroughHeader(f.file(QStringLiteral("formatiert.docx"), QStringLiteral("Herbst.docx")));
+
+    QCOMPARE(f.panels.openPanels.size(), 1);
+    QCOMPARE(f.panels.openPanels[0].title, QStringLiteral("Text für Gedicht importieren"));
+    QCOMPARE(f.panels.openPanels[0].message, QStringLiteral("Wähle die DOCX- oder PDF-Datei für „Herbst“."));
+    QCOMPARE(f.panels.alerts.size(), 1);
+    QCOMPARE(f.panels.alerts[0].message, QStringLiteral("Vorhandenen Gedichttext ersetzen?"));
+    QCOMPARE(f.panels.alerts[0].buttons, (QStringList{QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen")}));
+    QCOMPARE(f.panels.alerts[0].style, PanelService::AlertStyle::warning);
+
+    const QString done = QStringLiteral("Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar.");
+    QCOMPARE(f.status(), done);
+    QCOMPARE(f.pane->importStatusLabel()->text(), done);
+    // The undo offer comes before the status text, the list reload after it.
+    QCOMPARE(f.calls, (QStringList{QStringLiteral("undo:"), QStringLiteral("list:") + done}));
+    QVERIFY(!f.pane->isEditing());
+    QVERIFY(f.pane->reader()->toPlainText().startsWith(QStringLiteral("Normal fett kursiv beides")));
+
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Normal fett kursiv beides")));
+    QVERIFY(f.poem->richTextData());
+    const auto rich = PoemRichText::decode(*f.poem->richTextData());
+    QVERIFY(rich);
+    QCOMPARE(rich->toPlainText(), *f.poem->text());
+    QCOMPARE(f.poem->updatedAt(), quill::Clock::nowUtc());
+    QVERIFY(!f.context.hasChanges());
+
+    // The record holds this one poem only, with what it had before.
+    const QList<ImportUndoItem> record = ImportUndoStore::load();
+    QCOMPARE(record.size(), 1);
+    QCOMPARE(record[0], (ImportUndoItem{f.id, QStringLiteral("Herbst"), QStringLiteral("Alter Text"), f.oldRich}));
+    QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::documentImport), QDir(f.dir.path()).canonicalPath());
+}
+
+void tst_PoemTextImportAction::pdfClearsTheRichText()
+{
+    Fixture f;
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.pdf"), QStringLiteral("Mond.pdf")));
+    QCOMPARE(f.status(), QStringLiteral("Text importiert aus Mond.pdf. Rückgängig ist im Hauptfenster verfügbar."));
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond\n")));
+    QVERIFY(!f.poem->richTextData());
+    QCOMPARE(ImportUndoStore::load().value(0).previousRichTextData, f.oldRich);
+    // The saved row agrees: no rich text left in the store.
+    RawConnection raw(f.storePath);
+    QCOMPARE(raw.rows(QStringLiteral("SELECT richTextData IS NULL FROM Poem")), QStringList{QStringLiteral("1")});
+}
+
+void tst_PoemTextImportAction::blankTextNeedsNoConfirmation()
+{
+    Fixture f;
+    f.poem->setText(QStringLiteral(" \n\t\n"));
+    f.poem->setRichTextData(std::nullopt);
+    f.context.save();
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")), std::nullopt);
+    QVERIFY(f.panels.alerts.isEmpty());
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
+    // The blank text is kept as it was; the absent rich text stays absent in the record.
+    QCOMPARE(ImportUndoStore::load(),
+             (QList<ImportUndoItem>{{f.id, QStringLiteral("Herbst"), QStringLiteral(" \n\t\n"), std::nullopt}}));
+}
+
+void tst_PoemTextImportAction::declinedConfirmationKeepsThePoem()
+{
+    Fixture f;
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")), 1);
+    QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert."));
+    f.calls.clear();
+    f.expectUnchanged();
+    QCOMPARE(ImportUndoStore::load().size(), 2);
+    QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::documentImport), QDir(f.dir.path()).canonicalPath());
+}
+
+void tst_PoemTextImportAction::cancelledPanelDoesNothing()
+{
+    Fixture f;
+    f.pane->headerBar()->importTextButton()->click();
+    QCOMPARE(f.panels.openPanels.size(), 1);
+    QVERIFY(!f.pane->importStatus());
+    QVERIFY(!AppPreferences::resolvedFolder(AppPreferences::FolderKind::documentImport));
+    f.expectUnchanged();
+}
+
+void tst_PoemTextImportAction::badFilesLeaveThePoem_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("status");
+    const QString failed = QStringLiteral("Textimport fehlgeschlagen: ");
+    QTest::newRow("empty DOCX") << "leer.docx" << "leer.docx" << failed + "Kein Text extrahiert (leer).";
+    QTest::newRow("damaged DOCX") << "kaputtes_xml.docx" << "kaputt.docx"
+                                  << failed + "Extraktion fehlgeschlagen: Das DOCX-Dokument ist beschädigt.";
+    QTest::newRow("damaged PDF") << "kaputt.pdf" << "kaputt.pdf"
+                                 << failed + "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.";
+    QTest::newRow("locked PDF") << "passwort.pdf" << "passwort.pdf"
+                                << failed + "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.";
+    QTest::newRow("other format") << "kurzes_gedicht.docx" << "Gedicht.odt" << failed + "Nicht unterstütztes Dateiformat: odt";
+}
+
+void tst_PoemTextImportAction::badFilesLeaveThePoem()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+    Fixture f;
+    f.importThroughHeader(f.file(fixture, name));
+    QCOMPARE(f.status(), status);
+    f.expectUnchanged();
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+}
+
+void tst_PoemTextImportAction::failedSaveTakesTheImportBack()
+{
+    Fixture f;
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+    }
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY2(f.status().startsWith(QStringLiteral("Textimport fehlgeschlagen: ")), qPrintable(f.status()));
+    QVERIFY2(f.status().contains(QStringLiteral("verweigert")), qPrintable(f.status()));
+    // Nothing pending that a later save would write, and the earlier record is back.
+    f.expectUnchanged();
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+
+    // Another edit saves without carrying the import along.
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    f.pane->setTitle(QStringLiteral("Herbst II"));
+    RawConnection raw(f.storePath);
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alter Text")});
+}
+
+void tst_PoemTextImportAction::failedSaveKeepsANewPoem()
+{
+    // A poem not yet saved keeps its own values when the import's save fails.
+    Fixture f;
+    Poem* fresh = f.context.insertNewPoem();
+    fresh->setId(QUuid::createUuid());
+    fresh->setTitle(QStringLiteral("Neu"));
+    fresh->setText(QStringLiteral("Entwurf"));
+    f.pane->showPoem(fresh);
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+    }
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY2(f.status().startsWith(QStringLiteral("Textimport fehlgeschlagen: ")), qPrintable(f.status()));
+    QCOMPARE(fresh->title(), QStringLiteral("Neu"));
+    QCOMPARE(fresh->text(), QStringLiteral("Entwurf"));
+    QVERIFY(!fresh->richTextData());
+    QVERIFY(f.context.insertedObjects().contains(fresh));
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+}
+
+void tst_PoemTextImportAction::poemWithoutIdGetsNoUndo()
+{
+    Fixture f(false);
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.pdf"), QStringLiteral("Mond.pdf")));
+    QCOMPARE(f.status(), QStringLiteral("Text importiert aus Mond.pdf."));
+    QCOMPARE(f.calls, QStringList{QStringLiteral("list:") + f.status()});
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+}
+
+QTEST_MAIN(tst_PoemTextImportAction)
+#include "tst_PoemTextImportAction.moc"
