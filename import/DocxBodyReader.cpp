@@ -7,7 +7,6 @@
 #include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -18,29 +17,28 @@ namespace {
 class BodyReader {
 public:
     BodyReader(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
-               QTextDocument& document)
+               const QByteArray& bytes, QTextDocument& document)
         : m_package(package)
         , m_styles(styles)
         , m_rels(std::move(rels))
         , m_mainFolder(std::move(mainFolder))
+        , m_xml(bytes)
         , m_cursor(&document)
     {
     }
 
-    void read(const QByteArray& bytes)
+    void read()
     {
         // One edit block: the cursor then does not lay out the text after every insertion.
         m_cursor.beginEditBlock();
-        m_xml.addData(bytes);
-        enterRoot(m_xml);
+        m_xml.enterRoot();
         while (m_xml.readNextStartElement()) {
-            if (wordName(m_xml) == u"body")
+            if (wordName(m_xml) == "body")
                 readBlocks(0);
             else
                 m_xml.skipCurrentElement();
         }
         m_cursor.endEditBlock();
-        checkFinished(m_xml);
     }
 
 private:
@@ -63,16 +61,16 @@ private:
         QString text;
     };
 
-    static bool isContainer(QStringView name)
+    static bool isContainer(QByteArrayView name)
     {
-        return name == u"ins" || name == u"moveTo" || name == u"smartTag" || name == u"sdt" || name == u"sdtContent"
-            || name == u"customXml" || name == u"hyperlink" || name == u"fldSimple" || name == u"dir"
-            || name == u"bdo";
+        return name == "ins" || name == "moveTo" || name == "smartTag" || name == "sdt" || name == "sdtContent"
+            || name == "customXml" || name == "hyperlink" || name == "fldSimple" || name == "dir"
+            || name == "bdo";
     }
 
     bool isAlternateContent() const
     {
-        return m_xml.namespaceUri() == compatibilityNamespace && m_xml.name() == u"AlternateContent";
+        return m_xml.ns() == Ns::compatibility && m_xml.name() == "AlternateContent";
     }
 
     // Of mc:AlternateContent only the first choice is read (the drawing, not its fallback);
@@ -82,7 +80,7 @@ private:
     {
         bool done = false;
         while (m_xml.readNextStartElement()) {
-            if (!done && m_xml.namespaceUri() == compatibilityNamespace && m_xml.name() == u"Choice") {
+            if (!done && m_xml.ns() == Ns::compatibility && m_xml.name() == "Choice") {
                 done = true;
                 handle();
             } else {
@@ -95,12 +93,12 @@ private:
     void readBlocks(int depth)
     {
         while (m_xml.readNextStartElement()) {
-            const QStringView name = wordName(m_xml);
-            if (name == u"p")
+            const QByteArrayView name = wordName(m_xml);
+            if (name == "p")
                 readParagraph(depth + 1);
             else if (depth < maxNesting
-                     && (name == u"tbl" || name == u"tr" || name == u"tc" || name == u"sdt" || name == u"sdtContent"
-                         || name == u"customXml" || name == u"ins" || name == u"moveTo"))
+                     && (name == "tbl" || name == "tr" || name == "tc" || name == "sdt" || name == "sdtContent"
+                         || name == "customXml" || name == "ins" || name == "moveTo"))
                 readBlocks(depth + 1);
             else
                 m_xml.skipCurrentElement();
@@ -118,12 +116,12 @@ private:
     void readInline(Paragraph& p, int depth)
     {
         while (m_xml.readNextStartElement()) {
-            const QStringView name = wordName(m_xml);
-            if (name == u"pPr") {
+            const QByteArrayView name = wordName(m_xml);
+            if (name == "pPr") {
                 const QString style = readParaProps(m_xml, p.props, &p.markProps);
                 if (!style.isEmpty())
                     p.style = style;
-            } else if (name == u"r") {
+            } else if (name == "r") {
                 readRun(p, depth + 1);
             } else if (depth < maxNesting && isContainer(name)) {
                 readInline(p, depth + 1);
@@ -152,7 +150,7 @@ private:
             run.format = effective.format();
             formatted = true;
         };
-        readRunContent(p, run, depth, [&](QXmlStreamReader& xml) {
+        readRunContent(p, run, depth, [&](XmlScanner& xml) {
             characterStyle = readRunProps(xml, direct);
             formatted = false;
         }, ensureFormat);
@@ -163,37 +161,37 @@ private:
     void readRunContent(Paragraph& p, Run& run, int depth, PropsReader readProps, EnsureFormat ensureFormat)
     {
         while (m_xml.readNextStartElement()) {
-            const QStringView name = wordName(m_xml);
-            if (name == u"rPr") {
+            const QByteArrayView name = wordName(m_xml);
+            if (name == "rPr") {
                 readProps(m_xml);
                 continue;
             }
             ensureFormat();
-            if (name == u"t") {
-                appendText(run, m_xml.readElementText(QXmlStreamReader::SkipChildElements));
-            } else if (name == u"tab" || name == u"ptab") {
+            if (name == "t") {
+                appendText(run, m_xml.readElementText());
+            } else if (name == "tab" || name == "ptab") {
                 run.text += u'\t';
                 m_xml.skipCurrentElement();
-            } else if (name == u"br" || name == u"cr") {
+            } else if (name == "br" || name == "cr") {
                 // A page or column break is a form feed (white space), a line break U+2028.
-                const QStringView type = wordAttribute(m_xml, u"type");
-                if (type == u"page" || type == u"column") {
+                const QByteArrayView type = wordAttribute(m_xml, "type");
+                if (type == "page" || type == "column") {
                     run.text += QChar(u'\f');
                 } else {
                     countLine();
                     run.text += QChar::LineSeparator;
                 }
                 m_xml.skipCurrentElement();
-            } else if (name == u"noBreakHyphen") {
+            } else if (name == "noBreakHyphen") {
                 run.text += QChar(0x2011);
                 m_xml.skipCurrentElement();
-            } else if (name == u"softHyphen") {
+            } else if (name == "softHyphen") {
                 run.text += QChar::SoftHyphen;
                 m_xml.skipCurrentElement();
-            } else if (name == u"drawing") {
+            } else if (name == "drawing") {
                 flushText(p, run);
                 readDrawing(p);
-            } else if (name == u"pict") {
+            } else if (name == "pict") {
                 flushText(p, run);
                 readVml(p);
             } else if (depth < maxNesting && isAlternateContent()) {
@@ -241,20 +239,20 @@ private:
     // Visits every element inside the current one, except the subtrees named `skipped`
     // (text boxes, whose text this reader leaves out).
     template<typename Visit>
-    void walkInside(QStringView skipped, Visit visit)
+    void walkInside(QByteArrayView skipped, Visit visit)
     {
         int depth = 1;
-        while (depth > 0 && !m_xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
+        while (depth > 0) {
+            const XmlScanner::Token token = m_xml.readNext();
+            if (token == XmlScanner::StartElement) {
                 if (m_xml.name() == skipped) {
                     m_xml.skipCurrentElement();
                     continue;
                 }
                 ++depth;
                 visit(m_xml.name());
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
+            } else {
+                --depth; // the scanner ends only after the root, which encloses this element
             }
         }
     }
@@ -265,16 +263,16 @@ private:
     {
         QStringList embeds;
         std::optional<QSizeF> extent;
-        walkInside(u"txbxContent", [&](QStringView name) {
-            if (name == u"extent" && !extent) {
-                const auto cx = number(m_xml.attributes().value(QLatin1String("cx")));
-                const auto cy = number(m_xml.attributes().value(QLatin1String("cy")));
+        walkInside("txbxContent", [&](QByteArrayView name) {
+            if (name == "extent" && !extent) {
+                const auto cx = number(plainAttribute(m_xml, "cx"));
+                const auto cy = number(plainAttribute(m_xml, "cy"));
                 if (cx && cy)
                     extent = QSizeF(*cx / 12700.0, *cy / 12700.0);
-            } else if (name == u"blip") {
-                const QStringView embed = relationshipAttribute(m_xml, u"embed");
+            } else if (name == "blip") {
+                const QByteArrayView embed = relationshipAttribute(m_xml, "embed");
                 if (!embed.isEmpty())
-                    embeds.append(embed.toString());
+                    embeds.append(toString(embed));
             }
         });
         for (const QString& embed : embeds)
@@ -286,13 +284,13 @@ private:
     {
         QStringList ids;
         std::optional<QSizeF> size;
-        walkInside(u"textbox", [&](QStringView name) {
-            if (name == u"shape" && !size) {
-                size = vmlSize(m_xml.attributes().value(QLatin1String("style")));
-            } else if (name == u"imagedata") {
-                const QStringView id = relationshipAttribute(m_xml, u"id");
+        walkInside("textbox", [&](QByteArrayView name) {
+            if (name == "shape" && !size) {
+                size = vmlSize(toString(plainAttribute(m_xml, "style")));
+            } else if (name == "imagedata") {
+                const QByteArrayView id = relationshipAttribute(m_xml, "id");
                 if (!id.isEmpty())
-                    ids.append(id.toString());
+                    ids.append(toString(id));
             }
         });
         for (const QString& id : ids)
@@ -413,7 +411,7 @@ private:
     StyleSheet& m_styles;
     QHash<QString, Relationship> m_rels;
     QString m_mainFolder;
-    QXmlStreamReader m_xml;
+    XmlScanner m_xml;
     QTextCursor m_cursor;
     bool m_firstBlock = true;
     QHash<QString, QByteArray> m_pictureBytes;
@@ -428,8 +426,8 @@ private:
 void readBody(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
               const QByteArray& bytes, QTextDocument& document)
 {
-    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), document);
-    reader.read(bytes);
+    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), bytes, document);
+    reader.read();
 }
 
 } // namespace DocxParts

@@ -99,10 +99,10 @@ struct ParaProps {
 };
 
 // Reads the children of a run-properties element (w:rPr). Returns the character style.
-QString readRunProps(QXmlStreamReader& xml, RunProps& props);
-std::optional<Alignment> alignmentOf(QStringView v);
+QString readRunProps(XmlScanner& xml, RunProps& props);
+std::optional<Alignment> alignmentOf(QByteArrayView v);
 // Reads the children of a paragraph-properties element (w:pPr). Returns the paragraph style.
-QString readParaProps(QXmlStreamReader& xml, ParaProps& props, RunProps* markProps);
+QString readParaProps(XmlScanner& xml, ParaProps& props, RunProps* markProps);
 
 class StyleSheet {
 public:
@@ -124,8 +124,8 @@ private:
         ParaProps para;
     };
 
-    void readDefaults(QXmlStreamReader& xml);
-    void readStyle(QXmlStreamReader& xml);
+    void readDefaults(XmlScanner& xml);
+    void readStyle(XmlScanner& xml);
     static Style resolved(const QString& id, const QHash<QString, Style>& styles, QHash<QString, Style>& cache);
 
     RunProps m_defaultRun;
