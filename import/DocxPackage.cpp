@@ -106,10 +106,11 @@ std::optional<QByteArray> Package::read(const QString& name)
     } closer{file};
 
     // Inflated straight into the result: sized by the entry's stated size (within the
-    // cap), grown only when the entry holds more than it states.
+    // cap; one byte more, so that the end shows without growing), grown only when the
+    // entry holds more than it states.
     QByteArray out;
-    qint64 stated = (stat.valid & ZIP_STAT_SIZE) ? qint64(qMin<quint64>(stat.size, quint64(limit))) : 0;
-    out.resize(qsizetype(qMax<qint64>(stated, 64 * 1024)));
+    const qint64 stated = (stat.valid & ZIP_STAT_SIZE) ? qint64(qMin<quint64>(stat.size, quint64(limit))) : 0;
+    out.resize(qsizetype(stated > 0 ? stated + 1 : 64 * 1024));
     qint64 filled = 0;
     for (;;) {
         if (filled == out.size()) {

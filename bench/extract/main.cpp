@@ -3,7 +3,7 @@
 // poppler's GLib interface for PDF inside one Python process (peer.py, which says what the
 // peers do and do not do that ours does). Every figure is the median of the rounds'
 // times for one whole pass over all files.
-//   bench_extract <folder with *.docx and *.pdf> [<peer.py>]
+//   bench_extract <folder with *.docx and *.pdf> [<peer.py> [docx|pdf]]   (both kinds unless one is named)
 #include "import/DocumentTextExtractor.h"
 
 #include <QDir>
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_extract <folder> [<peer.py>]\n");
+        std::fprintf(stderr, "usage: bench_extract <folder> [<peer.py> [docx|pdf]]\n");
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
@@ -109,7 +109,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no PDF or DOCX files in %s\n", argv[1]);
         return 2;
     }
-    compare("DOCX", docxs, script, "zipfile + ElementTree", 0.5);
-    compare("PDF", pdfs, script, "poppler GLib (get_text)", 1.0);
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]).toLower() : QByteArray();
+    if (only.isEmpty() || only == "docx")
+        compare("DOCX", docxs, script, "zipfile + ElementTree", 0.5);
+    if (only.isEmpty() || only == "pdf")
+        compare("PDF", pdfs, script, "poppler GLib (get_text)", 1.0);
     return 0;
 }
