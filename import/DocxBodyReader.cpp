@@ -5,8 +5,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <cmath>
 
@@ -17,20 +15,18 @@ namespace {
 class BodyReader {
 public:
     BodyReader(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
-               const QByteArray& bytes, QTextDocument& document)
+               const QByteArray& bytes, DocxReader::Sink& sink)
         : m_package(package)
         , m_styles(styles)
         , m_rels(std::move(rels))
         , m_mainFolder(std::move(mainFolder))
         , m_xml(bytes)
-        , m_cursor(&document)
+        , m_sink(sink)
     {
     }
 
     void read()
     {
-        // One edit block: the cursor then does not lay out the text after every insertion.
-        m_cursor.beginEditBlock();
         m_xml.enterRoot();
         while (m_xml.readNextStartElement()) {
             if (wordName(m_xml) == "body")
@@ -38,15 +34,10 @@ public:
             else
                 m_xml.skipCurrentElement();
         }
-        m_cursor.endEditBlock();
     }
 
 private:
-    struct Item {
-        QString text;
-        QTextCharFormat format;
-        std::optional<RichTextFormat::Picture> picture;
-    };
+    using Item = DocxReader::Piece;
 
     struct Paragraph {
         QString style;
@@ -392,19 +383,7 @@ private:
         mark.overlay(m_styles.paragraphRun(p.style));
         mark.overlay(p.markProps);
 
-        if (m_firstBlock) {
-            m_cursor.setBlockFormat(props.format());
-            m_cursor.setBlockCharFormat(mark.format());
-            m_firstBlock = false;
-        } else {
-            m_cursor.insertBlock(props.format(), mark.format());
-        }
-        for (const Item& item : p.items) {
-            if (item.picture)
-                RichTextFormat::insertPicture(m_cursor, *item.picture);
-            else
-                m_cursor.insertText(item.text, item.format);
-        }
+        m_sink.paragraph(props.format(), mark.format(), p.items);
     }
 
     Package& m_package;
@@ -412,8 +391,7 @@ private:
     QHash<QString, Relationship> m_rels;
     QString m_mainFolder;
     XmlScanner m_xml;
-    QTextCursor m_cursor;
-    bool m_firstBlock = true;
+    DocxReader::Sink& m_sink;
     QHash<QString, QByteArray> m_pictureBytes;
     qint64 m_pictureByteTotal = 0;
     qint64 m_pixelTotal = 0;
@@ -424,9 +402,9 @@ private:
 } // namespace
 
 void readBody(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
-              const QByteArray& bytes, QTextDocument& document)
+              const QByteArray& bytes, DocxReader::Sink& sink)
 {
-    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), bytes, document);
+    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), bytes, sink);
     reader.read();
 }
 
