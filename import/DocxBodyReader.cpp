@@ -133,12 +133,7 @@ private:
         auto ensureFormat = [&] {
             if (formatted)
                 return;
-            RunProps effective = m_styles.defaultRun();
-            effective.overlay(m_styles.paragraphRun(p.style));
-            if (!characterStyle.isEmpty())
-                effective.overlay(m_styles.characterRun(characterStyle));
-            effective.overlay(direct);
-            run.format = effective.format();
+            run.format = runFormat(p.style, characterStyle, direct);
             formatted = true;
         };
         readRunContent(p, run, depth, [&](XmlScanner& xml) {
@@ -376,14 +371,56 @@ private:
     void emitParagraph(const Paragraph& p)
     {
         countLine();
+        const ParagraphFormat& format = paragraphFormat(p);
+        m_sink.paragraph(format.block, format.mark, p.items);
+    }
+
+    struct ParagraphFormat {
+        QString style;
+        ParaProps props;
+        RunProps markProps;
+        QTextBlockFormat block;
+        QTextCharFormat mark;
+    };
+
+    // The formats of a paragraph and its mark through defaults, style and direct
+    // properties; the last few combinations are kept.
+    const ParagraphFormat& paragraphFormat(const Paragraph& p)
+    {
+        for (const ParagraphFormat& known : m_paragraphFormats) {
+            if (known.props == p.props && known.markProps == p.markProps && known.style == p.style)
+                return known;
+        }
         ParaProps props = m_styles.defaultPara();
         props.overlay(m_styles.paragraphPara(p.style));
         props.overlay(p.props);
         RunProps mark = m_styles.defaultRun();
         mark.overlay(m_styles.paragraphRun(p.style));
         mark.overlay(p.markProps);
+        if (m_paragraphFormats.size() == 8)
+            m_paragraphFormats.removeFirst();
+        m_paragraphFormats.append(ParagraphFormat{p.style, p.props, p.markProps, props.format(), mark.format()});
+        return m_paragraphFormats.last();
+    }
 
-        m_sink.paragraph(props.format(), mark.format(), p.items);
+    // The format of a run: document defaults, paragraph style, character style, direct
+    // properties. Runs mostly repeat a few combinations: the last ones are kept.
+    QTextCharFormat runFormat(const QString& paragraphStyle, const QString& characterStyle, const RunProps& direct)
+    {
+        for (const RunFormat& known : m_runFormats) {
+            if (known.direct == direct && known.paragraphStyle == paragraphStyle
+                && known.characterStyle == characterStyle)
+                return known.format;
+        }
+        RunProps effective = m_styles.defaultRun();
+        effective.overlay(m_styles.paragraphRun(paragraphStyle));
+        if (!characterStyle.isEmpty())
+            effective.overlay(m_styles.characterRun(characterStyle));
+        effective.overlay(direct);
+        if (m_runFormats.size() == 8)
+            m_runFormats.removeFirst();
+        m_runFormats.append(RunFormat{paragraphStyle, characterStyle, direct, effective.format()});
+        return m_runFormats.last().format;
     }
 
     Package& m_package;
@@ -392,6 +429,14 @@ private:
     QString m_mainFolder;
     XmlScanner m_xml;
     DocxReader::Sink& m_sink;
+    struct RunFormat {
+        QString paragraphStyle;
+        QString characterStyle;
+        RunProps direct;
+        QTextCharFormat format;
+    };
+    QList<RunFormat> m_runFormats;
+    QList<ParagraphFormat> m_paragraphFormats;
     QHash<QString, QByteArray> m_pictureBytes;
     qint64 m_pictureByteTotal = 0;
     qint64 m_pixelTotal = 0;

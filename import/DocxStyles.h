@@ -22,6 +22,8 @@ struct RunProps {
     std::optional<QColor> color, highlight, shading;
     std::optional<QTextCharFormat::VerticalAlignment> verticalAlignment;
 
+    bool operator==(const RunProps&) const = default;
+
     void overlay(const RunProps& o)
     {
         auto take = [](auto& mine, const auto& theirs) {
@@ -70,6 +72,8 @@ struct RunProps {
 struct ParaProps {
     std::optional<Alignment> alignment;
     std::optional<double> spaceBefore, spaceAfter, lineHeightMultiple;
+
+    bool operator==(const ParaProps&) const = default;
 
     void overlay(const ParaProps& o)
     {
