@@ -60,7 +60,7 @@ void appendUtf8(std::string& out, quint32 c)
 // malformed, names an entity XML does not predefine or a character XML does not allow.
 bool reference(const char*& p, const char* end, std::string* out)
 {
-    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', size_t(std::min<qsizetype>(end - p, 16))));
+    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', size_t(end - p)));
     if (!semicolon)
         return false;
     const QByteArrayView body(p + 1, semicolon - p - 1);

@@ -76,7 +76,7 @@ void DocxReaderTest::xmlParts_data()
         << document(paragraph("<w:t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</w:t>")) << "a & b <c> \"d\" 'e'"
         << QString();
     QTest::newRow("character references")
-        << document(paragraph("<w:t>&#228;&#xF6;&#x1F339;</w:t>")) << "äö🌹" << QString();
+        << document(paragraph("<w:t>&#228;&#xF6;&#x1F339;&#000000000000000065;</w:t>")) << "äö🌹A" << QString();
     QTest::newRow("CDATA kept as written")
         << document(paragraph("<w:t><![CDATA[<b>&amp;</b>]]>!</w:t>")) << "<b>&amp;</b>!" << QString();
     QTest::newRow("comments and instructions skipped")
