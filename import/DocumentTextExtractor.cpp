@@ -138,8 +138,7 @@ DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
 
     if (ext == u"docx") {
-        const std::unique_ptr<QTextDocument> read = extractDOCX(filePath);
-        std::shared_ptr<QTextDocument> cleaned = cleanupAttributed(*read);
+        std::shared_ptr<QTextDocument> cleaned = extractCleanedDOCX(filePath);
         const QString text = characters(*cleaned);
         if (text.isEmpty())
             throw ExtractError::emptyText();
@@ -185,37 +184,33 @@ QString DocumentTextExtractor::characters(const QTextDocument& text)
 // final line break. Each kept line keeps its paragraph format and its runs' formats (in
 // the editor's look); the line breaks and empty lines this adds carry no formatting of
 // their own, so they get the editor font at 17 points and the plain paragraph format.
-std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QTextDocument& text)
-{
-    const EditorFont font = EditorFont::current();
-    const QTextCharFormat plainFormat = normalizedForEditor(QTextCharFormat(), font);
-
-    auto result = std::make_unique<QTextDocument>();
-    result->setUndoRedoEnabled(false);
-    QTextCursor cursor(result.get());
-    cursor.beginEditBlock(); // no layout after every insertion
-    cursor.setBlockCharFormat(plainFormat);
-    bool resultEmpty = true;
-    int blankLines = 0;
-
-    QHash<int, QTextCharFormat> normalized; // by the source's format index
-    QSet<QString> copiedImages;
-
+// The cleaner takes the source paragraph by paragraph.
+class DocumentTextExtractor::LineCleaner {
+public:
+    // A stretch of a paragraph's text in one format.
     struct Fragment {
         qsizetype start;
         qsizetype length;
-        int formatIndex;
-        QTextCharFormat format;
+        const QTextCharFormat* format;
     };
 
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        const QString blockText = block.text();
-        QList<Fragment> fragments;
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            fragments.append(Fragment{f.position() - block.position(), f.length(), f.charFormatIndex(), f.charFormat()});
-        }
+    LineCleaner()
+        : m_font(EditorFont::current())
+        , m_plainFormat(normalizedForEditor(QTextCharFormat(), m_font))
+        , m_result(std::make_unique<QTextDocument>())
+        , m_cursor(m_result.get())
+    {
+        m_result->setUndoRedoEnabled(false);
+        m_cursor.beginEditBlock(); // no layout after every insertion
+        m_cursor.setBlockCharFormat(m_plainFormat);
+    }
 
+    // One paragraph of the source: its text, its format and its fragments in order.
+    // `imageResource(name)` gives the source's image of a picture fragment.
+    template<typename ImageResource>
+    void addParagraph(const QString& blockText, const QTextBlockFormat& blockFormat,
+                      const QList<Fragment>& fragments, ImageResource imageResource)
+    {
         // Lines inside a paragraph end at U+2028 and the other line terminators.
         qsizetype lineStart = 0;
         while (lineStart <= blockText.size()) {
@@ -231,40 +226,162 @@ std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QT
                 --last;
 
             if (first == last) {
-                ++blankLines;
-                if (blankLines == 1 && !resultEmpty)
-                    cursor.insertBlock(QTextBlockFormat(), plainFormat);
+                ++m_blankLines;
+                if (m_blankLines == 1 && !m_resultEmpty)
+                    m_cursor.insertBlock(QTextBlockFormat(), m_plainFormat);
             } else {
-                if (!resultEmpty)
-                    cursor.insertBlock(block.blockFormat(), plainFormat);
+                if (!m_resultEmpty)
+                    m_cursor.insertBlock(blockFormat, m_plainFormat);
                 else
-                    cursor.setBlockFormat(block.blockFormat());
+                    m_cursor.setBlockFormat(blockFormat);
                 for (const Fragment& f : fragments) {
                     const qsizetype from = qMax(f.start, first);
                     const qsizetype to = qMin(f.start + f.length, last);
                     if (from >= to)
                         continue;
-                    auto cached = normalized.find(f.formatIndex);
-                    if (cached == normalized.end())
-                        cached = normalized.insert(f.formatIndex, normalizedForEditor(f.format, font));
-                    if (f.format.isImageFormat()) {
-                        const QString name = f.format.toImageFormat().name();
-                        if (!copiedImages.contains(name)) {
-                            copiedImages.insert(name);
-                            result->addResource(QTextDocument::ImageResource, QUrl(name),
-                                                text.resource(QTextDocument::ImageResource, QUrl(name)));
+                    if (f.format->isImageFormat()) {
+                        const QString name = f.format->toImageFormat().name();
+                        if (!m_copiedImages.contains(name)) {
+                            m_copiedImages.insert(name);
+                            m_result->addResource(QTextDocument::ImageResource, QUrl(name), imageResource(name));
                         }
                     }
-                    cursor.insertText(blockText.mid(from, to - from), *cached);
+                    m_cursor.insertText(blockText.mid(from, to - from), normalized(*f.format));
                 }
-                resultEmpty = false;
-                blankLines = 0;
+                m_resultEmpty = false;
+                m_blankLines = 0;
             }
             lineStart = lineEnd + 1;
         }
     }
-    cursor.endEditBlock();
-    return result;
+
+    // Every paragraph of a document.
+    void addDocument(const QTextDocument& text)
+    {
+        QList<Fragment> fragments;
+        QList<QTextCharFormat> formats;
+        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+            formats.clear();
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                formats.append(it.fragment().charFormat());
+            fragments.clear();
+            qsizetype i = 0;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it, ++i) {
+                const QTextFragment f = it.fragment();
+                fragments.append(Fragment{f.position() - block.position(), f.length(), &formats.at(i)});
+            }
+            addParagraph(block.text(), block.blockFormat(), fragments, [&](const QString& name) {
+                return text.resource(QTextDocument::ImageResource, QUrl(name));
+            });
+        }
+    }
+
+    std::unique_ptr<QTextDocument> finish()
+    {
+        m_cursor.endEditBlock();
+        return std::move(m_result);
+    }
+
+private:
+    // The editor look of a format; the last few are kept, since runs mostly repeat them.
+    const QTextCharFormat& normalized(const QTextCharFormat& format)
+    {
+        for (const auto& known : m_normalized) {
+            if (known.first == format)
+                return known.second;
+        }
+        if (m_normalized.size() == 8)
+            m_normalized.removeFirst();
+        m_normalized.append({format, normalizedForEditor(format, m_font)});
+        return m_normalized.last().second;
+    }
+
+    EditorFont m_font;
+    QTextCharFormat m_plainFormat;
+    std::unique_ptr<QTextDocument> m_result;
+    QTextCursor m_cursor;
+    bool m_resultEmpty = true;
+    int m_blankLines = 0;
+    QList<std::pair<QTextCharFormat, QTextCharFormat>> m_normalized;
+    QSet<QString> m_copiedImages;
+};
+
+// Takes the DOCX reader's paragraphs into the line clean-up as they come. A paragraph is
+// one block of text, exactly as the reader's own document would hold it; one with a
+// picture or a character that would split it into several blocks goes through a small
+// document of its own, so that both paths always agree.
+class DocumentTextExtractor::CleaningSink : public DocxReader::Sink {
+public:
+    void paragraph(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
+                   const QList<DocxReader::Piece>& pieces) override
+    {
+        m_text.clear();
+        m_fragments.clear();
+        for (const DocxReader::Piece& piece : pieces) {
+            if (piece.picture || splitsBlock(piece.text)) {
+                viaDocument(format, markFormat, pieces);
+                return;
+            }
+            if (piece.text.isEmpty())
+                continue;
+            m_fragments.append(LineCleaner::Fragment{m_text.size(), piece.text.size(), &piece.format});
+            m_text += piece.text;
+        }
+        m_cleaner.addParagraph(m_text, format, m_fragments, [](const QString&) { return QVariant(); });
+    }
+
+    std::unique_ptr<QTextDocument> finish() { return m_cleaner.finish(); }
+
+private:
+    // What QTextCursor::insertText turns into a block break.
+    static bool splitsBlock(const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+                return true;
+        }
+        return false;
+    }
+
+    void viaDocument(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
+                     const QList<DocxReader::Piece>& pieces)
+    {
+        QTextDocument document;
+        document.setUndoRedoEnabled(false);
+        QTextCursor cursor(&document);
+        cursor.setBlockFormat(format);
+        cursor.setBlockCharFormat(markFormat);
+        for (const DocxReader::Piece& piece : pieces) {
+            if (piece.picture)
+                RichTextFormat::insertPicture(cursor, *piece.picture);
+            else
+                cursor.insertText(piece.text, piece.format);
+        }
+        m_cleaner.addDocument(document);
+    }
+
+    LineCleaner m_cleaner;
+    QString m_text;
+    QList<LineCleaner::Fragment> m_fragments;
+};
+
+std::unique_ptr<QTextDocument> DocumentTextExtractor::extractCleanedDOCX(const QString& filePath)
+{
+    FileAccess access(filePath);
+    CleaningSink sink;
+    try {
+        DocxReader::readFile(filePath, sink);
+    } catch (const DocxReader::Error& error) {
+        throw ExtractError::failed(error.description());
+    }
+    return sink.finish();
+}
+
+std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QTextDocument& text)
+{
+    LineCleaner cleaner;
+    cleaner.addDocument(text);
+    return cleaner.finish();
 }
 
 // The run in the editor's look: no text or background colour, the editor family at the

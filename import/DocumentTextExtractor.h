@@ -57,8 +57,13 @@ private:
     };
 
     struct EditorFont;
+    class LineCleaner;
+    class CleaningSink;
 
     static std::unique_ptr<QTextDocument> extractDOCX(const QString& filePath);
+    // extractDOCX and cleanupAttributed in one pass: the read paragraphs go straight into
+    // the line clean-up, without a document of their own.
+    static std::unique_ptr<QTextDocument> extractCleanedDOCX(const QString& filePath);
     static std::unique_ptr<QTextDocument> cleanupAttributed(const QTextDocument& text);
     static QTextCharFormat normalizedForEditor(const QTextCharFormat& format, const EditorFont& font);
     static QString extractPDF(const QString& filePath);

@@ -5,9 +5,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -18,37 +15,29 @@ namespace {
 class BodyReader {
 public:
     BodyReader(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
-               QTextDocument& document)
+               const QByteArray& bytes, DocxReader::Sink& sink)
         : m_package(package)
         , m_styles(styles)
         , m_rels(std::move(rels))
         , m_mainFolder(std::move(mainFolder))
-        , m_cursor(&document)
+        , m_xml(bytes)
+        , m_sink(sink)
     {
     }
 
-    void read(const QByteArray& bytes)
+    void read()
     {
-        // One edit block: the cursor then does not lay out the text after every insertion.
-        m_cursor.beginEditBlock();
-        m_xml.addData(bytes);
-        enterRoot(m_xml);
+        m_xml.enterRoot();
         while (m_xml.readNextStartElement()) {
-            if (wordName(m_xml) == u"body")
+            if (wordName(m_xml) == "body")
                 readBlocks(0);
             else
                 m_xml.skipCurrentElement();
         }
-        m_cursor.endEditBlock();
-        checkFinished(m_xml);
     }
 
 private:
-    struct Item {
-        QString text;
-        QTextCharFormat format;
-        std::optional<RichTextFormat::Picture> picture;
-    };
+    using Item = DocxReader::Piece;
 
     struct Paragraph {
         QString style;
@@ -63,16 +52,16 @@ private:
         QString text;
     };
 
-    static bool isContainer(QStringView name)
+    static bool isContainer(QByteArrayView name)
     {
-        return name == u"ins" || name == u"moveTo" || name == u"smartTag" || name == u"sdt" || name == u"sdtContent"
-            || name == u"customXml" || name == u"hyperlink" || name == u"fldSimple" || name == u"dir"
-            || name == u"bdo";
+        return name == "ins" || name == "moveTo" || name == "smartTag" || name == "sdt" || name == "sdtContent"
+            || name == "customXml" || name == "hyperlink" || name == "fldSimple" || name == "dir"
+            || name == "bdo";
     }
 
     bool isAlternateContent() const
     {
-        return m_xml.namespaceUri() == compatibilityNamespace && m_xml.name() == u"AlternateContent";
+        return m_xml.ns() == Ns::compatibility && m_xml.name() == "AlternateContent";
     }
 
     // Of mc:AlternateContent only the first choice is read (the drawing, not its fallback);
@@ -82,7 +71,7 @@ private:
     {
         bool done = false;
         while (m_xml.readNextStartElement()) {
-            if (!done && m_xml.namespaceUri() == compatibilityNamespace && m_xml.name() == u"Choice") {
+            if (!done && m_xml.ns() == Ns::compatibility && m_xml.name() == "Choice") {
                 done = true;
                 handle();
             } else {
@@ -95,12 +84,12 @@ private:
     void readBlocks(int depth)
     {
         while (m_xml.readNextStartElement()) {
-            const QStringView name = wordName(m_xml);
-            if (name == u"p")
+            const QByteArrayView name = wordName(m_xml);
+            if (name == "p")
                 readParagraph(depth + 1);
             else if (depth < maxNesting
-                     && (name == u"tbl" || name == u"tr" || name == u"tc" || name == u"sdt" || name == u"sdtContent"
-                         || name == u"customXml" || name == u"ins" || name == u"moveTo"))
+                     && (name == "tbl" || name == "tr" || name == "tc" || name == "sdt" || name == "sdtContent"
+                         || name == "customXml" || name == "ins" || name == "moveTo"))
                 readBlocks(depth + 1);
             else
                 m_xml.skipCurrentElement();
@@ -118,12 +107,12 @@ private:
     void readInline(Paragraph& p, int depth)
     {
         while (m_xml.readNextStartElement()) {
-            const QStringView name = wordName(m_xml);
-            if (name == u"pPr") {
+            const QByteArrayView name = wordName(m_xml);
+            if (name == "pPr") {
                 const QString style = readParaProps(m_xml, p.props, &p.markProps);
                 if (!style.isEmpty())
                     p.style = style;
-            } else if (name == u"r") {
+            } else if (name == "r") {
                 readRun(p, depth + 1);
             } else if (depth < maxNesting && isContainer(name)) {
                 readInline(p, depth + 1);
@@ -144,15 +133,10 @@ private:
         auto ensureFormat = [&] {
             if (formatted)
                 return;
-            RunProps effective = m_styles.defaultRun();
-            effective.overlay(m_styles.paragraphRun(p.style));
-            if (!characterStyle.isEmpty())
-                effective.overlay(m_styles.characterRun(characterStyle));
-            effective.overlay(direct);
-            run.format = effective.format();
+            run.format = runFormat(p.style, characterStyle, direct);
             formatted = true;
         };
-        readRunContent(p, run, depth, [&](QXmlStreamReader& xml) {
+        readRunContent(p, run, depth, [&](XmlScanner& xml) {
             characterStyle = readRunProps(xml, direct);
             formatted = false;
         }, ensureFormat);
@@ -163,37 +147,37 @@ private:
     void readRunContent(Paragraph& p, Run& run, int depth, PropsReader readProps, EnsureFormat ensureFormat)
     {
         while (m_xml.readNextStartElement()) {
-            const QStringView name = wordName(m_xml);
-            if (name == u"rPr") {
+            const QByteArrayView name = wordName(m_xml);
+            if (name == "rPr") {
                 readProps(m_xml);
                 continue;
             }
             ensureFormat();
-            if (name == u"t") {
-                appendText(run, m_xml.readElementText(QXmlStreamReader::SkipChildElements));
-            } else if (name == u"tab" || name == u"ptab") {
+            if (name == "t") {
+                appendText(run, m_xml.readElementText());
+            } else if (name == "tab" || name == "ptab") {
                 run.text += u'\t';
                 m_xml.skipCurrentElement();
-            } else if (name == u"br" || name == u"cr") {
+            } else if (name == "br" || name == "cr") {
                 // A page or column break is a form feed (white space), a line break U+2028.
-                const QStringView type = wordAttribute(m_xml, u"type");
-                if (type == u"page" || type == u"column") {
+                const QByteArrayView type = wordAttribute(m_xml, "type");
+                if (type == "page" || type == "column") {
                     run.text += QChar(u'\f');
                 } else {
                     countLine();
                     run.text += QChar::LineSeparator;
                 }
                 m_xml.skipCurrentElement();
-            } else if (name == u"noBreakHyphen") {
+            } else if (name == "noBreakHyphen") {
                 run.text += QChar(0x2011);
                 m_xml.skipCurrentElement();
-            } else if (name == u"softHyphen") {
+            } else if (name == "softHyphen") {
                 run.text += QChar::SoftHyphen;
                 m_xml.skipCurrentElement();
-            } else if (name == u"drawing") {
+            } else if (name == "drawing") {
                 flushText(p, run);
                 readDrawing(p);
-            } else if (name == u"pict") {
+            } else if (name == "pict") {
                 flushText(p, run);
                 readVml(p);
             } else if (depth < maxNesting && isAlternateContent()) {
@@ -241,20 +225,20 @@ private:
     // Visits every element inside the current one, except the subtrees named `skipped`
     // (text boxes, whose text this reader leaves out).
     template<typename Visit>
-    void walkInside(QStringView skipped, Visit visit)
+    void walkInside(QByteArrayView skipped, Visit visit)
     {
         int depth = 1;
-        while (depth > 0 && !m_xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
+        while (depth > 0) {
+            const XmlScanner::Token token = m_xml.readNext();
+            if (token == XmlScanner::StartElement) {
                 if (m_xml.name() == skipped) {
                     m_xml.skipCurrentElement();
                     continue;
                 }
                 ++depth;
                 visit(m_xml.name());
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
+            } else {
+                --depth; // the scanner ends only after the root, which encloses this element
             }
         }
     }
@@ -265,16 +249,16 @@ private:
     {
         QStringList embeds;
         std::optional<QSizeF> extent;
-        walkInside(u"txbxContent", [&](QStringView name) {
-            if (name == u"extent" && !extent) {
-                const auto cx = number(m_xml.attributes().value(QLatin1String("cx")));
-                const auto cy = number(m_xml.attributes().value(QLatin1String("cy")));
+        walkInside("txbxContent", [&](QByteArrayView name) {
+            if (name == "extent" && !extent) {
+                const auto cx = number(plainAttribute(m_xml, "cx"));
+                const auto cy = number(plainAttribute(m_xml, "cy"));
                 if (cx && cy)
                     extent = QSizeF(*cx / 12700.0, *cy / 12700.0);
-            } else if (name == u"blip") {
-                const QStringView embed = relationshipAttribute(m_xml, u"embed");
+            } else if (name == "blip") {
+                const QByteArrayView embed = relationshipAttribute(m_xml, "embed");
                 if (!embed.isEmpty())
-                    embeds.append(embed.toString());
+                    embeds.append(toString(embed));
             }
         });
         for (const QString& embed : embeds)
@@ -286,13 +270,13 @@ private:
     {
         QStringList ids;
         std::optional<QSizeF> size;
-        walkInside(u"textbox", [&](QStringView name) {
-            if (name == u"shape" && !size) {
-                size = vmlSize(m_xml.attributes().value(QLatin1String("style")));
-            } else if (name == u"imagedata") {
-                const QStringView id = relationshipAttribute(m_xml, u"id");
+        walkInside("textbox", [&](QByteArrayView name) {
+            if (name == "shape" && !size) {
+                size = vmlSize(toString(plainAttribute(m_xml, "style")));
+            } else if (name == "imagedata") {
+                const QByteArrayView id = relationshipAttribute(m_xml, "id");
                 if (!id.isEmpty())
-                    ids.append(id.toString());
+                    ids.append(toString(id));
             }
         });
         for (const QString& id : ids)
@@ -387,35 +371,72 @@ private:
     void emitParagraph(const Paragraph& p)
     {
         countLine();
+        const ParagraphFormat& format = paragraphFormat(p);
+        m_sink.paragraph(format.block, format.mark, p.items);
+    }
+
+    struct ParagraphFormat {
+        QString style;
+        ParaProps props;
+        RunProps markProps;
+        QTextBlockFormat block;
+        QTextCharFormat mark;
+    };
+
+    // The formats of a paragraph and its mark through defaults, style and direct
+    // properties; the last few combinations are kept.
+    const ParagraphFormat& paragraphFormat(const Paragraph& p)
+    {
+        for (const ParagraphFormat& known : m_paragraphFormats) {
+            if (known.props == p.props && known.markProps == p.markProps && known.style == p.style)
+                return known;
+        }
         ParaProps props = m_styles.defaultPara();
         props.overlay(m_styles.paragraphPara(p.style));
         props.overlay(p.props);
         RunProps mark = m_styles.defaultRun();
         mark.overlay(m_styles.paragraphRun(p.style));
         mark.overlay(p.markProps);
+        if (m_paragraphFormats.size() == 8)
+            m_paragraphFormats.removeFirst();
+        m_paragraphFormats.append(ParagraphFormat{p.style, p.props, p.markProps, props.format(), mark.format()});
+        return m_paragraphFormats.last();
+    }
 
-        if (m_firstBlock) {
-            m_cursor.setBlockFormat(props.format());
-            m_cursor.setBlockCharFormat(mark.format());
-            m_firstBlock = false;
-        } else {
-            m_cursor.insertBlock(props.format(), mark.format());
+    // The format of a run: document defaults, paragraph style, character style, direct
+    // properties. Runs mostly repeat a few combinations: the last ones are kept.
+    QTextCharFormat runFormat(const QString& paragraphStyle, const QString& characterStyle, const RunProps& direct)
+    {
+        for (const RunFormat& known : m_runFormats) {
+            if (known.direct == direct && known.paragraphStyle == paragraphStyle
+                && known.characterStyle == characterStyle)
+                return known.format;
         }
-        for (const Item& item : p.items) {
-            if (item.picture)
-                RichTextFormat::insertPicture(m_cursor, *item.picture);
-            else
-                m_cursor.insertText(item.text, item.format);
-        }
+        RunProps effective = m_styles.defaultRun();
+        effective.overlay(m_styles.paragraphRun(paragraphStyle));
+        if (!characterStyle.isEmpty())
+            effective.overlay(m_styles.characterRun(characterStyle));
+        effective.overlay(direct);
+        if (m_runFormats.size() == 8)
+            m_runFormats.removeFirst();
+        m_runFormats.append(RunFormat{paragraphStyle, characterStyle, direct, effective.format()});
+        return m_runFormats.last().format;
     }
 
     Package& m_package;
     StyleSheet& m_styles;
     QHash<QString, Relationship> m_rels;
     QString m_mainFolder;
-    QXmlStreamReader m_xml;
-    QTextCursor m_cursor;
-    bool m_firstBlock = true;
+    XmlScanner m_xml;
+    DocxReader::Sink& m_sink;
+    struct RunFormat {
+        QString paragraphStyle;
+        QString characterStyle;
+        RunProps direct;
+        QTextCharFormat format;
+    };
+    QList<RunFormat> m_runFormats;
+    QList<ParagraphFormat> m_paragraphFormats;
     QHash<QString, QByteArray> m_pictureBytes;
     qint64 m_pictureByteTotal = 0;
     qint64 m_pixelTotal = 0;
@@ -426,10 +447,10 @@ private:
 } // namespace
 
 void readBody(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
-              const QByteArray& bytes, QTextDocument& document)
+              const QByteArray& bytes, DocxReader::Sink& sink)
 {
-    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), document);
-    reader.read(bytes);
+    BodyReader reader(package, styles, std::move(rels), std::move(mainFolder), bytes, sink);
+    reader.read();
 }
 
 } // namespace DocxParts

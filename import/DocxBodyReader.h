@@ -6,13 +6,11 @@
 #include "import/DocxPackage.h"
 #include "import/DocxStyles.h"
 
-class QTextDocument;
-
 namespace DocxParts {
 
-// Appends the body in `bytes` to the document. Throws Error when the XML is damaged or the
-// document exceeds the reader's limits.
+// Hands the paragraphs of the body in `bytes` to the sink. Throws Error when the XML is
+// damaged or the document exceeds the reader's limits.
 void readBody(Package& package, StyleSheet& styles, QHash<QString, Relationship> rels, QString mainFolder,
-              const QByteArray& bytes, QTextDocument& document);
+              const QByteArray& bytes, DocxReader::Sink& sink);
 
 } // namespace DocxParts

@@ -105,20 +105,35 @@ std::optional<QByteArray> Package::read(const QString& name)
         ~Closer() { zip_fclose(file); }
     } closer{file};
 
+    // Inflated straight into the result: sized by the entry's stated size (within the
+    // cap; one byte more, so that the end shows without growing), grown only when the
+    // entry holds more than it states.
     QByteArray out;
-    if (stat.valid & ZIP_STAT_SIZE)
-        out.reserve(qsizetype(qMin<quint64>(stat.size, quint64(DocxReader::ratioFreeSize))));
-    char buffer[64 * 1024];
+    const qint64 stated = (stat.valid & ZIP_STAT_SIZE) ? qint64(qMin<quint64>(stat.size, quint64(limit))) : 0;
+    out.resize(qsizetype(stated > 0 ? stated + 1 : 64 * 1024));
+    qint64 filled = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (filled == out.size()) {
+            if (filled >= limit) {
+                // The cap is reached: one more byte means the entry is too large.
+                char probe;
+                const zip_int64_t n = zip_fread(file, &probe, 1);
+                if (n < 0)
+                    throw Error(damagedMessage());
+                if (n > 0)
+                    throw Error(tooLargeMessage());
+                break;
+            }
+            out.resize(qsizetype(qMin<qint64>(limit, filled * 2)));
+        }
+        const zip_int64_t n = zip_fread(file, out.data() + filled, zip_uint64_t(out.size() - filled));
         if (n < 0)
             throw Error(damagedMessage());
         if (n == 0)
             break;
-        if (out.size() + n > limit)
-            throw Error(tooLargeMessage());
-        out.append(buffer, qsizetype(n));
+        filled += n;
     }
+    out.truncate(qsizetype(filled));
     return out;
 }
 
@@ -139,20 +154,18 @@ void Package::throwNotZip(const QByteArray& head)
 QHash<QString, Relationship> readRelationships(const QByteArray& bytes)
 {
     QHash<QString, Relationship> out;
-    QXmlStreamReader xml(bytes);
-    enterRoot(xml);
+    XmlScanner xml(bytes);
+    xml.enterRoot();
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"Relationship") {
-            const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == "Relationship") {
             Relationship r;
-            r.type = a.value(QLatin1String("Type")).toString();
-            r.target = a.value(QLatin1String("Target")).toString();
-            r.external = a.value(QLatin1String("TargetMode")).compare(u"External", Qt::CaseInsensitive) == 0;
-            out.insert(a.value(QLatin1String("Id")).toString(), r);
+            r.type = toString(plainAttribute(xml, "Type"));
+            r.target = toString(plainAttribute(xml, "Target"));
+            r.external = toString(plainAttribute(xml, "TargetMode")).compare(u"External", Qt::CaseInsensitive) == 0;
+            out.insert(toString(plainAttribute(xml, "Id")), r);
         }
         xml.skipCurrentElement();
     }
-    checkFinished(xml);
     return out;
 }
 

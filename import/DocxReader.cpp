@@ -4,13 +4,56 @@
 #include "import/DocxPackage.h"
 #include "import/DocxStyles.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 using namespace DocxParts;
 
 namespace {
 
-std::unique_ptr<QTextDocument> readPackage(Package& package)
+// Builds the document: one block per paragraph.
+class DocumentSink : public DocxReader::Sink {
+public:
+    DocumentSink()
+        : m_document(std::make_unique<QTextDocument>())
+        , m_cursor(m_document.get())
+    {
+        m_document->setUndoRedoEnabled(false);
+        // One edit block: the cursor then does not lay out the text after every insertion.
+        m_cursor.beginEditBlock();
+    }
+
+    void paragraph(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
+                   const QList<DocxReader::Piece>& pieces) override
+    {
+        if (m_firstBlock) {
+            m_cursor.setBlockFormat(format);
+            m_cursor.setBlockCharFormat(markFormat);
+            m_firstBlock = false;
+        } else {
+            m_cursor.insertBlock(format, markFormat);
+        }
+        for (const DocxReader::Piece& piece : pieces) {
+            if (piece.picture)
+                RichTextFormat::insertPicture(m_cursor, *piece.picture);
+            else
+                m_cursor.insertText(piece.text, piece.format);
+        }
+    }
+
+    std::unique_ptr<QTextDocument> finish()
+    {
+        m_cursor.endEditBlock();
+        return std::move(m_document);
+    }
+
+private:
+    std::unique_ptr<QTextDocument> m_document;
+    QTextCursor m_cursor;
+    bool m_firstBlock = true;
+};
+
+void readPackage(Package& package, DocxReader::Sink& sink)
 {
     // The main part: the package's officeDocument relationship, else the usual name.
     QString mainPart;
@@ -36,10 +79,7 @@ std::unique_ptr<QTextDocument> readPackage(Package& package)
     if (const auto bytes = package.read(stylesPart))
         styles.read(*bytes);
 
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    readBody(package, styles, std::move(rels), mainFolder, *body, *document);
-    return document;
+    readBody(package, styles, std::move(rels), mainFolder, *body, sink);
 }
 
 } // namespace
@@ -47,11 +87,21 @@ std::unique_ptr<QTextDocument> readPackage(Package& package)
 std::unique_ptr<QTextDocument> DocxReader::readFile(const QString& filePath)
 {
     Package package(filePath);
-    return readPackage(package);
+    DocumentSink sink;
+    readPackage(package, sink);
+    return sink.finish();
 }
 
 std::unique_ptr<QTextDocument> DocxReader::readData(const QByteArray& bytes)
 {
     Package package(bytes);
-    return readPackage(package);
+    DocumentSink sink;
+    readPackage(package, sink);
+    return sink.finish();
+}
+
+void DocxReader::readFile(const QString& filePath, Sink& sink)
+{
+    Package package(filePath);
+    readPackage(package, sink);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/RichTextFormat.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <memory>
+#include <optional>
 
 class QTextDocument;
 
@@ -40,6 +45,26 @@ public:
 
     static std::unique_ptr<QTextDocument> readFile(const QString& filePath);
     static std::unique_ptr<QTextDocument> readData(const QByteArray& bytes);
+
+    // A piece of a paragraph: text in one format, or a picture.
+    struct Piece {
+        QString text;
+        QTextCharFormat format;
+        std::optional<RichTextFormat::Picture> picture;
+    };
+    // Takes the document paragraph by paragraph, in order: the paragraph's format, the
+    // character format of its mark and its pieces. readFile() and readData() build their
+    // document from exactly these calls (one block each, text and pictures inserted in
+    // order); a caller that needs something else from the text can take them directly.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual void paragraph(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
+                               const QList<Piece>& pieces) = 0;
+    };
+    // Reads the file into `sink`. Throws Error like readFile(); the sink may then have taken
+    // some paragraphs already.
+    static void readFile(const QString& filePath, Sink& sink);
 
     // Limits of one package entry: never more than maxEntrySize bytes, and past the first
     // ratioFreeSize bytes never more than maxCompressionRatio times its compressed size.

@@ -4,91 +4,91 @@
 
 namespace DocxParts {
 
-QString readRunProps(QXmlStreamReader& xml, RunProps& props)
+QString readRunProps(XmlScanner& xml, RunProps& props)
 {
     QString style;
     while (xml.readNextStartElement()) {
-        const QStringView name = wordName(xml);
-        if (name == u"b")
+        const QByteArrayView name = wordName(xml);
+        if (name == "b")
             props.bold = onOff(xml);
-        else if (name == u"i")
+        else if (name == "i")
             props.italic = onOff(xml);
-        else if (name == u"u")
+        else if (name == "u")
             props.underline = onOff(xml);
-        else if (name == u"strike" || name == u"dstrike")
+        else if (name == "strike" || name == "dstrike")
             props.strikeOut = onOff(xml);
-        else if (name == u"sz") {
-            if (const auto halfPoints = number(wordAttribute(xml, u"val")); halfPoints && *halfPoints >= 0)
+        else if (name == "sz") {
+            if (const auto halfPoints = number(wordAttribute(xml, "val")); halfPoints && *halfPoints >= 0)
                 props.size = *halfPoints / 2.0;
-        } else if (name == u"color") {
-            const QStringView v = wordAttribute(xml, u"val");
-            if (v == u"auto")
+        } else if (name == "color") {
+            const QByteArrayView v = wordAttribute(xml, "val");
+            if (v == "auto")
                 props.color.reset();
             else if (const auto c = hexColor(v))
                 props.color = c;
-        } else if (name == u"highlight") {
-            props.highlight = highlightColor(wordAttribute(xml, u"val"));
-        } else if (name == u"shd") {
-            props.shading = hexColor(wordAttribute(xml, u"fill"));
-        } else if (name == u"vertAlign") {
-            const QStringView v = wordAttribute(xml, u"val");
-            if (v == u"superscript")
+        } else if (name == "highlight") {
+            props.highlight = highlightColor(wordAttribute(xml, "val"));
+        } else if (name == "shd") {
+            props.shading = hexColor(wordAttribute(xml, "fill"));
+        } else if (name == "vertAlign") {
+            const QByteArrayView v = wordAttribute(xml, "val");
+            if (v == "superscript")
                 props.verticalAlignment = QTextCharFormat::AlignSuperScript;
-            else if (v == u"subscript")
+            else if (v == "subscript")
                 props.verticalAlignment = QTextCharFormat::AlignSubScript;
             else
                 props.verticalAlignment = QTextCharFormat::AlignNormal;
-        } else if (name == u"rFonts") {
-            QStringView family = wordAttribute(xml, u"ascii");
+        } else if (name == "rFonts") {
+            QByteArrayView family = wordAttribute(xml, "ascii");
             if (family.isEmpty())
-                family = wordAttribute(xml, u"hAnsi");
+                family = wordAttribute(xml, "hAnsi");
             if (!family.isEmpty())
-                props.family = family.toString();
-        } else if (name == u"rStyle") {
-            style = wordAttribute(xml, u"val").toString();
+                props.family = toString(family);
+        } else if (name == "rStyle") {
+            style = toString(wordAttribute(xml, "val"));
         }
         xml.skipCurrentElement();
     }
     return style;
 }
 
-std::optional<Alignment> alignmentOf(QStringView v)
+std::optional<Alignment> alignmentOf(QByteArrayView v)
 {
-    if (v == u"left")
+    if (v == "left")
         return Alignment::left;
-    if (v == u"start")
+    if (v == "start")
         return Alignment::natural;
-    if (v == u"center")
+    if (v == "center")
         return Alignment::center;
-    if (v == u"right" || v == u"end")
+    if (v == "right" || v == "end")
         return Alignment::right;
-    if (v == u"both" || v == u"distribute" || v == u"justify" || v == u"lowKashida" || v == u"mediumKashida"
-        || v == u"highKashida" || v == u"thaiDistribute")
+    if (v == "both" || v == "distribute" || v == "justify" || v == "lowKashida" || v == "mediumKashida"
+        || v == "highKashida" || v == "thaiDistribute")
         return Alignment::justified;
     return std::nullopt;
 }
 
-QString readParaProps(QXmlStreamReader& xml, ParaProps& props, RunProps* markProps)
+QString readParaProps(XmlScanner& xml, ParaProps& props, RunProps* markProps)
 {
     QString style;
     while (xml.readNextStartElement()) {
-        const QStringView name = wordName(xml);
-        if (name == u"pStyle") {
-            style = wordAttribute(xml, u"val").toString();
-        } else if (name == u"jc") {
-            if (const auto a = alignmentOf(wordAttribute(xml, u"val")))
+        const QByteArrayView name = wordName(xml);
+        if (name == "pStyle") {
+            style = toString(wordAttribute(xml, "val"));
+        } else if (name == "jc") {
+            if (const auto a = alignmentOf(wordAttribute(xml, "val")))
                 props.alignment = a;
-        } else if (name == u"spacing") {
-            if (const auto v = number(wordAttribute(xml, u"before")))
+        } else if (name == "spacing") {
+            if (const auto v = number(wordAttribute(xml, "before")))
                 props.spaceBefore = *v / 20.0;
-            if (const auto v = number(wordAttribute(xml, u"after")))
+            if (const auto v = number(wordAttribute(xml, "after")))
                 props.spaceAfter = *v / 20.0;
-            const QStringView rule = wordAttribute(xml, u"lineRule");
-            if (rule.isEmpty() || rule == u"auto") {
-                if (const auto v = number(wordAttribute(xml, u"line")))
+            const QByteArrayView rule = wordAttribute(xml, "lineRule");
+            if (rule.isEmpty() || rule == "auto") {
+                if (const auto v = number(wordAttribute(xml, "line")))
                     props.lineHeightMultiple = *v / 240.0;
             }
-        } else if (name == u"rPr" && markProps) {
+        } else if (name == "rPr" && markProps) {
             readRunProps(xml, *markProps);
             continue;
         }
@@ -99,30 +99,29 @@ QString readParaProps(QXmlStreamReader& xml, ParaProps& props, RunProps* markPro
 
 void StyleSheet::read(const QByteArray& bytes)
 {
-    QXmlStreamReader xml(bytes);
-    enterRoot(xml);
+    XmlScanner xml(bytes);
+    xml.enterRoot();
     while (xml.readNextStartElement()) {
-        const QStringView name = wordName(xml);
-        if (name == u"docDefaults")
+        const QByteArrayView name = wordName(xml);
+        if (name == "docDefaults")
             readDefaults(xml);
-        else if (name == u"style")
+        else if (name == "style")
             readStyle(xml);
         else
             xml.skipCurrentElement();
     }
-    checkFinished(xml);
 }
 
-void StyleSheet::readDefaults(QXmlStreamReader& xml)
+void StyleSheet::readDefaults(XmlScanner& xml)
 {
     while (xml.readNextStartElement()) {
-        const QStringView name = wordName(xml);
-        if (name == u"rPrDefault" || name == u"pPrDefault") {
+        const QByteArrayView name = wordName(xml);
+        if (name == "rPrDefault" || name == "pPrDefault") {
             while (xml.readNextStartElement()) {
-                const QStringView inner = wordName(xml);
-                if (inner == u"rPr")
+                const QByteArrayView inner = wordName(xml);
+                if (inner == "rPr")
                     readRunProps(xml, m_defaultRun);
-                else if (inner == u"pPr")
+                else if (inner == "pPr")
                     readParaProps(xml, m_defaultPara, nullptr);
                 else
                     xml.skipCurrentElement();
@@ -133,23 +132,23 @@ void StyleSheet::readDefaults(QXmlStreamReader& xml)
     }
 }
 
-void StyleSheet::readStyle(QXmlStreamReader& xml)
+void StyleSheet::readStyle(XmlScanner& xml)
 {
-    const QStringView type = wordAttribute(xml, u"type");
-    const QString id = wordAttribute(xml, u"styleId").toString();
-    const QStringView defaultFlag = wordAttribute(xml, u"default");
-    const bool isDefault = defaultFlag == u"1" || defaultFlag == u"true" || defaultFlag == u"on";
+    const QByteArrayView type = wordAttribute(xml, "type");
+    const QString id = toString(wordAttribute(xml, "styleId"));
+    const QByteArrayView defaultFlag = wordAttribute(xml, "default");
+    const bool isDefault = defaultFlag == "1" || defaultFlag == "true" || defaultFlag == "on";
     Style style;
-    const bool paragraph = type == u"paragraph";
-    const bool character = type == u"character";
+    const bool paragraph = type == "paragraph";
+    const bool character = type == "character";
     while (xml.readNextStartElement()) {
-        const QStringView name = wordName(xml);
-        if (name == u"basedOn") {
-            style.basedOn = wordAttribute(xml, u"val").toString();
-        } else if (name == u"rPr") {
+        const QByteArrayView name = wordName(xml);
+        if (name == "basedOn") {
+            style.basedOn = toString(wordAttribute(xml, "val"));
+        } else if (name == "rPr") {
             readRunProps(xml, style.run);
             continue;
-        } else if (name == u"pPr") {
+        } else if (name == "pPr") {
             readParaProps(xml, style.para, nullptr);
             continue;
         }

@@ -22,6 +22,8 @@ struct RunProps {
     std::optional<QColor> color, highlight, shading;
     std::optional<QTextCharFormat::VerticalAlignment> verticalAlignment;
 
+    bool operator==(const RunProps&) const = default;
+
     void overlay(const RunProps& o)
     {
         auto take = [](auto& mine, const auto& theirs) {
@@ -71,6 +73,8 @@ struct ParaProps {
     std::optional<Alignment> alignment;
     std::optional<double> spaceBefore, spaceAfter, lineHeightMultiple;
 
+    bool operator==(const ParaProps&) const = default;
+
     void overlay(const ParaProps& o)
     {
         if (o.alignment)
@@ -99,10 +103,10 @@ struct ParaProps {
 };
 
 // Reads the children of a run-properties element (w:rPr). Returns the character style.
-QString readRunProps(QXmlStreamReader& xml, RunProps& props);
-std::optional<Alignment> alignmentOf(QStringView v);
+QString readRunProps(XmlScanner& xml, RunProps& props);
+std::optional<Alignment> alignmentOf(QByteArrayView v);
 // Reads the children of a paragraph-properties element (w:pPr). Returns the paragraph style.
-QString readParaProps(QXmlStreamReader& xml, ParaProps& props, RunProps* markProps);
+QString readParaProps(XmlScanner& xml, ParaProps& props, RunProps* markProps);
 
 class StyleSheet {
 public:
@@ -124,8 +128,8 @@ private:
         ParaProps para;
     };
 
-    void readDefaults(QXmlStreamReader& xml);
-    void readStyle(QXmlStreamReader& xml);
+    void readDefaults(XmlScanner& xml);
+    void readStyle(XmlScanner& xml);
     static Style resolved(const QString& id, const QHash<QString, Style>& styles, QHash<QString, Style>& cache);
 
     RunProps m_defaultRun;

@@ -22,66 +22,19 @@ QString declarationMessage()
 }
 
 
-const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-const QString wordStrictNamespace = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
-const QString relNamespace = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-const QString relStrictNamespace = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships");
-const QString compatibilityNamespace = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
-
-bool isWord(QStringView ns)
+bool onOff(const XmlScanner& xml)
 {
-    return ns == wordNamespace || ns == wordStrictNamespace;
+    const QByteArrayView v = wordAttribute(xml, "val");
+    return !(v == "0" || v == "false" || v == "off" || v == "none");
 }
 
-QStringView wordName(const QXmlStreamReader& xml)
+std::optional<double> number(QByteArrayView text)
 {
-    return isWord(xml.namespaceUri()) ? xml.name() : QStringView();
-}
-
-QStringView wordAttribute(const QXmlStreamReader& xml, QStringView name)
-{
-    for (const QXmlStreamAttribute& a : xml.attributes()) {
-        if (a.name() == name && isWord(a.namespaceUri()))
-            return a.value();
-    }
-    return {};
-}
-
-QStringView relationshipAttribute(const QXmlStreamReader& xml, QStringView name)
-{
-    for (const QXmlStreamAttribute& a : xml.attributes()) {
-        if (a.name() == name && (a.namespaceUri() == relNamespace || a.namespaceUri() == relStrictNamespace))
-            return a.value();
-    }
-    return {};
-}
-
-void enterRoot(QXmlStreamReader& xml)
-{
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            throw Error(declarationMessage());
-        case QXmlStreamReader::StartElement:
-            return;
-        default:
-            break;
-        }
-    }
-    throw Error(damagedMessage());
-}
-
-void checkFinished(const QXmlStreamReader& xml)
-{
-    if (xml.hasError())
-        throw Error(damagedMessage());
-}
-
-bool onOff(const QXmlStreamReader& xml)
-{
-    const QStringView v = wordAttribute(xml, u"val");
-    return !(v == u"0" || v == u"false" || v == u"off" || v == u"none");
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 std::optional<double> number(QStringView text)
@@ -93,7 +46,7 @@ std::optional<double> number(QStringView text)
     return v;
 }
 
-std::optional<QColor> hexColor(QStringView text)
+std::optional<QColor> hexColor(QByteArrayView text)
 {
     if (text.size() != 6)
         return std::nullopt;
@@ -104,7 +57,7 @@ std::optional<QColor> hexColor(QStringView text)
     return QColor::fromRgb(QRgb(rgb));
 }
 
-std::optional<QColor> highlightColor(QStringView name)
+std::optional<QColor> highlightColor(QByteArrayView name)
 {
     static const QHash<QString, QRgb> colors = {
         {QStringLiteral("black"), 0x000000},       {QStringLiteral("blue"), 0x0000FF},
@@ -116,7 +69,7 @@ std::optional<QColor> highlightColor(QStringView name)
         {QStringLiteral("darkRed"), 0x800000},     {QStringLiteral("darkYellow"), 0x808000},
         {QStringLiteral("darkGray"), 0x808080},    {QStringLiteral("lightGray"), 0xC0C0C0},
     };
-    const auto it = colors.constFind(name.toString());
+    const auto it = colors.constFind(QString::fromUtf8(name));
     if (it == colors.constEnd())
         return std::nullopt;
     return QColor::fromRgb(*it);

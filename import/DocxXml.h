@@ -1,14 +1,14 @@
 #pragma once
 
 // What the parts of the DOCX reader share: its messages, limits and the WordprocessingML
-// reading helpers over QXmlStreamReader. Internal to the reader (DocxReader is the interface).
+// reading helpers over the XML scanner. Internal to the reader (DocxReader is the interface).
 
 #include "import/DocxReader.h"
+#include "import/DocxScanner.h"
 
 #include <QColor>
 #include <QString>
 #include <QStringView>
-#include <QXmlStreamReader>
 
 #include <optional>
 
@@ -29,25 +29,33 @@ QString declarationMessage();
 // Deeper nesting than this (tables in tables, links in links …) is skipped unread.
 constexpr int maxNesting = 64;
 
-extern const QString wordNamespace;
-extern const QString wordStrictNamespace;
-extern const QString relNamespace;
-extern const QString relStrictNamespace;
-extern const QString compatibilityNamespace;
-
-bool isWord(QStringView ns);
-// The WordprocessingML element the reader stands on ("" for elements of other namespaces).
-QStringView wordName(const QXmlStreamReader& xml);
-QStringView wordAttribute(const QXmlStreamReader& xml, QStringView name);
-QStringView relationshipAttribute(const QXmlStreamReader& xml, QStringView name);
-// Moves onto the root element. A document type declaration is refused before anything of
-// it (entities above all) could take effect.
-void enterRoot(QXmlStreamReader& xml);
-void checkFinished(const QXmlStreamReader& xml);
+// The WordprocessingML element the scanner stands on ("" for elements of other namespaces).
+inline QByteArrayView wordName(const XmlScanner& xml)
+{
+    return xml.ns() == Ns::word ? xml.name() : QByteArrayView();
+}
+inline QByteArrayView wordAttribute(const XmlScanner& xml, QByteArrayView name)
+{
+    return xml.attribute(Ns::word, name);
+}
+inline QByteArrayView relationshipAttribute(const XmlScanner& xml, QByteArrayView name)
+{
+    return xml.attribute(Ns::relationships, name);
+}
+// An attribute without namespace prefix.
+inline QByteArrayView plainAttribute(const XmlScanner& xml, QByteArrayView name)
+{
+    return xml.attribute(Ns::none, name);
+}
+inline QString toString(QByteArrayView utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 // An on/off property: present without value means on.
-bool onOff(const QXmlStreamReader& xml);
+bool onOff(const XmlScanner& xml);
+std::optional<double> number(QByteArrayView text);
 std::optional<double> number(QStringView text);
-std::optional<QColor> hexColor(QStringView text);
-std::optional<QColor> highlightColor(QStringView name);
+std::optional<QColor> hexColor(QByteArrayView text);
+std::optional<QColor> highlightColor(QByteArrayView name);
 
 } // namespace DocxParts

@@ -1,9 +1,10 @@
 // Extraction speed against library peers on the same files, each timed inside its own
 // process: our extractor here, in process; Python's zipfile + ElementTree for DOCX and
 // poppler's GLib interface for PDF inside one Python process (peer.py, which says what the
-// peers do and do not do that ours does). Every figure is the median of the rounds'
-// times for one whole pass over all files.
-//   bench_extract <folder with *.docx and *.pdf> [<peer.py>]
+// peers do and do not do that ours does). Our rounds and the peer's alternate (one pass of
+// ours, then one of the peer's), so that both meet the same machine load. Every figure is
+// the median of the rounds' times for one whole pass over all files.
+//   bench_extract <folder with *.docx and *.pdf> [<peer.py> [docx|pdf]]   (both kinds unless one is named)
 #include "import/DocumentTextExtractor.h"
 
 #include <QDir>
@@ -26,53 +27,55 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::vector<double> ours(const QStringList& files, qsizetype& characters)
-{
-    std::vector<double> rounds;
-    // One pass before timing: fonts, code pages and poppler's own tables are loaded once
-    // per process, as the peers' modules are before their timing starts.
-    for (int round = 0; round <= kRounds; ++round) {
-        characters = 0;
-        QElapsedTimer timer;
-        timer.start();
-        for (const QString& file : files)
-            characters += DocumentTextExtractor::extractDocument(file).text.size();
-        if (round > 0)
-            rounds.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return rounds;
-}
-
-std::vector<double> peer(const QString& script, const char* kind, const QStringList& files, qsizetype& characters)
+// Alternating rounds: one pass of ours, then one of the peer (started once, warmed up like
+// ours by a first pass that is not counted).
+bool alternate(const QString& script, const char* kind, const QStringList& files, std::vector<double>& our,
+               std::vector<double>& their, qsizetype& ourCharacters, qsizetype& peerCharacters)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments{script, QString::fromLatin1(kind), QString::number(kRounds + 1)};
+    QStringList arguments{script, QString::fromLatin1(kind), QStringLiteral("0")};
     arguments += files;
     process.start(QStringLiteral("/usr/bin/python3"), arguments);
-    std::vector<double> rounds;
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        std::fprintf(stderr, "the %s peer failed\n", kind);
-        return rounds;
+    if (!process.waitForStarted(-1))
+        return false;
+    for (int round = 0; round <= kRounds; ++round) {
+        ourCharacters = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& file : files)
+            ourCharacters += DocumentTextExtractor::extractDocument(file).text.size();
+        const double ours = timer.nsecsElapsed() / 1e9;
+
+        process.write("\n");
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(-1))
+                return false;
+        }
+        const double theirs = process.readLine().trimmed().toDouble();
+        if (round > 0) {
+            our.push_back(ours);
+            their.push_back(theirs);
+        }
     }
-    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) { // the first round warms up
-        if (lines[i].startsWith("characters "))
-            characters = lines[i].mid(11).toLongLong();
-        else
-            rounds.push_back(lines[i].toDouble());
-    }
-    return rounds;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return false;
+    const QByteArray last = process.readAllStandardOutput().trimmed();
+    if (last.startsWith("characters "))
+        peerCharacters = last.mid(11).toLongLong();
+    return true;
 }
 
 void compare(const char* kind, const QStringList& files, const QString& script, const char* peerName, double goal)
 {
     qsizetype ourCharacters = 0;
     qsizetype peerCharacters = 0;
-    const std::vector<double> our = ours(files, ourCharacters);
-    const std::vector<double> their = peer(script, kind, files, peerCharacters);
-    if (their.empty())
+    std::vector<double> our, their;
+    if (!alternate(script, kind, files, our, their, ourCharacters, peerCharacters)) {
+        std::fprintf(stderr, "the %s peer failed\n", kind);
         return;
+    }
     std::printf("%s: %lld files; characters: ours %lld, peer %lld\n", kind, qlonglong(files.size()),
                 qlonglong(ourCharacters), qlonglong(peerCharacters));
     const auto show = [&](const char* who, const std::vector<double>& rounds) {
@@ -94,7 +97,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_extract <folder> [<peer.py>]\n");
+        std::fprintf(stderr, "usage: bench_extract <folder> [<peer.py> [docx|pdf]]\n");
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
@@ -109,7 +112,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no PDF or DOCX files in %s\n", argv[1]);
         return 2;
     }
-    compare("DOCX", docxs, script, "zipfile + ElementTree", 0.5);
-    compare("PDF", pdfs, script, "poppler GLib (get_text)", 1.0);
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]).toLower() : QByteArray();
+    if (only.isEmpty() || only == "docx")
+        compare("DOCX", docxs, script, "zipfile + ElementTree", 0.5);
+    if (only.isEmpty() || only == "pdf")
+        compare("PDF", pdfs, script, "poppler GLib (get_text)", 1.0);
     return 0;
 }

@@ -2,7 +2,9 @@
 """The in-process peers of the extraction benchmark, timed inside this one Python process.
     peer.py docx|pdf <rounds> <file> ...
 Prints one line per round: the seconds for the whole pass over all files, then a final
-line "characters N".
+line "characters N". With 0 rounds it makes one pass per line read from standard input
+(until its end), so that a caller can alternate its own passes with the peer's under the
+same machine load.
 
 DOCX: zipfile + xml.etree.ElementTree. Opens the package, inflates word/document.xml,
 parses it into a tree and joins the text of each paragraph's w:t elements (w:tab as a tab,
@@ -55,6 +57,13 @@ def main():
         from gi.repository import Poppler  # noqa: F401 (loaded before timing)
     extract = docx_text if kind == "docx" else pdf_text
     characters = 0
+    if rounds == 0:
+        while sys.stdin.readline():
+            start = time.perf_counter()
+            characters = sum(len(extract(f)) for f in files)
+            print(time.perf_counter() - start, flush=True)
+        print("characters", characters)
+        return
     for _ in range(rounds):
         start = time.perf_counter()
         characters = sum(len(extract(f)) for f in files)

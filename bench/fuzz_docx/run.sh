@@ -17,7 +17,7 @@ moc="$(pkg-config --variable=libexecdir Qt6Core)/moc"
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -fno-omit-frame-pointer \
   -I"$root" $(pkg-config --cflags Qt6Gui libzip) \
   "$here/fuzz_docx.cpp" "$root/import/DocxReader.cpp" "$root/import/DocxBodyReader.cpp" \
-  "$root/import/DocxPackage.cpp" "$root/import/DocxStyles.cpp" "$root/import/DocxXml.cpp" \
+  "$root/import/DocxPackage.cpp" "$root/import/DocxStyles.cpp" "$root/import/DocxXml.cpp" "$root/import/DocxScanner.cpp" \
   "$root/platform/RichTextFormat.cpp" "$root/platform/RichTextDocument.cpp" "$out/moc/moc_RichTextDocument.cpp" \
   "$root/platform/Error.cpp" \
   $(pkg-config --libs Qt6Gui libzip) -lz -o "$out/fuzz_docx"

@@ -131,6 +131,8 @@ private slots:
     void docxStyles();
     void docxPicture();
     void docxPictureConverted();
+    void docxOnePass_data();
+    void docxOnePass();
     void pdfPositions();
     void pdfFallsBackToWholeText();
 
@@ -650,6 +652,50 @@ void DocumentTextExtractorTest::docxPictureConverted()
     QVERIFY(picture->data.startsWith("\x89PNG"));
     QCOMPARE(QImage::fromData(picture->data).size(), QSize(40, 20));
     QCOMPARE(picture->displaySize, QSizeF(72, 36));
+}
+
+// Reading and cleaning in one pass gives the document that reading the whole file and
+// then cleaning it gives: the same blocks, block formats, texts and formats per fragment
+// (pictures: all but their generated names), and an image behind every picture.
+void DocumentTextExtractorTest::docxOnePass_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* name : {"kurzes_gedicht.docx", "formatiert.docx", "stile.docx", "struktur.docx", "runs.docx",
+                             "umlaute.docx", "strophen.docx", "zwei_seiten.docx", "metadaten.docx", "bild.docx",
+                             "bild_bmp.docx", "leer.docx"})
+        QTest::newRow(name) << fixture(QString::fromLatin1(name));
+}
+
+void DocumentTextExtractorTest::docxOnePass()
+{
+    QFETCH(QString, file);
+    const std::unique_ptr<QTextDocument> twoPasses = Extractor::cleanupAttributed(*Extractor::extractDOCX(file));
+    const std::unique_ptr<QTextDocument> onePass = Extractor::extractCleanedDOCX(file);
+
+    auto fragments = [](const QTextDocument& document) {
+        QList<std::pair<QString, QTextFormat>> out;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            out.append({QStringLiteral("¶"), block.blockFormat()});
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                QTextCharFormat format = it.fragment().charFormat();
+                if (format.isImageFormat()) {
+                    const QString name = format.toImageFormat().name();
+                    if (!document.resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+                        out.append({QStringLiteral("no image"), QTextFormat()});
+                    format.clearProperty(QTextFormat::ImageName);
+                }
+                out.append({it.fragment().text(), format});
+            }
+        }
+        return out;
+    };
+    const auto expected = fragments(*twoPasses);
+    const auto actual = fragments(*onePass);
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual.at(i).first, expected.at(i).first);
+        QVERIFY2(actual.at(i).second == expected.at(i).second, qPrintable(actual.at(i).first));
+    }
 }
 
 void DocumentTextExtractorTest::pdfPositions()

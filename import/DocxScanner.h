@@ -1,0 +1,97 @@
+#pragma once
+
+// A small, strict pull scanner for the XML parts of a DOCX package, working on the UTF-8
+// bytes in place. It knows element and attribute names with namespace prefixes, attribute
+// values, the predefined entities and character references, CDATA sections, comments and
+// processing instructions (both skipped). It refuses a document type declaration, and
+// every malformation (mismatched or unclosed tags, undeclared prefixes, unknown entities,
+// characters XML does not allow, a truncated document) is an Error with the reader's
+// "damaged" message. Parts declared in another encoding (UTF-16 …) are converted to UTF-8
+// first. Internal to the DOCX reader.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace DocxParts {
+
+// The namespaces the reader tells apart; `none` is no namespace at all.
+enum class Ns : quint8 { none, word, relationships, compatibility, other };
+
+class XmlScanner {
+public:
+    enum Token { StartElement, EndElement, EndOfDocument };
+
+    // Keeps a reference to `bytes` (or a converted copy), which must outlive the scanner.
+    explicit XmlScanner(const QByteArray& bytes);
+
+    // Moves onto the root element. Throws the declaration error for a document type
+    // declaration before it.
+    void enterRoot();
+    // The next start element inside the current one: true; false at the end of the current
+    // element (the scanner then stands on that end).
+    bool readNextStartElement();
+    // Moves to the end of the current start element, skipping all it holds.
+    void skipCurrentElement();
+    // The text of the current start element, its child elements skipped; ends on its end.
+    QString readElementText();
+    // The next start or end of an element (text, comments and the like are passed over).
+    Token readNext();
+
+    // The element the scanner stands on: its namespace and local name (UTF-8).
+    Ns ns() const { return m_ns; }
+    QByteArrayView name() const { return m_local; }
+    // The value of an attribute of the current start element (UTF-8, references resolved);
+    // empty when there is none. Unprefixed attributes have no namespace (Ns::none).
+    QByteArrayView attribute(Ns ns, QByteArrayView localName) const;
+
+private:
+    struct Open {
+        QByteArrayView qualifiedName;
+        qsizetype bindings; // namespace bindings in force outside this element
+    };
+    struct Binding {
+        QByteArrayView prefix; // empty: the default namespace
+        Ns ns;
+    };
+    struct Attribute {
+        QByteArrayView qualifiedName;
+        QByteArrayView prefix;
+        QByteArrayView local;
+        Ns ns = Ns::none;
+        qsizetype offset = 0; // into the source, or into m_decoded when decoded
+        qsizetype length = 0;
+        bool decoded = false;
+    };
+
+    [[noreturn]] static void damaged();
+    void readDeclaration();
+    Token step(std::string* text);
+    void startTag();
+    void endTag();
+    QByteArrayView scanName();
+    void skipSpace();
+    void text(const char* end, bool references, std::string* out);
+    Ns resolve(QByteArrayView prefix, bool element) const;
+    void popTo(qsizetype bindings);
+
+    QByteArray m_converted;
+    const char* m_begin = nullptr;
+    const char* m_pos = nullptr;
+    const char* m_end = nullptr;
+    bool m_rootSeen = false;
+    bool m_pendingEnd = false; // the current start element closed itself
+
+    Ns m_ns = Ns::none;
+    QByteArrayView m_local;
+    std::vector<Open> m_open;
+    std::vector<Binding> m_bindings;
+    std::vector<Attribute> m_attributes;
+    std::string m_decoded;
+    std::string m_text;
+};
+
+} // namespace DocxParts

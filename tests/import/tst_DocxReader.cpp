@@ -1,0 +1,161 @@
+#include "import/DocxReader.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+const QByteArray wordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+QByteArray document(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document xmlns:w=\"" + wordNs
+        + "\"><w:body>" + body + "</w:body></w:document>";
+}
+
+QByteArray paragraph(const QByteArray& runContent)
+{
+    return "<w:p><w:r>" + runContent + "</w:r></w:p>";
+}
+
+// The paragraphs' texts, one per line (line breaks inside a paragraph stay U+2028).
+QString textOf(const QTextDocument& doc)
+{
+    QStringList blocks;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        blocks.append(block.text());
+    return blocks.join(u'\n');
+}
+
+} // namespace
+
+class DocxReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void xmlParts_data();
+    void xmlParts();
+
+private:
+    QTemporaryDir m_dir;
+
+    // A package holding only word/document.xml, the reader's fallback for the main part.
+    QString package(const QByteArray& documentXml)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("gedicht.docx"));
+        QFile::remove(path);
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!zip)
+            return {};
+        auto* copy = static_cast<char*>(malloc(size_t(documentXml.size())));
+        memcpy(copy, documentXml.constData(), size_t(documentXml.size()));
+        zip_source_t* source = zip_source_buffer(zip, copy, zip_uint64_t(documentXml.size()), 1);
+        zip_file_add(zip, "word/document.xml", source, ZIP_FL_OVERWRITE);
+        zip_close(zip);
+        return path;
+    }
+};
+
+void DocxReaderTest::xmlParts_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error"); // empty: read
+
+    const QString damaged = QStringLiteral("Das DOCX-Dokument ist beschädigt.");
+    const QString declaration =
+        QStringLiteral("Das DOCX-Dokument enthält unzulässige XML-Deklarationen (DTD oder Entitäten).");
+
+    QTest::newRow("predefined entities")
+        << document(paragraph("<w:t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</w:t>")) << "a & b <c> \"d\" 'e'"
+        << QString();
+    QTest::newRow("character references")
+        << document(paragraph("<w:t>&#228;&#xF6;&#x1F339;&#000000000000000065;</w:t>")) << "äö🌹A" << QString();
+    QTest::newRow("CDATA kept as written")
+        << document(paragraph("<w:t><![CDATA[<b>&amp;</b>]]>!</w:t>")) << "<b>&amp;</b>!" << QString();
+    QTest::newRow("comments and instructions skipped")
+        << document(paragraph("<w:t>Ro<!-- - -->se<?mark x?></w:t>")) << "Rose" << QString();
+    QTest::newRow("text of child elements left out")
+        << document(paragraph("<w:t>Ro<w:x>nicht</w:x>se</w:t>")) << "Rose" << QString();
+    QTest::newRow("line ends in text")
+        << document(paragraph("<w:t>a\r\nb\rc&#13;&#10;d</w:t>"))
+        << QStringLiteral("a\u2028b\u2028c\u2028d") << QString();
+    QTest::newRow("reference in an attribute")
+        << document(paragraph("<w:t>a</w:t><w:br w:type=\"p&#97;ge\"/><w:t>b</w:t>")) << "a\fb" << QString();
+    QTest::newRow("any prefix, single quotes")
+        << QByteArray("<x:document xmlns:x='" + wordNs + "'><x:body><x:p><x:r><x:t >Mond</x:t ></x:r></x:p>"
+                      "</x:body></x:document>")
+        << "Mond" << QString();
+    QTest::newRow("default namespace")
+        << QByteArray("<document xmlns=\"" + wordNs + "\"><body><p><r><t>Mond</t></r></p></body></document>")
+        << "Mond" << QString();
+    QTest::newRow("other namespace not read")
+        << document("<v:p xmlns:v=\"urn:x\"><w:r><w:t>nein</w:t></w:r></v:p>" + paragraph("<w:t>ja</w:t>"))
+        << "ja" << QString();
+    {
+        // Far deeper than the reader descends: skipped without recursion, the rest still read.
+        QByteArray deep;
+        for (int i = 0; i < 20000; ++i)
+            deep += "<w:sdt>";
+        deep += paragraph("<w:t>tief</w:t>");
+        for (int i = 0; i < 20000; ++i)
+            deep += "</w:sdt>";
+        QTest::newRow("deep nesting") << document(paragraph("<w:t>oben</w:t>") + deep) << "oben" << QString();
+    }
+    {
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const QString xml = QString::fromUtf8(document(paragraph("<w:t>Grüße</w:t>")))
+                                .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16 part") << QByteArray(utf16.encode(xml)) << "Grüße" << QString();
+    }
+
+    const QByteArray whole = document(paragraph("<w:t>Mond</w:t>"));
+    QTest::newRow("truncated") << whole.left(whole.indexOf("Mond") + 2) << QString() << damaged;
+    QTest::newRow("unclosed root") << whole.chopped(QByteArray("</w:document>").size()) << QString() << damaged;
+    QTest::newRow("mismatched end tag") << document(paragraph("<w:t>Mond</w:x>")) << QString() << damaged;
+    QTest::newRow("undeclared prefix") << document(paragraph("<q:t>Mond</q:t>")) << QString() << damaged;
+    QTest::newRow("unknown entity") << document(paragraph("<w:t>a&nbsp;b</w:t>")) << QString() << damaged;
+    QTest::newRow("unterminated reference") << document(paragraph("<w:t>a &amp b</w:t>")) << QString() << damaged;
+    QTest::newRow("reference to NUL") << document(paragraph("<w:t>&#0;</w:t>")) << QString() << damaged;
+    QTest::newRow("reference to a surrogate") << document(paragraph("<w:t>&#xD800;</w:t>")) << QString() << damaged;
+    QTest::newRow("control character") << document(paragraph("<w:t>a\x01</w:t>")) << QString() << damaged;
+    QTest::newRow("unterminated CDATA") << document(paragraph("<w:t><![CDATA[a</w:t>")) << QString() << damaged;
+    QTest::newRow("double hyphen in comment") << document(paragraph("<!-- a -- b -->")) << QString() << damaged;
+    QTest::newRow("duplicate attribute")
+        << document(paragraph("<w:br w:type=\"page\" w:type=\"page\"/>")) << QString() << damaged;
+    QTest::newRow("attribute without quotes") << document(paragraph("<w:br w:type=page/>")) << QString() << damaged;
+    QTest::newRow("less-than in attribute") << document(paragraph("<w:br w:type=\"<\"/>")) << QString() << damaged;
+    QTest::newRow("text before the root") << QByteArray("Gedicht") + document("") << QString() << damaged;
+    QTest::newRow("unknown encoding")
+        << QByteArray(document("")).replace("UTF-8", "x-unbekannt") << QString() << damaged;
+    QTest::newRow("document type declaration")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY e \"x\">]><w:document xmlns:w=\""
+                      + wordNs + "\"><w:body>&e;</w:body></w:document>")
+        << QString() << declaration;
+}
+
+void DocxReaderTest::xmlParts()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+
+    const QString path = package(xml);
+    QVERIFY(!path.isEmpty());
+    try {
+        const std::unique_ptr<QTextDocument> read = DocxReader::readFile(path);
+        QVERIFY2(error.isEmpty(), "read although broken");
+        QCOMPARE(textOf(*read), text);
+    } catch (const DocxReader::Error& e) {
+        QCOMPARE(e.description(), error);
+    }
+}
+
+QTEST_MAIN(DocxReaderTest)
+#include "tst_DocxReader.moc"
