@@ -4,6 +4,7 @@
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "library/LibraryStyle.h"
+#include "library/PoemExcerpt.h"
 #include "library/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
@@ -113,7 +114,8 @@ void PlainPoemDetailPane::setTextHighlight(const QString& text)
 
 void PlainPoemDetailPane::showContent()
 {
-    const QString title = m_poem ? m_poem->title().value_or(QString()).trimmed() : QString();
+    // A title is shown up to a bounded length: the label lays out all it is given.
+    const QString title = m_poem ? PoemExcerpt::shownPrefix(m_poem->title().value_or(QString())).trimmed() : QString();
     m_title->setText(title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : title);
     m_text->setPlainText(m_poem ? m_poem->text().value_or(QString()) : QString());
 

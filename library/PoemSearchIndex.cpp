@@ -7,6 +7,8 @@
 #include "library/PoemExcerpt.h"
 #include "library/SearchFolding.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -73,6 +75,17 @@ quint64 dateOrder(const PoemSearchIndex::Entry& e)
 constexpr quint8 kHasText = 1;
 constexpr quint8 kPublished = 2;
 constexpr quint8 kPodcast = 4;
+
+// The part of a sort string its collation key is made from.
+QString sortPrefix(const QString& text)
+{
+    qsizetype length = PoemSearchIndex::sortPrefixLength;
+    if (text.size() <= length)
+        return text;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
 
 } // namespace
 
@@ -144,7 +157,12 @@ PoemSearchIndex::Entry& PoemSearchIndex::entryFor(Poem* poem)
         ++m_generation;
     });
     QObject::connect(poem, &QObject::destroyed, &m_receiver, [this, poem] {
-        m_entries.erase(poem);
+        // Row lists made before may still name the entry: it outlives the poem a while.
+        if (auto it = m_entries.find(poem); it != m_entries.end()) {
+            it->second->poem = nullptr;
+            m_dying.push_back(std::move(it->second));
+            m_entries.erase(it);
+        }
         m_snapshotPoems.clear(); // never compare against a list naming a destroyed poem
         ++m_generation;
     });
@@ -156,7 +174,7 @@ const PoemSearchIndex::OrderKey* PoemSearchIndex::orderKey(const QString& text)
 {
     if (OrderKey* known = m_orderKeys.value(text))
         return known;
-    auto key = std::make_unique<OrderKey>(OrderKey{text, m_collator.sortKey(text), 0});
+    auto key = std::make_unique<OrderKey>(OrderKey{text, std::nullopt, 0});
     OrderKey* raw = key.get();
     m_orderKeyStore.push_back(std::move(key));
     m_orderKeys.insert(text, raw);
@@ -201,17 +219,66 @@ void PoemSearchIndex::refresh(Entry& entry)
     QString rowTitle = title;
     rowTitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
     entry.rowTitle = rowTitle.trimmed();
-    entry.excerpt = PoemExcerpt::make(text);
     entry.dateValue = v.date;
     entry.rowStamp = 0;
     entry.dirty = false;
 }
 
+void PoemSearchIndex::prepareOrderKeys()
+{
+    if (!m_pendingJobs.empty())
+        return; // the keys still missing are made when needed
+    std::vector<OrderKey*> missing;
+    for (OrderKey* key : m_newOrderKeys) {
+        if (!key->key)
+            missing.push_back(key);
+    }
+    if (missing.size() < 256) {
+        for (OrderKey* key : missing)
+            key->key = m_collator.sortKey(sortPrefix(key->text));
+        return;
+    }
+    // The collator is made afresh on each worker: a collator is not shared between threads.
+    const size_t jobs = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    const size_t chunk = (missing.size() + jobs - 1) / jobs;
+    for (size_t from = 0; from < missing.size(); from += chunk) {
+        QStringList texts;
+        for (size_t i = from; i < std::min(missing.size(), from + chunk); ++i)
+            texts.append(sortPrefix(missing[i]->text));
+        m_pendingJobs.push_back(std::async(std::launch::async, [texts = std::move(texts)] {
+            const QCollator collator = AppPreferences::localizedStandardCollator();
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(size_t(texts.size()));
+            for (const QString& text : texts)
+                keys.push_back(collator.sortKey(text));
+            return keys;
+        }));
+    }
+    m_pendingOrderKeys = std::move(missing);
+}
+
+void PoemSearchIndex::takeOrderKeys()
+{
+    size_t next = 0;
+    for (auto& job : m_pendingJobs) {
+        for (QCollatorSortKey& key : job.get())
+            m_pendingOrderKeys[next++]->key = std::move(key);
+    }
+    m_pendingJobs.clear();
+    m_pendingOrderKeys.clear();
+}
+
 void PoemSearchIndex::ensureRanks()
 {
+    takeOrderKeys();
     if (m_newOrderKeys.empty())
         return;
-    const auto before = [](const OrderKey* a, const OrderKey* b) { return a->key.compare(b->key) < 0; };
+    for (OrderKey* key : m_newOrderKeys) {
+        if (!key->key)
+            key->key = m_collator.sortKey(sortPrefix(key->text));
+    }
+    ++m_ranksGeneration;
+    const auto before = [](const OrderKey* a, const OrderKey* b) { return a->key->compare(*b->key) < 0; };
     if (m_newOrderKeys.size() > 64 || m_sortedOrderKeys.empty()) {
         m_sortedOrderKeys.insert(m_sortedOrderKeys.end(), m_newOrderKeys.begin(), m_newOrderKeys.end());
         std::sort(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), before);
@@ -223,7 +290,7 @@ void PoemSearchIndex::ensureRanks()
     m_newOrderKeys.clear();
     quint32 rank = 0;
     for (size_t i = 0; i < m_sortedOrderKeys.size(); ++i) {
-        if (i > 0 && m_sortedOrderKeys[i - 1]->key.compare(m_sortedOrderKeys[i]->key) != 0)
+        if (i > 0 && m_sortedOrderKeys[i - 1]->key->compare(*m_sortedOrderKeys[i]->key) != 0)
             ++rank;
         m_sortedOrderKeys[i]->rank = rank;
     }
@@ -253,6 +320,10 @@ void PoemSearchIndex::update(const QList<Poem*>& poems)
 
 void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
 {
+    // Entries that died before the last rebuild are named by no row list any more.
+    m_dead = std::move(m_dying);
+    m_dying.clear();
+    ++m_snapshotCount;
     QList<Entry*> list = entries(poems);
     std::stable_sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) { return newer(a->updatedAt, b->updatedAt); });
     m_newestFirst = list;
@@ -285,6 +356,7 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
     m_texts.build(list, &Entry::foldedText);
     m_categories.build(list, &Entry::foldedCategory);
     m_snapshotGeneration = m_generation;
+    prepareOrderKeys();
 }
 
 PoemSearchIndex::Counts PoemSearchIndex::countsIn(const QString& comparableCategory) const
@@ -337,32 +409,42 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
             m_categories.search(filter.foldedQuery, hits);
     }
 
-    std::vector<quint32> positions;
-    positions.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
+    const auto passes = [&](quint32 i) {
         const Facts& facts = m_facts[i];
         if (categoryId && facts.categoryId != *categoryId)
-            continue;
+            return false;
         if (withoutText ? (facts.flags & kHasText) : (requiredFlag && !(facts.flags & requiredFlag)))
-            continue;
-        if (searching && !hits[i])
-            continue;
-        positions.push_back(quint32(i));
-    }
-
+            return false;
+        return !searching || hits[i];
+    };
+    // Filtering the whole snapshot's order keeps it: no sort per keystroke.
     QList<Entry*> result;
-    result.reserve(qsizetype(positions.size()));
     if (mode == PoemSortMode::updated) {
-        for (const quint32 p : positions)
-            result.append(m_newestFirst[p]);
+        for (quint32 i = 0; i < quint32(n); ++i) {
+            if (passes(i))
+                result.append(m_newestFirst[i]);
+        }
         return result;
     }
+    for (const quint32 p : snapshotOrder(mode)) {
+        if (passes(p))
+            result.append(m_newestFirst[p]);
+    }
+    return result;
+}
+
+const std::vector<quint32>& PoemSearchIndex::snapshotOrder(PoemSortMode mode)
+{
     ensureRanks();
-    std::vector<SortRecord> records(positions.size());
-    for (size_t k = 0; k < positions.size(); ++k) {
-        const Entry& e = *m_newestFirst[positions[k]];
+    CachedOrder& cached = m_orders[int(mode)];
+    const size_t n = size_t(m_newestFirst.size());
+    if (cached.snapshot == m_snapshotCount && cached.ranks == m_ranksGeneration && cached.positions.size() == n)
+        return cached.positions;
+    std::vector<SortRecord> records(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Entry& e = *m_newestFirst[qsizetype(k)];
         SortRecord& r = records[k];
-        r.position = positions[k];
+        r.position = quint32(k);
         switch (mode) {
         case PoemSortMode::title:
             r.a = presentRank(e.storedTitleNormalized);
@@ -384,9 +466,12 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
         }
     }
     std::sort(records.begin(), records.end());
-    for (const SortRecord& r : records)
-        result.append(m_newestFirst[r.position]);
-    return result;
+    cached.positions.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        cached.positions[k] = records[k].position;
+    cached.snapshot = m_snapshotCount;
+    cached.ranks = m_ranksGeneration;
+    return cached.positions;
 }
 
 void PoemSearchIndex::reSort(QList<Entry*>& list, PoemSortMode mode)
@@ -425,9 +510,16 @@ void PoemSearchIndex::setRowTexts(const RowTexts& texts)
     m_rowTexts = texts;
 }
 
+ObjectID PoemSearchIndex::objectID(const Entry& entry)
+{
+    return entry.poem ? entry.poem->objectID() : entry.row.objectID;
+}
+
 const PoemRow& PoemSearchIndex::row(Entry& entry)
 {
     PoemRow& row = entry.row;
+    if (!entry.poem)
+        return row;
     const ObjectID objectID = entry.poem->objectID();
     if (row.id.isEmpty() || !(row.objectID == objectID)) {
         row.objectID = objectID;
@@ -437,7 +529,9 @@ const PoemRow& PoemSearchIndex::row(Entry& entry)
         row.title = entry.rowTitle;
         row.dateText = entry.dateValue ? m_rowTexts.dateFormatter->string(*entry.dateValue) : m_rowTexts.unknownDate;
         row.category = entry.categoryKey;
-        row.excerpt = entry.excerpt.isEmpty() ? m_rowTexts.noText : entry.excerpt;
+        const QString excerpt =
+            entry.hasText ? PoemExcerpt::make(entry.poem->values().text.value_or(QString())) : QString();
+        row.excerpt = excerpt.isEmpty() ? m_rowTexts.noText : excerpt;
         row.statusText = m_rowTexts.statusTexts[(entry.isPublished ? 2 : 0) + (entry.inPodcast ? 1 : 0)];
         row.hasText = entry.hasText;
         row.isPublished = entry.isPublished;
