@@ -96,9 +96,10 @@ void PoemSearchIndex::SearchBlock::build(const QList<Entry*>& entries, QByteArra
     qsizetype total = 0;
     for (const Entry* e : entries)
         total += (e->*field).size() + 1;
-    bytes.resize(total);
+    // The fields may still be views into the old block: it lives until they point here.
+    QByteArray next(total, Qt::Uninitialized);
     starts.resize(size_t(entries.size()) + 1);
-    char* out = bytes.data();
+    char* out = next.data();
     qsizetype offset = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QByteArray& value = entries[i]->*field;
@@ -108,23 +109,59 @@ void PoemSearchIndex::SearchBlock::build(const QList<Entry*>& entries, QByteArra
         out[offset++] = '\0';
     }
     starts.back() = offset;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const qsizetype from = starts[size_t(i)];
+        entries[i]->*field = QByteArray::fromRawData(out + from, starts[size_t(i) + 1] - 1 - from);
+    }
+    bytes = std::move(next);
 }
 
 void PoemSearchIndex::SearchBlock::search(const QByteArray& needle, std::vector<char>& hits) const
 {
-    const char* base = bytes.constData();
-    const qsizetype size = bytes.size();
-    const qsizetype length = needle.size();
-    if (length == 0)
+    if (needle.isEmpty() || starts.size() < 2)
         return;
-    qsizetype from = 0;
-    auto entry = starts.begin();
+    const size_t entries = starts.size() - 1;
+    constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    const size_t parts = size_t(std::clamp<qsizetype>(bytes.size() / kPartBytes, 1, threads));
+    // Parts end at entry boundaries; each sets the hits of its own entries only.
+    std::vector<std::future<void>> jobs;
+    size_t first = 0;
+    for (size_t p = 0; p < parts; ++p) {
+        size_t last = entries;
+        if (p + 1 < parts) {
+            const qsizetype target = bytes.size() * qsizetype(p + 1) / qsizetype(parts);
+            last = std::max(first, size_t(std::upper_bound(starts.begin(), starts.end() - 1, target) - starts.begin()));
+            last = std::min(last, entries);
+            jobs.push_back(std::async(std::launch::async, [this, &needle, &hits, first, last] {
+                searchRange(needle, first, last, hits);
+            }));
+        } else {
+            searchRange(needle, first, last, hits);
+        }
+        first = last;
+    }
+    for (auto& job : jobs)
+        job.get();
+}
+
+void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t first, size_t last,
+                                               std::vector<char>& hits) const
+{
+    if (first >= last)
+        return;
+    const char* base = bytes.constData();
+    const qsizetype size = starts[last];
+    const qsizetype length = needle.size();
+    qsizetype from = starts[first];
+    auto entry = starts.begin() + qsizetype(first);
+    const auto stop = starts.begin() + qsizetype(last) + 1;
     while (from < size) {
         const void* found = memmem(base + from, size_t(size - from), needle.constData(), size_t(length));
         if (!found)
             break;
         const qsizetype offset = static_cast<const char*>(found) - base;
-        entry = std::upper_bound(entry, starts.end(), offset) - 1;
+        entry = std::upper_bound(entry, stop, offset) - 1;
         const qsizetype end = *(entry + 1) - 1; // the entry's zero byte
         if (offset + length > end) {
             from = offset + 1; // ran across the separator: no match of this entry
@@ -202,6 +239,7 @@ void PoemSearchIndex::refresh(Entry& entry)
     entry.foldedTitleNormalized = SearchFolding::fold(v.titleNormalized.value_or(QString()));
     entry.foldedText = SearchFolding::fold(text);
     entry.foldedCategory = SearchFolding::fold(v.category.value_or(QString()));
+    entry.keysInBlocks = false;
 
     entry.hasText = !isBlank(text);
     entry.isPublished = v.isPublished;
@@ -325,6 +363,18 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
     m_dying.clear();
     ++m_snapshotCount;
     QList<Entry*> list = entries(poems);
+    for (Entry* entry : list)
+        entry->snapshot = m_snapshotCount;
+    // Entries leaving the snapshot keep their keys as copies of their own.
+    for (auto& [poem, owned] : m_entries) {
+        Entry& e = *owned;
+        if (e.keysInBlocks && e.snapshot != m_snapshotCount) {
+            for (QByteArray Entry::*field : {&Entry::foldedTitle, &Entry::foldedTitleNormalized, &Entry::foldedText,
+                                             &Entry::foldedCategory})
+                e.*field = QByteArray((e.*field).constData(), (e.*field).size());
+            e.keysInBlocks = false;
+        }
+    }
     std::stable_sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) { return newer(a->updatedAt, b->updatedAt); });
     m_newestFirst = list;
     m_snapshotPoems = poems;
@@ -355,6 +405,8 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
     m_titleKeys.build(list, &Entry::foldedTitleNormalized);
     m_texts.build(list, &Entry::foldedText);
     m_categories.build(list, &Entry::foldedCategory);
+    for (Entry* entry : list)
+        entry->keysInBlocks = true;
     m_snapshotGeneration = m_generation;
     prepareOrderKeys();
 }

@@ -42,7 +42,10 @@ public:
         Poem* poem = nullptr;
         bool dirty = true;
 
-        // Search keys (SearchFolding); empty for an absent attribute.
+        // Search keys (SearchFolding); empty for an absent attribute. Once in a snapshot they
+        // are views into its search blocks (keysInBlocks), so that each key is held once.
+        bool keysInBlocks = false;
+        quint64 snapshot = 0; // the last snapshot the entry was part of
         QByteArray foldedTitle;
         QByteArray foldedTitleNormalized;
         QByteArray foldedText;
@@ -149,9 +152,14 @@ private:
     struct SearchBlock {
         QByteArray bytes;
         std::vector<qsizetype> starts; // entry i: bytes[starts[i] .. starts[i + 1] - 1)
+        // Copies the field of every entry into a new block and makes the entries' fields views
+        // into it.
         void build(const QList<Entry*>& entries, QByteArray Entry::*field);
-        // Sets hits[i] for every entry whose field contains the needle.
+        // Sets hits[i] for every entry whose field contains the needle; a large block is
+        // searched in parts on worker threads.
         void search(const QByteArray& needle, std::vector<char>& hits) const;
+        // The same for the entries first .. last - 1.
+        void searchRange(const QByteArray& needle, size_t first, size_t last, std::vector<char>& hits) const;
     };
 
     Entry& entryFor(Poem* poem);

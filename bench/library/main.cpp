@@ -458,7 +458,8 @@ PoemSearchIndex index;
                             {SearchMode::text, QStringLiteral("ein")},
                             {SearchMode::category, QStringLiteral("tur")},
                             {SearchMode::all, QStringLiteral("ach")},
-                            {SearchMode::title, QStringLiteral("übe")}};
+                            {SearchMode::title, QStringLiteral("übe")},
+                            {SearchMode::all, QStringLiteral("qxz")}}; // found nowhere: every key is read
 
     std::printf("%-10s %-6s %-18s %7s | %10s %10s %6s | %12s\n", "mode", "query", "order", "rows", "(a) ours",
                 "SQLite", "ratio", "(b) reload");

@@ -16,6 +16,7 @@ private slots:
     void longValuesAreSearchedWhole_data();
     void longValuesAreSearchedWhole();
     void titleOrderOfManyPoems();
+    void poemLeavingAndReturningIsFound();
 };
 
 void PoemSearchIndexTest::longValuesAreSearchedWhole_data()
@@ -32,8 +33,8 @@ void PoemSearchIndexTest::longValuesAreSearchedWhole()
 {
     QFETCH(QString, field);
     QFETCH(SearchMode, mode);
-    // 3 MB, the word to find at its very end.
-    const QString huge = QStringLiteral("Zeile; mit \"Quote\n").repeated(80000) + QStringLiteral("Schlußwort");
+    // 9 MB (searched in parts), the word to find at its very end.
+    const QString huge = QStringLiteral("Zeile; mit \"Quote\n").repeated(500000) + QStringLiteral("Schlußwort");
     LibraryTestArchive archive;
     PoemSpec spec{.title = QStringLiteral("Kurz"), .text = QStringLiteral("Text"), .category = QStringLiteral("Natur")};
     (field == "title" ? spec.title : field == "text" ? spec.text : spec.category) = huge;
@@ -82,6 +83,33 @@ void PoemSearchIndexTest::titleOrderOfManyPoems()
     library->setSearchText(QStringLiteral("dicht 5"));
     QCOMPARE(rowTitles(*library).first(), QStringLiteral("Gedicht 5"));
     QCOMPARE(rowTitles(*library).last(), QStringLiteral("Gedicht 599"));
+}
+
+void PoemSearchIndexTest::poemLeavingAndReturningIsFound()
+{
+    // A poem leaves the list (trash), the others change, and it comes back: its keys survive.
+    LibraryTestArchive archive;
+    Poem* wanderer = archive.add({.title = QStringLiteral("Wanderer"), .text = QStringLiteral("über Berge")});
+    Poem* other = archive.add({.title = QStringLiteral("Heimkehr"), .text = QStringLiteral("am Ufer")});
+    archive.save();
+    auto library = archive.controller();
+    library->setSearchMode(SearchMode::all);
+    library->setSearchText(QStringLiteral("berge"));
+    QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Wanderer")});
+
+    library->moveToTrash(*wanderer);
+    QVERIFY(library->rows().isEmpty());
+    other->setText(QStringLiteral("über Berge zurück"));
+    archive.save();
+    library->reloadRows();
+    QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Heimkehr")});
+
+    wanderer->setDeletedAt(std::nullopt);
+    archive.save();
+    library->reloadRows();
+    QCOMPARE(rowTitles(*library).size(), 2);
+    library->setSearchText(QStringLiteral("wander"));
+    QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Wanderer")});
 }
 
 QTEST_MAIN(PoemSearchIndexTest)
