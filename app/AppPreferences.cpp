@@ -1,6 +1,7 @@
 #include "app/AppPreferences.h"
 
 #include "platform/Bookmark.h"
+#include "platform/CaseFolding.h"
 #include "platform/UserDefaults.h"
 
 #include <QCollator>
@@ -16,17 +17,10 @@ const QString kAppLanguage = QStringLiteral("appLanguage");
 const QString kAppleLanguages = QStringLiteral("AppleLanguages");
 const QString kPoemCategories = QStringLiteral("poemCategories");
 
+// Full case folding with the diacritics dropped: "Straße" equals "STRASSE", "Lïebe" "liebe".
 QString foldCaseAndDiacritics(const QString& s)
 {
-    const QString decomposed = s.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        out.append(c);
-    }
-    return out.toCaseFolded();
+    return CaseFolding::foldedIgnoringDiacritics(s);
 }
 
 } // namespace

@@ -264,11 +264,7 @@ void LibraryController::reloadRows()
     texts.statusTexts[3] = poemStatusText(true, true);
     texts.dateFormatter = m_dateFormatter.get();
     m_index->setRowTexts(texts);
-    QList<PoemRow> rows;
-    rows.reserve(shown.size());
-    for (Entry* entry : shown)
-        rows.append(m_index->row(*entry));
-    m_rows = std::move(rows);
+    m_rows = PoemRowList(m_index.get(), shown);
     ++m_rowsRevision;
     refreshViews();
 }

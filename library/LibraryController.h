@@ -3,6 +3,7 @@
 #include "app/ObjectID.h"
 #include "app/SortDescriptor.h"
 #include "library/LibraryTypes.h"
+#include "library/PoemSearchIndex.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,7 +16,6 @@
 class ManagedObjectContext;
 class MediumDateFormatter;
 class Poem;
-class PoemSearchIndex;
 
 // The library window without its widgets: the list state (scope, category filter, search text
 // and mode, sort order, selection, status line), the fetches behind the list and the actions
@@ -31,7 +31,8 @@ public:
 
     // --- State -------------------------------------------------------------------------
     ManagedObjectContext& context() const { return m_context; }
-    const QList<PoemRow>& rows() const { return m_rows; }
+    // The rows of the last reload; each is made when first read.
+    const PoemRowList& rows() const { return m_rows; }
     const QList<CategoryFilter>& categoryFilters() const { return m_categoryFilters; }
     const QString& searchText() const { return m_searchText; }
     const std::optional<QString>& selectedCategory() const { return m_selectedCategory; }
@@ -160,7 +161,7 @@ private:
     std::unique_ptr<MediumDateFormatter> m_dateFormatter;
     quint64 m_rowsRevision = 0;
 
-    QList<PoemRow> m_rows;
+    PoemRowList m_rows;
     QList<CategoryFilter> m_categoryFilters;
     QString m_searchText;
     std::optional<QString> m_selectedCategory;

@@ -1,6 +1,7 @@
 #include "library/PoemCardDelegate.h"
 
 #include "app/AppTheme.h"
+#include "library/PoemExcerpt.h"
 #include "library/PoemListModel.h"
 #include "library/RobotoFont.h"
 #include "platform/SymbolIcons.h"
@@ -94,9 +95,12 @@ int drawMetaLabel(QPainter* painter, const QString& symbol, const QString& text,
     const QPixmap icon = SymbolIcons::pixmap(symbol, kMetaIconSize, withAlpha(AppTheme::accent(), 0.78f));
     painter->drawPixmap(x, centerY - kMetaIconSize / 2, icon);
     const QFontMetricsF metrics(metaFont());
+    const QString bounded = PoemExcerpt::shownPrefix(text);
     const qreal available = std::max(0, maxWidth - kMetaIconSize - kMetaIconGap);
-    const qreal natural = std::ceil(metrics.horizontalAdvance(text)) + 1;
-    const QString shown = natural <= available ? text : metrics.elidedText(text, Qt::ElideRight, available);
+    const qreal natural = std::ceil(metrics.horizontalAdvance(bounded)) + 1;
+    const QString shown = natural <= available && bounded.size() == text.size()
+        ? text
+        : metrics.elidedText(bounded + QChar(0x2026), Qt::ElideRight, available);
     const qreal width = std::min(natural, available);
     painter->setFont(metaFont());
     painter->setPen(AppTheme::libraryMutedText());
@@ -135,8 +139,9 @@ QSize PoemCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 {
     const int width = cardWidth();
     const int textWidth = width - 2 * padding;
-    const QString title = index.data(Qt::DisplayRole).toString();
-    const QString excerpt = index.data(PoemListModel::ExcerptRole).toString();
+    // Two lines at most are shown: a bounded prefix measures the same as the whole text.
+    const QString title = PoemExcerpt::shownPrefix(index.data(Qt::DisplayRole).toString());
+    const QString excerpt = PoemExcerpt::shownPrefix(index.data(PoemListModel::ExcerptRole).toString());
     const int titleLines = lineCount(title, titleFont(), textWidth, m_titleAdvances);
     const int excerptLines = lineCount(excerpt, excerptFont(), textWidth, m_excerptAdvances);
     const int height = padding + titleLines * QFontMetrics(titleFont()).lineSpacing() + lineGap
@@ -174,9 +179,9 @@ void PoemCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int x = option.rect.left() + padding;
     const int width = option.rect.width() - 2 * padding;
     int y = option.rect.top() + padding;
-    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString title = PoemExcerpt::shownPrefix(index.data(Qt::DisplayRole).toString());
     y += drawWrapped(painter, title, titleFont(), AppTheme::libraryText(), x, y, width, 2) + lineGap;
-    y += drawWrapped(painter, index.data(PoemListModel::ExcerptRole).toString(), excerptFont(),
+    y += drawWrapped(painter, PoemExcerpt::shownPrefix(index.data(PoemListModel::ExcerptRole).toString()), excerptFont(),
                      AppTheme::libraryMutedText(), x, y, width, 2)
         + lineGap;
 

@@ -7,7 +7,7 @@ PoemListModel::PoemListModel(QObject* parent)
 {
 }
 
-void PoemListModel::setRows(const QList<PoemRow>& rows)
+void PoemListModel::setRows(const PoemRowList& rows)
 {
     beginResetModel();
     m_rows = rows;
@@ -35,7 +35,7 @@ void PoemListModel::setSelectedObjectID(const std::optional<ObjectID>& objectID)
 int PoemListModel::rowOf(const ObjectID& objectID) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].objectID == objectID)
+        if (m_rows.objectIDAt(i) == objectID)
             return i;
     }
     return -1;

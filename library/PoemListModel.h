@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryTypes.h"
+#include "library/PoemSearchIndex.h"
 
 #include <QAbstractListModel>
 
@@ -24,9 +25,9 @@ public:
 
     explicit PoemListModel(QObject* parent = nullptr);
 
-    void setRows(const QList<PoemRow>& rows);
+    void setRows(const PoemRowList& rows);
     void setSelectedObjectID(const std::optional<ObjectID>& objectID);
-    const QList<PoemRow>& rows() const { return m_rows; }
+    const PoemRowList& rows() const { return m_rows; }
     // The row of the poem, or -1.
     int rowOf(const ObjectID& objectID) const;
 
@@ -43,7 +44,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<PoemRow> m_rows;
+    PoemRowList m_rows;
     std::optional<ObjectID> m_selected;
     Texts m_texts;
 };

@@ -7,6 +7,8 @@
 #include "library/PoemExcerpt.h"
 #include "library/SearchFolding.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,6 +76,17 @@ constexpr quint8 kHasText = 1;
 constexpr quint8 kPublished = 2;
 constexpr quint8 kPodcast = 4;
 
+// The part of a sort string its collation key is made from.
+QString sortPrefix(const QString& text)
+{
+    qsizetype length = PoemSearchIndex::sortPrefixLength;
+    if (text.size() <= length)
+        return text;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 } // namespace
 
 // --- Search blocks --------------------------------------------------------------------
@@ -83,9 +96,10 @@ void PoemSearchIndex::SearchBlock::build(const QList<Entry*>& entries, QByteArra
     qsizetype total = 0;
     for (const Entry* e : entries)
         total += (e->*field).size() + 1;
-    bytes.resize(total);
+    // The fields may still be views into the old block: it lives until they point here.
+    QByteArray next(total, Qt::Uninitialized);
     starts.resize(size_t(entries.size()) + 1);
-    char* out = bytes.data();
+    char* out = next.data();
     qsizetype offset = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QByteArray& value = entries[i]->*field;
@@ -95,23 +109,59 @@ void PoemSearchIndex::SearchBlock::build(const QList<Entry*>& entries, QByteArra
         out[offset++] = '\0';
     }
     starts.back() = offset;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const qsizetype from = starts[size_t(i)];
+        entries[i]->*field = QByteArray::fromRawData(out + from, starts[size_t(i) + 1] - 1 - from);
+    }
+    bytes = std::move(next);
 }
 
 void PoemSearchIndex::SearchBlock::search(const QByteArray& needle, std::vector<char>& hits) const
 {
-    const char* base = bytes.constData();
-    const qsizetype size = bytes.size();
-    const qsizetype length = needle.size();
-    if (length == 0)
+    if (needle.isEmpty() || starts.size() < 2)
         return;
-    qsizetype from = 0;
-    auto entry = starts.begin();
+    const size_t entries = starts.size() - 1;
+    constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    const size_t parts = size_t(std::clamp<qsizetype>(bytes.size() / kPartBytes, 1, threads));
+    // Parts end at entry boundaries; each sets the hits of its own entries only.
+    std::vector<std::future<void>> jobs;
+    size_t first = 0;
+    for (size_t p = 0; p < parts; ++p) {
+        size_t last = entries;
+        if (p + 1 < parts) {
+            const qsizetype target = bytes.size() * qsizetype(p + 1) / qsizetype(parts);
+            last = std::max(first, size_t(std::upper_bound(starts.begin(), starts.end() - 1, target) - starts.begin()));
+            last = std::min(last, entries);
+            jobs.push_back(std::async(std::launch::async, [this, &needle, &hits, first, last] {
+                searchRange(needle, first, last, hits);
+            }));
+        } else {
+            searchRange(needle, first, last, hits);
+        }
+        first = last;
+    }
+    for (auto& job : jobs)
+        job.get();
+}
+
+void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t first, size_t last,
+                                               std::vector<char>& hits) const
+{
+    if (first >= last)
+        return;
+    const char* base = bytes.constData();
+    const qsizetype size = starts[last];
+    const qsizetype length = needle.size();
+    qsizetype from = starts[first];
+    auto entry = starts.begin() + qsizetype(first);
+    const auto stop = starts.begin() + qsizetype(last) + 1;
     while (from < size) {
         const void* found = memmem(base + from, size_t(size - from), needle.constData(), size_t(length));
         if (!found)
             break;
         const qsizetype offset = static_cast<const char*>(found) - base;
-        entry = std::upper_bound(entry, starts.end(), offset) - 1;
+        entry = std::upper_bound(entry, stop, offset) - 1;
         const qsizetype end = *(entry + 1) - 1; // the entry's zero byte
         if (offset + length > end) {
             from = offset + 1; // ran across the separator: no match of this entry
@@ -144,7 +194,12 @@ PoemSearchIndex::Entry& PoemSearchIndex::entryFor(Poem* poem)
         ++m_generation;
     });
     QObject::connect(poem, &QObject::destroyed, &m_receiver, [this, poem] {
-        m_entries.erase(poem);
+        // Row lists made before may still name the entry: it outlives the poem a while.
+        if (auto it = m_entries.find(poem); it != m_entries.end()) {
+            it->second->poem = nullptr;
+            m_dying.push_back(std::move(it->second));
+            m_entries.erase(it);
+        }
         m_snapshotPoems.clear(); // never compare against a list naming a destroyed poem
         ++m_generation;
     });
@@ -156,7 +211,7 @@ const PoemSearchIndex::OrderKey* PoemSearchIndex::orderKey(const QString& text)
 {
     if (OrderKey* known = m_orderKeys.value(text))
         return known;
-    auto key = std::make_unique<OrderKey>(OrderKey{text, m_collator.sortKey(text), 0});
+    auto key = std::make_unique<OrderKey>(OrderKey{text, std::nullopt, 0});
     OrderKey* raw = key.get();
     m_orderKeyStore.push_back(std::move(key));
     m_orderKeys.insert(text, raw);
@@ -184,6 +239,7 @@ void PoemSearchIndex::refresh(Entry& entry)
     entry.foldedTitleNormalized = SearchFolding::fold(v.titleNormalized.value_or(QString()));
     entry.foldedText = SearchFolding::fold(text);
     entry.foldedCategory = SearchFolding::fold(v.category.value_or(QString()));
+    entry.keysInBlocks = false;
 
     entry.hasText = !isBlank(text);
     entry.isPublished = v.isPublished;
@@ -201,17 +257,66 @@ void PoemSearchIndex::refresh(Entry& entry)
     QString rowTitle = title;
     rowTitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
     entry.rowTitle = rowTitle.trimmed();
-    entry.excerpt = PoemExcerpt::make(text);
     entry.dateValue = v.date;
     entry.rowStamp = 0;
     entry.dirty = false;
 }
 
+void PoemSearchIndex::prepareOrderKeys()
+{
+    if (!m_pendingJobs.empty())
+        return; // the keys still missing are made when needed
+    std::vector<OrderKey*> missing;
+    for (OrderKey* key : m_newOrderKeys) {
+        if (!key->key)
+            missing.push_back(key);
+    }
+    if (missing.size() < 256) {
+        for (OrderKey* key : missing)
+            key->key = m_collator.sortKey(sortPrefix(key->text));
+        return;
+    }
+    // The collator is made afresh on each worker: a collator is not shared between threads.
+    const size_t jobs = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    const size_t chunk = (missing.size() + jobs - 1) / jobs;
+    for (size_t from = 0; from < missing.size(); from += chunk) {
+        QStringList texts;
+        for (size_t i = from; i < std::min(missing.size(), from + chunk); ++i)
+            texts.append(sortPrefix(missing[i]->text));
+        m_pendingJobs.push_back(std::async(std::launch::async, [texts = std::move(texts)] {
+            const QCollator collator = AppPreferences::localizedStandardCollator();
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(size_t(texts.size()));
+            for (const QString& text : texts)
+                keys.push_back(collator.sortKey(text));
+            return keys;
+        }));
+    }
+    m_pendingOrderKeys = std::move(missing);
+}
+
+void PoemSearchIndex::takeOrderKeys()
+{
+    size_t next = 0;
+    for (auto& job : m_pendingJobs) {
+        for (QCollatorSortKey& key : job.get())
+            m_pendingOrderKeys[next++]->key = std::move(key);
+    }
+    m_pendingJobs.clear();
+    m_pendingOrderKeys.clear();
+}
+
 void PoemSearchIndex::ensureRanks()
 {
+    takeOrderKeys();
     if (m_newOrderKeys.empty())
         return;
-    const auto before = [](const OrderKey* a, const OrderKey* b) { return a->key.compare(b->key) < 0; };
+    for (OrderKey* key : m_newOrderKeys) {
+        if (!key->key)
+            key->key = m_collator.sortKey(sortPrefix(key->text));
+    }
+    ++m_ranksGeneration;
+    const auto before = [](const OrderKey* a, const OrderKey* b) { return a->key->compare(*b->key) < 0; };
     if (m_newOrderKeys.size() > 64 || m_sortedOrderKeys.empty()) {
         m_sortedOrderKeys.insert(m_sortedOrderKeys.end(), m_newOrderKeys.begin(), m_newOrderKeys.end());
         std::sort(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), before);
@@ -223,7 +328,7 @@ void PoemSearchIndex::ensureRanks()
     m_newOrderKeys.clear();
     quint32 rank = 0;
     for (size_t i = 0; i < m_sortedOrderKeys.size(); ++i) {
-        if (i > 0 && m_sortedOrderKeys[i - 1]->key.compare(m_sortedOrderKeys[i]->key) != 0)
+        if (i > 0 && m_sortedOrderKeys[i - 1]->key->compare(*m_sortedOrderKeys[i]->key) != 0)
             ++rank;
         m_sortedOrderKeys[i]->rank = rank;
     }
@@ -253,7 +358,23 @@ void PoemSearchIndex::update(const QList<Poem*>& poems)
 
 void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
 {
+    // Entries that died before the last rebuild are named by no row list any more.
+    m_dead = std::move(m_dying);
+    m_dying.clear();
+    ++m_snapshotCount;
     QList<Entry*> list = entries(poems);
+    for (Entry* entry : list)
+        entry->snapshot = m_snapshotCount;
+    // Entries leaving the snapshot keep their keys as copies of their own.
+    for (auto& [poem, owned] : m_entries) {
+        Entry& e = *owned;
+        if (e.keysInBlocks && e.snapshot != m_snapshotCount) {
+            for (QByteArray Entry::*field : {&Entry::foldedTitle, &Entry::foldedTitleNormalized, &Entry::foldedText,
+                                             &Entry::foldedCategory})
+                e.*field = QByteArray((e.*field).constData(), (e.*field).size());
+            e.keysInBlocks = false;
+        }
+    }
     std::stable_sort(list.begin(), list.end(), [](const Entry* a, const Entry* b) { return newer(a->updatedAt, b->updatedAt); });
     m_newestFirst = list;
     m_snapshotPoems = poems;
@@ -284,7 +405,10 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems)
     m_titleKeys.build(list, &Entry::foldedTitleNormalized);
     m_texts.build(list, &Entry::foldedText);
     m_categories.build(list, &Entry::foldedCategory);
+    for (Entry* entry : list)
+        entry->keysInBlocks = true;
     m_snapshotGeneration = m_generation;
+    prepareOrderKeys();
 }
 
 PoemSearchIndex::Counts PoemSearchIndex::countsIn(const QString& comparableCategory) const
@@ -337,32 +461,42 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
             m_categories.search(filter.foldedQuery, hits);
     }
 
-    std::vector<quint32> positions;
-    positions.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
+    const auto passes = [&](quint32 i) {
         const Facts& facts = m_facts[i];
         if (categoryId && facts.categoryId != *categoryId)
-            continue;
+            return false;
         if (withoutText ? (facts.flags & kHasText) : (requiredFlag && !(facts.flags & requiredFlag)))
-            continue;
-        if (searching && !hits[i])
-            continue;
-        positions.push_back(quint32(i));
-    }
-
+            return false;
+        return !searching || hits[i];
+    };
+    // Filtering the whole snapshot's order keeps it: no sort per keystroke.
     QList<Entry*> result;
-    result.reserve(qsizetype(positions.size()));
     if (mode == PoemSortMode::updated) {
-        for (const quint32 p : positions)
-            result.append(m_newestFirst[p]);
+        for (quint32 i = 0; i < quint32(n); ++i) {
+            if (passes(i))
+                result.append(m_newestFirst[i]);
+        }
         return result;
     }
+    for (const quint32 p : snapshotOrder(mode)) {
+        if (passes(p))
+            result.append(m_newestFirst[p]);
+    }
+    return result;
+}
+
+const std::vector<quint32>& PoemSearchIndex::snapshotOrder(PoemSortMode mode)
+{
     ensureRanks();
-    std::vector<SortRecord> records(positions.size());
-    for (size_t k = 0; k < positions.size(); ++k) {
-        const Entry& e = *m_newestFirst[positions[k]];
+    CachedOrder& cached = m_orders[int(mode)];
+    const size_t n = size_t(m_newestFirst.size());
+    if (cached.snapshot == m_snapshotCount && cached.ranks == m_ranksGeneration && cached.positions.size() == n)
+        return cached.positions;
+    std::vector<SortRecord> records(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Entry& e = *m_newestFirst[qsizetype(k)];
         SortRecord& r = records[k];
-        r.position = positions[k];
+        r.position = quint32(k);
         switch (mode) {
         case PoemSortMode::title:
             r.a = presentRank(e.storedTitleNormalized);
@@ -384,9 +518,12 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
         }
     }
     std::sort(records.begin(), records.end());
-    for (const SortRecord& r : records)
-        result.append(m_newestFirst[r.position]);
-    return result;
+    cached.positions.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        cached.positions[k] = records[k].position;
+    cached.snapshot = m_snapshotCount;
+    cached.ranks = m_ranksGeneration;
+    return cached.positions;
 }
 
 void PoemSearchIndex::reSort(QList<Entry*>& list, PoemSortMode mode)
@@ -425,9 +562,16 @@ void PoemSearchIndex::setRowTexts(const RowTexts& texts)
     m_rowTexts = texts;
 }
 
+ObjectID PoemSearchIndex::objectID(const Entry& entry)
+{
+    return entry.poem ? entry.poem->objectID() : entry.row.objectID;
+}
+
 const PoemRow& PoemSearchIndex::row(Entry& entry)
 {
     PoemRow& row = entry.row;
+    if (!entry.poem)
+        return row;
     const ObjectID objectID = entry.poem->objectID();
     if (row.id.isEmpty() || !(row.objectID == objectID)) {
         row.objectID = objectID;
@@ -437,7 +581,9 @@ const PoemRow& PoemSearchIndex::row(Entry& entry)
         row.title = entry.rowTitle;
         row.dateText = entry.dateValue ? m_rowTexts.dateFormatter->string(*entry.dateValue) : m_rowTexts.unknownDate;
         row.category = entry.categoryKey;
-        row.excerpt = entry.excerpt.isEmpty() ? m_rowTexts.noText : entry.excerpt;
+        const QString excerpt =
+            entry.hasText ? PoemExcerpt::make(entry.poem->values().text.value_or(QString())) : QString();
+        row.excerpt = excerpt.isEmpty() ? m_rowTexts.noText : excerpt;
         row.statusText = m_rowTexts.statusTexts[(entry.isPublished ? 2 : 0) + (entry.inPodcast ? 1 : 0)];
         row.hasText = entry.hasText;
         row.isPublished = entry.isPublished;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -26,18 +27,25 @@ class Poem;
 // rebuilt only when a poem changed or the archive's poems differ.
 class PoemSearchIndex {
 public:
-    // A string of the sort orders with its place in the localised standard order.
+    // A string of the sort orders with its place in the localised standard order. The collation
+    // key is made when an order first needs it (in the background after a reload, see
+    // prepareOrderKeys()), from at most the first sortPrefixLength characters: strings that
+    // agree that far share a rank and keep the newest-change order among themselves.
     struct OrderKey {
         QString text;
-        QCollatorSortKey key;
+        std::optional<QCollatorSortKey> key;
         quint32 rank = 0; // equal strings (by the comparison) share a rank
     };
+    static constexpr qsizetype sortPrefixLength = 1024;
 
     struct Entry {
         Poem* poem = nullptr;
         bool dirty = true;
 
-        // Search keys (SearchFolding); empty for an absent attribute.
+        // Search keys (SearchFolding); empty for an absent attribute. Once in a snapshot they
+        // are views into its search blocks (keysInBlocks), so that each key is held once.
+        bool keysInBlocks = false;
+        quint64 snapshot = 0; // the last snapshot the entry was part of
         QByteArray foldedTitle;
         QByteArray foldedTitleNormalized;
         QByteArray foldedText;
@@ -56,9 +64,9 @@ public:
         const OrderKey* categoryKeyOrder = nullptr;
         const OrderKey* titleSortKeyOrder = nullptr;
 
-        // The row texts that do not depend on the interface language.
+        // The row texts that do not depend on the interface language (the excerpt is made
+        // with the row, when the row is first asked for).
         QString rowTitle;
-        QString excerpt; // empty: the poem has no text and shows the placeholder
         std::optional<QDateTime> dateValue;
         // The finished row, valid for rowStamp.
         PoemRow row;
@@ -121,8 +129,15 @@ public:
 
     // The texts rows are made with from now on.
     void setRowTexts(const RowTexts& texts);
-    // The entry's row (cached until the poem, its object ID or the row texts change).
+    // The entry's row (cached until the poem, its object ID or the row texts change). The row
+    // of a poem destroyed since stays as it was last made.
     const PoemRow& row(Entry& entry);
+    // The object ID of an entry's poem without making its row.
+    static ObjectID objectID(const Entry& entry);
+
+    // Starts making the collation keys of the sort strings met since the last call on worker
+    // threads; the next order that needs them takes them over (or waits for them).
+    void prepareOrderKeys();
 
     static Filter makeFilter(const QString& searchText, SearchMode mode,
                              const std::optional<QString>& category, SidebarScope scope);
@@ -137,9 +152,14 @@ private:
     struct SearchBlock {
         QByteArray bytes;
         std::vector<qsizetype> starts; // entry i: bytes[starts[i] .. starts[i + 1] - 1)
+        // Copies the field of every entry into a new block and makes the entries' fields views
+        // into it.
         void build(const QList<Entry*>& entries, QByteArray Entry::*field);
-        // Sets hits[i] for every entry whose field contains the needle.
+        // Sets hits[i] for every entry whose field contains the needle; a large block is
+        // searched in parts on worker threads.
         void search(const QByteArray& needle, std::vector<char>& hits) const;
+        // The same for the entries first .. last - 1.
+        void searchRange(const QByteArray& needle, size_t first, size_t last, std::vector<char>& hits) const;
     };
 
     Entry& entryFor(Poem* poem);
@@ -147,6 +167,10 @@ private:
     const OrderKey* orderKey(const QString& text);
     quint32 categoryIdFor(const QString& comparableKey);
     void ensureRanks();
+    void takeOrderKeys();
+    // The entries of the snapshot (positions) in the whole order of a sort mode, made once per
+    // snapshot and ranks.
+    const std::vector<quint32>& snapshotOrder(PoemSortMode mode);
     void rebuildSnapshot(const QList<Poem*>& poems);
 
     QCollator m_collator;
@@ -158,6 +182,10 @@ private:
     std::vector<std::unique_ptr<OrderKey>> m_orderKeyStore;
     std::vector<OrderKey*> m_sortedOrderKeys;
     std::vector<OrderKey*> m_newOrderKeys;
+    // Keys being made on worker threads, with the keys they are for.
+    std::vector<OrderKey*> m_pendingOrderKeys;
+    std::vector<std::future<std::vector<QCollatorSortKey>>> m_pendingJobs;
+    quint64 m_ranksGeneration = 0; // grows whenever ranks change
 
     QHash<QString, quint32> m_categoryIds;
 
@@ -177,6 +205,17 @@ private:
     SearchBlock m_titleKeys;
     SearchBlock m_texts;
     SearchBlock m_categories;
+    // Whole-snapshot orders by sort mode, with the snapshot and ranks they were made for.
+    struct CachedOrder {
+        std::vector<quint32> positions;
+        quint64 snapshot = 0;
+        quint64 ranks = 0;
+    };
+    CachedOrder m_orders[5];
+    quint64 m_snapshotCount = 0;
+    // Entries of poems destroyed: kept until no row list made before can still name them.
+    std::vector<std::unique_ptr<Entry>> m_dying;
+    std::vector<std::unique_ptr<Entry>> m_dead;
 
     // Row texts in use and their stamp.
     RowTexts m_rowTexts;
@@ -184,4 +223,58 @@ private:
     quint64 m_rowStamp = 0;
 
     QObject m_receiver; // owns the connections to the poems' change signals
+};
+
+// The rows of a list reload as the list and the window read them: the entries in their order,
+// each row made when first asked for (and then kept with the entry). Cheap to copy.
+class PoemRowList {
+public:
+    PoemRowList() = default;
+    PoemRowList(PoemSearchIndex* index, QList<PoemSearchIndex::Entry*> entries)
+        : m_index(index)
+        , m_entries(std::move(entries))
+    {
+    }
+
+    qsizetype size() const { return m_entries.size(); }
+    qsizetype count() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const PoemRow& at(qsizetype i) const { return m_index->row(*m_entries.at(i)); }
+    const PoemRow& operator[](qsizetype i) const { return at(i); }
+    PoemRow value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : PoemRow(); }
+    ObjectID objectIDAt(qsizetype i) const { return PoemSearchIndex::objectID(*m_entries.at(i)); }
+    const QList<PoemSearchIndex::Entry*>& entries() const { return m_entries; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PoemRow;
+        using difference_type = qsizetype;
+        using pointer = const PoemRow*;
+        using reference = const PoemRow&;
+        const_iterator(const PoemRowList* list, qsizetype i)
+            : m_list(list)
+            , m_i(i)
+        {
+        }
+        reference operator*() const { return m_list->at(m_i); }
+        pointer operator->() const { return &m_list->at(m_i); }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const PoemRowList* m_list;
+        qsizetype m_i;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    PoemSearchIndex* m_index = nullptr;
+    QList<PoemSearchIndex::Entry*> m_entries;
 };

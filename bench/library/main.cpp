@@ -1,13 +1,23 @@
-// The library list over 20,000 poems: for every search mode with a three-letter query and every
-// sort order, (a) the filter-and-order step alone and (b) the whole reloadRows(), with SQLite
-// doing the same filter and order on the same data in this process as the peer of (a).
+// The library list at 100,000 poems (one in twenty with 50 KB of rich text), as a person meets it:
 //
+// 1. Start: a fresh process opens the stored archive, makes the first list (reloadRows()) and
+//    shows it in a list view with the card delegate, to the first painted frame. The archive
+//    is written by a child process first, so the memory figures are those of a start alone:
+//    resident size after the first list and its peak (goal: first list within 1 s, < 400 MB).
+// 2. For every search mode with a three-letter query and every sort order, (a) the filter-and-
+//    order step alone, with SQLite doing the same filter and order on the same data in this
+//    process as its peer (bound parameters, in memory), and (b) the whole reloadRows() (goal:
+//    at most 16 ms, one frame at 60 Hz, in the worst case). Both sides must return the same
+//    poems in the same order; the program checks that for every case.
+// 3. One poem with a 50 MB title among them (what a CSV with an unterminated quote gives):
+//    start, painting its card (scrolling past it) and selecting it (the plain detail pane).
+//
+// Every figure is the median of the repetitions (at least 3).
 // The SQLite table holds what the list's index holds: the folded search keys of each poem
 // (the same folding, as UTF-8 blobs, searched with instr()) and the collation order of the
-// sorted strings as integer ranks. Both sides must return the same poems in the same order;
-// the program checks that for every case.
+// sorted strings as integer ranks.
 //
-// Run: bench_library [poems] [repetitions]   (defaults 20000 and 25)
+// Run: bench_library [poems] [repetitions]   (defaults 100000 and 5)
 
 #include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
@@ -15,7 +25,10 @@
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
 #include "app/TitleKey.h"
+#include "editor/PoemDetailView.h"
 #include "library/LibraryController.h"
+#include "library/PoemCardDelegate.h"
+#include "library/PoemListModel.h"
 #include "library/PoemSearchIndex.h"
 #include "library/SearchFolding.h"
 
@@ -23,6 +36,11 @@
 #include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPixmap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -30,7 +48,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,7 +83,28 @@ QString randomWords(QRandomGenerator& random, int count)
     return words.join(QLatin1Char(' '));
 }
 
-void fillArchive(ManagedObjectContext& context, int poems)
+// What the kernel reports for this process, in MB: "VmRSS" now, "VmHWM" the peak.
+double processMegabytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QByteArray richText(QRandomGenerator& random)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Georgia;}}\\f0\\fs28 ";
+    while (rtf.size() < 50 * 1024)
+        rtf += randomWords(random, 8).toLatin1() + "\\par\n";
+    return rtf + "}";
+}
+
+void fillArchive(ManagedObjectContext& context, int poems, bool hugeTitle)
 {
     QRandomGenerator random(20240601);
     const QDateTime base(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
@@ -75,6 +117,8 @@ void fillArchive(ManagedObjectContext& context, int poems)
             title += QStringLiteral(" %1").arg(random.bounded(100));
         poem->setTitle(title);
         poem->setTitleNormalized(normalizeTitle(title));
+        if (i % 20 == 7)
+            poem->setRichTextData(richText(random));
         if (random.bounded(20) != 0) {
             QStringList lines;
             const int lineCount = 6 + random.bounded(12);
@@ -93,6 +137,20 @@ void fillArchive(ManagedObjectContext& context, int poems)
         poem->setInPodcast(random.bounded(7) == 0);
         poem->setCreatedAt(base.addSecs(-i * 61));
         poem->setUpdatedAt(base.addSecs(-i * 61 - random.bounded(60)));
+    }
+    if (hugeTitle) {
+        // 50 MB of title: lines of a broken CSV read as one quoted field, the newest poem.
+        QString title;
+        title.reserve(25 * 1024 * 1024);
+        while (title.size() < 25 * 1024 * 1024)
+            title += randomWords(random, 10) + QStringLiteral(";x;y\n");
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(title);
+        poem->setTitleNormalized(normalizeTitle(title));
+        poem->setText(QStringLiteral("Ein Gedicht"));
+        poem->setCreatedAt(base.addSecs(600));
+        poem->setUpdatedAt(base.addSecs(600));
     }
     context.save();
 }
@@ -278,28 +336,101 @@ double medianMicroseconds(int repetitions, F&& run)
     return times[times.size() / 2];
 }
 
+struct StartFigures {
+    double firstListMs = 0;
+    double residentMb = 0;
+    double peakMb = 0;
+};
+
+// Opens the archive, makes the first list and paints it: what a start does before the window
+// shows its list.
+StartFigures startOnce(const QString& storePath, const std::function<void(LibraryController&, QListView&)>& after = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    PersistenceController persistence(storePath);
+    LibraryController library(persistence.container().viewContext());
+    library.reloadRows();
+    QListView view;
+    view.resize(420, 900);
+    view.setSpacing(6);
+    view.setLayoutMode(QListView::Batched);
+    view.setBatchSize(200);
+    PoemListModel model;
+    auto* delegate = new PoemCardDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.setModel(&model);
+    model.setRows(library.rows());
+    view.show();
+    QPixmap frame(view.size());
+    view.render(&frame);
+    StartFigures figures;
+    figures.firstListMs = timer.nsecsElapsed() / 1e6;
+    figures.residentMb = processMegabytes("VmRSS:");
+    figures.peakMb = processMegabytes("VmHWM:");
+    if (after)
+        after(library, view);
+    return figures;
+}
+
+// Writes the archive in a child process (its memory is not ours).
+void writeArchive(const QString& program, const QString& path, int poems, bool hugeTitle)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(program, {QStringLiteral("--fill"), path, QString::number(poems), hugeTitle ? "huge" : "plain"});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "Writing the archive failed\n");
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // Never the user's settings or screen.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
     QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
-    const int poemCount = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 25;
+    if (argc == 5 && QByteArray(argv[1]) == "--fill") {
+        PersistenceController persistence(QString::fromLocal8Bit(argv[2]));
+        fillArchive(persistence.container().viewContext(), std::atoi(argv[3]), QByteArray(argv[4]) == "huge");
+        return 0;
+    }
+    const int poemCount = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int repetitions = std::max(3, argc > 2 ? std::atoi(argv[2]) : 5);
+    const QString program = QCoreApplication::applicationFilePath();
 
-    PersistenceController persistence(true);
-    ManagedObjectContext& context = persistence.container().viewContext();
+    // 1. Start.
+    QTemporaryDir stores;
+    const QString storePath = stores.filePath(QStringLiteral("archive.sqlite"));
     QElapsedTimer timer;
     timer.start();
-    fillArchive(context, poemCount);
-    std::printf("%d poems stored in %.0f ms\n", poemCount, timer.nsecsElapsed() / 1e6);
+    writeArchive(program, storePath, poemCount, false);
+    std::printf("%d poems stored in %.0f ms (child process)\n", poemCount, timer.nsecsElapsed() / 1e6);
+    std::vector<double> starts;
+    StartFigures first;
+    for (int i = 0; i < 3; ++i) {
+        const StartFigures f = startOnce(storePath);
+        if (i == 0)
+            first = f;
+        starts.push_back(f.firstListMs);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::printf("start to the first painted list: median %.0f ms of 3 (goal < 1000 ms)\n", starts[1]);
+    std::printf("memory after the first start: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n\n", first.residentMb,
+                first.peakMb);
+
+    PersistenceController persistence(storePath);
+    ManagedObjectContext& context = persistence.container().viewContext();
 
     FetchRequest request = Poem::fetchRequest();
     request.predicate = PoemPredicates::inArchive();
@@ -309,9 +440,9 @@ int main(int argc, char* argv[])
     LibraryController library(context);
     timer.restart();
     library.reloadRows();
-    std::printf("first reloadRows() (derives every poem's search keys): %.1f ms\n\n", timer.nsecsElapsed() / 1e6);
+    std::printf("first reloadRows() in the bench process: %.1f ms\n\n", timer.nsecsElapsed() / 1e6);
 
-    PoemSearchIndex index;
+PoemSearchIndex index;
     index.update(newestFirst);
     timer.restart();
     SqlitePeer sqlite(newestFirst);
@@ -328,7 +459,8 @@ int main(int argc, char* argv[])
                             {SearchMode::text, QStringLiteral("ein")},
                             {SearchMode::category, QStringLiteral("tur")},
                             {SearchMode::all, QStringLiteral("ach")},
-                            {SearchMode::title, QStringLiteral("übe")}};
+                            {SearchMode::title, QStringLiteral("übe")},
+                            {SearchMode::all, QStringLiteral("qxz")}}; // found nowhere: every key is read
 
     std::printf("%-10s %-6s %-18s %7s | %10s %10s %6s | %12s\n", "mode", "query", "order", "rows", "(a) ours",
                 "SQLite", "ratio", "(b) reload");
@@ -378,7 +510,44 @@ int main(int argc, char* argv[])
                     size_t(library.rows().size()), "", reloadUs / 1000.0);
     }
     std::printf("\nworst ratio ours/SQLite (a): %.2f (goal <= 1)\n", worstRatio);
-    std::printf("worst reloadRows() (b): %.2f ms (goal < 30 ms)\n", worstReload / 1000.0);
-    std::printf("same rows in the same order as SQLite: %s\n", allEqual ? "yes" : "NO");
+    std::printf("worst reloadRows() (b): %.2f ms (goal <= 16 ms)\n", worstReload / 1000.0);
+    std::printf("same rows in the same order as SQLite: %s\n\n", allEqual ? "yes" : "NO");
+
+    // 3. One poem with a 50 MB title.
+    const QString hugePath = stores.filePath(QStringLiteral("huge.sqlite"));
+    writeArchive(program, hugePath, poemCount, true);
+    std::vector<double> hugeStarts;
+    std::vector<double> paints;
+    std::vector<double> selects;
+    for (int i = 0; i < 3; ++i) {
+        const StartFigures f = startOnce(hugePath, [&](LibraryController& controller, QListView& view) {
+            // The huge poem is the newest: its card is the first. Scrolling past it repaints it.
+            QPixmap frame(view.size());
+            QElapsedTimer t;
+            t.start();
+            for (int k = 0; k < 3; ++k) {
+                view.scrollTo(view.model()->index(0, 0));
+                view.viewport()->update();
+                view.render(&frame);
+            }
+            paints.push_back(t.nsecsElapsed() / 3e6);
+            t.restart();
+            controller.selectPoem(controller.rows().at(0).objectID);
+            Poem* poem = controller.context().existingObject(controller.rows().at(0).objectID);
+            PoemDetailPane::Inputs inputs;
+            inputs.poem = poem;
+            std::unique_ptr<PoemDetailPane> pane(PoemDetailView::factory()(inputs, nullptr));
+            pane->resize(700, 900);
+            pane->show();
+            QPixmap paneFrame(pane->size());
+            pane->render(&paneFrame);
+            selects.push_back(t.nsecsElapsed() / 1e6);
+        });
+        hugeStarts.push_back(f.firstListMs);
+    }
+    for (auto* v : {&hugeStarts, &paints, &selects})
+        std::sort(v->begin(), v->end());
+    std::printf("with a 50 MB title: start %.0f ms, painting its card %.1f ms, selecting it %.0f ms (medians of 3)\n",
+                hugeStarts[1], paints[1], selects[1]);
     return allEqual ? 0 : 1;
 }

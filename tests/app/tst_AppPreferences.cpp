@@ -101,6 +101,7 @@ void AppPreferencesTest::normalizedCategories_data()
     QTest::newRow("numbers by value") << QStringList{"Gedicht 10", "Gedicht 2"} << QStringList{"Gedicht 2", "Gedicht 10"};
     QTest::newRow("case-insensitive order") << QStringList{"natur", "Abschied", "humor"}
                                             << QStringList{"Abschied", "humor", "natur"};
+    QTest::newRow("sharp s equals ss") << QStringList{"Straße", "STRASSE", "strasse"} << QStringList{"Straße"};
     QTest::newRow("line breaks and blanks only") << QStringList{"\n", " \t "} << QStringList{};
 }
 
@@ -120,6 +121,8 @@ void AppPreferencesTest::renameCategory_data()
     QTest::addColumn<QStringList>("after");
     QTest::newRow("merge into existing form") << QStringList{"Liebe", "Natur"} << "Liebe" << "natur" << true
                                               << QStringList{"Natur"};
+    QTest::newRow("sharp s matches ss") << QStringList{"Strasse", "Natur"} << "Straße" << "Gassen" << true
+                                        << QStringList{"Gassen", "Natur"};
     QTest::newRow("case change replaces") << QStringList{"liebe"} << "liebe" << "Liebe" << true << QStringList{"Liebe"};
     QTest::newRow("unknown old name adds") << QStringList{"Natur"} << "Humor" << "Glaube" << true
                                            << QStringList{"Glaube", "Natur"};

@@ -1,6 +1,8 @@
 // Runs before main() in every test program: HOME and the XDG data, config and cache folders
 // point into a fresh temporary folder that is removed at exit, so that tests never touch the
-// user's settings or archive and test programs can run in parallel.
+// user's settings or archive and test programs can run in parallel. The locale is pinned to
+// C.UTF-8 (Qt reads LC_ALL, LC_* and LANG for the system locale), so dates, numbers and the
+// collation order come out the same whatever language the machine running the tests has.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,9 @@ public:
         set("XDG_DATA_HOME", QStringLiteral("data"));
         set("XDG_CONFIG_HOME", QStringLiteral("config"));
         set("XDG_CACHE_HOME", QStringLiteral("cache"));
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LC_TIME", "LC_NUMERIC", "LC_COLLATE", "LANG"})
+            qputenv(variable, "C.UTF-8");
+        qunsetenv("LANGUAGE");
     }
 
 private:

@@ -1,0 +1,116 @@
+// The list's index with titles, texts and categories of any length, and its collation order
+// when the keys are made on worker threads.
+#include "LibraryTestArchive.h"
+
+#include "library/PoemSearchIndex.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <random>
+
+class PoemSearchIndexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void longValuesAreSearchedWhole_data();
+    void longValuesAreSearchedWhole();
+    void titleOrderOfManyPoems();
+    void poemLeavingAndReturningIsFound();
+};
+
+void PoemSearchIndexTest::longValuesAreSearchedWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<SearchMode>("mode");
+    QTest::newRow("title") << "title" << SearchMode::title;
+    QTest::newRow("text") << "text" << SearchMode::text;
+    QTest::newRow("category") << "category" << SearchMode::category;
+    QTest::newRow("all, in the text") << "text" << SearchMode::all;
+}
+
+void PoemSearchIndexTest::longValuesAreSearchedWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(SearchMode, mode);
+    // 9 MB (searched in parts), the word to find at its very end.
+    const QString huge = QStringLiteral("Zeile; mit \"Quote\n").repeated(500000) + QStringLiteral("Schlußwort");
+    LibraryTestArchive archive;
+    PoemSpec spec{.title = QStringLiteral("Kurz"), .text = QStringLiteral("Text"), .category = QStringLiteral("Natur")};
+    (field == "title" ? spec.title : field == "text" ? spec.text : spec.category) = huge;
+    archive.add(spec);
+    archive.add({.title = QStringLiteral("Anderes"), .text = QStringLiteral("Text"), .category = QStringLiteral("Natur")});
+    archive.save();
+
+    auto library = archive.controller();
+    library->setSearchMode(mode);
+    library->setSearchText(QStringLiteral("SCHLUSSWORT"));
+    QCOMPARE(library->rows().size(), 1);
+    const PoemRow& row = library->rows().at(0);
+    if (field == "title")
+        QVERIFY(row.title.size() == huge.size() && row.title.endsWith(QStringLiteral("Schlußwort")));
+    else if (field == "category")
+        QCOMPARE(row.category, huge.trimmed());
+    else
+        QVERIFY(row.excerpt.endsWith(QStringLiteral("..."))); // cut for the card, not in the store
+    library->setSearchText(QStringLiteral("Schlusswort x"));
+    QVERIFY(library->rows().isEmpty());
+}
+
+void PoemSearchIndexTest::titleOrderOfManyPoems()
+{
+    // Enough poems for the collation keys to be made in the background.
+    LibraryTestArchive archive;
+    QList<int> numbers;
+    for (int i = 1; i <= 600; ++i)
+        numbers << i;
+    std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+    for (const int n : numbers)
+        archive.add({.title = QStringLiteral("Gedicht %1").arg(n)});
+    archive.add({.title = QStringLiteral("Ährenfeld")});
+    archive.add({.title = QStringLiteral("zuletzt")});
+    archive.save();
+
+    auto library = archive.controller();
+    library->setSortMode(PoemSortMode::title);
+    QStringList expected{QStringLiteral("Ährenfeld")};
+    for (int i = 1; i <= 600; ++i)
+        expected << QStringLiteral("Gedicht %1").arg(i);
+    expected << QStringLiteral("zuletzt");
+    QCOMPARE(rowTitles(*library), expected);
+
+    // A search keeps the order.
+    library->setSearchText(QStringLiteral("dicht 5"));
+    QCOMPARE(rowTitles(*library).first(), QStringLiteral("Gedicht 5"));
+    QCOMPARE(rowTitles(*library).last(), QStringLiteral("Gedicht 599"));
+}
+
+void PoemSearchIndexTest::poemLeavingAndReturningIsFound()
+{
+    // A poem leaves the list (trash), the others change, and it comes back: its keys survive.
+    LibraryTestArchive archive;
+    Poem* wanderer = archive.add({.title = QStringLiteral("Wanderer"), .text = QStringLiteral("über Berge")});
+    Poem* other = archive.add({.title = QStringLiteral("Heimkehr"), .text = QStringLiteral("am Ufer")});
+    archive.save();
+    auto library = archive.controller();
+    library->setSearchMode(SearchMode::all);
+    library->setSearchText(QStringLiteral("berge"));
+    QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Wanderer")});
+
+    library->moveToTrash(*wanderer);
+    QVERIFY(library->rows().isEmpty());
+    other->setText(QStringLiteral("über Berge zurück"));
+    archive.save();
+    library->reloadRows();
+    QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Heimkehr")});
+
+    wanderer->setDeletedAt(std::nullopt);
+    archive.save();
+    library->reloadRows();
+    QCOMPARE(rowTitles(*library).size(), 2);
+    library->setSearchText(QStringLiteral("wander"));
+    QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Wanderer")});
+}
+
+QTEST_MAIN(PoemSearchIndexTest)
+#include "tst_PoemSearchIndex.moc"
