@@ -92,17 +92,33 @@ QList<TextMatcher::Range> TextMatcher::matches(const QString& text) const
 
 std::optional<TextMatcher::Range> TextMatcher::find(const QString& text, int from, bool backwards) const
 {
-    const QList<Range> all = allMatches(text);
-    if (backwards) {
-        for (auto it = all.crbegin(); it != all.crend(); ++it) {
-            if (it->location + it->length <= from)
-                return *it;
-        }
+    // Every start position counts here, so a match that overlaps an earlier one is found too.
+    if (m_term.isEmpty() || text.isEmpty())
         return std::nullopt;
+    const Folded folded = fold(text);
+    const qsizetype n = folded.text.size();
+    std::optional<Range> last;
+    qsizetype at = 0;
+    if (!backwards) {
+        while (at < n && folded.origin[size_t(at)] < from)
+            ++at;
     }
-    for (const Range& r : all) {
-        if (r.location >= from)
-            return r;
+    while (at < n) {
+        at = folded.text.indexOf(m_term, at);
+        if (at < 0)
+            break;
+        const qsizetype end = at + m_term.size();
+        if (folded.startsChar[size_t(at)] && (end >= n || folded.startsChar[size_t(end)])) {
+            const int location = folded.origin[size_t(at)];
+            const int endInText = end < n ? folded.origin[size_t(end)] : int(text.size());
+            const Range range{location, endInText - location};
+            if (!backwards)
+                return range;
+            if (endInText > from)
+                break;
+            last = range;
+        }
+        ++at;
     }
-    return std::nullopt;
+    return last;
 }
