@@ -80,7 +80,7 @@ public:
     // Replaces every match (collected first, never overlapping) as one undo step; the count.
     static int replaceAll(const QString& term, const QString& replacement);
     // The format inserted text takes over from the first character of `range`: its own
-    // attributes, with the editor font at 17 points when it has no font. No colour is added,
+    // attributes, with the editor family and 17 points where it names none. No colour is added,
     // so unformatted text keeps following the view's appearance.
     static QTextCharFormat replacementAttributes(int rangeStart, const QTextEdit& view);
 

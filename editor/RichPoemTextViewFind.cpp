@@ -39,10 +39,12 @@ QTextCharFormat RichPoemTextView::replacementAttributes(int rangeStart, const QT
     QTextCursor cursor(const_cast<QTextDocument*>(document));
     cursor.setPosition(index + 1);
     QTextCharFormat format = cursor.charFormat();
-    if (!format.hasProperty(QTextFormat::FontFamilies) && !format.hasProperty(QTextFormat::FontFamily)
-        && !format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize)) {
-        format.merge(defaultTypingAttributes());
-    }
+    // Only the family and the size are added: weight, slant and the rest stay the match's own.
+    const QTextCharFormat fallback = defaultTypingAttributes();
+    if (!format.hasProperty(QTextFormat::FontFamilies) && !format.hasProperty(QTextFormat::FontFamily))
+        format.setProperty(QTextFormat::FontFamilies, fallback.property(QTextFormat::FontFamilies));
+    if (!format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize))
+        format.setFontPointSize(fallback.fontPointSize());
     return format;
 }
 
