@@ -82,6 +82,9 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    // A click on a toolbar, header or find-bar button (which take no focus) would otherwise hand
+    // the focus to the scroll area and take it from the editor.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
