@@ -18,6 +18,7 @@
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -75,6 +77,8 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_poem(inputs.poem)
     , m_textHighlight(inputs.textHighlight)
     , m_saveStatus(L10n::localized(QStringLiteral("Gespeichert")))
+    , m_isWriterToolbarHidden(UserDefaults::boolean(QString::fromLatin1(writerToolsHiddenKey)).value_or(false))
+    , m_isWriterNotesVisible(UserDefaults::boolean(QString::fromLatin1(writerNotesVisibleKey)).value_or(true))
 {
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -101,6 +105,13 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
 
     buildHeader();
+    // Escape ends writing ("Fertig") while writer mode is on.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_isFocusMode)
+            finishWriting();
+    });
     buildMetaPanel();
     buildTextPanel();
     m_columnLayout->addWidget(m_header);
@@ -161,7 +172,12 @@ void PoemDetailView::buildHeader()
     };
     actions.done = [this] { finishWriting(); };
     actions.titleEdited = [this](const QString& text) { setTitle(text); };
+    actions.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
+    actions.toggleNotes = [this] { setWriterNotesVisible(!m_isWriterNotesVisible); };
+    actions.toggleTools = [this] { setWriterToolbarHidden(!m_isWriterToolbarHidden); };
+    actions.toggleFullScreen = [] { toggleFullScreen(); };
     m_header = new DetailHeaderBar(actions, m_column);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
 }
 
 void PoemDetailView::buildMetaPanel()
@@ -728,12 +744,16 @@ void PoemDetailView::setShowFindReplace(bool show)
 void PoemDetailView::setWriterToolbarHidden(bool hidden)
 {
     m_isWriterToolbarHidden = hidden;
+    UserDefaults::setValue(QString::fromLatin1(writerToolsHiddenKey), hidden);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
     applyModes();
 }
 
 void PoemDetailView::setWriterNotesVisible(bool visible)
 {
     m_isWriterNotesVisible = visible;
+    UserDefaults::setValue(QString::fromLatin1(writerNotesVisibleKey), visible);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
     applyModes();
 }
 
@@ -742,6 +762,17 @@ void PoemDetailView::backToList()
     setFocusMode(false);
     if (m_inputs.onBackToList)
         m_inputs.onBackToList();
+}
+
+void PoemDetailView::toggleFullScreen()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
 }
 
 void PoemDetailView::finishWriting()

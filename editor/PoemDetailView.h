@@ -78,6 +78,11 @@ public:
     bool isWriterNotesVisible() const { return m_isWriterNotesVisible; }
     void setWriterNotesVisible(bool visible);
     static constexpr double panelCornerRadius = 8;
+    // The writer's two switches are kept in the settings under these keys.
+    static constexpr const char* writerNotesVisibleKey = "writerNotesVisible";
+    static constexpr const char* writerToolsHiddenKey = "writerToolbarHidden";
+    // Toggles full screen of the active window; nothing without one.
+    static void toggleFullScreen();
 
     // Saving.
     void touchAndSave(bool updateList);

@@ -25,6 +25,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("italic"), QStringLiteral("format-text-italic-symbolic")},
         {QStringLiteral("underline"), QStringLiteral("format-text-underline-symbolic")},
         {QStringLiteral("paintbrush"), QStringLiteral("applications-graphics-symbolic")},
+        {QStringLiteral("printer"), QStringLiteral("printer-symbolic")},
         {QStringLiteral("checkmark.seal"), QStringLiteral("emblem-default-symbolic")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("emblem-default-symbolic")},
         {QStringLiteral("chevron.down"), QStringLiteral("go-down-symbolic")},
