@@ -2,6 +2,7 @@
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
+#include "editor/DetailHeaderBar.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/FormattingToolbar.h"
 #include "editor/PoemDetailView.h"
@@ -132,6 +133,11 @@ private slots:
     void rhymeAddresses();
     void rhymePrompt_data();
     void rhymePrompt();
+    void headerAtEachWidth_data();
+    void headerAtEachWidth();
+    void writerModeLeftEachWay_data();
+    void writerModeLeftEachWay();
+    void writerSwitchesAreKept();
 };
 
 void tst_PoemDetailViewTools::init()
@@ -140,6 +146,8 @@ void tst_PoemDetailViewTools::init()
     UserDefaults::remove(QStringLiteral("poemFooterAuthor"));
     UserDefaults::remove(QStringLiteral("poemFooterPlace"));
     UserDefaults::remove(QStringLiteral("defaultRhymeProvider"));
+    UserDefaults::remove(QString::fromLatin1(PoemDetailView::writerNotesVisibleKey));
+    UserDefaults::remove(QString::fromLatin1(PoemDetailView::writerToolsHiddenKey));
 }
 
 void tst_PoemDetailViewTools::toolbarAtEachWidth_data()
@@ -509,6 +517,127 @@ void tst_PoemDetailViewTools::rhymePrompt()
         QVERIFY(f.workspace->opened.isEmpty());
     else
         QCOMPARE(f.workspace->opened, QList<QUrl>{QUrl(address)});
+}
+
+void tst_PoemDetailViewTools::headerAtEachWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("controls"); // accessible names of the visible row's controls
+    const QStringList full{QStringLiteral("Liste"), QStringLiteral("Exportieren..."), QStringLiteral("Duplizieren"),
+                           QStringLiteral("Text importieren…"), QStringLiteral("Reime…"), QStringLiteral("Writer"),
+                           QStringLiteral("Bearbeiten"), QStringLiteral("In Papierkorb")};
+    const QStringList compact{QStringLiteral("Liste"), QStringLiteral("Exportieren"), QStringLiteral("Reime…"),
+                              QStringLiteral("Writer"), QStringLiteral("Bearbeiten"), QStringLiteral("Weitere Werkzeuge")};
+    const QStringList minimal{QStringLiteral("Liste"), QStringLiteral("Writer"), QStringLiteral("Bearbeiten"),
+                              QStringLiteral("Weitere Werkzeuge")};
+    const QStringList writer{QStringLiteral("Liste"), QStringLiteral("Exportieren"), QStringLiteral("Drucken"),
+                             QStringLiteral("Vollbild"), QStringLiteral("Notizen ausblenden"),
+                             QStringLiteral("Werkzeuge ausblenden"), QStringLiteral("Reime…"), QStringLiteral("Fertig")};
+    QStringList writerCompact = writer;
+    writerCompact.removeAll(QStringLiteral("Drucken"));
+    QTest::newRow("699") << 699 << false << "minimalDetailHeaderBar" << minimal;
+    QTest::newRow("700") << 700 << false << "compactDetailHeaderBar" << compact;
+    QTest::newRow("939") << 939 << false << "compactDetailHeaderBar" << compact;
+    QTest::newRow("940") << 940 << false << "fullDetailHeaderBar" << full;
+    QTest::newRow("writer 1119") << 1119 << true << "compactWriterHeaderContent" << writerCompact;
+    QTest::newRow("writer 1120") << 1120 << true << "fullWriterHeaderContent" << writer;
+}
+
+void tst_PoemDetailViewTools::headerAtEachWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, writer);
+    QFETCH(QString, row);
+    QFETCH(QStringList, controls);
+    Fixture f(QStringLiteral("Mond"));
+    f.pane->setFocusMode(writer);
+    f.pane->resize(width, 900);
+    QApplication::processEvents();
+    DetailHeaderBar* header = f.pane->headerBar();
+    QCOMPARE(header->currentRow()->objectName(), row);
+    QStringList shown;
+    for (QToolButton* button : header->currentRow()->findChildren<QToolButton*>()) {
+        if (button->isVisible()) {
+            shown << button->accessibleName();
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        }
+    }
+    QCOMPARE(shown, controls);
+    // Editing on: the narrow bars' edit toggle is on; the title field only in writer mode.
+    QVERIFY(header->editButton()->isChecked());
+    QCOMPARE(header->writerTitleField()->isVisible(), writer);
+}
+
+void tst_PoemDetailViewTools::writerModeLeftEachWay_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("editingAfter");
+    QTest::addColumn<int>("backs");
+    QTest::newRow("Fertig, full") << 1400 << "Fertig" << false << 0;
+    QTest::newRow("Fertig, compact") << 900 << "Fertig" << false << 0;
+    QTest::newRow("Escape") << 1400 << "Escape" << false << 0;
+    QTest::newRow("Liste, full") << 1400 << "Liste" << true << 1;
+    QTest::newRow("Liste, compact") << 900 << "Liste" << true << 1;
+}
+
+void tst_PoemDetailViewTools::writerModeLeftEachWay()
+{
+    QFETCH(int, width);
+    QFETCH(QString, how);
+    QFETCH(bool, editingAfter);
+    QFETCH(int, backs);
+    Fixture f(QStringLiteral("Mond"));
+    int backCalls = 0;
+    PoemDetailPane::Inputs inputs;
+    inputs.poem = f.poem;
+    inputs.onBackToList = [&backCalls] { ++backCalls; };
+    PoemDetailView pane(inputs);
+    pane.resize(width, 900);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    // Entering: the header's "Writer" toggle turns editing on and focuses the text.
+    QTest::mouseClick(pane.headerBar()->writerButton(), Qt::LeftButton);
+    QVERIFY(pane.isFocusMode() && pane.isEditing());
+    QVERIFY(!pane.metaPanel()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.editor()));
+    if (how == QLatin1String("Escape"))
+        QTest::keyClick(pane.editor(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(pane.headerBar()->control(how), Qt::LeftButton);
+    QVERIFY(!pane.isFocusMode());
+    QCOMPARE(pane.isEditing(), editingAfter);
+    QCOMPARE(backCalls, backs);
+    QVERIFY(pane.metaPanel()->isVisible());
+}
+
+void tst_PoemDetailViewTools::writerSwitchesAreKept()
+{
+    {
+        Fixture f(QStringLiteral("Mond"));
+        f.pane->resize(1400, 900);
+        f.pane->setFocusMode(true);
+        QApplication::processEvents();
+        QVERIFY(f.pane->notesPanel()->isVisible());
+        QVERIFY(f.pane->formattingToolbar());
+        QTest::mouseClick(f.pane->headerBar()->control(QStringLiteral("Notizen ausblenden")), Qt::LeftButton);
+        QTest::mouseClick(f.pane->headerBar()->control(QStringLiteral("Werkzeuge ausblenden")), Qt::LeftButton);
+        QVERIFY(!f.pane->notesPanel()->isVisible());
+        QVERIFY(!f.pane->formattingToolbar());
+        QVERIFY(f.pane->headerBar()->control(QStringLiteral("Notizen anzeigen")));
+        QVERIFY(f.pane->headerBar()->control(QStringLiteral("Werkzeuge anzeigen")));
+    }
+    // A new pane (and the next start) shows them as they were left.
+    Fixture f(QStringLiteral("Mond"));
+    f.pane->resize(1400, 900);
+    f.pane->setFocusMode(true);
+    QApplication::processEvents();
+    QVERIFY(!f.pane->isWriterNotesVisible());
+    QVERIFY(f.pane->isWriterToolbarHidden());
+    QVERIFY(!f.pane->notesPanel()->isVisible());
+    QVERIFY(f.pane->headerBar()->control(QStringLiteral("Werkzeuge anzeigen")));
 }
 
 QTEST_MAIN(tst_PoemDetailViewTools)
