@@ -27,25 +27,32 @@ void replaceRange(QTextCursor& cursor, int start, int length, const QString& rep
     cursor.insertText(replacement, format);
 }
 
-} // namespace
 
-QTextCharFormat RichPoemTextView::replacementAttributes(int rangeStart, const QTextEdit& view)
+// The format for text replacing the match at `start`; `fallback` gives the family and size
+// where the match names none.
+QTextCharFormat replacementFormat(int start, const QTextEdit& view, const QTextCharFormat& fallback)
 {
     const QTextDocument* document = view.document();
     const int length = document->characterCount() - 1;
     if (length <= 0)
         return view.currentCharFormat();
-    const int index = std::clamp(rangeStart, 0, length - 1);
+    const int index = std::clamp(start, 0, length - 1);
     QTextCursor cursor(const_cast<QTextDocument*>(document));
     cursor.setPosition(index + 1);
     QTextCharFormat format = cursor.charFormat();
     // Only the family and the size are added: weight, slant and the rest stay the match's own.
-    const QTextCharFormat fallback = defaultTypingAttributes();
     if (!format.hasProperty(QTextFormat::FontFamilies) && !format.hasProperty(QTextFormat::FontFamily))
         format.setProperty(QTextFormat::FontFamilies, fallback.property(QTextFormat::FontFamilies));
     if (!format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize))
         format.setFontPointSize(fallback.fontPointSize());
     return format;
+}
+
+} // namespace
+
+QTextCharFormat RichPoemTextView::replacementAttributes(int rangeStart, const QTextEdit& view)
+{
+    return replacementFormat(rangeStart, view, defaultTypingAttributes());
 }
 
 bool RichPoemTextView::find(const QString& term, bool backwards)
@@ -125,10 +132,12 @@ int RichPoemTextView::replaceAll(const QString& term, const QString& replacement
         return 0;
     // One edit block: one undo step restores the whole text, one redo brings the replacements
     // back, and the view writes back once.
+    // The editor font is looked up once, not once per match.
+    const QTextCharFormat fallback = defaultTypingAttributes();
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
     for (auto hit = hits.crbegin(); hit != hits.crend(); ++hit)
-        replaceRange(cursor, hit->location, hit->length, replacement, replacementAttributes(hit->location, *view));
+        replaceRange(cursor, hit->location, hit->length, replacement, replacementFormat(hit->location, *view, fallback));
     cursor.endEditBlock();
     return int(hits.size());
 }

@@ -39,11 +39,14 @@ TextMatcher::Folded TextMatcher::fold(const QString& text)
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             width = 2;
         }
-        QString piece;
-        if (c < 0x80) // the common case, without normalisation
-            piece = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        else
-            piece = foldCharacter(c);
+        if (c < 0x80) { // the common case: no normalisation, no temporary string
+            folded.text.append(QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c)));
+            folded.origin.push_back(int(i));
+            folded.startsChar.push_back(true);
+            ++i;
+            continue;
+        }
+        const QString piece = foldCharacter(c);
         for (qsizetype k = 0; k < piece.size(); ++k) {
             folded.text.append(piece.at(k));
             folded.origin.push_back(int(i));
