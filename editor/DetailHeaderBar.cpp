@@ -3,94 +3,269 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
+#include "editor/FormattingToolbar.h"
 #include "platform/SymbolIcons.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <limits>
+
+namespace {
+
+QString text(const char* german)
+{
+    return L10n::localized(QString::fromUtf8(german));
+}
+
+int index(DetailHeaderBar::Kind kind)
+{
+    return int(kind);
+}
+
+} // namespace
 
 DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("detailHeaderBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    auto call = [](const std::function<void()>& f) {
-        return [f] {
-            if (f)
-                f();
-        };
-    };
-    m_back = makeButton(L10n::localized(QStringLiteral("Liste")), QStringLiteral("chevron.left"),
-                        L10n::localized(QStringLiteral("Liste")), call(m_actions.back));
-    row->addWidget(m_back);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
 
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("writerTitleField"));
     m_title->setMaxLength(std::numeric_limits<int>::max());
-    m_title->setPlaceholderText(L10n::localized(QStringLiteral("Titel")));
-    m_title->setFont(EditorFonts::roboto(22, QFont::Medium));
+    m_title->setPlaceholderText(text("Titel"));
+    m_title->setFont(EditorFonts::roboto(14, QFont::Medium));
+    m_title->setFixedWidth(220);
     m_title->setFrame(false);
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& title) {
         if (m_actions.titleEdited)
-            m_actions.titleEdited(text);
+            m_actions.titleEdited(title);
     });
-    row->addWidget(m_title, 1);
-    row->addStretch(1);
 
-    m_edit = makeButton(L10n::localized(QStringLiteral("Bearbeiten")), QStringLiteral("pencil"),
-                        L10n::localized(QStringLiteral("Bearbeiten an/aus")), call(m_actions.toggleEditing));
-    m_edit->setCheckable(true);
-    m_writer = makeButton(QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
-                          L10n::localized(QStringLiteral("Writer-Modus ein/aus")), call(m_actions.toggleWriterMode));
-    m_duplicate = makeButton(L10n::localized(QStringLiteral("Duplizieren")), QStringLiteral("doc.on.doc"),
-                             L10n::localized(QStringLiteral("Gedicht als neue Variante duplizieren")), call(m_actions.duplicate));
-    m_trash = makeButton(L10n::localized(QStringLiteral("In Papierkorb")), QStringLiteral("trash"),
-                         L10n::localized(QStringLiteral("In Papierkorb")), call(m_actions.trash));
-    m_done = makeButton(L10n::localized(QStringLiteral("Fertig")), QString(), L10n::localized(QStringLiteral("Fertig")),
-                        call(m_actions.done));
-    m_export = makeButton(L10n::localized(QStringLiteral("Exportieren")), QStringLiteral("square.and.arrow.up"),
-                          L10n::localized(QStringLiteral("Exportieren")), [] {});
-    auto* menu = new QMenu(m_export);
-    menu->addAction(SymbolIcons::icon(QStringLiteral("doc.text.magnifyingglass")), L10n::localized(QStringLiteral("Druckvorschau")),
-                    this, call(m_actions.printPreview));
-    menu->addAction(SymbolIcons::icon(QStringLiteral("printer")), L10n::localized(QStringLiteral("Drucken")), this, call(m_actions.print));
-    menu->addSeparator();
-    const QList<std::pair<QString, QString>> formats{{QStringLiteral("TXT: Rohtext speichern"), QStringLiteral("doc.plaintext")},
-                                                     {QStringLiteral("DOCX: Word-Dokument"), QStringLiteral("doc.richtext")},
-                                                     {QStringLiteral("PDF: Druckfertig"), QStringLiteral("doc")}};
-    for (int format = 0; format < formats.size(); ++format)
-        menu->addAction(SymbolIcons::icon(formats[format].second), L10n::localized(formats[format].first), this, [this, format] {
-            if (m_actions.exportAs)
-                m_actions.exportAs(format);
-        });
-    m_export->setMenu(menu);
-    m_export->setPopupMode(QToolButton::InstantPopup);
-    m_import = makeButton(L10n::localized(QStringLiteral("Text importieren…")), QStringLiteral("square.and.arrow.down"),
-                          L10n::localized(QStringLiteral("Text importieren…")), call(m_actions.importText));
-    for (QToolButton* button : {m_export, m_import, m_edit, m_writer, m_duplicate, m_trash, m_done})
-        row->addWidget(button);
+    buildFull();
+    buildCompact();
+    buildMinimal();
+    buildWriter(false);
+    buildWriter(true);
+    for (const Row& r : m_rows)
+        stack->addWidget(r.widget);
+
+    QPalette p = palette();
+    const QColor foreground = AppTheme::libraryText();
+    p.setColor(QPalette::Button, AppTheme::libraryCard());
+    p.setColor(QPalette::ButtonText, foreground);
+    p.setColor(QPalette::Text, foreground);
+    p.setColor(QPalette::WindowText, foreground);
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
     applyKind();
 }
 
-QToolButton* DetailHeaderBar::makeButton(const QString& text, const QString& symbol, const QString& help,
-                                         const std::function<void()>& action)
+std::function<void()> DetailHeaderBar::call(const std::function<void()>& action) const
 {
-    auto* button = new QToolButton(this);
-    button->setText(text);
-    button->setToolTip(help);
-    button->setAccessibleName(text);
+    return [action] {
+        if (action)
+            action();
+    };
+}
+
+QToolButton* DetailHeaderBar::button(QWidget* row, const QString& label, const QString& symbol, const QString& help,
+                                     bool titled, std::function<void()> action)
+{
+    auto* b = new QToolButton(row);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setText(label);
+    b->setAccessibleName(label);
+    if (!help.isEmpty())
+        b->setToolTip(help);
     if (!symbol.isEmpty())
-        button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::libraryText()));
-    button->setFont(EditorFonts::roboto(13, QFont::Medium));
-    button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QToolButton::clicked, this, action);
-    return button;
+        b->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
+    b->setToolButtonStyle(titled ? (symbol.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon)
+                                 : Qt::ToolButtonIconOnly);
+    b->setFont(EditorFonts::roboto(12.5, QFont::DemiBold));
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QToolButton::clicked, this, std::move(action));
+    row->layout()->addWidget(b);
+    return b;
+}
+
+QToolButton* DetailHeaderBar::menuButton(QWidget* row, const QString& label, const QString& symbol, const QString& help,
+                                         bool titled, QMenu* menu)
+{
+    QToolButton* b = button(row, label, symbol, help, titled, [] {});
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    return b;
+}
+
+QAction* DetailHeaderBar::addItem(QMenu* menu, const QString& title, const QString& symbol, std::function<void()> action)
+{
+    QAction* item = menu->addAction(title);
+    if (!symbol.isEmpty())
+        item->setIcon(SymbolIcons::icon(symbol));
+    connect(item, &QAction::triggered, this, std::move(action));
+    return item;
+}
+
+QMenu* DetailHeaderBar::exportMenu(QWidget* parent, bool withSymbols)
+{
+    auto* menu = new QMenu(parent);
+    if (withSymbols) {
+        addItem(menu, text("Druckvorschau"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
+        addItem(menu, text("Drucken"), QStringLiteral("printer"), call(m_actions.print));
+        menu->addSeparator();
+    }
+    addItem(menu, text("TXT: Rohtext speichern"), withSymbols ? QStringLiteral("doc.plaintext") : QString(), call(m_actions.exportTxt));
+    addItem(menu, text("DOCX: Word-Dokument"), withSymbols ? QStringLiteral("doc.richtext") : QString(), call(m_actions.exportDocx));
+    addItem(menu, text("PDF: Druckfertig"), withSymbols ? QStringLiteral("doc") : QString(), call(m_actions.exportPdf));
+    return menu;
+}
+
+void DetailHeaderBar::buildFull()
+{
+    Row& r = m_rows[index(Kind::full)];
+    r.widget = new QWidget(this);
+    r.widget->setObjectName(QStringLiteral("fullDetailHeaderBar"));
+    auto* layout = new QHBoxLayout(r.widget);
+    layout->setContentsMargins(2, 0, 2, 2);
+    layout->setSpacing(10);
+    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), QString(), true, call(m_actions.back));
+    layout->addStretch(1);
+    QToolButton* exporting = menuButton(r.widget, text("Exportieren..."), QStringLiteral("square.and.arrow.up"),
+                                        text("Exportieren"), true, exportMenu(r.widget, true));
+    exporting->setFixedSize(134, 30);
+    m_export = exporting;
+    m_duplicate = button(r.widget, text("Duplizieren"), QStringLiteral("doc.on.doc"),
+                         text("Gedicht als neue Variante duplizieren"), true, call(m_actions.duplicate));
+    m_import = button(r.widget, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), QString(), true,
+                      call(m_actions.importText));
+    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(true, m_actions.openRhymeSearch, r.widget));
+    r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
+                      text("Writer-Modus ein/aus"), true, call(m_actions.toggleWriterMode));
+    r.edit = button(r.widget, text("Bearbeiten"), QString(), text("Bearbeiten an/aus"), true, call(m_actions.toggleEditing));
+    r.edit->setCheckable(true);
+    m_trash = button(r.widget, text("In Papierkorb"), QStringLiteral("trash"), QString(), true, call(m_actions.trash));
+}
+
+void DetailHeaderBar::buildCompact()
+{
+    Row& r = m_rows[index(Kind::compact)];
+    r.widget = new QWidget(this);
+    r.widget->setObjectName(QStringLiteral("compactDetailHeaderBar"));
+    auto* layout = new QHBoxLayout(r.widget);
+    layout->setContentsMargins(2, 0, 2, 2);
+    layout->setSpacing(8);
+    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), text("Liste"), false, call(m_actions.back));
+    layout->addSpacing(8);
+    layout->addStretch(1);
+    menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"), text("Exportieren"), false,
+               exportMenu(r.widget, true));
+    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(false, m_actions.openRhymeSearch, r.widget));
+    r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
+                      text("Writer-Modus ein/aus"), false, call(m_actions.toggleWriterMode));
+    r.edit = button(r.widget, text("Bearbeiten"), QStringLiteral("pencil"), text("Bearbeiten an/aus"), false,
+                    call(m_actions.toggleEditing));
+    r.edit->setCheckable(true);
+    auto* tools = new QMenu(r.widget);
+    addItem(tools, text("Duplizieren"), QStringLiteral("doc.on.doc"), call(m_actions.duplicate));
+    addItem(tools, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.importText));
+    tools->addSeparator();
+    addItem(tools, text("In Papierkorb"), QStringLiteral("trash"), call(m_actions.trash));
+    menuButton(r.widget, text("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), text("Weitere Werkzeuge"), false, tools);
+}
+
+void DetailHeaderBar::buildMinimal()
+{
+    Row& r = m_rows[index(Kind::minimal)];
+    r.widget = new QWidget(this);
+    r.widget->setObjectName(QStringLiteral("minimalDetailHeaderBar"));
+    auto* layout = new QHBoxLayout(r.widget);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(6);
+    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), text("Liste"), false, call(m_actions.back));
+    layout->addSpacing(4);
+    layout->addStretch(1);
+    r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
+                      text("Writer-Modus ein/aus"), false, call(m_actions.toggleWriterMode));
+    r.edit = button(r.widget, text("Bearbeiten"), QStringLiteral("pencil"), text("Bearbeiten an/aus"), false,
+                    call(m_actions.toggleEditing));
+    r.edit->setCheckable(true);
+    auto* tools = new QMenu(r.widget);
+    addItem(tools, text("Druckvorschau"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
+    addItem(tools, text("Drucken"), QStringLiteral("printer"), call(m_actions.print));
+    QMenu* exporting = exportMenu(tools, false);
+    exporting->setTitle(text("Exportieren"));
+    tools->addMenu(exporting);
+    tools->addSeparator();
+    addItem(tools, text("Duplizieren"), QStringLiteral("doc.on.doc"), call(m_actions.duplicate));
+    addItem(tools, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.importText));
+    tools->addSeparator();
+    addItem(tools, text("In Papierkorb"), QStringLiteral("trash"), call(m_actions.trash));
+    menuButton(r.widget, text("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), text("Weitere Werkzeuge"), false, tools);
+}
+
+QWidget* DetailHeaderBar::brand(bool compact, QWidget* parent)
+{
+    auto* brand = new QWidget(parent);
+    brand->setObjectName(compact ? QStringLiteral("compactWriterHeaderBrand") : QStringLiteral("writerHeaderBrand"));
+    brand->setAccessibleName(QStringLiteral("quillStead"));
+    auto* layout = new QHBoxLayout(brand);
+    layout->setContentsMargins(compact ? 0 : 2, 0, 0, 0);
+    layout->setSpacing(compact ? 7 : 8);
+    if (!compact) {
+        auto* logo = new QLabel(brand);
+        logo->setPixmap(SymbolIcons::pixmap(QStringLiteral("square.fill"), 24, AppTheme::gold()));
+        layout->addWidget(logo);
+    }
+    auto* name = new QLabel(QStringLiteral("quillStead"), brand);
+    name->setFont(EditorFonts::roboto(compact ? 13.5 : 14, QFont::DemiBold));
+    QPalette p = name->palette();
+    p.setColor(QPalette::WindowText, AppTheme::accent());
+    name->setPalette(p);
+    layout->addWidget(name);
+    // The title field moves to the brand of the writer form shown (applyKind).
+    m_brandLayouts[compact ? 1 : 0] = layout;
+    return brand;
+}
+
+void DetailHeaderBar::buildWriter(bool compact)
+{
+    Row& r = m_rows[index(compact ? Kind::writerCompact : Kind::writer)];
+    r.widget = new QWidget(this);
+    r.widget->setObjectName(compact ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
+    auto* layout = new QHBoxLayout(r.widget);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(compact ? 8 : 10);
+    const bool titled = !compact;
+    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), compact ? text("Liste") : QString(), titled,
+                    call(m_actions.back));
+    layout->addWidget(brand(compact, r.widget));
+    layout->addStretch(1);
+    menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"), compact ? text("Exportieren") : QString(),
+               titled, exportMenu(r.widget, true));
+    if (!compact)
+        button(r.widget, text("Drucken"), QStringLiteral("printer"), QString(), true, call(m_actions.print));
+    button(r.widget, text("Vollbild"), QStringLiteral("arrow.up.left.and.arrow.down.right"), compact ? text("Vollbild") : QString(),
+           titled, call(m_actions.toggleFullScreen));
+    r.notes = button(r.widget, text("Notizen ausblenden"), QStringLiteral("note.text"), QString(), titled, call(m_actions.toggleNotes));
+    r.tools = button(r.widget, text("Werkzeuge ausblenden"), QStringLiteral("eye.slash"), QString(), titled,
+                     call(m_actions.toggleTools));
+    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget));
+    r.done = button(r.widget, text("Fertig"), QStringLiteral("checkmark"), compact ? text("Fertig") : QString(), titled,
+                    call(m_actions.done));
+}
+
+const DetailHeaderBar::Row& DetailHeaderBar::row(Kind kind) const
+{
+    return m_rows[index(kind)];
 }
 
 void DetailHeaderBar::setKind(Kind kind)
@@ -103,36 +278,55 @@ void DetailHeaderBar::setKind(Kind kind)
 
 void DetailHeaderBar::applyKind()
 {
+    for (int i = 0; i < 5; ++i)
+        m_rows[i].widget->setVisible(i == index(m_kind));
+    // New poems open in writer mode with the caret in the title field, so the compact form
+    // keeps the field too, narrower.
     const bool writer = m_kind == Kind::writer || m_kind == Kind::writerCompact;
-    m_title->setVisible(writer);
-    m_done->setVisible(writer);
-    m_edit->setVisible(!writer);
-    m_duplicate->setVisible(!writer);
-    m_trash->setVisible(!writer);
-    m_import->setVisible(!writer);
-    m_writer->setVisible(true);
-    // The narrower bars show symbols only; the writer's compact bar too.
-    const Qt::ToolButtonStyle style = (m_kind == Kind::full || m_kind == Kind::writer) ? Qt::ToolButtonTextBesideIcon
-                                      : m_kind == Kind::compact ? Qt::ToolButtonTextBesideIcon
-                                                                : Qt::ToolButtonIconOnly;
-    for (QToolButton* button : {m_back, m_edit, m_writer, m_duplicate, m_trash, m_export, m_import})
-        button->setToolButtonStyle(style);
-    m_duplicate->setToolButtonStyle(m_kind == Kind::full ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    m_trash->setToolButtonStyle(m_kind == Kind::full ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    m_done->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QPalette p = palette();
-    const QColor text = AppTheme::libraryText();
-    p.setColor(QPalette::Button, AppTheme::libraryCard());
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, Qt::transparent);
-    setPalette(p);
+    if (writer) {
+        QHBoxLayout* brand = m_brandLayouts[m_kind == Kind::writer ? 0 : 1];
+        if (m_title->parentWidget() != brand->parentWidget())
+            brand->addWidget(m_title);
+        m_title->setFixedWidth(m_kind == Kind::writer ? 220 : 160);
+    }
+    m_title->setVisible(writer && m_editing);
 }
 
 void DetailHeaderBar::setEditing(bool editing)
 {
-    m_edit->setChecked(editing);
+    m_editing = editing;
+    for (const Row& r : m_rows) {
+        if (r.edit)
+            r.edit->setChecked(editing);
+    }
+    applyEditSymbols();
+    applyKind();
+}
+
+void DetailHeaderBar::applyEditSymbols()
+{
+    const QString symbol = m_editing ? QStringLiteral("pencil.circle.fill") : QStringLiteral("pencil");
+    for (Kind kind : {Kind::compact, Kind::minimal})
+        m_rows[index(kind)].edit->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
+}
+
+void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
+{
+    for (Kind kind : {Kind::writer, Kind::writerCompact}) {
+        const Row& r = m_rows[index(kind)];
+        const QString notes = text(notesVisible ? "Notizen ausblenden" : "Notizen anzeigen");
+        const QString tools = text(toolsHidden ? "Werkzeuge anzeigen" : "Werkzeuge ausblenden");
+        r.notes->setText(notes);
+        r.notes->setAccessibleName(notes);
+        r.tools->setText(tools);
+        r.tools->setAccessibleName(tools);
+        r.tools->setIcon(SymbolIcons::tintedIcon(toolsHidden ? QStringLiteral("slider.horizontal.3") : QStringLiteral("eye.slash"),
+                                                 AppTheme::accent()));
+        if (kind == Kind::writerCompact) {
+            r.notes->setToolTip(notes);
+            r.tools->setToolTip(tools);
+        }
+    }
 }
 
 void DetailHeaderBar::setTitle(const QString& title)
@@ -140,4 +334,38 @@ void DetailHeaderBar::setTitle(const QString& title)
     // Never written back into the field while it holds that text: setText would move the caret.
     if (m_title->text() != title)
         m_title->setText(title);
+}
+
+QToolButton* DetailHeaderBar::backButton() const
+{
+    return row(m_kind).back;
+}
+
+QToolButton* DetailHeaderBar::editButton() const
+{
+    return row(m_kind).edit ? row(m_kind).edit : m_rows[index(Kind::full)].edit;
+}
+
+QToolButton* DetailHeaderBar::writerButton() const
+{
+    return row(m_kind).writer ? row(m_kind).writer : m_rows[index(Kind::full)].writer;
+}
+
+QToolButton* DetailHeaderBar::doneButton() const
+{
+    return row(m_kind).done ? row(m_kind).done : m_rows[index(Kind::writer)].done;
+}
+
+QWidget* DetailHeaderBar::currentRow() const
+{
+    return row(m_kind).widget;
+}
+
+QToolButton* DetailHeaderBar::control(const QString& label) const
+{
+    for (QToolButton* candidate : currentRow()->findChildren<QToolButton*>()) {
+        if (candidate->accessibleName() == label)
+            return candidate;
+    }
+    return nullptr;
 }

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "app/RhymeProvider.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 
-// The bar above the pane's content: back to the list, the edit and writer switches, duplicate
-// and trash, in three widths; in writer mode the writer's bar with the title field and
-// "Fertig". Every control is built once; a change of kind only shows and hides them.
+// The bar above the pane's content. Outside writer mode it comes in three widths (full,
+// compact, minimal) that offer the same operations, more of them folded into menus the
+// narrower it is; in writer mode it is the writer's bar (full or compact) with the brand, the
+// title field, the notes and tools switches and "Fertig". Every row is built once; a change of
+// kind only shows another row. No control takes the keyboard focus from the editor.
 class DetailHeaderBar : public QWidget {
     Q_OBJECT
 
@@ -25,11 +32,16 @@ public:
         std::function<void()> trash;
         std::function<void()> done;
         std::function<void(const QString&)> titleEdited;
-        // The export menu and the text import.
         std::function<void()> printPreview;
         std::function<void()> print;
-        std::function<void(int format)> exportAs; // PoemExportActions::ExportFormat
+        std::function<void()> exportTxt;
+        std::function<void()> exportDocx;
+        std::function<void()> exportPdf;
         std::function<void()> importText;
+        std::function<void(std::optional<RhymeProvider>)> openRhymeSearch;
+        std::function<void()> toggleFullScreen;
+        std::function<void()> toggleNotes;
+        std::function<void()> toggleTools;
     };
 
     DetailHeaderBar(Actions actions, QWidget* parent = nullptr);
@@ -37,33 +49,61 @@ public:
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }
     void setEditing(bool editing);
+    // The writer's switches: their titles and symbols follow the state.
+    void setWriterPanels(bool notesVisible, bool toolsHidden);
     // Shows the poem's title in the writer's title field, unless it holds it already.
     void setTitle(const QString& title);
 
-    QToolButton* backButton() const { return m_back; }
-    QToolButton* editButton() const { return m_edit; }
-    QToolButton* writerButton() const { return m_writer; }
+    // The controls of the row shown now (buttons folded into a menu there are the full row's).
+    QToolButton* backButton() const;
+    QToolButton* editButton() const;
+    QToolButton* writerButton() const;
     QToolButton* duplicateButton() const { return m_duplicate; }
     QToolButton* trashButton() const { return m_trash; }
-    QToolButton* doneButton() const { return m_done; }
+    QToolButton* doneButton() const;
     QLineEdit* writerTitleField() const { return m_title; }
+    // The control of the row shown now whose accessible name is `label`.
+    QToolButton* control(const QString& label) const;
+    QWidget* currentRow() const;
+    // The full row's export menu button and text import button.
     QToolButton* exportMenuButton() const { return m_export; }
     QToolButton* importTextButton() const { return m_import; }
 
 private:
-    QToolButton* makeButton(const QString& text, const QString& symbol, const QString& help,
-                            const std::function<void()>& action);
+    struct Row {
+        QWidget* widget = nullptr;
+        QToolButton* back = nullptr;
+        QToolButton* edit = nullptr;
+        QToolButton* writer = nullptr;
+        QToolButton* done = nullptr;
+        QToolButton* notes = nullptr;
+        QToolButton* tools = nullptr;
+    };
+
+    QToolButton* button(QWidget* row, const QString& label, const QString& symbol, const QString& help, bool titled,
+                        std::function<void()> action);
+    QToolButton* menuButton(QWidget* row, const QString& label, const QString& symbol, const QString& help, bool titled,
+                            QMenu* menu);
+    QMenu* exportMenu(QWidget* parent, bool withSymbols);
+    QAction* addItem(QMenu* menu, const QString& title, const QString& symbol, std::function<void()> action);
+    std::function<void()> call(const std::function<void()>& action) const;
+    void buildFull();
+    void buildCompact();
+    void buildMinimal();
+    void buildWriter(bool compact);
+    QWidget* brand(bool compact, QWidget* parent);
+    const Row& row(Kind kind) const;
     void applyKind();
+    void applyEditSymbols();
 
     Actions m_actions;
     Kind m_kind = Kind::full;
-    QToolButton* m_back = nullptr;
-    QToolButton* m_edit = nullptr;
-    QToolButton* m_writer = nullptr;
+    bool m_editing = false;
+    Row m_rows[5];
     QToolButton* m_duplicate = nullptr;
     QToolButton* m_trash = nullptr;
-    QToolButton* m_done = nullptr;
     QLineEdit* m_title = nullptr;
     QToolButton* m_export = nullptr;
     QToolButton* m_import = nullptr;
+    QHBoxLayout* m_brandLayouts[2] = {nullptr, nullptr};
 };

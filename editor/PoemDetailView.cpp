@@ -7,14 +7,18 @@
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "editor/EditorFonts.h"
+#include "editor/RichTextCommands.h"
 #include "editor/RoundedPanel.h"
 #include "editor/WritingStats.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/PanelService.h"
+#include "platform/Workspace.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -72,6 +77,8 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_poem(inputs.poem)
     , m_textHighlight(inputs.textHighlight)
     , m_saveStatus(L10n::localized(QStringLiteral("Gespeichert")))
+    , m_isWriterToolbarHidden(UserDefaults::boolean(QString::fromLatin1(writerToolsHiddenKey)).value_or(false))
+    , m_isWriterNotesVisible(UserDefaults::boolean(QString::fromLatin1(writerNotesVisibleKey)).value_or(true))
     , m_exportActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
     , m_printActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
     , m_importAction({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); },
@@ -85,6 +92,9 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    // A click on a toolbar, header or find-bar button (which take no focus) would otherwise hand
+    // the focus to the scroll area and take it from the editor.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -101,6 +111,13 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
 
     buildHeader();
+    // Escape ends writing ("Fertig") while writer mode is on.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_isFocusMode)
+            finishWriting();
+    });
     buildMetaPanel();
     buildTextPanel();
     m_columnLayout->addWidget(m_header);
@@ -163,9 +180,16 @@ void PoemDetailView::buildHeader()
     actions.titleEdited = [this](const QString& text) { setTitle(text); };
     actions.printPreview = [this] { openPrintPreview(); };
     actions.print = [this] { printPoem(); };
-    actions.exportAs = [this](int format) { openExportPanel(ExportFormat(format)); };
+    actions.exportTxt = [this] { openExportPanel(ExportFormat::txt); };
+    actions.exportDocx = [this] { openExportPanel(ExportFormat::docx); };
+    actions.exportPdf = [this] { openExportPanel(ExportFormat::pdf); };
     actions.importText = [this] { openSingleTextImportPanel(); };
+    actions.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
+    actions.toggleNotes = [this] { setWriterNotesVisible(!m_isWriterNotesVisible); };
+    actions.toggleTools = [this] { setWriterToolbarHidden(!m_isWriterToolbarHidden); };
+    actions.toggleFullScreen = [] { toggleFullScreen(); };
     m_header = new DetailHeaderBar(actions, m_column);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
 }
 
 void PoemDetailView::buildMetaPanel()
@@ -320,6 +344,7 @@ void PoemDetailView::buildTextPanel()
     new QVBoxLayout(m_findBarSlot);
     m_findBarSlot->layout()->setContentsMargins(0, 0, 0, 0);
     rows->addWidget(m_findBarSlot);
+    buildToolbars();
 
     m_stats = new WritingStatsBar(m_textPanel);
     rows->addWidget(m_stats);
@@ -724,18 +749,23 @@ void PoemDetailView::setImportStatus(const std::optional<QString>& status)
 void PoemDetailView::setShowFindReplace(bool show)
 {
     m_showFindReplace = show;
+    refreshFindBars();
     applyModes();
 }
 
 void PoemDetailView::setWriterToolbarHidden(bool hidden)
 {
     m_isWriterToolbarHidden = hidden;
+    UserDefaults::setValue(QString::fromLatin1(writerToolsHiddenKey), hidden);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
     applyModes();
 }
 
 void PoemDetailView::setWriterNotesVisible(bool visible)
 {
     m_isWriterNotesVisible = visible;
+    UserDefaults::setValue(QString::fromLatin1(writerNotesVisibleKey), visible);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
     applyModes();
 }
 
@@ -744,6 +774,17 @@ void PoemDetailView::backToList()
     setFocusMode(false);
     if (m_inputs.onBackToList)
         m_inputs.onBackToList();
+}
+
+void PoemDetailView::toggleFullScreen()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
 }
 
 void PoemDetailView::finishWriting()
@@ -775,7 +816,9 @@ void PoemDetailView::applyModes()
     m_importStatusLabel->setVisible(m_importStatus.has_value());
     m_importStatusLabel->setText(m_importStatus.value_or(QString()));
     setTextColor(m_importStatusLabel, writer ? withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
-    m_findBarSlot->setVisible(editing && m_showFindReplace && m_findBarSlot->layout()->count() > 0);
+    m_findBarSlot->setVisible(editing && m_showFindReplace);
+    m_fullFindBar->setWriterMode(writer);
+    m_compactFindBar->setWriterMode(writer);
     m_stats->setVisible(!writer);
     m_editorRow->setVisible(editing);
     m_notesPanel->setVisible(editing && writer && m_isWriterNotesVisible);
@@ -853,7 +896,14 @@ void PoemDetailView::relayout()
     const Layout layout = layoutFor(w, h, m_isFocusMode);
     m_header->setKind(layout.header);
     m_toolbar = m_isEditing ? toolbarFor(w, m_isFocusMode, m_isWriterToolbarHidden) : Toolbar::none;
-    m_toolbarSlot->setVisible(m_toolbar != Toolbar::none && m_toolbarSlot->layout()->count() > 0);
+    m_toolbarSlot->setVisible(m_toolbar != Toolbar::none);
+    m_fullToolbar->setVisible(m_toolbar == Toolbar::full);
+    m_compactToolbar->setVisible(m_toolbar == Toolbar::compact);
+    m_minimalToolbar->setVisible(m_toolbar == Toolbar::minimal);
+    m_compactToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
+    m_minimalToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
+    m_fullFindBar->setVisible(w >= 700);
+    m_compactFindBar->setVisible(w < 700);
 
     // Metadata panel: compact or full.
     const int pad = layout.compactMeta ? 10 : 18;
@@ -963,4 +1013,215 @@ void PoemDetailView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), writerBackground());
     painter.fillRect(QRect(64, 0, std::max(0, width() - 64), height()), AppTheme::paperBackdrop());
     painter.fillRect(QRect(0, 0, width(), 78), writerBackground());
+}
+
+// ---- toolbars and find bar -----------------------------------------------------------------
+
+void PoemDetailView::buildToolbars()
+{
+    FormattingToolbar::Actions tools;
+    tools.send = [](const RichTextCommand& command) { RichPoemTextView::send(command); };
+    tools.toggleFindReplace = [this] { toggleFindReplace(); };
+    tools.insertFooter = [this] { RichPoemTextView::send(RichTextCommand::appendText(standardPoemFooter())); };
+    tools.openImagePanel = [this] { openImageImportPanel(); };
+    tools.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
+    m_fullToolbar = new FormattingToolbar(FormattingToolbar::Variant::full, tools, m_toolbarSlot);
+    m_compactToolbar = new FormattingToolbar(FormattingToolbar::Variant::compact, tools, m_toolbarSlot);
+    m_minimalToolbar = new FormattingToolbar(FormattingToolbar::Variant::minimal, tools, m_toolbarSlot);
+    for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
+        m_toolbarSlot->layout()->addWidget(bar);
+
+    FindReplaceBar::Actions find;
+    find.findNext = [this] { findNext(); };
+    find.findPrevious = [this] { findPrevious(); };
+    find.replaceCurrent = [this] { replaceCurrent(); };
+    find.replaceAll = [this] { replaceAll(); };
+    find.close = [this] {
+        m_showFindReplace = false;
+        m_findReplaceStatus.reset();
+        refreshFindBars();
+        applyModes();
+    };
+    find.findTextEdited = [this](const QString& text) {
+        m_findText = text;
+        refreshFindBars();
+    };
+    find.replaceTextEdited = [this](const QString& text) {
+        m_replaceText = text;
+        refreshFindBars();
+    };
+    m_fullFindBar = new FindReplaceBar(FindReplaceBar::Kind::full, find, m_findBarSlot);
+    m_compactFindBar = new FindReplaceBar(FindReplaceBar::Kind::compact, find, m_findBarSlot);
+    m_findBarSlot->layout()->addWidget(m_fullFindBar);
+    m_findBarSlot->layout()->addWidget(m_compactFindBar);
+    m_compactFindBar->hide();
+}
+
+FormattingToolbar* PoemDetailView::formattingToolbar() const
+{
+    switch (m_toolbar) {
+    case Toolbar::full:
+        return m_fullToolbar;
+    case Toolbar::compact:
+        return m_compactToolbar;
+    case Toolbar::minimal:
+        return m_minimalToolbar;
+    case Toolbar::none:
+        break;
+    }
+    return nullptr;
+}
+
+FindReplaceBar* PoemDetailView::findReplaceBar() const
+{
+    if (!m_showFindReplace || !m_isEditing)
+        return nullptr;
+    return width() < 700 ? m_compactFindBar : m_fullFindBar;
+}
+
+void PoemDetailView::refreshFindBars()
+{
+    for (FindReplaceBar* bar : {m_fullFindBar, m_compactFindBar}) {
+        bar->setTexts(m_findText, m_replaceText);
+        bar->setStatus(m_findReplaceStatus);
+    }
+}
+
+void PoemDetailView::toggleFindReplace()
+{
+    const bool show = !m_showFindReplace;
+    if (show)
+        m_findReplaceStatus.reset();
+    setShowFindReplace(show);
+}
+
+void PoemDetailView::find(bool backwards)
+{
+    if (m_findText.trimmed().isEmpty())
+        m_findReplaceStatus = L10n::localized(QStringLiteral("Kein Suchbegriff"));
+    else if (RichPoemTextView::find(m_findText, backwards))
+        m_findReplaceStatus.reset();
+    else
+        m_findReplaceStatus = L10n::localized(QStringLiteral("Nicht gefunden"));
+    refreshFindBars();
+}
+
+void PoemDetailView::replaceCurrent()
+{
+    if (m_findText.trimmed().isEmpty())
+        m_findReplaceStatus = L10n::localized(QStringLiteral("Kein Suchbegriff"));
+    else if (RichPoemTextView::replaceCurrent(m_findText, m_replaceText))
+        m_findReplaceStatus = L10n::localized(QStringLiteral("Ersetzt"));
+    else
+        m_findReplaceStatus = L10n::localized(QStringLiteral("Nicht gefunden"));
+    refreshFindBars();
+}
+
+void PoemDetailView::replaceAll()
+{
+    if (m_findText.trimmed().isEmpty()) {
+        m_findReplaceStatus = L10n::localized(QStringLiteral("Kein Suchbegriff"));
+    } else {
+        const int count = RichPoemTextView::replaceAll(m_findText, m_replaceText);
+        m_findReplaceStatus = count == 1 ? L10n::localized(QStringLiteral("1 Treffer ersetzt"))
+                                         : L10n::localized(QStringLiteral("%d Treffer ersetzt")).replace(QLatin1String("%d"), QString::number(count));
+    }
+    refreshFindBars();
+}
+
+// ---- closing line, pictures, rhymes -------------------------------------------------------
+
+QString PoemDetailView::standardPoemFooter() const
+{
+    const QString author = AppPreferences::poemFooterAuthor().trimmed();
+    const QString place = AppPreferences::poemFooterPlace().trimmed();
+    // One pattern for every locale: two-digit day and month, four-digit year.
+    const QString date = quill::Clock::today().toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList lines;
+    if (!author.isEmpty())
+        lines << QStringLiteral("© ") + author << QString();
+    lines << (place.isEmpty() ? date : place + QStringLiteral(", ") + date);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void PoemDetailView::openImageImportPanel()
+{
+    PanelService::OpenPanel panel;
+    panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
+    panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
+    // The completion acts on the poem shown now, and only through this pane's own editor.
+    QPointer<Poem> poem = m_poem;
+    QPointer<PoemDetailView> self = this;
+    PanelService::shared().runOpenPanel(this, panel, [self, poem](std::optional<QString> path) {
+        if (!self || !path || path->isEmpty())
+            return;
+        self->insertPictureFile(poem, *path);
+    });
+}
+
+bool PoemDetailView::insertPictureFile(Poem* poem, const QString& path)
+{
+    if (!poem || poem != m_poem || !m_isEditing || !RichTextCommands::insertImageFile(path, *m_editor)) {
+        setImportStatus(L10n::localized(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
+        return false;
+    }
+    ++m_ownEdit;
+    m_poem->setUpdatedAt(quill::Clock::nowUtc());
+    std::optional<QString> failure;
+    if (ManagedObjectContext* context = m_poem->managedObjectContext()) {
+        try {
+            context->save();
+        } catch (const quill::Error& error) {
+            failure = error.description();
+        }
+    }
+    --m_ownEdit;
+    if (failure) {
+        setImportStatus(L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
+        return true;
+    }
+    setSaveStatus(L10n::localized(QStringLiteral("Gespeichert")));
+    if (m_inputs.onPoemChanged)
+        m_inputs.onPoemChanged();
+    return true;
+}
+
+void PoemDetailView::openRhymeSearch(std::optional<RhymeProvider> provider)
+{
+    const RhymeProvider service = provider.value_or(AppPreferences::defaultRhymeProvider());
+    std::optional<QString> word = RichPoemTextView::currentWordForRhymeSearch();
+    if (!word)
+        word = promptForRhymeWord(this);
+    if (!word)
+        return;
+    const std::optional<QString> normalized = normalizedRhymeWord(*word);
+    if (!normalized)
+        return;
+    const std::optional<QUrl> url = RhymeProviders::url(service, *normalized);
+    if (!url)
+        return;
+    Workspace::shared().openUrl(*url);
+}
+
+std::optional<QString> PoemDetailView::promptForRhymeWord(QWidget* parent)
+{
+    PanelService::Alert alert;
+    alert.message = L10n::localized(QStringLiteral("Reime suchen"));
+    alert.informativeText = L10n::localized(QStringLiteral("Gib ein Wort ein, zu dem quillStead Reime suchen soll."));
+    alert.buttons = {L10n::localized(QStringLiteral("Suchen")), L10n::localized(QStringLiteral("Abbrechen"))};
+    alert.hasTextField = true;
+    alert.textFieldPlaceholder = L10n::localized(QStringLiteral("Wort"));
+    alert.textFieldSize = QSize(260, 24);
+    const PanelService::AlertResult result = PanelService::shared().runAlert(parent, alert);
+    if (result.button != 0)
+        return std::nullopt;
+    return result.text;
+}
+
+std::optional<QString> PoemDetailView::normalizedRhymeWord(const QString& text)
+{
+    const std::optional<QString> word = RichPoemTextView::rhymeSearchWord(text.trimmed());
+    if (!word)
+        return std::nullopt;
+    return word->toLower();
 }

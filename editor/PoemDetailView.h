@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/RhymeProvider.h"
 #include "editor/DetailHeaderBar.h"
+#include "editor/FindReplaceBar.h"
+#include "editor/FormattingToolbar.h"
 #include "editor/PoemDetailPane.h"
 #include "editor/PoemExportActions.h"
 #include "editor/PoemPrintActions.h"
@@ -50,11 +53,39 @@ public:
     void setImportStatus(const std::optional<QString>& status);
     bool showFindReplace() const { return m_showFindReplace; }
     void setShowFindReplace(bool show);
+    // Find and replace.
+    QString findText() const { return m_findText; }
+    QString replaceText() const { return m_replaceText; }
+    std::optional<QString> findReplaceStatus() const { return m_findReplaceStatus; }
+    void findNext() { find(false); }
+    void findPrevious() { find(true); }
+    void replaceCurrent();
+    void replaceAll();
+    // The toolbar's find action: opens the bar with no status, or closes it.
+    void toggleFindReplace();
+    FindReplaceBar* findReplaceBar() const;
+
+    // The toolbars' tools.
+    FormattingToolbar* formattingToolbar() const;
+    QString standardPoemFooter() const;
+    void openImageImportPanel();
+    // Inserts the picture file into this pane's editor for `poem`, stamps and saves the poem
+    // and reports in the status lines; false when nothing was inserted.
+    bool insertPictureFile(Poem* poem, const QString& path);
+    void openRhymeSearch(std::optional<RhymeProvider> provider);
+    static std::optional<QString> promptForRhymeWord(QWidget* parent);
+    static std::optional<QString> normalizedRhymeWord(const QString& text);
+
     bool isWriterToolbarHidden() const { return m_isWriterToolbarHidden; }
     void setWriterToolbarHidden(bool hidden);
     bool isWriterNotesVisible() const { return m_isWriterNotesVisible; }
     void setWriterNotesVisible(bool visible);
     static constexpr double panelCornerRadius = 8;
+    // The writer's two switches are kept in the settings under these keys.
+    static constexpr const char* writerNotesVisibleKey = "writerNotesVisible";
+    static constexpr const char* writerToolsHiddenKey = "writerToolbarHidden";
+    // Toggles full screen of the active window; nothing without one.
+    static void toggleFullScreen();
 
     // Saving.
     void touchAndSave(bool updateList);
@@ -134,6 +165,9 @@ private:
     void refreshFlags();
     void refreshAfterOwnEdit();
     void applyModes();
+    void find(bool backwards);
+    void refreshFindBars();
+    void buildToolbars();
     void relayout();
     void setSaveStatus(const QString& status);
     void writeText(const QString& plain, const QByteArray& rich);
@@ -189,6 +223,11 @@ private:
     QLabel* m_importStatusLabel = nullptr;
     QWidget* m_toolbarSlot = nullptr;
     QWidget* m_findBarSlot = nullptr;
+    FindReplaceBar* m_fullFindBar = nullptr;
+    FindReplaceBar* m_compactFindBar = nullptr;
+    FormattingToolbar* m_fullToolbar = nullptr;
+    FormattingToolbar* m_compactToolbar = nullptr;
+    FormattingToolbar* m_minimalToolbar = nullptr;
     WritingStatsBar* m_stats = nullptr;
     QWidget* m_editorRow = nullptr;
     RoundedPanel* m_editorFrame = nullptr;

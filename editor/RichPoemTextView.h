@@ -67,6 +67,36 @@ public:
     // Carries the command out on the active editor; nothing without one.
     static void send(const RichTextCommand& command);
 
+    // Find and replace on the active editor. Each trims its term of blanks and line breaks;
+    // matching ignores case (fully folded) and diacritics, and a match always covers whole
+    // characters. Positions are document positions (UTF-16 units; a picture is one unit).
+    //
+    // find: forward from the end of the selection, backward from its start; when nothing lies
+    // that way the search wraps over the whole text. The match found is selected.
+    static bool find(const QString& term, bool backwards);
+    // Replaces the selection when it is exactly one match, else finds the next match and
+    // replaces it; the caret ends after the inserted text. One undo step.
+    static bool replaceCurrent(const QString& term, const QString& replacement);
+    // Replaces every match (collected first, never overlapping) as one undo step; the count.
+    static int replaceAll(const QString& term, const QString& replacement);
+    // The format inserted text takes over from the first character of `range`: its own
+    // attributes, with the editor family and 17 points where it names none. No colour is added,
+    // so unformatted text keeps following the view's appearance.
+    static QTextCharFormat replacementAttributes(int rangeStart, const QTextEdit& view);
+
+    // The word the active editor offers for a rhyme search: the last run of letters of the
+    // selection, else the run of letters at (or just before) the caret.
+    static std::optional<QString> currentWordForRhymeSearch();
+    // The last run of letters (letters and marks) of a text, case kept.
+    static std::optional<QString> rhymeSearchWord(const QString& text);
+    // The run of letters at or just before a UTF-16 index; none when there is none. Units of
+    // surrogate pairs never count as letters.
+    struct WordRange {
+        int location = 0;
+        int length = 0;
+    };
+    static std::optional<WordRange> rangeOfWord(const QString& text, int index);
+
     // The encoder of the write-back (tests replace it to make it fail).
     using Encoder = std::function<QByteArray(const QTextDocument&)>;
     void setEncoder(Encoder encoder) { m_encoder = std::move(encoder); }

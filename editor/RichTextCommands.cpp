@@ -299,6 +299,43 @@ void changeFontSize(RichPoemTextView& view, double delta)
 void applyTextColor(const QColor& color, RichPoemTextView& view)
 {
     QTextCursor selection = view.textCursor();
+    if (!color.isValid()) {
+        // No colour: the text follows the view again (light on the card, dark on the paper).
+        if (!selection.hasSelection()) {
+            QTextCharFormat typing = view.currentCharFormat();
+            typing.clearForeground();
+            view.setCurrentCharFormat(typing);
+            return;
+        }
+        QTextDocument* document = view.document();
+        const int start = selection.selectionStart();
+        const int end = selection.selectionEnd();
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        for (int position = start; position < end;) {
+            cursor.setPosition(position);
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            QTextCharFormat format = cursor.charFormat();
+            // Runs of one format are cleared at once.
+            int runEnd = cursor.position();
+            QTextCursor probe(document);
+            while (runEnd < end) {
+                probe.setPosition(runEnd + 1);
+                if (probe.charFormat() != format)
+                    break;
+                ++runEnd;
+            }
+            if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+                format.clearForeground();
+                cursor.setPosition(position);
+                cursor.setPosition(runEnd, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(format);
+            }
+            position = runEnd;
+        }
+        cursor.endEditBlock();
+        return;
+    }
     QTextCharFormat delta;
     delta.setForeground(color);
     if (!selection.hasSelection()) {

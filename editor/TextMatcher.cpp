@@ -39,11 +39,14 @@ TextMatcher::Folded TextMatcher::fold(const QString& text)
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             width = 2;
         }
-        QString piece;
-        if (c < 0x80) // the common case, without normalisation
-            piece = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        else
-            piece = foldCharacter(c);
+        if (c < 0x80) { // the common case: no normalisation, no temporary string
+            folded.text.append(QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c)));
+            folded.origin.push_back(int(i));
+            folded.startsChar.push_back(true);
+            ++i;
+            continue;
+        }
+        const QString piece = foldCharacter(c);
         for (qsizetype k = 0; k < piece.size(); ++k) {
             folded.text.append(piece.at(k));
             folded.origin.push_back(int(i));
@@ -92,17 +95,33 @@ QList<TextMatcher::Range> TextMatcher::matches(const QString& text) const
 
 std::optional<TextMatcher::Range> TextMatcher::find(const QString& text, int from, bool backwards) const
 {
-    const QList<Range> all = allMatches(text);
-    if (backwards) {
-        for (auto it = all.crbegin(); it != all.crend(); ++it) {
-            if (it->location + it->length <= from)
-                return *it;
-        }
+    // Every start position counts here, so a match that overlaps an earlier one is found too.
+    if (m_term.isEmpty() || text.isEmpty())
         return std::nullopt;
+    const Folded folded = fold(text);
+    const qsizetype n = folded.text.size();
+    std::optional<Range> last;
+    qsizetype at = 0;
+    if (!backwards) {
+        while (at < n && folded.origin[size_t(at)] < from)
+            ++at;
     }
-    for (const Range& r : all) {
-        if (r.location >= from)
-            return r;
+    while (at < n) {
+        at = folded.text.indexOf(m_term, at);
+        if (at < 0)
+            break;
+        const qsizetype end = at + m_term.size();
+        if (folded.startsChar[size_t(at)] && (end >= n || folded.startsChar[size_t(end)])) {
+            const int location = folded.origin[size_t(at)];
+            const int endInText = end < n ? folded.origin[size_t(end)] : int(text.size());
+            const Range range{location, endInText - location};
+            if (!backwards)
+                return range;
+            if (endInText > from)
+                break;
+            last = range;
+        }
+        ++at;
     }
-    return std::nullopt;
+    return last;
 }

@@ -25,7 +25,7 @@ public:
     // Every match from the start, each search continuing after the previous match.
     QList<Range> matches(const QString& text) const;
     // The first match that starts at or after `from`; with `backwards` the last one that ends
-    // at or before `from`.
+    // at or before `from`. Unlike matches(), a match may overlap another one.
     std::optional<Range> find(const QString& text, int from, bool backwards = false) const;
 
     // The folded form of a text, with the UTF-16 position in the text where the character

@@ -259,5 +259,217 @@
         <source>Die Rückgängig-Datei konnte nicht gelesen werden.</source>
         <translation>The undo file could not be read.</translation>
     </message>
+    <message>
+        <source>Grün</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Ersetzen durch</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>Vorheriger Treffer</source>
+        <translation>Previous Match</translation>
+    </message>
+    <message>
+        <source>Nächster Treffer</source>
+        <translation>Next Match</translation>
+    </message>
+    <message>
+        <source>Alle</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Suchen/Ersetzen schließen</source>
+        <translation>Close Find/Replace</translation>
+    </message>
+    <message>
+        <source>Kein Suchbegriff</source>
+        <translation>No search term</translation>
+    </message>
+    <message>
+        <source>Nicht gefunden</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>Ersetzt</source>
+        <translation>Replaced</translation>
+    </message>
+    <message>
+        <source>1 Treffer ersetzt</source>
+        <translation>1 match replaced</translation>
+    </message>
+    <message>
+        <source>%d Treffer ersetzt</source>
+        <translation>%d matches replaced</translation>
+    </message>
+    <message>
+        <source>Rückgängig</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Wiederholen</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Fett</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>Kursiv</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>Unterstrichen</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>Schrift kleiner</source>
+        <translation>Smaller Font</translation>
+    </message>
+    <message>
+        <source>Schrift größer</source>
+        <translation>Larger Font</translation>
+    </message>
+    <message>
+        <source>Linksbündig</source>
+        <translation>Align Left</translation>
+    </message>
+    <message>
+        <source>Zentriert</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>Rechtsbündig</source>
+        <translation>Align Right</translation>
+    </message>
+    <message>
+        <source>Formatierung entfernen</source>
+        <translation>Remove Formatting</translation>
+    </message>
+    <message>
+        <source>Rechtschreibung prüfen</source>
+        <translation>Check Spelling</translation>
+    </message>
+    <message>
+        <source>Suchen und ersetzen</source>
+        <translation>Find and Replace</translation>
+    </message>
+    <message>
+        <source>Im Gedicht suchen und ersetzen</source>
+        <translation>Find and replace in the poem</translation>
+    </message>
+    <message>
+        <source>Standardabschluss einfügen</source>
+        <translation>Insert Standard Closing</translation>
+    </message>
+    <message>
+        <source>Bild einfügen</source>
+        <translation>Insert Picture</translation>
+    </message>
+    <message>
+        <source>Bild in das Gedicht einfügen</source>
+        <translation>Insert a picture into the poem</translation>
+    </message>
+    <message>
+        <source>Bildunterschrift einfügen</source>
+        <translation>Insert Caption</translation>
+    </message>
+    <message>
+        <source>Abschnittsmarke einfügen</source>
+        <translation>Insert Section Break</translation>
+    </message>
+    <message>
+        <source>Zeilen- und Absatzabstand</source>
+        <translation>Line and Paragraph Spacing</translation>
+    </message>
+    <message>
+        <source>Schriftfarbe</source>
+        <translation>Text Colour</translation>
+    </message>
+    <message>
+        <source>Weitere Werkzeuge</source>
+        <translation>More Tools</translation>
+    </message>
+    <message>
+        <source>Textformatierung</source>
+        <translation>Text Formatting</translation>
+    </message>
+    <message>
+        <source>Bildgröße</source>
+        <translation>Picture Size</translation>
+    </message>
+    <message>
+        <source>Bildgröße ändern</source>
+        <translation>Change Picture Size</translation>
+    </message>
+    <message>
+        <source>Reime…</source>
+        <translation>Rhymes…</translation>
+    </message>
+    <message>
+        <source>Reime zum markierten Wort suchen</source>
+        <translation>Find rhymes for the selected word</translation>
+    </message>
+    <message>
+        <source>Mit %@ suchen</source>
+        <translation>Search with %@</translation>
+    </message>
+    <message>
+        <source>Reime suchen</source>
+        <translation>Find Rhymes</translation>
+    </message>
+    <message>
+        <source>Gib ein Wort ein, zu dem quillStead Reime suchen soll.</source>
+        <translation>Enter a word for which quillStead should find rhymes.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Wort</source>
+        <translation>Word</translation>
+    </message>
+    <message>
+        <source>Bilder</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>Das Bild konnte nicht eingefügt werden.</source>
+        <translation>The picture could not be inserted.</translation>
+    </message>
+    <message>
+        <source>Bild konnte nicht gespeichert werden: %@</source>
+        <translation>Picture could not be saved: %@</translation>
+    </message>
+    <message>
+        <source>Exportieren...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>Vollbild</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <source>Notizen ausblenden</source>
+        <translation>Hide Notes</translation>
+    </message>
+    <message>
+        <source>Notizen anzeigen</source>
+        <translation>Show Notes</translation>
+    </message>
+    <message>
+        <source>Werkzeuge ausblenden</source>
+        <translation>Hide Tools</translation>
+    </message>
+    <message>
+        <source>Werkzeuge anzeigen</source>
+        <translation>Show Tools</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/RhymeProvider.h"
+#include "editor/RichTextCommand.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QToolButton;
+
+// The formatting toolbar above the poem editor in its three widths. It keeps no state: each
+// button sends an editor command or runs one of the pane's tool actions. No button takes the
+// keyboard focus, so typing goes on in the text.
+class FormattingToolbar : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Variant { full, compact, minimal };
+
+    struct Actions {
+        std::function<void(const RichTextCommand&)> send;
+        std::function<void()> toggleFindReplace;
+        std::function<void()> insertFooter;
+        std::function<void()> openImagePanel;
+        // nullopt: the default service, read at the moment of the choice.
+        std::function<void(std::optional<RhymeProvider>)> openRhymeSearch;
+    };
+
+    FormattingToolbar(Variant variant, Actions actions, QWidget* parent = nullptr);
+
+    Variant variant() const { return m_variant; }
+    // The icon button or menu button with this label (its accessible name), if the row has one.
+    QToolButton* button(const QString& label) const;
+
+    // The rhyme menu button (the full toolbar's, the header bars' and the writer header's):
+    // a plain click searches with the default service, its menu offers every service.
+    static QToolButton* makeRhymeMenuButton(bool withTitle, std::function<void(std::optional<RhymeProvider>)> open,
+                                            QWidget* parent);
+    // Fills a menu with the rhyme entries: "Mit %@ suchen", a divider, one entry per service.
+    static void fillRhymeMenu(QMenu* menu, const std::function<void(std::optional<RhymeProvider>)>& open);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QToolButton* iconButton(const QString& label, const QString& symbol, const QString& help,
+                            std::function<void()> action);
+    QToolButton* menuButton(const QString& label, const QString& symbol, QMenu* menu);
+    void addAction(QMenu* menu, const QString& label, std::function<void()> action);
+    void sendKind(RichTextCommand::Kind kind);
+    QMenu* spacingMenu(QWidget* parent, const QString& title = QString());
+    QMenu* colourMenu(QWidget* parent, const QString& title = QString());
+    QMenu* imageSizeMenu(QWidget* parent, const QString& title = QString());
+    QWidget* colourGroup();
+
+    Variant m_variant;
+    Actions m_actions;
+};
