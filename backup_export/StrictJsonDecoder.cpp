@@ -125,6 +125,17 @@ std::optional<QByteArray> StrictJsonDecoder::optionalBytes()
     return bytes;
 }
 
+std::optional<QByteArrayView> StrictJsonDecoder::optionalBase64()
+{
+    if (m_reader.skipNull())
+        return std::nullopt;
+    expect(Kind::String);
+    const QByteArrayView text = m_reader.readStringUtf8();
+    if (!JsonReader::isBase64(text))
+        fail(QStringLiteral("%1 ist kein gültiges Base64.").arg(member()));
+    return text;
+}
+
 bool StrictJsonDecoder::beginOptionalArray()
 {
     if (m_reader.skipNull())

@@ -41,6 +41,9 @@ public:
     std::optional<QDateTime> optionalDate();
     std::optional<QUuid> optionalUuid();
     std::optional<QByteArray> optionalBytes();
+    // The base64 text of a bytes member, checked but not decoded (valid until the next read;
+    // JsonPullReader::offsetInDocument() tells whether it lies in the document itself).
+    std::optional<QByteArrayView> optionalBase64();
     // True (the array begun) when the member holds an array; false when it is null.
     bool beginOptionalArray();
 

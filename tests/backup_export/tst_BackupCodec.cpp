@@ -66,9 +66,10 @@ void BackupCodecTest::fixtureReadsAndWritesBackByteForByte()
     const PoemBackup& full = backup.poems[0];
     QCOMPARE(full.id, QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")));
     QCOMPARE(full.externalId, QStringLiteral("A-17/3"));
-    QVERIFY(full.richTextData && full.richTextData->startsWith(QByteArray("rtfd\0\0\0\0", 8)));
-    QVERIFY(full.richTextData->contains("Pasted Graphic.png"));
-    QVERIFY(full.richTextData->contains("\x89PNG"));
+    const std::optional<QByteArray> rich = full.richTextData.bytes();
+    QVERIFY(rich && rich->startsWith(QByteArray("rtfd\0\0\0\0", 8)));
+    QVERIFY(rich->contains("Pasted Graphic.png"));
+    QVERIFY(rich->contains("\x89PNG"));
     QCOMPARE(full.writerNotes,
              QStringLiteral("Zweite Strophe: „Wie ist die Welt so stille“ – prüfen.\n\tTab und \"Anführung\" \\ Rückstrich"));
     QVERIFY(full.isPublished && !full.inPodcast);
@@ -260,7 +261,7 @@ void BackupCodecTest::readsAFileLargerThanQtsTreeLimit()
     // The pieces add up to the bytes of encode().
     backup.poems = {backup.poems[0], backup.poems[0], backup.poems[1]};
     for (PoemBackup& poem : backup.poems)
-        poem.richTextData->truncate(900 * 1024);
+        poem.richTextData = poem.richTextData.bytes()->left(900 * 1024);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(BackupCodec::write(backup, buffer));

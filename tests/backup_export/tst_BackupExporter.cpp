@@ -52,7 +52,7 @@ Poem* insert(ManagedObjectContext& context, const PoemBackup& v)
     p->setCategory(v.category);
     p->setDate(v.date);
     p->setText(v.text);
-    p->setRichTextData(v.richTextData);
+    p->setRichTextData(v.richTextData.bytes());
     p->setWriterNotes(v.writerNotes);
     p->setExternalId(v.externalId);
     p->setInPodcast(v.inPodcast);

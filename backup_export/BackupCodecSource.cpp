@@ -1,0 +1,77 @@
+#include "backup_export/BackupCodecSource.h"
+
+#include "platform/Error.h"
+#include "platform/JsonReader.h"
+
+#include <QFileInfo>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+std::shared_ptr<BackupCodecSource> BackupCodecSource::open(const QString& path)
+{
+    std::shared_ptr<BackupCodecSource> source(new BackupCodecSource);
+    QFile& file = source->m_file;
+    file.setFileName(path);
+    if (!QFileInfo::exists(path))
+        throw quill::Error(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(fileName(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).").arg(fileName(path), file.errorString()));
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return nullptr;
+    const uchar* mapped = file.map(0, status.st_size);
+    if (!mapped)
+        return nullptr;
+    source->m_size = status.st_size;
+    source->m_modified = status.st_mtim;
+    source->m_bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), status.st_size);
+    return source;
+}
+
+BackupCodecSource::~BackupCodecSource() = default; // QFile unmaps and closes
+
+void BackupCodecSource::releaseBefore(qsizetype offset) const
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const qsizetype length = offset / page * page;
+    if (length > 0)
+        ::madvise(const_cast<char*>(m_bytes.data()), size_t(length), MADV_DONTNEED);
+}
+
+void BackupCodecSource::fail(qsizetype poemNumber, const QString& detail) const
+{
+    throw quill::Error(QStringLiteral("„richTextData“ in Gedicht %1 %2").arg(poemNumber).arg(detail));
+}
+
+QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, qsizetype poemNumber) const
+{
+    // A page beyond the end of a truncated file cannot be read through the mapping (the
+    // process would be stopped), so the file's state is checked before every access.
+    struct stat status {};
+    if (::fstat(m_file.handle(), &status) != 0 || status.st_size != m_size
+        || status.st_mtim.tv_sec != m_modified.tv_sec || status.st_mtim.tv_nsec != m_modified.tv_nsec
+        || offset < 0 || length < 0 || offset + length > m_size) {
+        fail(poemNumber, QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.")
+                             .arg(fileName(path())));
+    }
+    const QByteArrayView text = m_bytes.sliced(offset, length);
+    std::optional<QByteArray> bytes = JsonReader::parseBase64(text);
+    // The decoded bytes are all that is needed; the file's pages go back to the system.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const qsizetype first = offset / page * page;
+    ::madvise(const_cast<char*>(m_bytes.data()) + first, size_t(offset + length - first), MADV_DONTNEED);
+    if (!bytes)
+        fail(poemNumber, QStringLiteral("ist kein gültiges Base64."));
+    return *std::move(bytes);
+}
