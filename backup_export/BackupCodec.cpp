@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using BackupExporter::Backup;
 using BackupExporter::PoemBackup;
 using BackupExporter::RichTextData;
@@ -175,10 +177,11 @@ bool writeInChunks(const Backup& header, qsizetype count, PoemAt poemAt, QIODevi
 }
 
 // Decodes a document; with a source, `json` is its mapping and rich texts stay in it.
-Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCodecSource>& source)
+Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCodecSource>& source,
+                      const PoemDecoded& poemDecoded)
 {
     // Pages of the mapping that the reader has passed are handed back every so often.
-    constexpr qsizetype releaseStep = 32 << 20;
+    constexpr qsizetype releaseStep = 4 << 20;
     qsizetype released = 0;
 
     StrictJsonDecoder in(json);
@@ -203,10 +206,17 @@ Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCod
         } else if (key == "poems") {
             in.beginRequiredArray();
             backup.poems.clear();
+            // The stated count (written before the list) spares the list's regrowth; the
+            // document's size bounds it, since a poem takes some fifty bytes at least.
+            if (hasPoemCount && backup.poemCount > 0)
+                backup.poems.reserve(qsizetype(std::min<qint64>(backup.poemCount, json.size() / 50)));
             while (reader.nextElement()) {
                 const qsizetype number = backup.poems.size() + 1;
                 in.setRecord(QStringLiteral("Gedicht %1").arg(number));
-                backup.poems.append(decodePoem(in, source, number));
+                PoemBackup poem = decodePoem(in, source, number);
+                if (poemDecoded)
+                    poemDecoded(poem);
+                backup.poems.append(std::move(poem));
                 in.setRecord(QString());
                 if (source && reader.position() - released > releaseStep) {
                     released = reader.position();
@@ -245,13 +255,13 @@ bool write(const Backup& header, qsizetype count, const std::function<PoemBackup
 
 Backup decode(QByteArrayView json)
 {
-    return decodeDocument(json, nullptr);
+    return decodeDocument(json, nullptr, {});
 }
 
-Backup readFile(const QString& path)
+Backup readFile(const QString& path, const PoemDecoded& poemDecoded)
 {
     if (const std::shared_ptr<const BackupCodecSource> source = BackupCodecSource::open(path))
-        return decodeDocument(source->bytes(), source);
+        return decodeDocument(source->bytes(), source, poemDecoded);
     // Not mappable (an empty file, a pipe): read it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -261,7 +271,7 @@ Backup readFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")
                                .arg(QFileInfo(path).fileName(), file.errorString()));
-    return decode(bytes);
+    return decodeDocument(bytes, nullptr, poemDecoded);
 }
 
 } // namespace BackupCodec

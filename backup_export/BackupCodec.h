@@ -30,6 +30,9 @@ BackupExporter::Backup decode(QByteArrayView json);
 // Reads and decodes a whole file; it is mapped into memory rather than copied, and the poems'
 // rich texts stay in the mapping (RichTextData) until they are needed, so a backup of several
 // hundred megabytes needs little more memory than the poems' other values.
-BackupExporter::Backup readFile(const QString& path);
+// `poemDecoded`, when given, sees each poem as soon as it is decoded and may replace values by
+// equal ones (the preview shares texts with the archive's poems this way).
+using PoemDecoded = std::function<void(BackupExporter::PoemBackup& poem)>;
+BackupExporter::Backup readFile(const QString& path, const PoemDecoded& poemDecoded = {});
 
 } // namespace BackupCodec

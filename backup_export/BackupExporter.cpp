@@ -86,6 +86,17 @@ bool matchesValues(const PoemBackup& backup, const PoemValues& values, RichText 
     return same && backup.richTextData.bytes() == richText();
 }
 
+// Each text of `poem` that is exactly equal to the one of `local` becomes a shared copy of it.
+void shareEqualTexts(PoemValues& poem, const PoemValues& local)
+{
+    forEachAttribute([&](auto member, auto) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(poem.*member)>, std::optional<QString>>) {
+            if (poem.*member && poem.*member == local.*member)
+                poem.*member = local.*member;
+        }
+    });
+}
+
 // Stores every value and the rich text on the poem, exactly as given.
 void assign(Poem& poem, const PoemValues& values, const std::optional<QByteArray>& richText)
 {
@@ -346,7 +357,16 @@ Preview previewRestore(const QString& path, Backup backup, const QList<PoemBacku
 
 Preview previewRestore(const QString& path, const QList<Poem*>& localPoems)
 {
-    Backup backup = BackupCodec::readFile(path);
+    // A backup of this archive holds mostly the texts the archive holds already: as each poem
+    // is decoded, a text equal to its local partner's takes the partner's (shared) copy, so
+    // the preview keeps only the texts that differ.
+    const QHash<QString, Poem*> localMap = poemMap(localPoems, [](const Poem* p) { return matchKey(p->values()); });
+    Backup backup = BackupCodec::readFile(path, [&localMap](PoemBackup& poem) {
+        if (const std::optional<QString> key = matchKey(poem)) {
+            if (const Poem* partner = localMap.value(*key))
+                shareEqualTexts(poem, partner->values());
+        }
+    });
     return countPreview(
         path, std::move(backup), localPoems, [](const Poem* p) { return matchKey(p->values()); },
         [](const Poem* p) { return p->deletedAt().has_value(); }, [](const Poem* p) { return p->updatedAt(); },
