@@ -90,8 +90,8 @@ qsizetype estimatedSize(const Backup& backup)
 
 // ---- Reading ----
 
-// A poem object; with a source, a rich text written without escapes stays in the file as a
-// place (checked here, decoded when it is needed).
+// A poem object; with a source, its rich text stays in the file as the place of its string
+// (checked here, decoded when it is needed).
 PoemBackup decodePoem(StrictJsonDecoder& in, const std::shared_ptr<const BackupCodecSource>& source, qsizetype number)
 {
     PoemBackup poem;
@@ -124,11 +124,8 @@ PoemBackup decodePoem(StrictJsonDecoder& in, const std::shared_ptr<const BackupC
         } else if (key == "richTextData") {
             if (!source) {
                 poem.richTextData = in.optionalBytes();
-            } else if (const std::optional<QByteArrayView> text = in.optionalBase64()) {
-                if (const qsizetype offset = reader.offsetInDocument(*text); offset >= 0)
-                    poem.richTextData = RichTextData(source, offset, text->size(), number);
-                else
-                    poem.richTextData = JsonReader::parseBase64(*text); // escaped: checked already
+            } else if (const std::optional<StrictJsonDecoder::Token> token = in.optionalBase64Token()) {
+                poem.richTextData = RichTextData(source, token->offset, token->length, number);
             } else {
                 poem.richTextData = std::nullopt;
             }

@@ -1,6 +1,7 @@
 #include "backup_export/BackupCodecSource.h"
 
 #include "platform/Error.h"
+#include "platform/JsonPullReader.h"
 #include "platform/JsonReader.h"
 
 #include <QFileInfo>
@@ -65,8 +66,14 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
         fail(poemNumber, QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.")
                              .arg(fileName(path())));
     }
-    const QByteArrayView text = m_bytes.sliced(offset, length);
-    std::optional<QByteArray> bytes = JsonReader::parseBase64(text);
+    std::optional<QByteArray> bytes;
+    try {
+        // The string as written: its escapes ("\/" as most writers put it) are resolved here.
+        JsonPullReader string(m_bytes.sliced(offset, length));
+        bytes = JsonReader::parseBase64(string.readStringUtf8());
+    } catch (const quill::Error&) {
+        bytes.reset();
+    }
     // The decoded bytes are all that is needed; the file's pages go back to the system.
     const long page = ::sysconf(_SC_PAGESIZE);
     const qsizetype first = offset / page * page;

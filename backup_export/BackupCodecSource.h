@@ -36,8 +36,9 @@ public:
     // Pages are read again from the file when a place in them is decoded later.
     void releaseBefore(qsizetype offset) const;
 
-    // The base64 text at a place, decoded. Throws quill::Error when the file changed since it
-    // was opened or the text is no valid base64; `poemNumber` names the poem in the message.
+    // The JSON string of base64 text at a place (quotes included), decoded. Throws quill::Error
+    // when the file changed since it was opened or the string is no valid base64; `poemNumber`
+    // names the poem in the message.
     QByteArray decodeBase64(qsizetype offset, qsizetype length, qsizetype poemNumber) const;
 
 private:

@@ -125,15 +125,15 @@ std::optional<QByteArray> StrictJsonDecoder::optionalBytes()
     return bytes;
 }
 
-std::optional<QByteArrayView> StrictJsonDecoder::optionalBase64()
+std::optional<StrictJsonDecoder::Token> StrictJsonDecoder::optionalBase64Token()
 {
     if (m_reader.skipNull())
         return std::nullopt;
-    expect(Kind::String);
-    const QByteArrayView text = m_reader.readStringUtf8();
-    if (!JsonReader::isBase64(text))
+    expect(Kind::String); // the reader now stands on the opening quote
+    const qsizetype start = m_reader.position();
+    if (!JsonReader::isBase64(m_reader.readStringUtf8()))
         fail(QStringLiteral("%1 ist kein gültiges Base64.").arg(member()));
-    return text;
+    return Token{start, m_reader.position() - start};
 }
 
 bool StrictJsonDecoder::beginOptionalArray()

@@ -52,12 +52,6 @@ public:
 
     // Where the reader stands, in bytes from the start of the document.
     qsizetype position() const { return m_pos - m_begin; }
-    // The offset of a view returned by readStringUtf8() in the document when the string was
-    // written without escapes (the view then points into the document), else -1.
-    qsizetype offsetInDocument(QByteArrayView view) const
-    {
-        return view.data() >= m_begin && view.data() + view.size() <= m_end ? view.data() - m_begin : -1;
-    }
 
     // Skips the next value, whatever its kind, with everything inside it.
     void skipValue();

@@ -273,7 +273,7 @@ void BackupCodecTest::readsAFileLargerThanQtsTreeLimit()
 
 void BackupCodecTest::readFileLeavesRichTextsInTheFile()
 {
-    // The second poem's base64 has its slashes escaped, as other JSON writers do.
+    // The second poem's base64 has its slashes escaped, as our writer and others do.
     const QByteArray json = "{\"app\":\"quillStead\",\"exportedAt\":\"2024-05-17T14:03:22Z\",\"poemCount\":2,"
                             "\"schemaVersion\":3,\"poems\":["
                             "{\"objectURI\":\"a\",\"inPodcast\":false,\"isPublished\":false,\"richTextData\":\"cnRmZA==\"},"
@@ -289,7 +289,7 @@ void BackupCodecTest::readFileLeavesRichTextsInTheFile()
     const Backup backup = BackupCodec::readFile(path);
     QVERIFY(backup.poems[0].richTextData.isInFile());
     QCOMPARE(backup.poems[0].richTextData.bytes(), QByteArray("rtfd"));
-    QVERIFY(!backup.poems[1].richTextData.isInFile());
+    QVERIFY(backup.poems[1].richTextData.isInFile());
     QCOMPARE(backup.poems[1].richTextData.bytes(), QByteArray("\xff\xff", 2));
     QCOMPARE(backup, BackupCodec::decode(json));
 
