@@ -66,13 +66,37 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
         fail(poemNumber, QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.")
                              .arg(fileName(path())));
     }
+    // The string as written, without its quotes; "\\/" (as most writers put a slash) is
+    // resolved here into a buffer kept for the next string, any other escape by the reader.
     std::optional<QByteArray> bytes;
-    try {
-        // The string as written: its escapes ("\/" as most writers put it) are resolved here.
-        JsonPullReader string(m_bytes.sliced(offset, length));
-        bytes = JsonReader::parseBase64(string.readStringUtf8());
-    } catch (const quill::Error&) {
-        bytes.reset();
+    const QByteArrayView token = m_bytes.sliced(offset, length);
+    const QByteArrayView content = token.size() >= 2 ? token.sliced(1, token.size() - 2) : QByteArrayView();
+    if (!content.contains('\\')) {
+        bytes = JsonReader::parseBase64(content);
+    } else {
+        m_scratch.resize(content.size());
+        char* out = m_scratch.data();
+        bool simple = true;
+        for (qsizetype i = 0; i < content.size(); ++i) {
+            if (content[i] == '\\') {
+                if (i + 1 >= content.size() || content[i + 1] != '/') {
+                    simple = false;
+                    break;
+                }
+                ++i;
+            }
+            *out++ = content[i];
+        }
+        if (simple) {
+            bytes = JsonReader::parseBase64(QByteArrayView(m_scratch.constData(), out - m_scratch.constData()));
+        } else {
+            try {
+                JsonPullReader string(token);
+                bytes = JsonReader::parseBase64(string.readStringUtf8());
+            } catch (const quill::Error&) {
+                bytes.reset();
+            }
+        }
     }
     // The decoded bytes are all that is needed; the file's pages go back to the system.
     const long page = ::sysconf(_SC_PAGESIZE);
