@@ -44,10 +44,14 @@ BackupCodecSource::~BackupCodecSource() = default; // QFile unmaps and closes
 
 void BackupCodecSource::releaseBefore(qsizetype offset) const
 {
+    // Only the pages not handed back yet: walking the whole prefix again each time costs more
+    // than the reading itself on a large file.
     const long page = ::sysconf(_SC_PAGESIZE);
-    const qsizetype length = offset / page * page;
-    if (length > 0)
-        ::madvise(const_cast<char*>(m_bytes.data()), size_t(length), MADV_DONTNEED);
+    const qsizetype end = offset / page * page;
+    if (end > m_released) {
+        ::madvise(const_cast<char*>(m_bytes.data()) + m_released, size_t(end - m_released), MADV_DONTNEED);
+        m_released = end;
+    }
 }
 
 void BackupCodecSource::fail(qsizetype poemNumber, const QString& detail) const

@@ -46,6 +46,7 @@ private:
     [[noreturn]] void fail(qsizetype poemNumber, const QString& detail) const;
 
     mutable QFile m_file;
+    mutable qsizetype m_released = 0; // pages before this offset were handed back
     mutable QByteArray m_scratch; // a string's content with its escapes resolved
     QByteArrayView m_bytes;
     qint64 m_size = 0;
