@@ -178,7 +178,7 @@ Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCod
                       const PoemDecoded& poemDecoded)
 {
     // Pages of the mapping that the reader has passed are handed back every so often.
-    constexpr qsizetype releaseStep = 4 << 20;
+    constexpr qsizetype releaseStep = 16 << 20;
     qsizetype released = 0;
 
     StrictJsonDecoder in(json);

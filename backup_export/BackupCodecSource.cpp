@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,15 @@ void BackupCodecSource::releaseBefore(qsizetype offset) const
         ::madvise(const_cast<char*>(m_bytes.data()) + m_released, size_t(end - m_released), MADV_DONTNEED);
         m_released = end;
     }
+}
+
+void BackupCodecSource::releaseTouched() const
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const qsizetype first = m_touchedBegin / page * page;
+    if (m_touchedEnd > first)
+        ::madvise(const_cast<char*>(m_bytes.data()) + first, size_t(m_touchedEnd - first), MADV_DONTNEED);
+    m_touchedBegin = m_touchedEnd = 0;
 }
 
 void BackupCodecSource::fail(qsizetype poemNumber, const QString& detail) const
@@ -102,10 +113,18 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
             }
         }
     }
-    // The decoded bytes are all that is needed; the file's pages go back to the system.
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const qsizetype first = offset / page * page;
-    ::madvise(const_cast<char*>(m_bytes.data()) + first, size_t(offset + length - first), MADV_DONTNEED);
+    // The decoded bytes are all that is needed; the file's pages go back to the system, in
+    // large strides: handing them back string by string costs a system call and a TLB flush
+    // each, more than the decoding itself.
+    if (m_touchedEnd <= m_touchedBegin) {
+        m_touchedBegin = offset;
+        m_touchedEnd = offset + length;
+    } else {
+        m_touchedBegin = std::min(m_touchedBegin, offset);
+        m_touchedEnd = std::max(m_touchedEnd, offset + length);
+    }
+    if (m_touchedEnd - m_touchedBegin >= kReleaseStride)
+        releaseTouched();
     if (!bytes)
         fail(poemNumber, QStringLiteral("ist kein gültiges Base64."));
     return *std::move(bytes);

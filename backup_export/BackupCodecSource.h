@@ -43,10 +43,15 @@ public:
 
 private:
     BackupCodecSource() = default;
+    // Pages of decoded strings go back once they span this much of the file.
+    static constexpr qsizetype kReleaseStride = 16 << 20;
+    void releaseTouched() const;
     [[noreturn]] void fail(qsizetype poemNumber, const QString& detail) const;
 
     mutable QFile m_file;
     mutable qsizetype m_released = 0; // pages before this offset were handed back
+    mutable qsizetype m_touchedBegin = 0; // the span of strings decoded since pages went back
+    mutable qsizetype m_touchedEnd = 0;
     mutable QByteArray m_scratch; // a string's content with its escapes resolved
     QByteArrayView m_bytes;
     qint64 m_size = 0;
