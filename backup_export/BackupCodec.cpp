@@ -1,14 +1,19 @@
 #include "backup_export/BackupCodec.h"
 
-#include "platform/Error.h"
+#include "backup_export/BackupCodecSource.h"
 #include "backup_export/StrictJsonDecoder.h"
+#include "platform/Error.h"
+#include "platform/JsonReader.h"
 #include "platform/JsonStreamWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using BackupExporter::Backup;
 using BackupExporter::PoemBackup;
+using BackupExporter::RichTextData;
 
 namespace BackupCodec {
 
@@ -32,7 +37,7 @@ void writePoem(JsonStreamWriter& out, const PoemBackup& poem)
     out.value(poem.isPublished);
     out.key(QLatin1StringView("objectURI"));
     out.value(poem.objectURI);
-    out.optionalMember(QLatin1StringView("richTextData"), poem.richTextData);
+    out.optionalMember(QLatin1StringView("richTextData"), poem.richTextData.bytes());
     out.optionalMember(QLatin1StringView("text"), poem.text);
     out.optionalMember(QLatin1StringView("title"), poem.title);
     out.optionalMember(QLatin1StringView("titleNormalized"), poem.titleNormalized);
@@ -41,27 +46,28 @@ void writePoem(JsonStreamWriter& out, const PoemBackup& poem)
     out.endObject();
 }
 
-// Writes the document; `poemWritten` is asked after every poem whether to go on.
-template <typename PoemWritten>
-bool encodeInto(JsonStreamWriter& out, const Backup& backup, PoemWritten poemWritten)
+// Writes the document with `count` poems, each made by `poemAt` just before it is written;
+// `poemWritten` is asked after every poem whether to go on.
+template <typename PoemAt, typename PoemWritten>
+bool encodeInto(JsonStreamWriter& out, const Backup& header, qsizetype count, PoemAt poemAt, PoemWritten poemWritten)
 {
     out.beginObject();
     out.key(QLatin1StringView("app"));
-    out.value(backup.app);
+    out.value(header.app);
     out.key(QLatin1StringView("exportedAt"));
-    out.dateValue(backup.exportedAt);
+    out.dateValue(header.exportedAt);
     out.key(QLatin1StringView("poemCount"));
-    out.value(backup.poemCount);
+    out.value(header.poemCount);
     out.key(QLatin1StringView("poems"));
     out.beginArray();
-    for (const PoemBackup& poem : backup.poems) {
-        writePoem(out, poem);
+    for (qsizetype i = 0; i < count; ++i) {
+        writePoem(out, poemAt(i));
         if (!poemWritten())
             return false;
     }
     out.endArray();
     out.key(QLatin1StringView("schemaVersion"));
-    out.value(backup.schemaVersion);
+    out.value(header.schemaVersion);
     out.endObject();
     return true;
 }
@@ -76,15 +82,17 @@ qsizetype estimatedSize(const Backup& backup)
             if (*text)
                 size += (*text)->size() * 11 / 10;
         }
-        if (poem.richTextData)
-            size += poem.richTextData->size() * 138 / 100;
+        if (poem.richTextData && !poem.richTextData.isInFile())
+            size += poem.richTextData.bytes()->size() * 138 / 100;
     }
     return size;
 }
 
 // ---- Reading ----
 
-PoemBackup decodePoem(StrictJsonDecoder& in)
+// A poem object; with a source, its rich text stays in the file as the place of its string
+// (checked here, decoded when it is needed).
+PoemBackup decodePoem(StrictJsonDecoder& in, const std::shared_ptr<const BackupCodecSource>& source, qsizetype number)
 {
     PoemBackup poem;
     bool hasObjectURI = false, hasInPodcast = false, hasIsPublished = false;
@@ -114,7 +122,13 @@ PoemBackup decodePoem(StrictJsonDecoder& in)
         } else if (key == "text") {
             poem.text = in.optionalString();
         } else if (key == "richTextData") {
-            poem.richTextData = in.optionalBytes();
+            if (!source) {
+                poem.richTextData = in.optionalBytes();
+            } else if (const std::optional<StrictJsonDecoder::Token> token = in.optionalBase64Token()) {
+                poem.richTextData = RichTextData(source, token->offset, token->length, number);
+            } else {
+                poem.richTextData = std::nullopt;
+            }
         } else if (key == "writerNotes") {
             poem.writerNotes = in.optionalString();
         } else if (key == "externalId") {
@@ -141,20 +155,32 @@ QByteArray encode(const Backup& backup)
 {
     JsonStreamWriter out;
     out.reserve(estimatedSize(backup));
-    encodeInto(out, backup, [] { return true; });
+    encodeInto(out, backup, backup.poems.size(), [&](qsizetype i) -> const PoemBackup& { return backup.poems[i]; },
+               [] { return true; });
     return out.takeBytes();
 }
 
-bool write(const Backup& backup, QIODevice& device)
+namespace {
+
+constexpr qsizetype kChunk = 1 << 20;
+
+template <typename PoemAt>
+bool writeInChunks(const Backup& header, qsizetype count, PoemAt poemAt, QIODevice& device)
 {
-    constexpr qsizetype chunk = 1 << 20;
     JsonStreamWriter out;
-    out.reserve(2 * chunk);
-    return encodeInto(out, backup, [&] { return out.bytes().size() < chunk || out.drainTo(device); }) && out.drainTo(device);
+    out.reserve(2 * kChunk);
+    return encodeInto(out, header, count, poemAt, [&] { return out.bytes().size() < kChunk || out.drainTo(device); })
+        && out.drainTo(device);
 }
 
-Backup decode(QByteArrayView json)
+// Decodes a document; with a source, `json` is its mapping and rich texts stay in it.
+Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCodecSource>& source,
+                      const PoemDecoded& poemDecoded)
 {
+    // Pages of the mapping that the reader has passed are handed back every so often.
+    constexpr qsizetype releaseStep = 16 << 20;
+    qsizetype released = 0;
+
     StrictJsonDecoder in(json);
     JsonPullReader& reader = in.reader();
     Backup backup;
@@ -177,10 +203,22 @@ Backup decode(QByteArrayView json)
         } else if (key == "poems") {
             in.beginRequiredArray();
             backup.poems.clear();
+            // The stated count (written before the list) spares the list's regrowth; the
+            // document's size bounds it, since a poem takes some fifty bytes at least.
+            if (hasPoemCount && backup.poemCount > 0)
+                backup.poems.reserve(qsizetype(std::min<qint64>(backup.poemCount, json.size() / 50)));
             while (reader.nextElement()) {
-                in.setRecord(QStringLiteral("Gedicht %1").arg(backup.poems.size() + 1));
-                backup.poems.append(decodePoem(in));
+                const qsizetype number = backup.poems.size() + 1;
+                in.setRecord(QStringLiteral("Gedicht %1").arg(number));
+                PoemBackup poem = decodePoem(in, source, number);
+                if (poemDecoded)
+                    poemDecoded(poem);
+                backup.poems.append(std::move(poem));
                 in.setRecord(QString());
+                if (source && reader.position() - released > releaseStep) {
+                    released = reader.position();
+                    source->releaseBefore(released);
+                }
             }
             hasPoems = true;
         } else {
@@ -193,28 +231,44 @@ Backup decode(QByteArrayView json)
     in.requirePresent(hasPoems, "poems");
     in.requirePresent(hasSchemaVersion, "schemaVersion");
     reader.finish();
+    if (source)
+        source->releaseBefore(json.size());
     return backup;
 }
 
-Backup readFile(const QString& path)
+} // namespace
+
+bool write(const Backup& backup, QIODevice& device)
 {
+    return writeInChunks(backup, backup.poems.size(), [&](qsizetype i) -> const PoemBackup& { return backup.poems[i]; },
+                         device);
+}
+
+bool write(const Backup& header, qsizetype count, const std::function<PoemBackup(qsizetype index)>& poemAt,
+           QIODevice& device)
+{
+    return writeInChunks(header, count, poemAt, device);
+}
+
+Backup decode(QByteArrayView json)
+{
+    return decodeDocument(json, nullptr, {});
+}
+
+Backup readFile(const QString& path, const PoemDecoded& poemDecoded)
+{
+    if (const std::shared_ptr<const BackupCodecSource> source = BackupCodecSource::open(path))
+        return decodeDocument(source->bytes(), source, poemDecoded);
+    // Not mappable (an empty file, a pipe): read it.
     QFile file(path);
-    if (!QFileInfo::exists(path))
-        throw quill::Error(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(QFileInfo(path).fileName()));
     if (!file.open(QIODevice::ReadOnly))
         throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")
                                .arg(QFileInfo(path).fileName(), file.errorString()));
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (const uchar* mapped = file.map(0, size))
-            return decode(QByteArrayView(reinterpret_cast<const char*>(mapped), size));
-    }
-    // Not mappable (an empty file, a pipe): read it.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")
                                .arg(QFileInfo(path).fileName(), file.errorString()));
-    return decode(bytes);
+    return decodeDocument(bytes, nullptr, poemDecoded);
 }
 
 } // namespace BackupCodec

@@ -4,11 +4,12 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "backup_export/BackupCodec.h"
+#include "backup_export/BackupCodecSource.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
-#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace BackupExporter {
 
@@ -33,26 +35,73 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
     return a->normalized(QString::NormalizationForm_D) == b->normalized(QString::NormalizationForm_D);
 }
 
-// The comparison of the attributes, in order, stopping at the first difference. `values`
-// is a PoemBackup or a PoemValues (same member names); `richText` gives its rich text and is
-// called only when everything before it is equal.
-template <typename Values, typename RichText>
-bool matchesValues(const PoemBackup& backup, const Values& values, RichText richText)
+// The attributes of a poem apart from its rich text: one list for comparing and copying,
+// each with the setter that stores it on a Poem.
+constexpr auto kAttributes = std::make_tuple(
+    std::pair{&PoemValues::id, &Poem::setId},
+    std::pair{&PoemValues::title, &Poem::setTitle},
+    std::pair{&PoemValues::titleNormalized, &Poem::setTitleNormalized},
+    std::pair{&PoemValues::category, &Poem::setCategory},
+    std::pair{&PoemValues::date, &Poem::setDate},
+    std::pair{&PoemValues::text, &Poem::setText},
+    std::pair{&PoemValues::writerNotes, &Poem::setWriterNotes},
+    std::pair{&PoemValues::externalId, &Poem::setExternalId},
+    std::pair{&PoemValues::inPodcast, &Poem::setInPodcast},
+    std::pair{&PoemValues::isPublished, &Poem::setIsPublished},
+    std::pair{&PoemValues::createdAt, &Poem::setCreatedAt},
+    std::pair{&PoemValues::updatedAt, &Poem::setUpdatedAt},
+    std::pair{&PoemValues::deletedAt, &Poem::setDeletedAt});
+
+template <typename Function>
+void forEachAttribute(Function function)
 {
-    return backup.id == values.id
-        && sameText(backup.title, values.title)
-        && sameText(backup.titleNormalized, values.titleNormalized)
-        && sameText(backup.category, values.category)
-        && PoemBackup::sameDate(backup.date, values.date)
-        && sameText(backup.text, values.text)
-        && backup.richTextData == richText()
-        && sameText(backup.writerNotes, values.writerNotes)
-        && sameText(backup.externalId, values.externalId)
-        && backup.inPodcast == values.inPodcast
-        && backup.isPublished == values.isPublished
-        && PoemBackup::sameDate(backup.createdAt, values.createdAt)
-        && PoemBackup::sameDate(backup.updatedAt, values.updatedAt)
-        && PoemBackup::sameDate(backup.deletedAt, values.deletedAt);
+    std::apply([&](const auto&... attribute) { (function(attribute.first, attribute.second), ...); }, kAttributes);
+}
+
+// Two values of one attribute in the sense of the comparison: texts canonically equivalent,
+// dates less than a second apart, everything else equal.
+bool sameValue(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return sameText(a, b);
+}
+
+bool sameValue(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
+{
+    return PoemBackup::sameDate(a, b);
+}
+
+template <typename T>
+bool sameValue(const T& a, const T& b)
+{
+    return a == b;
+}
+
+// The comparison of every attribute; `richText` gives the other poem's rich text and is called
+// only when everything else is equal.
+template <typename RichText>
+bool matchesValues(const PoemBackup& backup, const PoemValues& values, RichText richText)
+{
+    bool same = true;
+    forEachAttribute([&](auto member, auto) { same = same && sameValue(backup.*member, values.*member); });
+    return same && backup.richTextData.bytes() == richText();
+}
+
+// Each text of `poem` that is exactly equal to the one of `local` becomes a shared copy of it.
+void shareEqualTexts(PoemValues& poem, const PoemValues& local)
+{
+    forEachAttribute([&](auto member, auto) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(poem.*member)>, std::optional<QString>>) {
+            if (poem.*member && poem.*member == local.*member)
+                poem.*member = local.*member;
+        }
+    });
+}
+
+// Stores every value and the rich text on the poem, exactly as given.
+void assign(Poem& poem, const PoemValues& values, const std::optional<QByteArray>& richText)
+{
+    forEachAttribute([&](auto member, auto setter) { (poem.*setter)(values.*member); });
+    poem.setRichTextData(richText);
 }
 
 template <typename Values>
@@ -150,30 +199,39 @@ Preview countPreview(const QString& path, Backup backup, const QList<Local>& loc
 
 } // namespace
 
+// ---- RichTextData ----
+
+RichTextData::RichTextData(std::shared_ptr<const BackupCodecSource> file, qsizetype offset, qsizetype length,
+                           qsizetype poemNumber)
+    : m_file(std::move(file))
+    , m_offset(offset)
+    , m_length(length)
+    , m_poemNumber(poemNumber)
+{
+}
+
+std::optional<QByteArray> RichTextData::bytes() const
+{
+    if (m_file)
+        return m_file->decodeBase64(m_offset, m_length, m_poemNumber);
+    return m_bytes;
+}
+
+bool operator==(const RichTextData& a, const RichTextData& b)
+{
+    if (a.m_file && a.m_file == b.m_file && a.m_offset == b.m_offset && a.m_length == b.m_length)
+        return true;
+    return a.has_value() == b.has_value() && a.bytes() == b.bytes();
+}
+
 // ---- PoemBackup ----
 
 PoemBackup PoemBackup::from(const Poem& poem)
 {
-    const PoemValues& v = poem.values();
     PoemBackup backup;
-    backup.id = v.id;
+    static_cast<PoemValues&>(backup) = poem.values();
     backup.objectURI = poem.objectID().uriRepresentation();
-    backup.title = v.title;
-    backup.titleNormalized = v.titleNormalized;
-    backup.category = v.category;
-    backup.date = v.date;
-    backup.text = v.text;
     backup.richTextData = poem.richTextData();
-    // Read by attribute name: anything but a text counts as absent.
-    const QVariant notes = poem.value(QStringLiteral("writerNotes"));
-    if (notes.typeId() == QMetaType::QString)
-        backup.writerNotes = notes.toString();
-    backup.externalId = v.externalId;
-    backup.inPodcast = v.inPodcast;
-    backup.isPublished = v.isPublished;
-    backup.createdAt = v.createdAt;
-    backup.updatedAt = v.updatedAt;
-    backup.deletedAt = v.deletedAt;
     return backup;
 }
 
@@ -184,28 +242,25 @@ bool PoemBackup::matches(const Poem& poem) const
 
 bool PoemBackup::matches(const PoemBackup& other) const
 {
-    return matchesValues(*this, other, [&other] { return other.richTextData; });
+    return matchesValues(*this, other, [&other] { return other.richTextData.bytes(); });
 }
 
 void PoemBackup::apply(Poem& poem) const
 {
-    if (id)
-        poem.setId(id);
-    else if (!poem.id())
-        poem.setId(QUuid::createUuid());
-    poem.setTitle(title);
-    poem.setTitleNormalized(titleNormalized);
-    poem.setCategory(category);
-    poem.setDate(date);
-    poem.setText(text);
-    poem.setRichTextData(richTextData);
-    poem.setWriterNotes(writerNotes);
-    poem.setExternalId(externalId);
-    poem.setCreatedAt(createdAt);
-    poem.setDeletedAt(deletedAt);
-    poem.setInPodcast(inPodcast);
-    poem.setIsPublished(isPublished);
-    poem.setUpdatedAt(updatedAt ? *updatedAt : quill::Clock::nowUtc());
+    const std::optional<QByteArray> richText = richTextData.bytes();
+    PoemValues applied = values();
+    if (!applied.id)
+        applied.id = poem.id() ? poem.id() : QUuid::createUuid();
+    if (!applied.updatedAt)
+        applied.updatedAt = quill::Clock::nowUtc();
+    assign(poem, applied, richText);
+}
+
+bool operator==(const PoemBackup& a, const PoemBackup& b)
+{
+    bool same = a.objectURI == b.objectURI;
+    forEachAttribute([&](auto member, auto) { same = same && a.*member == b.*member; });
+    return same && a.richTextData == b.richTextData;
 }
 
 bool PoemBackup::sameDate(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
@@ -263,16 +318,18 @@ QString timestamp(const QDateTime& localTime)
 
 int writeBackup(const QList<Poem*>& poems, const QString& path)
 {
-    Backup backup;
-    backup.poems.reserve(poems.size());
-    for (const Poem* poem : poems)
-        backup.poems.append(PoemBackup::from(*poem));
-    backup.app = QStringLiteral("quillStead");
-    backup.schemaVersion = 3;
-    backup.exportedAt = quill::Clock::nowUtc();
-    backup.poemCount = backup.poems.size();
-    AtomicFile::write(path, [&backup](QIODevice& file) { return BackupCodec::write(backup, file); });
-    return int(backup.poems.size());
+    // The poems are mapped one at a time as they are written (their rich text read from the
+    // store just then), so the time of writing is taken before them rather than after.
+    Backup header;
+    header.app = QStringLiteral("quillStead");
+    header.schemaVersion = 3;
+    header.exportedAt = quill::Clock::nowUtc();
+    header.poemCount = poems.size();
+    AtomicFile::write(path, [&](QIODevice& file) {
+        return BackupCodec::write(header, poems.size(), [&poems](qsizetype i) { return PoemBackup::from(*poems[i]); },
+                                  file);
+    });
+    return int(poems.size());
 }
 
 SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix, const QDateTime& localTime)
@@ -300,7 +357,16 @@ Preview previewRestore(const QString& path, Backup backup, const QList<PoemBacku
 
 Preview previewRestore(const QString& path, const QList<Poem*>& localPoems)
 {
-    Backup backup = BackupCodec::readFile(path);
+    // A backup of this archive holds mostly the texts the archive holds already: as each poem
+    // is decoded, a text equal to its local partner's takes the partner's (shared) copy, so
+    // the preview keeps only the texts that differ.
+    const QHash<QString, Poem*> localMap = poemMap(localPoems, [](const Poem* p) { return matchKey(p->values()); });
+    Backup backup = BackupCodec::readFile(path, [&localMap](PoemBackup& poem) {
+        if (const std::optional<QString> key = matchKey(poem)) {
+            if (const Poem* partner = localMap.value(*key))
+                shareEqualTexts(poem, partner->values());
+        }
+    });
     return countPreview(
         path, std::move(backup), localPoems, [](const Poem* p) { return matchKey(p->values()); },
         [](const Poem* p) { return p->deletedAt().has_value(); }, [](const Poem* p) { return p->updatedAt(); },

@@ -8,53 +8,86 @@
 #include <QString>
 #include <QUuid>
 
+#include "app/PoemValues.h"
+
+#include <memory>
 #include <optional>
 
+class BackupCodecSource;
 class ManagedObjectContext;
 class Poem;
-struct PoemValues;
 
 // The JSON backup of the whole archive (trash included): writing it, the automatic safety
 // backups, and restoring from a backup after comparing it with the archive. Main thread only.
 // Errors are quill::Error with a German description.
 namespace BackupExporter {
 
-// One poem of a backup file: every attribute of the stored poem as it was, and the URI of its
-// object ID (informational; nothing reads it back).
-struct PoemBackup {
-    std::optional<QUuid> id;
+// The rich text of a backup poem: absent, bytes in memory, or the place of its base64 text in
+// a backup file that was read (BackupCodecSource), decoded each time it is asked for. A backup
+// read from a file thus holds no copy of its rich texts: the restore decodes one poem's at a
+// time when it applies it.
+class RichTextData {
+public:
+    RichTextData() = default;
+    RichTextData(std::nullopt_t) { }
+    RichTextData(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    RichTextData(std::optional<QByteArray> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    // The base64 text at `offset` (`length` bytes) of the file, of the poem numbered
+    // `poemNumber` (from 1, for messages).
+    RichTextData(std::shared_ptr<const BackupCodecSource> file, qsizetype offset, qsizetype length, qsizetype poemNumber);
+
+    bool has_value() const { return m_bytes.has_value() || m_file != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // Whether the bytes are left in a file rather than held.
+    bool isInFile() const { return m_file != nullptr; }
+
+    // The bytes (decoded from the file now when they are kept there). Throws quill::Error with
+    // the decoder's German description when the file changed since it was read.
+    std::optional<QByteArray> bytes() const;
+
+    friend bool operator==(const RichTextData& a, const RichTextData& b);
+
+private:
+    std::optional<QByteArray> m_bytes;
+    std::shared_ptr<const BackupCodecSource> m_file;
+    qsizetype m_offset = 0;
+    qsizetype m_length = 0;
+    qsizetype m_poemNumber = 0;
+};
+
+// One poem of a backup file: the stored poem's values (the store's own record type), its rich
+// text, and the URI of its object ID (informational; nothing reads it back).
+struct PoemBackup : PoemValues {
     QString objectURI;
-    std::optional<QString> title;
-    std::optional<QString> titleNormalized;
-    std::optional<QString> category;
-    std::optional<QDateTime> date;
-    std::optional<QString> text;
-    std::optional<QByteArray> richTextData;
-    std::optional<QString> writerNotes;
-    std::optional<QString> externalId;
-    bool inPodcast = false;
-    bool isPublished = false;
-    std::optional<QDateTime> createdAt;
-    std::optional<QDateTime> updatedAt;
-    std::optional<QDateTime> deletedAt;
+    RichTextData richTextData;
 
     // The stored values of a poem. Throws when its rich text cannot be read from the store.
     static PoemBackup from(const Poem& poem);
 
+    const PoemValues& values() const { return *this; }
+
     // Equal in every attribute (objectURI takes no part): texts when canonically equivalent,
-    // bytes byte for byte, dates with sameDate(). A poem's rich text is read from the store
-    // only when every attribute before it is equal.
+    // bytes byte for byte, dates with sameDate(). The rich texts are read (from the store, or
+    // decoded from the backup file) only when every other attribute is equal.
     bool matches(const Poem& poem) const;
     bool matches(const PoemBackup& other) const;
     // Copies the attributes onto a poem: the id (the poem keeps its own when the backup has
     // none, and gets a new one when it has none either), every optional attribute (absent
-    // clears), the flags, and updatedAt (the current time when the backup has none).
+    // clears), the flags, and updatedAt (the current time when the backup has none). The rich
+    // text is decoded first: when that fails, the poem is left unchanged.
     void apply(Poem& poem) const;
 
     // Both absent, or both present and less than one second apart.
     static bool sameDate(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
 
-    friend bool operator==(const PoemBackup&, const PoemBackup&) = default;
+    // Every value exactly equal.
+    friend bool operator==(const PoemBackup& a, const PoemBackup& b);
 };
 
 // The root of a backup file.
@@ -99,6 +132,8 @@ struct SafetyBackup {
 };
 
 // Writes the poems, in the given order, as one backup file (atomically) and returns their number.
+// The poems are written one after the other, each with its rich text read from the store as it
+// is written, so the memory needed does not grow with the archive.
 int writeBackup(const QList<Poem*>& poems, const QString& path);
 
 // Writes a backup of the poems into the safety-backup folder as
@@ -110,7 +145,8 @@ SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString
 
 // Reads the backup file and counts it against the local poems (all of them, trash included,
 // the most recently changed first). Throws when the file cannot be read or decoded; changes
-// nothing.
+// nothing. The preview's backup keeps the rich texts in the mapped file (see RichTextData)
+// until the last copy of it is dropped.
 Preview previewRestore(const QString& path, const QList<Poem*>& localPoems);
 
 // Adds the backup poems that have no local partner and, in mode missingAndUpdate, applies the

@@ -125,6 +125,17 @@ std::optional<QByteArray> StrictJsonDecoder::optionalBytes()
     return bytes;
 }
 
+std::optional<StrictJsonDecoder::Token> StrictJsonDecoder::optionalBase64Token()
+{
+    if (m_reader.skipNull())
+        return std::nullopt;
+    expect(Kind::String); // the reader now stands on the opening quote
+    const qsizetype start = m_reader.position();
+    if (!JsonReader::isBase64(m_reader.readStringUtf8()))
+        fail(QStringLiteral("%1 ist kein gültiges Base64.").arg(member()));
+    return Token{start, m_reader.position() - start};
+}
+
 bool StrictJsonDecoder::beginOptionalArray()
 {
     if (m_reader.skipNull())

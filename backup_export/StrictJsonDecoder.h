@@ -41,6 +41,13 @@ public:
     std::optional<QDateTime> optionalDate();
     std::optional<QUuid> optionalUuid();
     std::optional<QByteArray> optionalBytes();
+    // The place of a bytes member's string in the document (offset and length of the token,
+    // quotes and escapes included), its base64 checked but not decoded.
+    struct Token {
+        qsizetype offset;
+        qsizetype length;
+    };
+    std::optional<Token> optionalBase64Token();
     // True (the array begun) when the member holds an array; false when it is null.
     bool beginOptionalArray();
 

@@ -50,6 +50,9 @@ public:
     QByteArrayView readStringUtf8();
     QString readString();
 
+    // Where the reader stands, in bytes from the start of the document.
+    qsizetype position() const { return m_pos - m_begin; }
+
     // Skips the next value, whatever its kind, with everything inside it.
     void skipValue();
 

@@ -166,7 +166,10 @@ std::optional<QByteArray> JsonReader::parseBase64(const QString& text)
     return parseBase64(QByteArrayView(text.toLatin1()));
 }
 
-std::optional<QByteArray> JsonReader::parseBase64(QByteArrayView text)
+namespace {
+
+// The value of each base64 character, -1 for every other byte.
+const std::array<signed char, 256>& base64Table()
 {
     static const auto table = [] {
         std::array<signed char, 256> t;
@@ -176,6 +179,31 @@ std::optional<QByteArray> JsonReader::parseBase64(QByteArrayView text)
             t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
         return t;
     }();
+    return table;
+}
+
+} // namespace
+
+bool JsonReader::isBase64(QByteArrayView text)
+{
+    const auto& table = base64Table();
+    const qsizetype size = text.size();
+    if (size % 4 != 0)
+        return false;
+    qsizetype padding = 0;
+    if (size > 0 && text[size - 1] == '=')
+        padding = size > 1 && text[size - 2] == '=' ? 2 : 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype significant = size - padding;
+    int bad = 0;
+    for (qsizetype i = 0; i < significant; ++i)
+        bad |= table[p[i]];
+    return bad >= 0;
+}
+
+std::optional<QByteArray> JsonReader::parseBase64(QByteArrayView text)
+{
+    const auto& table = base64Table();
     const qsizetype size = text.size();
     if (size % 4 != 0)
         return std::nullopt;

@@ -48,6 +48,8 @@ public:
     // Standard base64 with "=" padding, no white space.
     static std::optional<QByteArray> parseBase64(const QString& text);
     static std::optional<QByteArray> parseBase64(QByteArrayView text);
+    // Whether parseBase64() would accept the text, without decoding it.
+    static bool isBase64(QByteArrayView text);
 
 private:
     QString m_document;

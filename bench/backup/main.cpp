@@ -6,7 +6,21 @@
 //       the same records;
 //   (c) restoring it into an empty store (restore) against Python's sqlite3 module inserting
 //       the same rows in one transaction.
-// Goal: each ratio at most 1.
+// Each of ours is timed in this process on a warm archive; the peer's times are taken inside
+// one Python process (interpreter start and module import not counted). What differs:
+//   - writeBackup reads every poem's rich text from the store while it writes, writes into a
+//     temporary file, syncs it to disk and renames it over the target; json.dump has its
+//     records in memory already and writes the file in place (the peer syncs it too, so the
+//     durability is the same, but it does not rename).
+//   - previewRestore also checks every member strictly (types, dates, UUIDs, base64) and
+//     compares every poem with the archive (reading the local rich texts from the store);
+//     the peer decodes the same values but compares nothing.
+//   - restore writes through the object context (identity map, change tracking) into the
+//     store; the peer only inserts prepared rows with bound parameters, same journal and sync.
+// Goals: write and preview at most 0.5x of the peer, restore at most 1x. Memory: for write and
+// preview the peak resident memory above what the process held before the call with the
+// archive loaded, each call in a fresh process of its own (this program started again with
+// --memory), so that no memory freed by earlier work hides what the call needs.
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
@@ -24,6 +38,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,6 +111,60 @@ double seconds(Work&& work)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// A field of /proc/self/status in kB.
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return 0;
+}
+
+struct Measured {
+    double seconds;
+    double peakMegabytes; // resident memory above the start, at its highest
+};
+
+// Times the work and measures how far resident memory rose above where it stood before.
+template <typename Work>
+Measured measured(Work&& work)
+{
+    std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark VmHWM
+    const long before = statusKilobytes("VmRSS");
+    const double s = seconds(work);
+    return {s, (statusKilobytes("VmHWM") - before) / 1024.0};
+}
+
+// The child of a memory measurement: loads the archive, then measures one call.
+int measureMemory(const QString& operation, const QString& archivePath, const QString& backupPath)
+{
+    PersistenceController archive(archivePath);
+    const QList<Poem*> poems = archive.container().viewContext().fetch(Poem::fetchRequest());
+    Measured m{};
+    if (operation == u"write") {
+        m = measured([&] { BackupExporter::writeBackup(poems, backupPath + QStringLiteral(".memory")); });
+        QFile::remove(backupPath + QStringLiteral(".memory"));
+    } else {
+        m = measured([&] { BackupExporter::previewRestore(backupPath, poems); });
+    }
+    std::printf("%.1f\n", m.peakMegabytes);
+    return 0;
+}
+
+double peakInChild(const QString& operation, const QString& archivePath, const QString& backupPath)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory"), operation, QStringLiteral("--archive"), archivePath, QStringLiteral("--backup"), backupPath});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("memory measurement failed: %s", child.readAllStandardError().constData());
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,18 +173,25 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("poems"), QStringLiteral("Poems in the archive."), QStringLiteral("n"), QStringLiteral("20000")});
     parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs of each measurement."), QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("memory"), QStringLiteral("Measure one call's memory (internal)."), QStringLiteral("operation")});
+    parser.addOption({QStringLiteral("archive"), QStringLiteral("Archive of --memory."), QStringLiteral("path")});
+    parser.addOption({QStringLiteral("backup"), QStringLiteral("Backup of --memory."), QStringLiteral("path")});
     parser.process(app);
+    if (parser.isSet(QStringLiteral("memory")))
+        return measureMemory(parser.value(QStringLiteral("memory")), parser.value(QStringLiteral("archive")),
+                             parser.value(QStringLiteral("backup")));
     const int count = parser.value(QStringLiteral("poems")).toInt();
     const int runs = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
 
     QTemporaryDir dir;
-    PersistenceController archive(dir.filePath(QStringLiteral("archive.sqlite")));
+    const QString archivePath = dir.filePath(QStringLiteral("archive.sqlite"));
+    const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
+    std::vector<double> write, preview, restore, writeMemory, previewMemory;
+    {
+    PersistenceController archive(archivePath);
     ManagedObjectContext& context = archive.container().viewContext();
     fillArchive(context, count);
     const QList<Poem*> poems = context.fetch(Poem::fetchRequest());
-    const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
-
-    std::vector<double> write, preview, restore;
     for (int run = 0; run < runs; ++run) {
         write.push_back(seconds([&] { BackupExporter::writeBackup(poems, backupPath); }));
         preview.push_back(seconds([&] {
@@ -130,6 +207,12 @@ int main(int argc, char** argv)
             if (r.created != count)
                 qFatal("restore created %d of %d poems", r.created, count);
         }));
+    }
+    } // the archive is closed (and unlocked) for the memory measurements
+
+    for (int run = 0; run < runs; ++run) {
+        writeMemory.push_back(peakInChild(QStringLiteral("write"), archivePath, backupPath));
+        previewMemory.push_back(peakInChild(QStringLiteral("preview"), archivePath, backupPath));
     }
 
     QProcess peer;
@@ -153,8 +236,12 @@ int main(int argc, char** argv)
                 QFileInfo(backupPath).size() / 1e6, runs);
     const double w = median(write), p = median(preview), r = median(restore);
     const double d = median(dump), l = median(load), i = median(insert);
-    std::printf("  write:   writeBackup %.3f s, python json.dump %.3f s, ratio %.2fx\n", w, d, w / d);
-    std::printf("  preview: previewRestore %.3f s, python json.load + records %.3f s, ratio %.2fx\n", p, l, p / l);
+    const double fileMegabytes = QFileInfo(backupPath).size() / (1024.0 * 1024.0);
+    std::printf("  write:   writeBackup %.3f s, python json.dump %.3f s, ratio %.2fx; peak memory +%.1f MB\n", w, d, w / d,
+                median(writeMemory));
+    std::printf("  preview: previewRestore %.3f s, python json.load + records %.3f s, ratio %.2fx; peak memory +%.1f MB"
+                " (%.2fx the file)\n",
+                p, l, p / l, median(previewMemory), median(previewMemory) / fileMegabytes);
     std::printf("  restore: restore into an empty store %.3f s, python sqlite3 inserts %.3f s, ratio %.2fx\n", r, i, r / i);
     return 0;
 }

@@ -3,7 +3,7 @@
 backup file.
 
   dump:    json.dump of the records (bytes, dates and UUIDs converted by the encoder's default
-           hook) with sorted keys and indentation into a file;
+           hook) with sorted keys and indentation into a file, synced to disk as ours is;
   load:    json.load of the file plus building the same records (UUIDs, dates, decoded bytes);
   insert:  sqlite3 inserting the same rows (the store's table and settings) into a new
            database file in one transaction.
@@ -78,6 +78,8 @@ def main():
         started = time.perf_counter()
         with open(out, "w", encoding="utf-8") as f:
             json.dump(backup, f, sort_keys=True, indent=2, ensure_ascii=False, default=encode_default)
+            f.flush()
+            os.fsync(f.fileno())
         dumped = time.perf_counter() - started
         os.remove(out)
 

@@ -1,4 +1,5 @@
 #include "backup_export/BackupCodec.h"
+#include "platform/AtomicFileSink.h"
 #include "platform/Error.h"
 
 #include <QBuffer>
@@ -51,6 +52,8 @@ private slots:
     void rejectsAndNamesTheFault_data();
     void rejectsAndNamesTheFault();
     void readsAFileLargerThanQtsTreeLimit();
+    void readFileLeavesRichTextsInTheFile();
+    void fullDeviceFailsTheWriterWithItsReason();
 };
 
 void BackupCodecTest::fixtureReadsAndWritesBackByteForByte()
@@ -66,9 +69,10 @@ void BackupCodecTest::fixtureReadsAndWritesBackByteForByte()
     const PoemBackup& full = backup.poems[0];
     QCOMPARE(full.id, QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")));
     QCOMPARE(full.externalId, QStringLiteral("A-17/3"));
-    QVERIFY(full.richTextData && full.richTextData->startsWith(QByteArray("rtfd\0\0\0\0", 8)));
-    QVERIFY(full.richTextData->contains("Pasted Graphic.png"));
-    QVERIFY(full.richTextData->contains("\x89PNG"));
+    const std::optional<QByteArray> rich = full.richTextData.bytes();
+    QVERIFY(rich && rich->startsWith(QByteArray("rtfd\0\0\0\0", 8)));
+    QVERIFY(rich->contains("Pasted Graphic.png"));
+    QVERIFY(rich->contains("\x89PNG"));
     QCOMPARE(full.writerNotes,
              QStringLiteral("Zweite Strophe: „Wie ist die Welt so stille“ – prüfen.\n\tTab und \"Anführung\" \\ Rückstrich"));
     QVERIFY(full.isPublished && !full.inPodcast);
@@ -260,11 +264,55 @@ void BackupCodecTest::readsAFileLargerThanQtsTreeLimit()
     // The pieces add up to the bytes of encode().
     backup.poems = {backup.poems[0], backup.poems[0], backup.poems[1]};
     for (PoemBackup& poem : backup.poems)
-        poem.richTextData->truncate(900 * 1024);
+        poem.richTextData = poem.richTextData.bytes()->left(900 * 1024);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(BackupCodec::write(backup, buffer));
     QCOMPARE(buffer.data(), BackupCodec::encode(backup));
+}
+
+void BackupCodecTest::readFileLeavesRichTextsInTheFile()
+{
+    // The second poem's base64 has its slashes escaped, as our writer and others do.
+    const QByteArray json = "{\"app\":\"quillStead\",\"exportedAt\":\"2024-05-17T14:03:22Z\",\"poemCount\":2,"
+                            "\"schemaVersion\":3,\"poems\":["
+                            "{\"objectURI\":\"a\",\"inPodcast\":false,\"isPublished\":false,\"richTextData\":\"cnRmZA==\"},"
+                            "{\"objectURI\":\"b\",\"inPodcast\":false,\"isPublished\":false,\"richTextData\":\"\\/\\/8=\"}]}";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    auto save = [&](const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    save(json);
+    const Backup backup = BackupCodec::readFile(path);
+    QVERIFY(backup.poems[0].richTextData.isInFile());
+    QCOMPARE(backup.poems[0].richTextData.bytes(), QByteArray("rtfd"));
+    QVERIFY(backup.poems[1].richTextData.isInFile());
+    QCOMPARE(backup.poems[1].richTextData.bytes(), QByteArray("\xff\xff", 2));
+    QCOMPARE(backup, BackupCodec::decode(json));
+
+    // Left in the file, but checked when read: one bad text still makes the file unreadable.
+    save(QByteArray(json).replace("cnRmZA==", "cnRm*A=="));
+    try {
+        BackupCodec::readFile(path);
+        QFAIL("an invalid base64 text was accepted");
+    } catch (const quill::Error& error) {
+        QVERIFY2(error.description().contains(QStringLiteral("„richTextData“ in Gedicht 1 ist kein gültiges Base64")),
+                 error.what());
+    }
+}
+
+void BackupCodecTest::fullDeviceFailsTheWriterWithItsReason()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        QSKIP("/dev/full is not available");
+    Backup backup = BackupCodec::decode(fixture(QStringLiteral("archive.json")));
+    AtomicFileSink sink(full.handle());
+    QVERIFY(!BackupCodec::write(backup, sink));
+    QCOMPARE(sink.errorString(), QStringLiteral("Auf dem Datenträger ist nicht genug Platz."));
 }
 
 QTEST_GUILESS_MAIN(BackupCodecTest)

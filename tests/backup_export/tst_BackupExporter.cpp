@@ -52,7 +52,7 @@ Poem* insert(ManagedObjectContext& context, const PoemBackup& v)
     p->setCategory(v.category);
     p->setDate(v.date);
     p->setText(v.text);
-    p->setRichTextData(v.richTextData);
+    p->setRichTextData(v.richTextData.bytes());
     p->setWriterNotes(v.writerNotes);
     p->setExternalId(v.externalId);
     p->setInPodcast(v.inPodcast);
@@ -133,6 +133,9 @@ private slots:
     void restoreSavesPendingChangesAndTakesItselfBackOnFailure();
     void restoreFailingHalfwayTakesBackItsChanges();
     void writeBackupCarriesTheStoredValues();
+    void restoreFromAFileChangedSinceThePreview_data();
+    void restoreFromAFileChangedSinceThePreview();
+    void fileIsUnmappedOnceThePreviewIsDropped();
     void cleanedPrefix_data();
     void cleanedPrefix();
     void safetyBackupsNeverReplaceEachOther();
@@ -513,6 +516,109 @@ void BackupExporterTest::writeBackupCarriesTheStoredValues()
     QCOMPARE(backup.poems[0].date, utc("2023-05-01T00:00:00"));
 
     QVERIFY_THROWS_EXCEPTION(quill::Error, writeBackup(poems, dir.filePath(QStringLiteral("missing/backup.json"))));
+}
+
+namespace {
+
+// Two poems, the second with rich text, written by writeBackup into `path`.
+void writeTwoPoems(const QString& path)
+{
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    insert(context, poem(uuid(1), QStringLiteral("Eins")));
+    PoemBackup rich = poem(uuid(2), QStringLiteral("Zwei"));
+    rich.richTextData = QByteArray(20000, 'r');
+    insert(context, rich);
+    context.save();
+    writeBackup(allPoems(context), path);
+}
+
+// Whether the file is mapped into this process.
+bool isMapped(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("/proc/self/maps is not readable");
+    return maps.readAll().contains(QFileInfo(path).canonicalFilePath().toUtf8());
+}
+
+} // namespace
+
+void BackupExporterTest::restoreFromAFileChangedSinceThePreview_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("truncated") << "truncate" << true;
+    QTest::newRow("rewritten in place, same size") << "rewrite" << true;
+    // A new file of that name (as an atomic save makes it) leaves the one that was read intact.
+    QTest::newRow("replaced by another file") << "replace" << false;
+}
+
+void BackupExporterTest::restoreFromAFileChangedSinceThePreview()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    writeTwoPoems(path);
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    std::optional<Preview> preview = previewRestore(path, allPoems(context));
+    QCOMPARE(preview->createCount, 2);
+    QVERIFY(preview->backup.poems[1].richTextData.isInFile());
+
+    QFile file(path);
+    const QByteArray original = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    if (change == u"truncate") {
+        QVERIFY(file.resize(original.size() / 3));
+    } else if (change == u"rewrite") {
+        QTest::qWait(20); // a modification time of its own
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(original.size(), ' ')) == original.size());
+        file.close();
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+    }
+
+    if (!fails) {
+        QCOMPARE(restore(preview->backup, context, RestoreMode::missingOnly).created, 2);
+        QCOMPARE(poemWithId(context, uuid(2))->richTextData(), QByteArray(20000, 'r'));
+        return;
+    }
+    try {
+        restore(preview->backup, context, RestoreMode::missingOnly);
+        QFAIL("the restore read a changed file");
+    } catch (const quill::Error& error) {
+        QCOMPARE(error.description(),
+                 QStringLiteral("„richTextData“ in Gedicht 2 kann nicht gelesen werden: "
+                                "Die Datei „backup.json“ wurde seit dem Lesen verändert."));
+    }
+    // Nothing of the restore is left for a save.
+    QVERIFY(context.insertedObjects().isEmpty());
+    QVERIFY(allPoems(context).isEmpty());
+}
+
+void BackupExporterTest::fileIsUnmappedOnceThePreviewIsDropped()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    writeTwoPoems(path);
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    std::optional<Preview> preview = previewRestore(path, allPoems(context));
+    QVERIFY(isMapped(path));
+    QCOMPARE(restore(preview->backup, context, RestoreMode::missingOnly).created, 2);
+    preview.reset();
+    QVERIFY(!isMapped(path));
+    // The restored rich text came from the file and lives on in the store.
+    QCOMPARE(poemWithId(context, uuid(2))->richTextData(), QByteArray(20000, 'r'));
 }
 
 void BackupExporterTest::cleanedPrefix_data()

@@ -45,7 +45,7 @@ QByteArray richText(const QList<std::pair<QString, RichTextFormat::Alignment>>& 
 QByteArray fixtureRichText()
 {
     const BackupExporter::Backup backup = BackupCodec::readFile(QStringLiteral(QUILL_TEST_DATA "/backup/archive.json"));
-    return *backup.poems[0].richTextData;
+    return *backup.poems[0].richTextData.bytes();
 }
 
 class Store {
