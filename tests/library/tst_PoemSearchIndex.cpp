@@ -36,7 +36,7 @@ void PoemSearchIndexTest::longValuesAreSearchedWhole()
     // 9 MB (searched in parts), the word to find at its very end.
     const QString huge = QStringLiteral("Zeile; mit \"Quote\n").repeated(500000) + QStringLiteral("Schlußwort");
     LibraryTestArchive archive;
-    PoemSpec spec{.title = QStringLiteral("Kurz"), .text = QStringLiteral("Text"), .category = QStringLiteral("Natur")};
+    PoemFixture spec{.title = QStringLiteral("Kurz"), .text = QStringLiteral("Text"), .category = QStringLiteral("Natur")};
     (field == "title" ? spec.title : field == "text" ? spec.text : spec.category) = huge;
     archive.add(spec);
     archive.add({.title = QStringLiteral("Anderes"), .text = QStringLiteral("Text"), .category = QStringLiteral("Natur")});

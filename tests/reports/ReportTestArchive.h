@@ -14,7 +14,7 @@
 
 #include <optional>
 
-struct PoemSpec {
+struct PoemFixture {
     std::optional<QString> title = {};
     std::optional<QString> text = {};
     std::optional<QString> category = {};
@@ -35,7 +35,7 @@ class ReportTestArchive {
 public:
     ManagedObjectContext& context() { return m_controller.container().viewContext(); }
 
-    Poem* add(const PoemSpec& spec)
+    Poem* add(const PoemFixture& spec)
     {
         Poem* p = context().insertNewPoem();
         p->setId(QUuid::createUuid());
