@@ -44,29 +44,6 @@ QStringList storedCategories()
     return AppPreferences::normalizedCategories(UserDefaults::stringList(kCategoriesKey).value_or(QStringList()));
 }
 
-// What a category change did to one poem, so that a failed save can take it back.
-struct PoemChange {
-    Poem* poem;
-    bool hadChanges;
-    std::optional<QString> category;
-    std::optional<QDateTime> updatedAt;
-};
-
-// Takes back this window's own changes after a failed save, leaving what other windows
-// changed pending: a poem without changes of its own before is refreshed, the others get the
-// two values back.
-void takeBackOwnChanges(ManagedObjectContext& context, const QList<PoemChange>& changes)
-{
-    for (const PoemChange& change : changes) {
-        if (!change.hadChanges) {
-            context.refresh(change.poem, false);
-            continue;
-        }
-        change.poem->setCategory(change.category);
-        change.poem->setUpdatedAt(change.updatedAt);
-    }
-}
-
 // A card: the content on a rounded rectangle with the control background and a 1-point
 // border in the accent's border colour.
 class SectionCard : public QFrame {
@@ -675,17 +652,15 @@ bool SettingsView::updatePoems(const QString& category, const QString& replaceme
         setCategoryFailure(QString());
         return true;
     }
-    QList<PoemChange> changes;
-    changes.reserve(poems.size());
+    // A failed save takes back this change alone; what other windows changed stays pending.
+    ManagedObjectContext::ChangeScope change(m_context);
     for (Poem* poem : std::as_const(poems)) {
-        changes.append({poem, poem->hasChanges(), poem->category(), poem->updatedAt()});
         poem->setCategory(replacement);
         poem->setUpdatedAt(quill::Clock::nowUtc());
     }
     try {
-        m_context.save();
+        change.save();
     } catch (const quill::Error& error) {
-        takeBackOwnChanges(m_context, changes);
         setCategoryFailure(L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"),
                                                  error.description()));
         return false;

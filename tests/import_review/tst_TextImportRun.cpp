@@ -771,8 +771,8 @@ void TextImportRunTest::realFilesThroughWorkersAndUndo()
     hooks.setScanStatus = [&](const QString& text) { undoStatus = text; };
     hooks.setScanningFolder = [](bool) {};
     hooks.setShowImportReview = [](bool) {};
-    hooks.setHasPendingTextImportUndo = [](bool) {};
-    hooks.setHasImportReport = [](bool) {};
+    hooks.refreshImportUndoFlag = [] {};
+    hooks.refreshImportReportFlag = [] {};
     hooks.reloadRows = [] {};
     ImportReviewActions actions(nullptr, run.archive.context, hooks);
     actions.undoLastTextImport();
