@@ -1,11 +1,11 @@
 #include "library/PoemSearchIndex.h"
 
-#include "app/AppPreferences.h"
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "library/MediumDateFormatter.h"
 #include "library/PoemExcerpt.h"
 #include "library/SearchFolding.h"
+#include "platform/LocalizedCompare.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,7 +125,7 @@ void PoemSearchIndex::SearchBlock::search(const QByteArray& needle, std::vector<
 // --- Entries --------------------------------------------------------------------------
 
 PoemSearchIndex::PoemSearchIndex()
-    : m_collator(AppPreferences::localizedStandardCollator())
+    : m_collator(LocalizedCompare::localizedStandardCollator())
 {
 }
 

@@ -6,6 +6,7 @@
 #include "app/Poem.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
@@ -486,10 +487,10 @@ QWidget* SettingsView::categorySection()
     m_addCategoryButton = new QPushButton(loc("Hinzufügen"));
     m_addCategoryButton->setObjectName(QStringLiteral("addCategory"));
     m_addCategoryButton->setAutoDefault(false);
-    m_addCategoryButton->setEnabled(!AppPreferences::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
+    m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
     connect(m_newCategoryField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_newCategoryName = text;
-        m_addCategoryButton->setEnabled(!AppPreferences::trimmedWhitespaceAndNewlines(text).isEmpty());
+        m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(text).isEmpty());
     });
     connect(m_addCategoryButton, &QPushButton::clicked, this, &SettingsView::addCategory);
     addRow->addWidget(m_addCategoryButton);
@@ -553,7 +554,7 @@ QWidget* SettingsView::categoryRow(const QString& name)
     rename->setObjectName(QStringLiteral("renameCategory"));
     rename->setAutoDefault(false);
     const auto updateRename = [rename, name](const QString& text) {
-        rename->setEnabled(AppPreferences::trimmedWhitespaceAndNewlines(text) != name);
+        rename->setEnabled(LocalizedCompare::trimmedWhitespaceAndNewlines(text) != name);
     };
     updateRename(field->text());
     connect(field, &QLineEdit::textEdited, this, [this, name, updateRename](const QString& text) {
@@ -583,12 +584,12 @@ void SettingsView::refreshCategories()
 
 void SettingsView::addCategory()
 {
-    const QString name = AppPreferences::trimmedWhitespaceAndNewlines(m_newCategoryName);
+    const QString name = LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName);
     if (name.isEmpty())
         return;
     QStringList list = storedCategories();
     for (const QString& existing : std::as_const(list)) {
-        if (AppPreferences::equalIgnoringCaseAndDiacritics(existing, name))
+        if (LocalizedCompare::equalIgnoringCaseAndDiacritics(existing, name))
             return;
     }
     list.append(name);
@@ -604,7 +605,7 @@ void SettingsView::addCategory()
 
 void SettingsView::renameCategory(const QString& name)
 {
-    const QString replacement = AppPreferences::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
+    const QString replacement = LocalizedCompare::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
     const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
     if (AppPreferences::renamePoemCategory(name, replacement)) {
         const bool saved = updatePoems(name, replacement);
@@ -621,11 +622,11 @@ void SettingsView::renameCategory(const QString& name)
 
 void SettingsView::removeCategory(const QString& name)
 {
-    const QString trimmed = AppPreferences::trimmedWhitespaceAndNewlines(name);
+    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(name);
     const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
     QStringList list = storedCategories();
     list.removeIf([&trimmed](const QString& entry) {
-        return AppPreferences::equalIgnoringCaseAndDiacritics(entry, trimmed);
+        return LocalizedCompare::equalIgnoringCaseAndDiacritics(entry, trimmed);
     });
     UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list));
     if (!updatePoems(name, QString())) {
