@@ -8,7 +8,7 @@
 #include "platform/JsonWriter.h"
 #include "platform/PanelService.h"
 #include "reports/ReportStyle.h"
-#include "reports/RoundedPanel.h"
+#include "reports/ReportPanel.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -183,7 +183,7 @@ QString StatisticsView::attentionTitle(const StatisticsReport& report)
 
 QWidget* StatisticsView::makeAttention()
 {
-    auto* box = new RoundedPanel(8, withOpacity(AppTheme::accent(), 0.1), withOpacity(AppTheme::accent(), 0.28));
+    auto* box = new ReportPanel(8, withOpacity(AppTheme::accent(), 0.1), withOpacity(AppTheme::accent(), 0.28));
     box->setObjectName(QStringLiteral("attention"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
@@ -203,7 +203,7 @@ QWidget* StatisticsView::makeAttention()
 QWidget* StatisticsView::statCard(const QString& title, qint64 value, std::optional<double> cardShare,
                                   const QString& systemImage, const QColor& color)
 {
-    auto* card = new RoundedPanel(8, withOpacity(color, 0.1), withOpacity(color, 0.22));
+    auto* card = new ReportPanel(8, withOpacity(color, 0.1), withOpacity(color, 0.22));
     card->setObjectName(QStringLiteral("statCard"));
     card->setProperty("cardTitle", title);
     auto* column = new QVBoxLayout(card);
@@ -236,7 +236,7 @@ QWidget* StatisticsView::makeOverview()
         statCard(t("Podcast"), r.podcast, r.podcastPercent(), QStringLiteral("mic"), AppTheme::gold()),
         statCard(t("Kategorien"), r.categories.size(), std::nullopt, QStringLiteral("tag"), gray),
     };
-    auto* panel = new RoundedPanel(8, withOpacity(Qt::white, 0.86), withOpacity(Qt::black, 0.08));
+    auto* panel = new ReportPanel(8, withOpacity(Qt::white, 0.86), withOpacity(Qt::black, 0.08));
     panel->setObjectName(QStringLiteral("overview"));
     // As tall as its rows of cards; the category list takes the height that is left.
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

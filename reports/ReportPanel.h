@@ -4,9 +4,9 @@
 #include <QWidget>
 
 // A rounded rectangle (fill, then a 1-point outline) behind its content.
-class RoundedPanel : public QWidget {
+class ReportPanel : public QWidget {
 public:
-    RoundedPanel(qreal radius, QColor fill, QColor stroke, QWidget* parent = nullptr);
+    ReportPanel(qreal radius, QColor fill, QColor stroke, QWidget* parent = nullptr);
 
     QColor fill() const { return m_fill; }
 

@@ -1,8 +1,8 @@
-#include "reports/RoundedPanel.h"
+#include "reports/ReportPanel.h"
 
 #include <QPainter>
 
-RoundedPanel::RoundedPanel(qreal radius, QColor fill, QColor stroke, QWidget* parent)
+ReportPanel::ReportPanel(qreal radius, QColor fill, QColor stroke, QWidget* parent)
     : QWidget(parent)
     , m_radius(radius)
     , m_fill(std::move(fill))
@@ -10,7 +10,7 @@ RoundedPanel::RoundedPanel(qreal radius, QColor fill, QColor stroke, QWidget* pa
 {
 }
 
-void RoundedPanel::paintEvent(QPaintEvent*)
+void ReportPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
