@@ -2,9 +2,9 @@
 
 #include "platform/Bookmark.h"
 #include "platform/CaseFolding.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/UserDefaults.h"
 
-#include <QCollator>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
@@ -16,12 +16,6 @@ namespace {
 const QString kAppLanguage = QStringLiteral("appLanguage");
 const QString kAppleLanguages = QStringLiteral("AppleLanguages");
 const QString kPoemCategories = QStringLiteral("poemCategories");
-
-// Full case folding with the diacritics dropped: "Straße" equals "STRASSE", "Lïebe" "liebe".
-QString foldCaseAndDiacritics(const QString& s)
-{
-    return CaseFolding::foldedIgnoringDiacritics(s);
-}
 
 } // namespace
 
@@ -192,74 +186,34 @@ void resetFolder(FolderKind kind)
     UserDefaults::remove(key(kind));
 }
 
-QString trimmedWhitespaceAndNewlines(const QString& s)
-{
-    // QString::trimmed() covers the Unicode white space, tab and the line breaks.
-    return s.trimmed();
-}
-
-bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b)
-{
-    return foldCaseAndDiacritics(a) == foldCaseAndDiacritics(b);
-}
-
-QCollator localizedStandardCollator()
-{
-    // Qt's collator compares plainly in the C locale (no numeric mode, case-sensitive), so a
-    // process without a locale setting collates as English, which the standard comparison
-    // of such a system would do too.
-    const auto collationLocale = [] {
-        const QLocale current;
-        return current.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : current;
-    };
-    thread_local QLocale locale = collationLocale();
-    thread_local QCollator collator = [] {
-        QCollator c{locale};
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    const QLocale wanted = collationLocale();
-    if (wanted != locale) {
-        locale = wanted;
-        collator.setLocale(locale);
-    }
-    return collator;
-}
-
-int localizedStandardCompare(const QString& a, const QString& b)
-{
-    return localizedStandardCollator().compare(a, b);
-}
-
 QStringList normalizedCategories(const QStringList& names)
 {
     QStringList kept;
     QStringList keptFolded;
     for (const QString& name : names) {
-        const QString trimmed = trimmedWhitespaceAndNewlines(name);
+        const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(name);
         if (trimmed.isEmpty())
             continue;
-        const QString folded = foldCaseAndDiacritics(trimmed);
+        const QString folded = CaseFolding::foldedIgnoringDiacritics(trimmed);
         if (keptFolded.contains(folded))
             continue;
         kept.append(trimmed);
         keptFolded.append(folded);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
-        return localizedStandardCompare(a, b) < 0;
+        return LocalizedCompare::localizedStandardCompare(a, b) < 0;
     });
     return kept;
 }
 
 bool renamePoemCategory(const QString& from, const QString& to)
 {
-    const QString oldName = trimmedWhitespaceAndNewlines(from);
-    const QString newName = trimmedWhitespaceAndNewlines(to);
+    const QString oldName = LocalizedCompare::trimmedWhitespaceAndNewlines(from);
+    const QString newName = LocalizedCompare::trimmedWhitespaceAndNewlines(to);
     if (oldName.isEmpty() || newName.isEmpty())
         return false;
     QStringList list = normalizedCategories(UserDefaults::stringList(kPoemCategories).value_or(QStringList()));
-    list.removeIf([&](const QString& entry) { return equalIgnoringCaseAndDiacritics(entry, oldName); });
+    list.removeIf([&](const QString& entry) { return LocalizedCompare::equalIgnoringCaseAndDiacritics(entry, oldName); });
     list.append(newName);
     UserDefaults::setValue(kPoemCategories, normalizedCategories(list));
     return true;

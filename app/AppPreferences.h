@@ -2,7 +2,6 @@
 
 #include "app/RhymeProvider.h"
 
-#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,13 +43,5 @@ void resetFolder(FolderKind kind);
 // comparison (stable).
 QStringList normalizedCategories(const QStringList& names);
 bool renamePoemCategory(const QString& from, const QString& to);
-
-// Helpers shared with the category code of the windows.
-QString trimmedWhitespaceAndNewlines(const QString& s);
-bool equalIgnoringCaseAndDiacritics(const QString& a, const QString& b);
-// The localised standard comparison: < 0, 0 or > 0 (case-insensitive, numbers by value).
-int localizedStandardCompare(const QString& a, const QString& b);
-// The collator behind that comparison, for callers that sort many strings by sort keys.
-QCollator localizedStandardCollator();
 
 } // namespace AppPreferences

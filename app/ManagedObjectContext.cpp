@@ -1,10 +1,10 @@
 #include "app/ManagedObjectContext.h"
 
-#include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/PoemStore.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QCollator>
 #include <QSet>
@@ -88,7 +88,7 @@ SortColumn sortColumn(const SortDescriptor& descriptor, const QList<Poem*>& poem
     SortColumn column{*attribute, descriptor.ascending, {}, {}, {}};
     const size_t n = size_t(poems.size());
     if (stringMember(PoemValues{}, *attribute)) {
-        const QCollator collator = AppPreferences::localizedStandardCollator();
+        const QCollator collator = LocalizedCompare::localizedStandardCollator();
         column.strings.reserve(n);
         for (const Poem* poem : poems) {
             const std::optional<QString>& value = *stringMember(poem->values(), *attribute);

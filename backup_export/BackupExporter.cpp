@@ -1,6 +1,5 @@
 #include "backup_export/BackupExporter.h"
 
-#include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "backup_export/BackupCodec.h"
@@ -10,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,10 +109,10 @@ std::optional<QString> keyOf(const Values& poem)
 {
     if (poem.id)
         return QStringLiteral("id:") + JsonWriter::uuidString(*poem.id);
-    const QString normalized = AppPreferences::trimmedWhitespaceAndNewlines(poem.titleNormalized.value_or(QString()));
+    const QString normalized = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.titleNormalized.value_or(QString()));
     if (!normalized.isEmpty())
         return QStringLiteral("title:") + normalized;
-    const QString title = AppPreferences::trimmedWhitespaceAndNewlines(poem.title.value_or(QString())).toLower();
+    const QString title = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.title.value_or(QString())).toLower();
     if (!title.isEmpty())
         return QStringLiteral("title:") + title;
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "app/PoemRichText.h"
 #include "app/TitleKey.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/RichTextFormat.h"
 #include "platform/Clock.h"
 
@@ -85,7 +86,7 @@ std::optional<QList<ParagraphAlignment>> paragraphAlignments(const QString& text
 
 std::optional<QString> cleanedOptional(const std::optional<QString>& text)
 {
-    const QString trimmed = AppPreferences::trimmedWhitespaceAndNewlines(text.value_or(QString()));
+    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(text.value_or(QString()));
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
@@ -96,7 +97,7 @@ QString excerpt(const QString& text)
     static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString line = text;
     line.replace(whitespace, QStringLiteral(" "));
-    line = AppPreferences::trimmedWhitespaceAndNewlines(line);
+    line = LocalizedCompare::trimmedWhitespaceAndNewlines(line);
 
     // Count what the user sees as characters (grapheme clusters).
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
@@ -109,20 +110,20 @@ QString excerpt(const QString& text)
     }
     if (characters <= 180)
         return line;
-    return AppPreferences::trimmedWhitespaceAndNewlines(line.left(cut)) + QStringLiteral("...");
+    return LocalizedCompare::trimmedWhitespaceAndNewlines(line.left(cut)) + QStringLiteral("...");
 }
 
 QuillReaderPackage::ReaderPoem readerPoem(const Poem& poem)
 {
     QuillReaderPackage::ReaderPoem entry;
-    entry.title = AppPreferences::trimmedWhitespaceAndNewlines(poem.title().value_or(QString()));
+    entry.title = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.title().value_or(QString()));
 
     const std::optional<QByteArray> stored = poem.richTextData();
     const std::unique_ptr<QTextDocument> richText = stored ? PoemRichText::decode(*stored) : nullptr;
     entry.text = richText ? plainString(*richText) : poem.text().value_or(QString());
 
     entry.id = poem.id().value_or(QUuid::createUuid());
-    const QString storedKey = AppPreferences::trimmedWhitespaceAndNewlines(poem.titleNormalized().value_or(QString()));
+    const QString storedKey = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.titleNormalized().value_or(QString()));
     entry.titleNormalized = storedKey.isEmpty() ? normalizeTitle(entry.title) : storedKey;
     entry.category = cleanedOptional(poem.category());
     entry.date = poem.date();
@@ -147,7 +148,7 @@ QuillReaderPackage makePackage(const QList<Poem*>& poems, const QStringList& cat
 {
     // Stable sort by the stored key under the localised standard comparison, with the
     // collation keys computed once per poem.
-    const QCollator collator = AppPreferences::localizedStandardCollator();
+    const QCollator collator = LocalizedCompare::localizedStandardCollator();
     struct Sorted {
         const Poem* poem;
         QCollatorSortKey key;

@@ -13,6 +13,7 @@
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
 #include "platform/Workspace.h"
 #include "platform/SymbolIcons.h"
@@ -559,7 +560,7 @@ void PoemDetailView::refreshMetadata()
 void PoemDetailView::refreshCategories()
 {
     const QSignalBlocker block(m_categoryMenu);
-    const QString own = m_poem ? AppPreferences::trimmedWhitespaceAndNewlines(m_poem->category().value_or(QString()))
+    const QString own = m_poem ? LocalizedCompare::trimmedWhitespaceAndNewlines(m_poem->category().value_or(QString()))
                                : QString();
     QStringList entries{QString()};
     entries += availableCategories();
@@ -596,7 +597,7 @@ QStringList PoemDetailView::availableCategories() const
 
 QStringList PoemDetailView::availableCategories(const std::optional<QString>& category, const QStringList& setting)
 {
-    const QString own = AppPreferences::trimmedWhitespaceAndNewlines(category.value_or(QString()));
+    const QString own = LocalizedCompare::trimmedWhitespaceAndNewlines(category.value_or(QString()));
     const QStringList list = AppPreferences::normalizedCategories(setting);
     if (own.isEmpty() || list.contains(own, Qt::CaseSensitive))
         return list;

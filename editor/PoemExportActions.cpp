@@ -6,6 +6,7 @@
 #include "app/PoemRichText.h"
 #include "backup_export/DOCXExporter.h"
 #include "editor/PoemDetailView.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/AtomicFile.h"
 #include "platform/PanelService.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 QString trimmed(const std::optional<QString>& text)
 {
-    return AppPreferences::trimmedWhitespaceAndNewlines(text.value_or(QString()));
+    return LocalizedCompare::trimmedWhitespaceAndNewlines(text.value_or(QString()));
 }
 
 QString yesNo(bool value)
@@ -163,7 +164,7 @@ std::shared_ptr<const QTextDocument> PoemExportActions::exportRichBody(const Poe
     if (!data)
         return nullptr;
     std::unique_ptr<QTextDocument> decoded = PoemRichText::decode(*data);
-    if (!decoded || AppPreferences::trimmedWhitespaceAndNewlines(decoded->toPlainText()).isEmpty())
+    if (!decoded || LocalizedCompare::trimmedWhitespaceAndNewlines(decoded->toPlainText()).isEmpty())
         return nullptr;
     return std::shared_ptr<const QTextDocument>(decoded.release());
 }
@@ -171,7 +172,7 @@ std::shared_ptr<const QTextDocument> PoemExportActions::exportRichBody(const Poe
 QString PoemExportActions::safeFileName(const QString& title)
 {
     const QString fallback = L10n::localized(QStringLiteral("Gedicht"));
-    QString stem = AppPreferences::trimmedWhitespaceAndNewlines(title);
+    QString stem = LocalizedCompare::trimmedWhitespaceAndNewlines(title);
     if (stem.isEmpty())
         return fallback;
     for (QChar& c : stem) {
@@ -185,7 +186,7 @@ QString PoemExportActions::safeFileName(const QString& title)
     }
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     stem.replace(whiteSpace, QStringLiteral(" "));
-    stem = AppPreferences::trimmedWhitespaceAndNewlines(stem);
+    stem = LocalizedCompare::trimmedWhitespaceAndNewlines(stem);
     return stem.isEmpty() ? fallback : stem;
 }
 

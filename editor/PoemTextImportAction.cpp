@@ -7,6 +7,7 @@
 #include "app/PoemRichText.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/ImportUndoStore.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
@@ -110,7 +111,7 @@ void PoemTextImportAction::openSingleTextImportPanel()
         Poem* shown = poem();
         if (!shown)
             return;
-        if (!AppPreferences::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()
+        if (!LocalizedCompare::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()
             && !confirmReplacingExistingText()) {
             setStatus(L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
             return;

@@ -1,8 +1,8 @@
 #include "import/DocumentBatchImporter.h"
 
-#include "app/AppPreferences.h"
 #include "import/TitleIndex.h"
 #include "platform/JsonWriter.h"
+#include "platform/LocalizedCompare.h"
 
 #include <algorithm>
 
@@ -93,7 +93,7 @@ QList<ImportProposal> buildImageProposals(const QList<ScannedFile>& files, const
             proposal.setChosenPoemObjectURI(std::nullopt);
     }
     std::stable_sort(proposals.begin(), proposals.end(), [](const ImportProposal& a, const ImportProposal& b) {
-        return AppPreferences::localizedStandardCompare(a.relativePath(), b.relativePath()) < 0;
+        return LocalizedCompare::localizedStandardCompare(a.relativePath(), b.relativePath()) < 0;
     });
     return proposals;
 }

@@ -9,7 +9,6 @@
 #include "backup_export/BackupExporter.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
-#include "import_review/SaveTakeBack.h"
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/CocoaError.h"
@@ -196,18 +195,17 @@ void ImageImportRun::complete()
             return;
         }
 
-        SaveTakeBack takeBack(m_context);
+        ManagedObjectContext::ChangeScope attach(m_context);
         for (Poem* poem : std::as_const(m_pendingOrder)) {
-            takeBack.note(poem);
             const Pending& pending = m_pending[poem];
             poem->setText(pending.text);
             poem->setRichTextData(pending.richTextData);
             poem->setUpdatedAt(quill::Clock::nowUtc());
         }
         try {
-            m_context.save();
+            attach.save();
         } catch (const quill::Error& error) {
-            takeBack.takeBack();
+            // The scope took the texts back; the undo record from before the run comes back too.
             try {
                 ImportUndoStore::save(previousRecord);
             } catch (const quill::Error&) {

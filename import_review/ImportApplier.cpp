@@ -11,12 +11,18 @@ ImportApplier::ImportApplier(ManagedObjectContext& context, const QList<Poem*>& 
     : m_context(context)
     , m_batchSize(batchSize)
 {
-    m_takeBack.emplace(context);
+    m_batch.emplace(context);
     m_poemMap.reserve(poems.size());
     for (Poem* poem : poems) {
         if (const std::optional<QUuid> id = poem->id())
             m_poemMap.insert(*id, poem); // a later poem with the same id wins
     }
+}
+
+ImportApplier::~ImportApplier()
+{
+    if (m_batch->isOpen())
+        m_batch->keep();
 }
 
 ImportApplier::Result ImportApplier::apply(const QUuid& poemID, const QString& text,
@@ -30,7 +36,6 @@ ImportApplier::Result ImportApplier::apply(const QUuid& poemID, const QString& t
 
     m_undoItems.append(ImportUndoItem{poemID, poem->title().value_or(QStringLiteral("(ohne Titel)")), poem->text(),
                                       poem->richTextData()});
-    m_takeBack->note(poem);
     poem->setText(text);
     poem->setRichTextData(richTextData);
     poem->setUpdatedAt(quill::Clock::nowUtc());
@@ -56,18 +61,18 @@ bool ImportApplier::save()
     if (beforeSave)
         beforeSave();
     try {
-        m_context.save();
+        m_batch->save();
     } catch (const quill::Error&) {
-        // Nothing of the batch stays pending: its poems get their texts back, its undo items
+        // Nothing of the batch stays pending (the scope took its writes back), its undo items
         // go, and its earlier writes are reported as failed.
-        m_takeBack->takeBack();
+        m_batch.emplace(m_context);
         m_undoItems.resize(m_savedUndoCount);
         m_takenBack += m_batchTickets;
         m_batchTickets.clear();
         m_pending = 0;
         return false;
     }
-    m_takeBack.emplace(m_context);
+    m_batch.emplace(m_context);
     m_savedUndoCount = m_undoItems.size();
     m_batchTickets.clear();
     m_pending = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/ManagedObjectContext.h"
 #include "import/ImportUndoItem.h"
-#include "import_review/SaveTakeBack.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class ManagedObjectContext;
 class Poem;
 
 // Writes extracted texts into poems for the batch text import and saves the view context once
@@ -20,7 +19,9 @@ class Poem;
 // undo item. Before each save `beforeSave` runs (the run writes its undo record there, so a
 // crash after the save still finds the texts from before). A failed save takes back the
 // writes of its batch and their undo items; the caller learns which writes through
-// takeTakenBack(). Main thread only.
+// takeTakenBack(). Each batch is one change scope of the context, opened when the batch
+// starts: the import sheet is window-modal, so nothing else changes poems meanwhile.
+// Main thread only.
 class ImportApplier {
 public:
     struct Result {
@@ -29,6 +30,10 @@ public:
     };
 
     ImportApplier(ManagedObjectContext& context, const QList<Poem*>& poems, int batchSize);
+    // Writes of a batch not yet saved stay pending in the context.
+    ~ImportApplier();
+    ImportApplier(const ImportApplier&) = delete;
+    ImportApplier& operator=(const ImportApplier&) = delete;
 
     std::function<void()> beforeSave;
 
@@ -59,7 +64,7 @@ private:
     int m_pending = 0;
     QList<ImportUndoItem> m_undoItems;
     qsizetype m_savedUndoCount = 0; // undo items whose writes are saved
-    std::optional<SaveTakeBack> m_takeBack; // the current batch's
+    std::optional<ManagedObjectContext::ChangeScope> m_batch; // the current batch's changes
     QList<int> m_batchTickets;
     QList<int> m_takenBack;
 };

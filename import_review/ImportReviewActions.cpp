@@ -13,7 +13,6 @@
 #include "import_review/TextImportRun.h"
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewView.h"
-#include "import_review/SaveTakeBack.h"
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -410,23 +409,22 @@ void ImportReviewActions::undoLastTextImport()
     }
 
     // The earliest item of a poem holds its text from before the whole sequence of imports.
-    SaveTakeBack takeBack(m_context);
+    ManagedObjectContext::ChangeScope undo(m_context);
     QSet<QUuid> restored;
     try {
         for (const ImportUndoItem& item : std::as_const(record)) {
             Poem* poem = poemById.value(item.id);
             if (!poem || restored.contains(item.id))
                 continue;
-            takeBack.note(poem);
             poem->setText(item.previousText);
             poem->setRichTextData(item.previousRichTextData);
             poem->setUpdatedAt(quill::Clock::nowUtc());
             restored.insert(item.id);
         }
-        m_context.save();
+        undo.save();
     } catch (const quill::Error& error) {
         // Nothing of the failed undo stays pending; the record stays for another try.
-        takeBack.takeBack();
+        undo.takeBack();
         fail(error.description());
         return;
     }

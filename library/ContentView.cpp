@@ -97,7 +97,6 @@ ContentView::~ContentView()
 
 ToolActions ContentView::toolActions()
 {
-    LibraryController* controller = m_controller.get();
     BackupActions* backup = m_backupActions.get();
     ImportReviewActions* imports = m_importActions.get();
     ToolActions actions;

@@ -15,6 +15,7 @@
 #include "library/PoemSearchIndex.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
@@ -67,7 +68,7 @@ QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::Categ
                              return b.name.isEmpty();
                          if (a.count != b.count)
                              return a.count > b.count;
-                         return AppPreferences::localizedStandardCompare(a.displayName(), b.displayName()) < 0;
+                         return LocalizedCompare::localizedStandardCompare(a.displayName(), b.displayName()) < 0;
                      });
     return filters;
 }

@@ -1,11 +1,11 @@
 #include "library/PoemSearchIndex.h"
 
-#include "app/AppPreferences.h"
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "library/MediumDateFormatter.h"
 #include "library/PoemExcerpt.h"
 #include "library/SearchFolding.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QThread>
 
@@ -175,7 +175,7 @@ void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t 
 // --- Entries --------------------------------------------------------------------------
 
 PoemSearchIndex::PoemSearchIndex()
-    : m_collator(AppPreferences::localizedStandardCollator())
+    : m_collator(LocalizedCompare::localizedStandardCollator())
 {
 }
 
@@ -284,7 +284,7 @@ void PoemSearchIndex::prepareOrderKeys()
         for (size_t i = from; i < std::min(missing.size(), from + chunk); ++i)
             texts.append(sortPrefix(missing[i]->text));
         m_pendingJobs.push_back(std::async(std::launch::async, [texts = std::move(texts)] {
-            const QCollator collator = AppPreferences::localizedStandardCollator();
+            const QCollator collator = LocalizedCompare::localizedStandardCollator();
             std::vector<QCollatorSortKey> keys;
             keys.reserve(size_t(texts.size()));
             for (const QString& text : texts)

@@ -1,11 +1,11 @@
 #include "reports/DuplicateChecker.h"
 
-#include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "import/FuzzyMatcher.h"
 #include "platform/Clock.h"
+#include "platform/LocalizedCompare.h"
 #include "reports/ReportDateFormatter.h"
 
 #include <QCollator>
@@ -153,15 +153,15 @@ int choosePrefixes(std::vector<Candidate>& candidates)
 
 std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem)
 {
-    const QString trimmed = AppPreferences::trimmedWhitespaceAndNewlines(poem.title().value_or(QString()));
+    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.title().value_or(QString()));
     if (trimmed.isEmpty())
         return std::nullopt;
     DuplicatePoemSnapshot s;
     s.id = poem.objectID().uriRepresentation();
     s.title = QString(trimmed).replace(u'\n', u' ');
     s.dateText = poem.date() ? dateFormatter().string(*poem.date()) : L10n::localized(QStringLiteral("unbekannt"));
-    s.category = AppPreferences::trimmedWhitespaceAndNewlines(poem.category().value_or(QString()));
-    s.hasText = !AppPreferences::trimmedWhitespaceAndNewlines(poem.text().value_or(QString())).isEmpty();
+    s.category = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.category().value_or(QString()));
+    s.hasText = !LocalizedCompare::trimmedWhitespaceAndNewlines(poem.text().value_or(QString())).isEmpty();
     return s;
 }
 
@@ -183,7 +183,7 @@ QList<DuplicateTitleGroup> findExactGroups(const QList<DuplicatePoemSnapshot>& s
     }
     groups.removeIf([](const DuplicateTitleGroup& g) { return g.poems.size() < 2; });
 
-    const QCollator collator = AppPreferences::localizedStandardCollator();
+    const QCollator collator = LocalizedCompare::localizedStandardCollator();
     const auto byTitle = [&](const DuplicatePoemSnapshot& a, const DuplicatePoemSnapshot& b) {
         return collator.compare(a.title, b.title) < 0;
     };
@@ -258,7 +258,7 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
         }
     }
 
-    const QCollator collator = AppPreferences::localizedStandardCollator();
+    const QCollator collator = LocalizedCompare::localizedStandardCollator();
     std::sort(found.begin(), found.end(), [&](const Found& p, const Found& q) {
         if (p.score != q.score)
             return p.score > q.score;

@@ -1,10 +1,10 @@
 #include "reports/StatisticsReport.h"
 
-#include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "platform/Clock.h"
 #include "platform/JsonWriter.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -17,8 +17,8 @@ namespace {
 // What the report reads of one poem.
 struct PoemStatisticSnapshot {
     explicit PoemStatisticSnapshot(const Poem& poem)
-        : category(AppPreferences::trimmedWhitespaceAndNewlines(poem.category().value_or(QString())))
-        , hasText(!AppPreferences::trimmedWhitespaceAndNewlines(poem.text().value_or(QString())).isEmpty())
+        : category(LocalizedCompare::trimmedWhitespaceAndNewlines(poem.category().value_or(QString())))
+        , hasText(!LocalizedCompare::trimmedWhitespaceAndNewlines(poem.text().value_or(QString())).isEmpty())
         , hasDate(poem.date().has_value())
         , isPublished(poem.isPublished())
         , inPodcast(poem.inPodcast())
@@ -147,7 +147,7 @@ StatisticsReport StatisticsReport::make(const QList<Poem*>& poems)
         c.withoutText = c.count - c.withText;
         c.withoutDate = c.count - c.withDate;
     }
-    const QCollator collator = AppPreferences::localizedStandardCollator();
+    const QCollator collator = LocalizedCompare::localizedStandardCollator();
     std::stable_sort(report.categories.begin(), report.categories.end(),
                      [&](const CategoryStatistic& a, const CategoryStatistic& b) {
                          if (a.count != b.count)

@@ -1,6 +1,6 @@
 #include "settings/FontCatalog.h"
 
-#include "app/AppPreferences.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QFontDatabase>
 
@@ -11,7 +11,7 @@ namespace FontCatalog {
 QStringList fontNames(QStringList families)
 {
     std::stable_sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
-        return AppPreferences::localizedStandardCompare(a, b) < 0;
+        return LocalizedCompare::localizedStandardCompare(a, b) < 0;
     });
     if (!families.contains(QStringLiteral("Roboto")))
         families.prepend(QStringLiteral("Roboto"));

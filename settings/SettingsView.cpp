@@ -6,6 +6,7 @@
 #include "app/Poem.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
@@ -42,29 +43,6 @@ QString loc(const char* key)
 QStringList storedCategories()
 {
     return AppPreferences::normalizedCategories(UserDefaults::stringList(kCategoriesKey).value_or(QStringList()));
-}
-
-// What a category change did to one poem, so that a failed save can take it back.
-struct PoemChange {
-    Poem* poem;
-    bool hadChanges;
-    std::optional<QString> category;
-    std::optional<QDateTime> updatedAt;
-};
-
-// Takes back this window's own changes after a failed save, leaving what other windows
-// changed pending: a poem without changes of its own before is refreshed, the others get the
-// two values back.
-void takeBackOwnChanges(ManagedObjectContext& context, const QList<PoemChange>& changes)
-{
-    for (const PoemChange& change : changes) {
-        if (!change.hadChanges) {
-            context.refresh(change.poem, false);
-            continue;
-        }
-        change.poem->setCategory(change.category);
-        change.poem->setUpdatedAt(change.updatedAt);
-    }
 }
 
 // A card: the content on a rounded rectangle with the control background and a 1-point
@@ -509,10 +487,10 @@ QWidget* SettingsView::categorySection()
     m_addCategoryButton = new QPushButton(loc("Hinzufügen"));
     m_addCategoryButton->setObjectName(QStringLiteral("addCategory"));
     m_addCategoryButton->setAutoDefault(false);
-    m_addCategoryButton->setEnabled(!AppPreferences::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
+    m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
     connect(m_newCategoryField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_newCategoryName = text;
-        m_addCategoryButton->setEnabled(!AppPreferences::trimmedWhitespaceAndNewlines(text).isEmpty());
+        m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(text).isEmpty());
     });
     connect(m_addCategoryButton, &QPushButton::clicked, this, &SettingsView::addCategory);
     addRow->addWidget(m_addCategoryButton);
@@ -576,7 +554,7 @@ QWidget* SettingsView::categoryRow(const QString& name)
     rename->setObjectName(QStringLiteral("renameCategory"));
     rename->setAutoDefault(false);
     const auto updateRename = [rename, name](const QString& text) {
-        rename->setEnabled(AppPreferences::trimmedWhitespaceAndNewlines(text) != name);
+        rename->setEnabled(LocalizedCompare::trimmedWhitespaceAndNewlines(text) != name);
     };
     updateRename(field->text());
     connect(field, &QLineEdit::textEdited, this, [this, name, updateRename](const QString& text) {
@@ -606,12 +584,12 @@ void SettingsView::refreshCategories()
 
 void SettingsView::addCategory()
 {
-    const QString name = AppPreferences::trimmedWhitespaceAndNewlines(m_newCategoryName);
+    const QString name = LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName);
     if (name.isEmpty())
         return;
     QStringList list = storedCategories();
     for (const QString& existing : std::as_const(list)) {
-        if (AppPreferences::equalIgnoringCaseAndDiacritics(existing, name))
+        if (LocalizedCompare::equalIgnoringCaseAndDiacritics(existing, name))
             return;
     }
     list.append(name);
@@ -627,7 +605,7 @@ void SettingsView::addCategory()
 
 void SettingsView::renameCategory(const QString& name)
 {
-    const QString replacement = AppPreferences::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
+    const QString replacement = LocalizedCompare::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
     const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
     if (AppPreferences::renamePoemCategory(name, replacement)) {
         const bool saved = updatePoems(name, replacement);
@@ -644,11 +622,11 @@ void SettingsView::renameCategory(const QString& name)
 
 void SettingsView::removeCategory(const QString& name)
 {
-    const QString trimmed = AppPreferences::trimmedWhitespaceAndNewlines(name);
+    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(name);
     const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
     QStringList list = storedCategories();
     list.removeIf([&trimmed](const QString& entry) {
-        return AppPreferences::equalIgnoringCaseAndDiacritics(entry, trimmed);
+        return LocalizedCompare::equalIgnoringCaseAndDiacritics(entry, trimmed);
     });
     UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list));
     if (!updatePoems(name, QString())) {
@@ -675,17 +653,15 @@ bool SettingsView::updatePoems(const QString& category, const QString& replaceme
         setCategoryFailure(QString());
         return true;
     }
-    QList<PoemChange> changes;
-    changes.reserve(poems.size());
+    // A failed save takes back this change alone; what other windows changed stays pending.
+    ManagedObjectContext::ChangeScope change(m_context);
     for (Poem* poem : std::as_const(poems)) {
-        changes.append({poem, poem->hasChanges(), poem->category(), poem->updatedAt()});
         poem->setCategory(replacement);
         poem->setUpdatedAt(quill::Clock::nowUtc());
     }
     try {
-        m_context.save();
+        change.save();
     } catch (const quill::Error& error) {
-        takeBackOwnChanges(m_context, changes);
         setCategoryFailure(L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"),
                                                  error.description()));
         return false;

@@ -19,7 +19,6 @@
 //
 // Run: bench_library [poems] [repetitions]   (defaults 100000 and 5)
 
-#include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
@@ -31,6 +30,7 @@
 #include "library/PoemListModel.h"
 #include "library/PoemSearchIndex.h"
 #include "library/SearchFolding.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -161,7 +161,7 @@ public:
     explicit Ranks(const QStringList& values)
     {
         std::vector<std::pair<QCollatorSortKey, QString>> keyed;
-        QCollator collator = AppPreferences::localizedStandardCollator();
+        QCollator collator = LocalizedCompare::localizedStandardCollator();
         for (const QString& v : values)
             keyed.emplace_back(collator.sortKey(v), v);
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });

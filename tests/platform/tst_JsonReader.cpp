@@ -4,7 +4,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-class JsonBase64Test : public QObject {
+class JsonReaderTest : public QObject {
     Q_OBJECT
 private slots:
     void writesAndReadsBackEveryLength();
@@ -12,7 +12,7 @@ private slots:
     void rejectsMalformedText();
 };
 
-void JsonBase64Test::writesAndReadsBackEveryLength()
+void JsonReaderTest::writesAndReadsBackEveryLength()
 {
     QRandomGenerator random(7);
     for (int length = 0; length < 200; ++length) {
@@ -32,7 +32,7 @@ void JsonBase64Test::writesAndReadsBackEveryLength()
     }
 }
 
-void JsonBase64Test::rejectsMalformedText_data()
+void JsonReaderTest::rejectsMalformedText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("missing padding") << QStringLiteral("QQ");
@@ -45,11 +45,11 @@ void JsonBase64Test::rejectsMalformedText_data()
     QTest::newRow("non-ASCII") << QStringLiteral("QUJä");
 }
 
-void JsonBase64Test::rejectsMalformedText()
+void JsonReaderTest::rejectsMalformedText()
 {
     QFETCH(QString, text);
     QVERIFY(!JsonReader::parseBase64(text));
 }
 
-QTEST_GUILESS_MAIN(JsonBase64Test)
-#include "tst_JsonBase64.moc"
+QTEST_GUILESS_MAIN(JsonReaderTest)
+#include "tst_JsonReader.moc"
