@@ -51,10 +51,10 @@ void PoemListModelTest::staysConsistentThroughReloadsAndSelection()
     controller.selectCategory(std::nullopt);
     QCOMPARE(model.rowCount(), 3);
 
-    const ObjectID chosen = controller.rows().first().objectID;
+    const ObjectID chosen = controller.rows().at(0).objectID;
     controller.selectPoem(chosen);
     QVERIFY(model.index(model.rowOf(chosen)).data(PoemListModel::IsSelectedRole).toBool());
-    controller.selectPoem(controller.rows().last().objectID);
+    controller.selectPoem(controller.rows().at(controller.rows().size() - 1).objectID);
     QVERIFY(!model.index(model.rowOf(chosen)).data(PoemListModel::IsSelectedRole).toBool());
 
     FetchRequest request;
