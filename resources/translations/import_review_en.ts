@@ -28,10 +28,6 @@
         <translation>Assigned</translation>
     </message>
     <message>
-        <source>Alle</source>
-        <translation>All</translation>
-    </message>
-    <message>
         <source>Anzeige: %d</source>
         <translation>Showing: %d</translation>
     </message>
@@ -102,10 +98,6 @@
     <message>
         <source>Gedicht auswählen</source>
         <translation>Choose Poem</translation>
-    </message>
-    <message>
-        <source>Fertig</source>
-        <translation>Done</translation>
     </message>
     <message>
         <source>Suchen…</source>

@@ -8,14 +8,6 @@
         <translation>Last modified</translation>
     </message>
     <message>
-        <source>Titel</source>
-        <translation>Title</translation>
-    </message>
-    <message>
-        <source>Kategorie</source>
-        <translation>Category</translation>
-    </message>
-    <message>
         <source>Datum</source>
         <translation>Date</translation>
     </message>
@@ -40,20 +32,8 @@
         <translation>Without text</translation>
     </message>
     <message>
-        <source>Veröffentlicht</source>
-        <translation>Published</translation>
-    </message>
-    <message>
-        <source>Podcast</source>
-        <translation>Podcast</translation>
-    </message>
-    <message>
         <source>Ohne Kategorie</source>
         <translation>No category</translation>
-    </message>
-    <message>
-        <source>unbekannt</source>
-        <translation>unknown</translation>
     </message>
     <message>
         <source>Noch kein Gedichttext hinterlegt.</source>
@@ -176,10 +156,6 @@
         <translation>This view shows only poems without a stored text. Use “Folder scan” for several files or “Import text” on the poem.</translation>
     </message>
     <message>
-        <source>(ohne Titel)</source>
-        <translation>(untitled)</translation>
-    </message>
-    <message>
         <source>Gedicht ohne Titel</source>
         <translation>Untitled poem</translation>
     </message>
@@ -188,24 +164,12 @@
         <translation>no text</translation>
     </message>
     <message>
-        <source>Duplizieren</source>
-        <translation>Duplicate</translation>
-    </message>
-    <message>
-        <source>In Papierkorb</source>
-        <translation>Move to Trash</translation>
-    </message>
-    <message>
         <source>Gedicht konnte nicht geladen werden.</source>
         <translation>The poem could not be loaded.</translation>
     </message>
     <message>
         <source>Neues Gedicht</source>
         <translation>New Poem</translation>
-    </message>
-    <message>
-        <source>Gedicht</source>
-        <translation>Poem</translation>
     </message>
     <message>
         <source>%@ Kopie</source>
@@ -222,14 +186,6 @@
     <message>
         <source>Speichern fehlgeschlagen: %@</source>
         <translation>Saving failed: %@</translation>
-    </message>
-    <message>
-        <source>Liste</source>
-        <translation>List</translation>
-    </message>
-    <message>
-        <source>Gedicht als neue Variante duplizieren</source>
-        <translation>Duplicate the poem as a new variant</translation>
     </message>
     <message>
         <source>Wähle ein Gedicht.</source>
@@ -370,10 +326,6 @@
     <message>
         <source>„%@“ wird dauerhaft gelöscht und kann nicht über den Papierkorb wiederhergestellt werden.</source>
         <translation>“%@” will be deleted permanently and cannot be restored from the trash.</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
     </message>
     <message>
         <source>Papierkorb leeren?</source>

@@ -20,10 +20,6 @@
         <translation>Show Details</translation>
     </message>
     <message>
-        <source>Sicherung</source>
-        <translation>Backup</translation>
-    </message>
-    <message>
         <source>Automatisches Tagesbackup</source>
         <translation>Automatic Daily Backup</translation>
     </message>
@@ -96,10 +92,6 @@
         <translation>The standard closing line adds copyright, place and today's date to the end of the poem.</translation>
     </message>
     <message>
-        <source>Kategorien</source>
-        <translation>Categories</translation>
-    </message>
-    <message>
         <source>Neue Kategorie</source>
         <translation>New Category</translation>
     </message>
@@ -114,10 +106,6 @@
     <message>
         <source>Noch keine Kategorien festgelegt.</source>
         <translation>No categories defined yet.</translation>
-    </message>
-    <message>
-        <source>Kategorie</source>
-        <translation>Category</translation>
     </message>
     <message>
         <source>Umbenennen</source>
@@ -184,10 +172,6 @@
         <translation>Privacy Notes</translation>
     </message>
     <message>
-        <source>Schließen</source>
-        <translation>Close</translation>
-    </message>
-    <message>
         <source>Rechte und Kontakt</source>
         <translation>Rights and Contact</translation>
     </message>
@@ -234,14 +218,6 @@
     <message>
         <source>Feedback-Text kopieren</source>
         <translation>Copy Feedback Text</translation>
-    </message>
-    <message>
-        <source>Abbrechen</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Über quillStead</source>
-        <translation>About quillStead</translation>
     </message>
     <message>
         <source>Nach Updates suchen…</source>
