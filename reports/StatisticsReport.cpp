@@ -64,6 +64,25 @@ QString plainNumber(qint64 n)
     return QString::number(n);
 }
 
+
+// The counts and shares the archive and each category both write, under the same keys.
+template <typename Figures>
+void insertFigures(QJsonObject& object, const Figures& f)
+{
+    object.insert(QStringLiteral("mitText"), f.withText);
+    object.insert(QStringLiteral("ohneText"), f.withoutText);
+    object.insert(QStringLiteral("mitDatum"), f.withDate);
+    object.insert(QStringLiteral("ohneDatum"), f.withoutDate);
+    object.insert(QStringLiteral("veröffentlicht"), f.published);
+    object.insert(QStringLiteral("podcast"), f.podcast);
+    object.insert(QStringLiteral("mitTextProzent"), f.withTextPercent());
+    object.insert(QStringLiteral("ohneTextProzent"), f.withoutTextPercent());
+    object.insert(QStringLiteral("mitDatumProzent"), f.withDatePercent());
+    object.insert(QStringLiteral("ohneDatumProzent"), f.withoutDatePercent());
+    object.insert(QStringLiteral("veröffentlichtProzent"), f.publishedPercent());
+    object.insert(QStringLiteral("podcastProzent"), f.podcastPercent());
+}
+
 } // namespace
 
 QString StatisticsReport::DateFormatter::string(const QDateTime& date) const
@@ -208,22 +227,12 @@ QString StatisticsReport::pdfBody() const
 
 QJsonObject CategoryStatistic::encode() const
 {
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("name"), name},
         {QStringLiteral("gesamt"), count},
-        {QStringLiteral("mitText"), withText},
-        {QStringLiteral("ohneText"), withoutText},
-        {QStringLiteral("mitDatum"), withDate},
-        {QStringLiteral("ohneDatum"), withoutDate},
-        {QStringLiteral("veröffentlicht"), published},
-        {QStringLiteral("podcast"), podcast},
-        {QStringLiteral("mitTextProzent"), withTextPercent()},
-        {QStringLiteral("ohneTextProzent"), withoutTextPercent()},
-        {QStringLiteral("mitDatumProzent"), withDatePercent()},
-        {QStringLiteral("ohneDatumProzent"), withoutDatePercent()},
-        {QStringLiteral("veröffentlichtProzent"), publishedPercent()},
-        {QStringLiteral("podcastProzent"), podcastPercent()},
     };
+    insertFigures(object, *this);
+    return object;
 }
 
 QJsonObject StatisticsReport::encode() const
@@ -235,24 +244,13 @@ QJsonObject StatisticsReport::encode() const
         {QStringLiteral("id"), JsonWriter::uuidString(id)},
         {QStringLiteral("erstelltAm"), JsonWriter::dateString(createdAt)},
         {QStringLiteral("gedichteGesamt"), totalPoems},
-        {QStringLiteral("mitText"), withText},
-        {QStringLiteral("ohneText"), withoutText},
-        {QStringLiteral("mitDatum"), withDate},
-        {QStringLiteral("ohneDatum"), withoutDate},
-        {QStringLiteral("veröffentlicht"), published},
-        {QStringLiteral("podcast"), podcast},
         {QStringLiteral("kategorien"), categoryArray},
-        {QStringLiteral("mitTextProzent"), withTextPercent()},
-        {QStringLiteral("ohneTextProzent"), withoutTextPercent()},
-        {QStringLiteral("mitDatumProzent"), withDatePercent()},
-        {QStringLiteral("ohneDatumProzent"), withoutDatePercent()},
-        {QStringLiteral("veröffentlichtProzent"), publishedPercent()},
-        {QStringLiteral("podcastProzent"), podcastPercent()},
         {QStringLiteral("nichtVeröffentlicht"), unpublished()},
         {QStringLiteral("nichtPodcast"), notInPodcast()},
         {QStringLiteral("offeneAufgaben"), openTasksCount()},
         {QStringLiteral("zusammenfassung"), attentionSummary()},
     };
+    insertFigures(root, *this);
     if (lastUpdated)
         root.insert(QStringLiteral("zuletztGeändert"), JsonWriter::dateString(*lastUpdated));
     return root;
