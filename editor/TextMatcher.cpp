@@ -1,27 +1,15 @@
 #include "editor/TextMatcher.h"
 
+#include "platform/CaseFolding.h"
+
 #include <QChar>
 
 namespace {
 
-bool isMark(char32_t c)
-{
-    return QChar::isMark(c);
-}
-
-// The full case folding of one character with its diacritics removed.
+// The full case folding of one character with its diacritics removed ("ß" gives "ss").
 QString foldCharacter(char32_t c)
 {
-    // Qt folds ß and ẞ only simply; the full folding is "ss".
-    if (c == 0x00DF || c == 0x1E9E)
-        return QStringLiteral("ss");
-    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
-    QString base;
-    for (const char32_t d : decomposed.toUcs4()) {
-        if (!isMark(d))
-            base.append(QString::fromUcs4(&d, 1));
-    }
-    return base.toCaseFolded();
+    return CaseFolding::foldedIgnoringDiacritics(QString::fromUcs4(&c, 1));
 }
 
 } // namespace
