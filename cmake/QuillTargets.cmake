@@ -23,12 +23,17 @@ endfunction()
 # linked against that subsystem's library. The tests run offscreen with their own HOME-like
 # folders so that they never touch a user's settings or archive and can run in parallel.
 # The shared helpers (tests/support) come from the quill_test_support object library.
+# LIBRARY names another library to link instead (the whole program's, for tests of all of it).
 function(quill_add_tests subsystem)
+  cmake_parse_arguments(ARG "" "LIBRARY" "" ${ARGN})
+  if(NOT ARG_LIBRARY)
+    set(ARG_LIBRARY quill_${subsystem})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/tst_*.cpp)
   foreach(src ${tests})
     get_filename_component(test_name ${src} NAME_WE)
     add_executable(${test_name} ${src})
-    target_link_libraries(${test_name} PRIVATE quill_test_support quill_${subsystem} Qt6::Test)
+    target_link_libraries(${test_name} PRIVATE quill_test_support ${ARG_LIBRARY} Qt6::Test)
     target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${test_name} PRIVATE
       QUILL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
