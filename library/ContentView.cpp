@@ -65,6 +65,7 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
                                    [controller](const QString& status) { controller->setScanStatus(status); }});
 
     setWindowTitle(QStringLiteral("quillStead"));
+    setLocale(L10n::locale()); // the interface language's, from the start on, as after a switch
     resize(1320, 820);
     buildToolBar();
     m_writerModeAnimation = new QVariantAnimation(this);

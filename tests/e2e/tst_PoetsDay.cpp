@@ -134,6 +134,15 @@ QAction* menuEntry(QToolButton* button, const QString& text)
     return nullptr;
 }
 
+// Chooses a menu entry as a click on it does; false when there is no such enabled entry.
+[[nodiscard]] bool trigger(QAction* entry)
+{
+    if (!entry || !entry->isEnabled())
+        return false;
+    entry->trigger();
+    return true;
+}
+
 QAction* menuBarItem(QMainWindow& window, const QString& text)
 {
     for (QAction* menu : window.menuBar()->actions()) {
@@ -246,14 +255,16 @@ private slots:
 private:
     // The program's start as its entry makes it, around a window built on the store in the
     // home folder; and its end by the window's close button.
-    void start();
-    void quit();
-    void screenshot(const QString& step);
+    // Each helper that acts says whether it could, so that a step stops at the first failure.
+    [[nodiscard]] bool start();
+    [[nodiscard]] bool quit();
+    // A picture of the library window, or of the sheet open over it.
+    void screenshot(const QString& step, QWidget* sheet = nullptr);
 
     QString statusLine() const;
     QStringList cardTitles() const;
-    void clickCard(const QString& title);
-    void clickTile(const char* title);
+    [[nodiscard]] bool clickCard(const QString& title);
+    [[nodiscard]] bool clickTile(const char* title);
     PoemDetailView* pane() const;
     QList<Poem*> storedPoems(bool includeDeleted = true);
     Poem* storedPoem(const QString& title);
@@ -301,34 +312,40 @@ void PoetsDayTest::cleanupTestCase()
     PrintService::setShared(nullptr);
 }
 
-void PoetsDayTest::start()
+bool PoetsDayTest::start()
 {
     L10n::chooseStartupLanguage();
     m_store = std::make_unique<PersistenceController>();
-    QCOMPARE(m_store->container().storePath(), ApplicationFolder::path() + QStringLiteral("/quillStead.sqlite"));
+    if (m_store->container().storePath() != ApplicationFolder::path() + QStringLiteral("/quillStead.sqlite")) {
+        qWarning("the store is not in the home folder's application folder");
+        return false;
+    }
     AppPreferences::applyAppLanguage(AppPreferences::appLanguage());
     m_delegate = std::make_unique<QuillSteadApplicationDelegate>(m_store->container().viewContext());
     m_window = std::make_unique<ContentView>(m_store->container().viewContext());
     m_delegate->watchMainWindow(m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    return QTest::qWaitForWindowExposed(m_window.get());
 }
 
-void PoetsDayTest::quit()
+bool PoetsDayTest::quit()
 {
+    // The close button asks the application to quit, which saves what is pending.
     QSignalSpy terminated(m_delegate.get(), &QuillSteadApplicationDelegate::willTerminate);
-    QVERIFY(m_window->close());
-    QCOMPARE(terminated.size(), 1);
-    QVERIFY(!m_store->container().viewContext().hasChanges());
+    if (!m_window->close() || terminated.size() != 1 || m_store->container().viewContext().hasChanges()) {
+        qWarning("the window did not close with everything saved");
+        return false;
+    }
     m_window.reset();
     m_delegate.reset();
     m_store.reset();
+    return true;
 }
 
-void PoetsDayTest::screenshot(const QString& step)
+void PoetsDayTest::screenshot(const QString& step, QWidget* sheet)
 {
     QCoreApplication::processEvents();
-    QVERIFY(m_window->grab().save(screenshotFolder() + QStringLiteral("/poets_day_") + step + QStringLiteral(".png")));
+    QVERIFY((sheet ? sheet : m_window.get())->grab().save(screenshotFolder() + QStringLiteral("/poets_day_") + step + QStringLiteral(".png")));
 }
 
 QString PoetsDayTest::statusLine() const
@@ -347,22 +364,29 @@ QStringList PoetsDayTest::cardTitles() const
     return titles;
 }
 
-void PoetsDayTest::clickCard(const QString& title)
+bool PoetsDayTest::clickCard(const QString& title)
 {
     const int row = int(cardTitles().indexOf(title));
-    QVERIFY2(row >= 0, qPrintable(title));
+    if (row < 0) {
+        qWarning("no card %s", qPrintable(title));
+        return false;
+    }
     QListView* list = m_window->listColumn()->listView();
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    QTRY_VERIFY(pane() && pane()->poem() && pane()->poem()->title() == title);
+    return QTest::qWaitFor([&] { return pane() && pane()->poem() && pane()->poem()->title() == title; });
 }
 
-void PoetsDayTest::clickTile(const char* title)
+bool PoetsDayTest::clickTile(const char* title)
 {
     ToolTile* tile = m_window->sidebar()->toolPanel()->tile(QString::fromUtf8(title));
-    QVERIFY2(tile && tile->isVisible() && tile->isEnabled(), title);
+    if (!tile || !tile->isVisible() || !tile->isEnabled()) {
+        qWarning("the tile %s cannot be clicked", title);
+        return false;
+    }
     QTest::mouseClick(tile, Qt::LeftButton);
+    return true;
 }
 
 PoemDetailView* PoetsDayTest::pane() const
@@ -389,13 +413,13 @@ Poem* PoetsDayTest::storedPoem(const QString& title)
 void PoetsDayTest::writeAPoemAndStartAgain()
 {
     QVERIFY2(reached(1), "an earlier step failed");
-    start();
+    QVERIFY(start());
     QCOMPARE(cardTitles(), QStringList());
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("0 Einträge"));
     QCOMPARE(statusLine(), QString()); // nothing to back up on an empty archive
 
     // The categories come from the settings window.
-    menuBarItem(*m_window, QStringLiteral("Einstellungen…"))->trigger();
+    QVERIFY(trigger(menuBarItem(*m_window, QStringLiteral("Einstellungen…"))));
     SettingsView* settings = m_window->settingsCommands().settingsWindow();
     QVERIFY(settings && settings->isVisible());
     for (const QString& name : {QStringLiteral("Natur"), QStringLiteral("Liebe")}) {
@@ -433,9 +457,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QVERIFY(writePicture(picture, QColor(90, 160, 70), "PNG"));
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     m_panels->paths = {picture};
-    QAction* insertPicture = menuEntry(toolbar->button(QStringLiteral("Weitere Werkzeuge")), QStringLiteral("Bild einfügen"));
-    QVERIFY(insertPicture);
-    insertPicture->trigger();
+    QVERIFY(trigger(menuEntry(toolbar->button(QStringLiteral("Weitere Werkzeuge")), QStringLiteral("Bild einfügen"))));
     QCOMPARE(m_panels->panelTitles.last(), QStringLiteral("Bild einfügen"));
 
     // "Fertig" leaves writer mode; editing the metadata: category and date.
@@ -466,15 +488,15 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QCOMPARE(view->saveStatus(), QStringLiteral("Gespeichert"));
     screenshot(QStringLiteral("1_written"));
 
-    quit();
-    start();
+    QVERIFY(quit());
+    QVERIFY(start());
 
     // The daily backup speaks first: one poem in the archive now.
     QVERIFY2(statusLine().startsWith(QStringLiteral("Automatische Tagessicherung erstellt: 1 Gedichte gespeichert.")),
              qPrintable(statusLine()));
     QCOMPARE(cardTitles(), QStringList{kTitle});
     QCOMPARE(m_window->sidebar()->brandCountLabel()->text(), QStringLiteral("1 Gedichte"));
-    clickCard(kTitle);
+    QVERIFY(clickCard(kTitle));
     QCOMPARE(pane()->titleLabel()->text(), kTitle);
     QCOMPARE(pane()->categoryLabel()->text(), QStringLiteral("Natur"));
     QCOMPARE(pane()->dateLabel()->text(), QStringLiteral("14.03.2026"));
@@ -514,7 +536,7 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     FormattingToolbar* toolbar = view->formattingToolbar();
 
     // Find and replace, then undo.
-    menuEntry(toolbar->button(QStringLiteral("Weitere Werkzeuge")), QStringLiteral("Suchen und ersetzen"))->trigger();
+    QVERIFY(trigger(menuEntry(toolbar->button(QStringLiteral("Weitere Werkzeuge")), QStringLiteral("Suchen und ersetzen"))));
     FindReplaceBar* bar = view->findReplaceBar();
     QVERIFY(bar && bar->isVisible());
     type(bar->findField(), QStringLiteral("blüten"));
@@ -550,11 +572,10 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
                    {QStringLiteral("PDF: Druckfertig"), QStringLiteral("Märzgrün.pdf")}};
     for (const auto& e : exports) {
         m_panels->paths = {file(e.fileName)};
-        QAction* entry = menuEntry(exporting, e.entry);
-        QVERIFY2(entry, qPrintable(e.entry));
-        entry->trigger();
+        QVERIFY2(trigger(menuEntry(exporting, e.entry)), qPrintable(e.entry));
         QTRY_VERIFY2(QFileInfo::exists(file(e.fileName)), qPrintable(e.fileName));
-        QCOMPARE(view->importStatus(), std::optional<QString>(QStringLiteral("Exportiert: ") + e.fileName));
+        QVERIFY(view->importStatusLabel()->isVisible());
+        QCOMPARE(view->importStatusLabel()->text(), QStringLiteral("Exportiert: ") + e.fileName);
     }
     const QString txt = QString::fromUtf8(TestFiles::read(file(QStringLiteral("Märzgrün.txt"))));
     QVERIFY2(txt.contains(kTitle) && txt.contains(kLines[3]), qPrintable(txt));
@@ -566,7 +587,7 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
 
     // Printing goes through the print dialog's printer: here a PDF file.
     m_printer->outputFile = file(QStringLiteral("Gedruckt.pdf"));
-    menuEntry(exporting, QStringLiteral("Drucken"))->trigger();
+    QVERIFY(trigger(menuEntry(exporting, QStringLiteral("Drucken"))));
     QTRY_VERIFY(QFileInfo(m_printer->outputFile).size() > 0);
     QCOMPARE(pdfPages(m_printer->outputFile), pdfPages(file(QStringLiteral("Märzgrün.pdf"))));
     QVERIFY(!m_store->container().viewContext().hasChanges());
@@ -587,7 +608,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
     const QString csvPath = file(QStringLiteral("Gedichte.csv"));
     QVERIFY(TestFiles::write(csvPath, csv.join(QLatin1Char('\n')).toUtf8()));
     m_panels->paths = {csvPath};
-    clickTile("Import");
+    QVERIFY(clickTile("Import"));
     QTRY_VERIFY2(statusLine().startsWith(QStringLiteral("CSV Import: 50 neu, 0 aktualisiert, 0 übersprungen.")),
                  qPrintable(statusLine()));
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 Einträge"));
@@ -615,7 +636,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
 
     // The text scan: proposals for the three documents, PDF switched on in the options.
     m_panels->paths = {folder};
-    clickTile("Ordner scan");
+    QVERIFY(clickTile("Ordner scan"));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->importReviewActions().reviewSheet(), 20000);
     ImportReviewView* review = m_window->importReviewActions().reviewSheet();
     QVERIFY(review->isVisible());
@@ -637,7 +658,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
     QVERIFY(review->importPDF());
     QTest::mouseClick(review->startButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!review->isImporting(), 30000);
-    screenshot(QStringLiteral("3_text_import"));
+    screenshot(QStringLiteral("3_text_import"), review);
     QVERIFY2(review->statusLabel()->text().startsWith(QStringLiteral("Import fertig (2-Phasen): 3 gesetzt, 0 fehlgeschlagen.")),
              qPrintable(review->statusLabel()->text()));
     QTest::mouseClick(review->closeButton(), Qt::LeftButton);
@@ -650,7 +671,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
 
     // The picture scan of the same folder: both pictures go under their poems.
     m_panels->paths = {folder};
-    clickTile("Bilder importieren");
+    QVERIFY(clickTile("Bilder importieren"));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->importReviewActions().reviewSheet(), 20000);
     review = m_window->importReviewActions().reviewSheet();
     QVERIFY2(statusLine().startsWith(QStringLiteral("Scan: 2 | Proposals: 2 |")), qPrintable(statusLine()));
@@ -667,16 +688,16 @@ void PoetsDayTest::importCsvFolderAndPictures()
     }
 
     // The report of the last import, then its undo.
-    clickTile("Importbericht");
+    QVERIFY(clickTile("Importbericht"));
     ImportReportView* report = m_window->importReviewActions().reportSheet();
     QVERIFY(report && report->isVisible());
     QCOMPARE(report->titleLabel()->text(), QStringLiteral("Letzter Bildimport"));
     QCOMPARE(report->checkedCountLabel()->text(), QStringLiteral("2 Dateien geprüft"));
-    screenshot(QStringLiteral("3_report"));
+    screenshot(QStringLiteral("3_report"), report);
     QTest::mouseClick(report->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!m_window->importReviewActions().reportSheet());
 
-    clickTile("Import rückgängig");
+    QVERIFY(clickTile("Import rückgängig"));
     QCOMPARE(statusLine(), QStringLiteral("Letzter Import rückgängig gemacht: 2 Gedichte wiederhergestellt."));
     for (int i : {5, 6}) {
         Poem* poem = storedPoem(csvTitle(i));
@@ -695,18 +716,21 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     QVERIFY2(reached(4), "an earlier step failed");
     const QString backupPath = file(QStringLiteral("Archiv.json"));
     m_panels->paths = {backupPath};
-    clickTile("Sicherung");
+    QVERIFY(clickTile("Sicherung"));
     QTRY_COMPARE(statusLine(), QStringLiteral("Sicherung erstellt: 51 Gedichte gespeichert. Datei: Archiv.json"));
     QCOMPARE(QJsonDocument::fromJson(TestFiles::read(backupPath)).object().value(QStringLiteral("poemCount")).toInt(), 51);
 
     // Two poems into the trash from their cards, one title changed in the pane.
     for (const QString& title : {csvTitle(10), csvTitle(11)}) {
         std::unique_ptr<QMenu> menu(m_window->listColumn()->makeContextMenu(int(cardTitles().indexOf(title))));
-        QAction* trash = menu->actions().at(1);
-        trash->trigger();
+        QAction* trash = nullptr;
+        for (QAction* entry : menu->actions())
+            if (entry->text() == QLatin1String("In Papierkorb"))
+                trash = entry;
+        QVERIFY(trigger(trash));
         QVERIFY(!cardTitles().contains(title));
     }
-    clickCard(kTitle);
+    QVERIFY(clickCard(kTitle));
     QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton);
     QLineEdit* titleField = pane()->titleField();
     titleField->setFocus();
@@ -718,11 +742,11 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
 
     // Restore with updates: the trashed poems come back, the title is the old one again.
     m_panels->paths = {backupPath};
-    clickTile("Wiederherstellen");
+    QVERIFY(clickTile("Wiederherstellen"));
     QTRY_VERIFY(m_window->findChild<BackupRestoreView*>());
     BackupRestoreView* sheet = m_window->findChild<BackupRestoreView*>();
     QVERIFY(sheet->isVisible());
-    screenshot(QStringLiteral("4_restore_sheet"));
+    screenshot(QStringLiteral("4_restore_sheet"), sheet);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     QVERIFY2(statusLine().startsWith(
                  QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 3 aktualisiert. Sicherheitskopie: pre-restore-")),
@@ -739,10 +763,15 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     // The reader package: every poem of the archive, readable as JSON.
     const QString packagePath = file(QStringLiteral("Leser.quillsteadreader"));
     m_panels->paths = {packagePath};
-    clickTile("Reader-Paket");
+    QVERIFY(clickTile("Reader-Paket"));
     QTRY_COMPARE(statusLine(), QStringLiteral("Reader-Paket erstellt: 51 Gedichte gespeichert. Datei: Leser.quillsteadreader"));
     const QJsonObject package = QJsonDocument::fromJson(TestFiles::read(packagePath)).object();
-    QVERIFY2(!package.isEmpty(), "the reader package is not JSON");
+    QCOMPARE(package.value(QStringLiteral("poemCount")).toInt(), 51);
+    QStringList packaged;
+    for (const QJsonValue& poem : package.value(QStringLiteral("poems")).toArray())
+        packaged << poem.toObject().value(QStringLiteral("title")).toString();
+    QCOMPARE(packaged.size(), 51);
+    QVERIFY(packaged.contains(kTitle));
     screenshot(QStringLiteral("4_restored"));
     m_stepsDone = 4;
 }
@@ -751,15 +780,15 @@ void PoetsDayTest::reportsSettingsAndEnglish()
 {
     QVERIFY2(reached(5), "an earlier step failed");
     // Statistics, saved as JSON and as PDF from its window.
-    clickTile("Statistik");
+    QVERIFY(clickTile("Statistik"));
     StatisticsView* statistics = m_window->reportActions().statisticsSheet();
     QVERIFY(statistics && statistics->isVisible());
-    screenshot(QStringLiteral("5_statistics"));
+    screenshot(QStringLiteral("5_statistics"), statistics);
     m_panels->paths = {file(QStringLiteral("Statistik.json"))};
     QTest::mouseClick(statistics->jsonButton(), Qt::LeftButton);
     QCOMPARE(statusLine(), QStringLiteral("Statistik gespeichert: Statistik.json"));
     const QJsonObject json = QJsonDocument::fromJson(TestFiles::read(file(QStringLiteral("Statistik.json")))).object();
-    QVERIFY2(!json.isEmpty(), "the statistics file is not JSON");
+    QCOMPARE(json.value(QStringLiteral("gedichteGesamt")).toInt(), 51);
     m_panels->paths = {file(QStringLiteral("Statistik.pdf"))};
     QTest::mouseClick(statistics->pdfButton(), Qt::LeftButton);
     QCOMPARE(statusLine(), QStringLiteral("Statistik-PDF gespeichert: Statistik.pdf"));
@@ -768,16 +797,17 @@ void PoetsDayTest::reportsSettingsAndEnglish()
     QTRY_VERIFY(!m_window->reportActions().statisticsSheet());
 
     // The duplicate check finds nothing to complain about in this archive.
-    clickTile("Duplikate");
+    QVERIFY(clickTile("Duplikate"));
     QVERIFY2(statusLine().startsWith(QStringLiteral("Duplikatprüfung: 0 gleiche Titel")), qPrintable(statusLine()));
     DuplicateCheckView* duplicates = m_window->reportActions().duplicateCheckSheet();
     QVERIFY(duplicates && duplicates->isVisible());
     QTest::mouseClick(duplicates->closeButton(), Qt::LeftButton);
 
     // A category renamed in the settings: the poems and the sidebar follow.
-    menuBarItem(*m_window, QStringLiteral("Einstellungen…"))->trigger();
+    QVERIFY(trigger(menuBarItem(*m_window, QStringLiteral("Einstellungen…"))));
     SettingsView* settings = m_window->settingsCommands().settingsWindow();
     QVERIFY(settings && settings->isVisible());
+    QTRY_VERIFY(!categoryRows(settings).isEmpty());
     QWidget* naturRow = nullptr;
     for (QWidget* row : categoryRows(settings))
         if (row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"))->text() == QLatin1String("Natur"))
@@ -794,28 +824,33 @@ void PoetsDayTest::reportsSettingsAndEnglish()
         renamed += poem->category() == QStringLiteral("Landschaft");
     }
     QCOMPARE(renamed, 26); // the written poem and every second poem of the list
-    QStringList sidebar;
-    for (SidebarButton* button : m_window->sidebar()->findChildren<SidebarButton*>())
-        if (button->isVisibleTo(m_window->sidebar()))
-            sidebar << button->text();
-    QVERIFY2(sidebar.contains(QStringLiteral("Landschaft")) && !sidebar.contains(QStringLiteral("Natur")),
-             qPrintable(sidebar.join(u'|')));
+    const auto sidebarChoices = [this] {
+        QStringList titles;
+        for (SidebarButton* button : m_window->sidebar()->findChildren<SidebarButton*>())
+            if (button->isVisibleTo(m_window->sidebar()))
+                titles << button->text();
+        return titles;
+    };
+    QTRY_VERIFY2(sidebarChoices().contains(QStringLiteral("Landschaft")), qPrintable(sidebarChoices().join(u'|')));
+    QVERIFY(!sidebarChoices().contains(QStringLiteral("Natur")));
 
     // English from the settings, then a new start speaks English.
     QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("language-english")), Qt::LeftButton);
     settings->close();
     screenshot(QStringLiteral("5_settings_done"));
-    quit();
-    start();
+    QVERIFY(quit());
+    QVERIFY(start());
     QCOMPARE(m_window->mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"))->text(), QStringLiteral("New Poem"));
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 entries"));
     QCOMPARE(m_window->sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"))->text(), QStringLiteral("Trash"));
     QVERIFY(menuBarItem(*m_window, QStringLiteral("Settings…")));
     QCOMPARE(m_window->locale().language(), QLocale::English);
-    clickCard(kTitle);
+    const QModelIndex card = m_window->listColumn()->model()->index(int(cardTitles().indexOf(kTitle)), 0);
+    QCOMPARE(card.data(PoemListModel::DateTextRole).toString(), QStringLiteral("Mar 14, 2026"));
+    QVERIFY(clickCard(kTitle));
     QCOMPARE(pane()->categoryLabel()->text(), QStringLiteral("Landschaft"));
     screenshot(QStringLiteral("5_english"));
-    quit();
+    QVERIFY(quit());
     m_stepsDone = 5;
 }
 
