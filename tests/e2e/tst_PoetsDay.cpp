@@ -36,6 +36,7 @@
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "library/PoemListModel.h"
+#include "library/ScopeButton.h"
 #include "library/SidebarButton.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
@@ -218,6 +219,19 @@ bool writePicture(const QString& path, const QColor& colour, const char* format)
     QImage image(48, 32, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path, format);
+}
+
+// The runs of a formatted text set in bold, and its pictures.
+QStringList boldRuns(const QTextDocument& document)
+{
+    QStringList bold;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+                bold << it.fragment().text();
+        }
+    }
+    return bold;
 }
 
 const QString kTitle = QStringLiteral("Märzgrün");
@@ -513,14 +527,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     const std::unique_ptr<QTextDocument> rich = PoemRichText::decode(*poem->richTextData());
     QVERIFY(rich);
     QCOMPARE(picturesOf(*rich).size(), 1);
-    QStringList bold;
-    for (QTextBlock block = rich->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
-                bold << it.fragment().text();
-        }
-    }
-    QCOMPARE(bold, QStringList{QStringLiteral("grünt")});
+    QCOMPARE(boldRuns(*rich), QStringList{QStringLiteral("grünt")});
     screenshot(QStringLiteral("1_started_again"));
     m_stepsDone = 1;
 }
@@ -545,8 +552,15 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     QCOMPARE(bar->statusLabel()->text(), QStringLiteral("1 Treffer ersetzt"));
     QVERIFY(poem->text()->contains(QStringLiteral("die Knospen öffnen sich")));
     screenshot(QStringLiteral("2_replaced"));
+    // One undo brings the whole text back, its bold word and picture included.
+    const std::optional<QByteArray> beforeReplace = poem->richTextData();
     QTest::mouseClick(toolbar->button(QStringLiteral("Rückgängig")), Qt::LeftButton);
-    QVERIFY(poem->text()->startsWith(kLines.join(QLatin1Char('\n'))));
+    QCOMPARE(poem->text().value_or(QString()), kLines.join(QLatin1Char('\n')) + QStringLiteral("\n\uFFFC\n"));
+    const std::unique_ptr<QTextDocument> undone = PoemRichText::decode(poem->richTextData().value_or(QByteArray()));
+    QVERIFY(undone);
+    QCOMPARE(boldRuns(*undone), QStringList{QStringLiteral("grünt")});
+    QCOMPARE(picturesOf(*undone).size(), 1);
+    QVERIFY(poem->richTextData() != beforeReplace);
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     QVERIFY(!view->showFindReplace());
 
@@ -579,9 +593,12 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     }
     const QString txt = QString::fromUtf8(TestFiles::read(file(QStringLiteral("Märzgrün.txt"))));
     QVERIFY2(txt.contains(kTitle) && txt.contains(kLines[3]), qPrintable(txt));
-    const QString docx = DocumentTextExtractor::extractDocument(file(QStringLiteral("Märzgrün.docx"))).text;
+    const DocumentTextExtractor::ExtractedDocument docx =
+        DocumentTextExtractor::extractDocument(file(QStringLiteral("Märzgrün.docx")));
     for (const QString& line : kLines)
-        QVERIFY2(docx.contains(line), qPrintable(docx));
+        QVERIFY2(docx.text.contains(line), qPrintable(docx.text));
+    QVERIFY(docx.richText);
+    QVERIFY(boldRuns(*docx.richText).contains(QStringLiteral("grünt")));
     const QString pdf = pdfText(file(QStringLiteral("Märzgrün.pdf")));
     QVERIFY2(pdf.contains(kTitle) && pdf.contains(QStringLiteral("Über die Wiesen weht der Wind")), qPrintable(pdf));
 
@@ -613,6 +630,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
                  qPrintable(statusLine()));
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 Einträge"));
     QCOMPARE(storedPoems().size(), 51);
+    QCOMPARE(m_window->sidebar()->scopeButton(SidebarScope::missingText)->count(), 50);
     Poem* listed = storedPoem(csvTitle(7));
     QVERIFY(listed);
     QCOMPARE(listed->category(), std::optional<QString>(QStringLiteral("Liebe")));
@@ -666,6 +684,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
     QCOMPARE(storedPoem(csvTitle(0))->text(),
              std::optional<QString>(QStringLiteral("Abendlied\n\nAus dem Dokument: Abendlied\nzweite Zeile des Dokuments")));
     QVERIFY(storedPoem(csvTitle(0))->richTextData());
+    QCOMPARE(m_window->sidebar()->scopeButton(SidebarScope::missingText)->count(), 47);
     QVERIFY2(storedPoem(csvTitle(2))->text().value_or(QString()).contains(QStringLiteral("Gedruckt und gescannt der Wind")),
              qPrintable(storedPoem(csvTitle(2))->text().value_or(QString())));
 
@@ -705,6 +724,7 @@ void PoetsDayTest::importCsvFolderAndPictures()
         QCOMPARE(poem->richTextData(), std::nullopt);
     }
     QVERIFY(storedPoem(csvTitle(0))->richTextData()); // the text import before stays
+    QCOMPARE(m_window->sidebar()->scopeButton(SidebarScope::missingText)->count(), 47);
     QVERIFY(!m_window->sidebar()->toolPanel()->tile(QStringLiteral("Import rückgängig"))->isVisible());
     QVERIFY(!m_store->container().viewContext().hasChanges());
     screenshot(QStringLiteral("3_undone"));
@@ -772,6 +792,12 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
         packaged << poem.toObject().value(QStringLiteral("title")).toString();
     QCOMPARE(packaged.size(), 51);
     QVERIFY(packaged.contains(kTitle));
+    // Every import and the restore wrote its safety backup first, next to the daily one.
+    QStringList prefixes;
+    for (const QString& name : QDir(ApplicationFolder::path() + QStringLiteral("/Safety Backups")).entryList(QDir::Files))
+        prefixes << name.section(QStringLiteral("-2026-"), 0, 0);
+    prefixes.sort();
+    QCOMPARE(prefixes, (QStringList{"daily", "pre-csv-import", "pre-image-import", "pre-restore", "pre-text-import"}));
     screenshot(QStringLiteral("4_restored"));
     m_stepsDone = 4;
 }
@@ -840,6 +866,7 @@ void PoetsDayTest::reportsSettingsAndEnglish()
     screenshot(QStringLiteral("5_settings_done"));
     QVERIFY(quit());
     QVERIFY(start());
+    QCOMPARE(statusLine(), QString()); // today's backup is written already
     QCOMPARE(m_window->mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"))->text(), QStringLiteral("New Poem"));
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 entries"));
     QCOMPARE(m_window->sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"))->text(), QStringLiteral("Trash"));
