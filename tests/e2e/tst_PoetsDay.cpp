@@ -13,7 +13,6 @@
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "app/QuillSteadApplicationDelegate.h"
-#include "backup_export/BackupActions.h"
 #include "backup_export/BackupRestoreView.h"
 #include "backup_export/DOCXExporter.h"
 #include "editor/DetailHeaderBar.h"
@@ -23,7 +22,6 @@
 #include "editor/PrintHelper.h"
 #include "editor/RichPoemTextView.h"
 #include "import/DocumentTextExtractor.h"
-#include "import/ImportUndoStore.h"
 #include "import_review/ExtractionWorkerPool.h"
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewActions.h"
@@ -81,7 +79,7 @@
 
 namespace {
 
-// The web browser: records the addresses handed to it.
+// The web browser and the file manager: record what they are handed.
 class RecordingWorkspace : public Workspace {
 public:
     QList<QUrl> opened;
@@ -193,7 +191,7 @@ bool writePDF(const QString& path, const QString& title, const QStringList& line
     QPainter painter(&writer);
     if (!painter.isActive())
         return false;
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(QStringLiteral("Roboto"));
     font.setPointSize(16);
     painter.setFont(font);
     painter.drawText(QPointF(72, 100), title);
@@ -553,14 +551,14 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     QVERIFY(poem->text()->contains(QStringLiteral("die Knospen öffnen sich")));
     screenshot(QStringLiteral("2_replaced"));
     // One undo brings the whole text back, its bold word and picture included.
-    const std::optional<QByteArray> beforeReplace = poem->richTextData();
+    const std::optional<QByteArray> replaced = poem->richTextData();
     QTest::mouseClick(toolbar->button(QStringLiteral("Rückgängig")), Qt::LeftButton);
     QCOMPARE(poem->text().value_or(QString()), kLines.join(QLatin1Char('\n')) + QStringLiteral("\n\uFFFC\n"));
     const std::unique_ptr<QTextDocument> undone = PoemRichText::decode(poem->richTextData().value_or(QByteArray()));
     QVERIFY(undone);
     QCOMPARE(boldRuns(*undone), QStringList{QStringLiteral("grünt")});
     QCOMPARE(picturesOf(*undone).size(), 1);
-    QVERIFY(poem->richTextData() != beforeReplace);
+    QVERIFY(poem->richTextData() != replaced);
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     QVERIFY(!view->showFindReplace());
 
@@ -739,6 +737,8 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     QVERIFY(clickTile("Sicherung"));
     QTRY_COMPARE(statusLine(), QStringLiteral("Sicherung erstellt: 51 Gedichte gespeichert. Datei: Archiv.json"));
     QCOMPARE(QJsonDocument::fromJson(TestFiles::read(backupPath)).object().value(QStringLiteral("poemCount")).toInt(), 51);
+    QTest::mouseClick(m_window->sidebar()->revealButton(), Qt::LeftButton);
+    QCOMPARE(m_workspace->revealed, QStringList{backupPath});
 
     // Two poems into the trash from their cards, one title changed in the pane.
     for (const QString& title : {csvTitle(10), csvTitle(11)}) {
