@@ -38,6 +38,7 @@
 #include "library/SidebarButton.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
+#include "library/TrashView.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
@@ -877,6 +878,19 @@ void PoetsDayTest::reportsSettingsAndEnglish()
     QVERIFY(clickCard(kTitle));
     QCOMPARE(pane()->categoryLabel()->text(), QStringLiteral("Landschaft"));
     screenshot(QStringLiteral("5_english"));
+
+    // The windows opened from it speak English too: the trash.
+    QVERIFY(clickTile("Papierkorb"));
+    TrashView* trash = m_window->trashView();
+    QVERIFY(trash && trash->isVisible());
+    QStringList trashTexts;
+    for (QLabel* label : trash->findChildren<QLabel*>())
+        if (label->isVisibleTo(trash))
+            trashTexts << label->text();
+    QVERIFY2(trashTexts.contains(QStringLiteral("The trash is empty")), qPrintable(trashTexts.join(u'|')));
+    QCOMPARE(trash->closeButton()->text(), QStringLiteral("Close"));
+    QTest::mouseClick(trash->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!m_window->trashView());
     QVERIFY(quit());
     m_stepsDone = 5;
 }
