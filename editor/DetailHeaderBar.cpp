@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ShownText.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
 #include "platform/SymbolIcons.h"
@@ -332,8 +333,7 @@ void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
 void DetailHeaderBar::setTitle(const QString& title)
 {
     // Never written back into the field while it holds that text: setText would move the caret.
-    if (m_title->text() != title)
-        m_title->setText(title);
+    ShownText::showInField(m_title, title);
 }
 
 QToolButton* DetailHeaderBar::backButton() const

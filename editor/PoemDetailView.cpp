@@ -5,6 +5,7 @@
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
+#include "app/ShownText.h"
 #include "app/TitleKey.h"
 #include "editor/EditorFonts.h"
 #include "editor/RichTextCommands.h"
@@ -487,15 +488,11 @@ void PoemDetailView::refreshAfterOwnEdit()
     if (!m_poem)
         return;
     refreshStats();
-    const QString title = m_poem->title().value_or(QString());
-    m_titleLabel->setText(title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : title);
-    if (m_titleField->text() != title)
-        m_titleField->setText(title);
-    m_header->setTitle(title);
+    showTitle(m_poem->title().value_or(QString()));
     const std::optional<QDateTime> date = m_poem->date();
     m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
     const QString category = m_poem->category().value_or(QString());
-    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : category);
+    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
     refreshFlags();
     if (!m_isEditing) {
         m_reader->load();
@@ -537,12 +534,7 @@ void PoemDetailView::refreshMetadata()
     const QSignalBlocker blockMenu(m_categoryMenu);
     if (!m_poem)
         return;
-    const QString title = m_poem->title().value_or(QString());
-    // A field's own edit is never written back into it: setText would move the caret.
-    if (m_titleField->text() != title)
-        m_titleField->setText(title);
-    m_header->setTitle(title);
-    m_titleLabel->setText(title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : title);
+    showTitle(m_poem->title().value_or(QString()));
 
     const std::optional<QDateTime> date = m_poem->date();
     m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
@@ -551,10 +543,18 @@ void PoemDetailView::refreshMetadata()
         m_dateEdit->setDate(shown);
 
     const QString category = m_poem->category().value_or(QString());
-    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : category);
+    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
     refreshCategories();
 
     refreshFlags();
+}
+
+void PoemDetailView::showTitle(const QString& title)
+{
+    // A field's own edit is never written back into it (showInField leaves an equal text alone).
+    ShownText::showInField(m_titleField, title);
+    m_header->setTitle(title);
+    m_titleLabel->setText(title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : ShownText::bounded(title));
 }
 
 void PoemDetailView::refreshCategories()
@@ -571,7 +571,7 @@ void PoemDetailView::refreshCategories()
         m_categoryMenu->clear();
         m_categoryMenu->addItem(L10n::localized(QStringLiteral("Keine Kategorie")), QString());
         for (const QString& name : availableCategories())
-            m_categoryMenu->addItem(name, name);
+            m_categoryMenu->addItem(ShownText::bounded(name), name);
     }
     m_categoryMenu->setCurrentIndex(std::max(0, int(entries.indexOf(own))));
 }

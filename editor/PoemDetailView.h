@@ -158,6 +158,7 @@ private:
     void connectPoem();
     void poemDidChange();
     void refreshMetadata();
+    void showTitle(const QString& title);
     void refreshCategories();
     void refreshNotes();
     void refreshTextViews();

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ShownText.h"
 #include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
 #include "library/LibraryController.h"
@@ -201,7 +202,7 @@ void LibrarySidebar::refresh()
     m_statusSection->setVisible(scanning || status.has_value());
     m_scanRow->setVisible(scanning);
     m_statusRow->setVisible(status.has_value());
-    m_statusLabel->setText(status.value_or(QString()));
+    m_statusLabel->setText(ShownText::bounded(status.value_or(QString())));
     m_revealButton->setVisible(m_controller.lastBackupURL().has_value());
 }
 
@@ -211,7 +212,8 @@ void LibrarySidebar::rebuildCategoryButtons()
     m_categoryButtons.clear();
     m_shownFilters = m_controller.categoryFilters();
     for (const CategoryFilter& filter : m_shownFilters) {
-        auto* button = new CategoryFilterButton(QStringLiteral("tag"), LibraryController::displayCategoryName(filter.name));
+        auto* button = new CategoryFilterButton(QStringLiteral("tag"),
+                                                ShownText::bounded(LibraryController::displayCategoryName(filter.name)));
         button->setCount(filter.count);
         const QString name = filter.name;
         connect(button, &QAbstractButton::clicked, this, [this, name] { m_controller.selectCategory(name); });

@@ -1,7 +1,7 @@
 #include "library/PoemCardDelegate.h"
 
 #include "app/AppTheme.h"
-#include "library/PoemExcerpt.h"
+#include "app/ShownText.h"
 #include "library/PoemListModel.h"
 #include "library/RobotoFont.h"
 #include "platform/SymbolIcons.h"
@@ -95,7 +95,7 @@ int drawMetaLabel(QPainter* painter, const QString& symbol, const QString& text,
     const QPixmap icon = SymbolIcons::pixmap(symbol, kMetaIconSize, withAlpha(AppTheme::accent(), 0.78f));
     painter->drawPixmap(x, centerY - kMetaIconSize / 2, icon);
     const QFontMetricsF metrics(metaFont());
-    const QString bounded = PoemExcerpt::shownPrefix(text);
+    const QString bounded = ShownText::prefix(text);
     const qreal available = std::max(0, maxWidth - kMetaIconSize - kMetaIconGap);
     const qreal natural = std::ceil(metrics.horizontalAdvance(bounded)) + 1;
     const QString shown = natural <= available && bounded.size() == text.size()
@@ -140,8 +140,8 @@ QSize PoemCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     const int width = cardWidth();
     const int textWidth = width - 2 * padding;
     // Two lines at most are shown: a bounded prefix measures the same as the whole text.
-    const QString title = PoemExcerpt::shownPrefix(index.data(Qt::DisplayRole).toString());
-    const QString excerpt = PoemExcerpt::shownPrefix(index.data(PoemListModel::ExcerptRole).toString());
+    const QString title = ShownText::prefix(index.data(Qt::DisplayRole).toString());
+    const QString excerpt = ShownText::prefix(index.data(PoemListModel::ExcerptRole).toString());
     const int titleLines = lineCount(title, titleFont(), textWidth, m_titleAdvances);
     const int excerptLines = lineCount(excerpt, excerptFont(), textWidth, m_excerptAdvances);
     const int height = padding + titleLines * QFontMetrics(titleFont()).lineSpacing() + lineGap
@@ -179,9 +179,9 @@ void PoemCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int x = option.rect.left() + padding;
     const int width = option.rect.width() - 2 * padding;
     int y = option.rect.top() + padding;
-    const QString title = PoemExcerpt::shownPrefix(index.data(Qt::DisplayRole).toString());
+    const QString title = ShownText::prefix(index.data(Qt::DisplayRole).toString());
     y += drawWrapped(painter, title, titleFont(), AppTheme::libraryText(), x, y, width, 2) + lineGap;
-    y += drawWrapped(painter, PoemExcerpt::shownPrefix(index.data(PoemListModel::ExcerptRole).toString()), excerptFont(),
+    y += drawWrapped(painter, ShownText::prefix(index.data(PoemListModel::ExcerptRole).toString()), excerptFont(),
                      AppTheme::libraryMutedText(), x, y, width, 2)
         + lineGap;
 

@@ -48,13 +48,4 @@ QString make(const QString& text)
     }
 }
 
-QString shownPrefix(const QString& text, qsizetype length)
-{
-    if (text.size() <= length)
-        return text;
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
-}
-
 } // namespace PoemExcerpt

@@ -13,10 +13,4 @@ constexpr int cutLength = 117;
 
 QString make(const QString& text);
 
-// At most the first `length` code units of a text for measuring and drawing (never half a
-// surrogate pair); shares the text when it is short enough. A card or pane that shows a
-// bounded part of a title never lays out more than this, whatever the stored length.
-constexpr qsizetype shownLength = 1024;
-QString shownPrefix(const QString& text, qsizetype length = shownLength);
-
 } // namespace PoemExcerpt

@@ -5,6 +5,7 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
+#include "app/ShownText.h"
 #include "library/LibraryStyle.h"
 #include "library/MediumDateFormatter.h"
 #include "library/RobotoFont.h"
@@ -198,7 +199,7 @@ Poem* TrashView::poemPendingPermanentDelete() const
 QString TrashView::displayTitle(const Poem& poem)
 {
     const std::optional<QString> title = poem.title();
-    return title && !title->isEmpty() ? *title : L10n::localized(QStringLiteral("(ohne Titel)"));
+    return title && !title->isEmpty() ? ShownText::bounded(*title) : L10n::localized(QStringLiteral("(ohne Titel)"));
 }
 
 void TrashView::reload()
@@ -258,7 +259,7 @@ QWidget* TrashView::makeRow(Poem* poem)
     const QString category = poem->category().value_or(QString());
     if (!category.isEmpty()) {
         line->addWidget(LibraryStyle::label(QStringLiteral("•"), 12, QFont::Normal, tertiary(), row));
-        QLabel* categoryLabel = LibraryStyle::label(category, 12, QFont::Normal, secondary(), row);
+        QLabel* categoryLabel = LibraryStyle::label(ShownText::bounded(category), 12, QFont::Normal, secondary(), row);
         categoryLabel->setObjectName(QStringLiteral("trashRowCategory"));
         categoryLabel->setTextFormat(Qt::PlainText);
         line->addWidget(categoryLabel);

@@ -41,7 +41,7 @@ public:
     void confirmPermanentDelete(Poem* poem);
     void confirmEmptyTrash();
 
-    // The title as shown: the stored title (untrimmed), or "(ohne Titel)" when absent or empty.
+    // The title as shown: the stored title (untrimmed, bounded), or "(ohne Titel)" when absent or empty.
     static QString displayTitle(const Poem& poem);
 
     Poem* poemPendingPermanentDelete() const;

@@ -519,21 +519,28 @@ PoemSearchIndex index;
     std::vector<double> hugeStarts;
     std::vector<double> paints;
     std::vector<double> selects;
+    std::vector<double> writes;
     for (int i = 0; i < 3; ++i) {
         const StartFigures f = startOnce(hugePath, [&](LibraryController& controller, QListView& view) {
-            // The huge poem is the newest: its card is the first. Scrolling past it repaints it.
+            // Find the huge poem's card (outside the timing); scrolling to it paints it.
+            int huge = 0;
+            for (int r = 0; r < int(controller.rows().size()); ++r) {
+                const Poem* candidate = controller.context().existingObject(controller.rows().at(r).objectID);
+                if (candidate && candidate->title().value_or(QString()).size() > 1024 * 1024)
+                    huge = r;
+            }
             QPixmap frame(view.size());
             QElapsedTimer t;
             t.start();
             for (int k = 0; k < 3; ++k) {
-                view.scrollTo(view.model()->index(0, 0));
+                view.scrollTo(view.model()->index(huge, 0));
                 view.viewport()->update();
                 view.render(&frame);
             }
             paints.push_back(t.nsecsElapsed() / 3e6);
             t.restart();
-            controller.selectPoem(controller.rows().at(0).objectID);
-            Poem* poem = controller.context().existingObject(controller.rows().at(0).objectID);
+            controller.selectPoem(controller.rows().at(huge).objectID);
+            Poem* poem = controller.context().existingObject(controller.rows().at(huge).objectID);
             PoemDetailPane::Inputs inputs;
             inputs.poem = poem;
             std::unique_ptr<PoemDetailPane> pane(PoemDetailView::factory()(inputs, nullptr));
@@ -542,12 +549,21 @@ PoemSearchIndex index;
             QPixmap paneFrame(pane->size());
             pane->render(&paneFrame);
             selects.push_back(t.nsecsElapsed() / 1e6);
+            // Opening it for writing shows the title in the editable fields.
+            t.restart();
+            inputs.startInWriterMode = true;
+            std::unique_ptr<PoemDetailPane> writer(PoemDetailView::factory()(inputs, nullptr));
+            writer->resize(700, 900);
+            writer->show();
+            writer->render(&paneFrame);
+            writes.push_back(t.nsecsElapsed() / 1e6);
         });
         hugeStarts.push_back(f.firstListMs);
     }
-    for (auto* v : {&hugeStarts, &paints, &selects})
+    for (auto* v : {&hugeStarts, &paints, &selects, &writes})
         std::sort(v->begin(), v->end());
-    std::printf("with a 50 MB title: start %.0f ms, painting its card %.1f ms, selecting it %.0f ms (medians of 3)\n",
-                hugeStarts[1], paints[1], selects[1]);
+    std::printf("with a 50 MB title: start %.0f ms, painting its card %.1f ms, selecting it %.0f ms, "
+                "opening it for writing %.0f ms (medians of 3)\n",
+                hugeStarts[1], paints[1], selects[1], writes[1]);
     return allEqual ? 0 : 1;
 }

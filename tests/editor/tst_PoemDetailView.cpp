@@ -3,6 +3,7 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
+#include "editor/DetailHeaderBar.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/WritingStatsBar.h"
@@ -99,6 +100,7 @@ private slots:
     void showingAPoemWritesNothing();
     void titleTypedLetterByLetter();
     void titleKeepsCaretAcrossListReloads();
+    void hugeTitleIsShownBoundedAndNeverCut();
     void readingForms();
     void flagsStoreEachClickAndWaitForEditing();
     void categoryMenu();
@@ -190,14 +192,50 @@ void tst_PoemDetailView::titleKeepsCaretAcrossListReloads()
     QVERIFY(field->hasFocus());
     QVERIFY(field->isUndoAvailable());
 
-    // A title longer than a line edit keeps by default is shown and stored whole.
-    const QString longTitle(40000, QLatin1Char('w'));
+    // A title up to a line edit's own limit is edited whole; the field never cuts it.
+    const QString longTitle(32767, QLatin1Char('w'));
     f.poem->setTitle(longTitle);
     f.context.save();
-    QCOMPARE(field->text().size(), 40000);
+    QCOMPARE(field->text().size(), 32767);
     field->end(false);
     typeText(field, QStringLiteral("!"));
-    QCOMPARE(f.poem->title()->size(), 40001);
+    QCOMPARE(f.poem->title()->size(), 32768);
+}
+
+void tst_PoemDetailView::hugeTitleIsShownBoundedAndNeverCut()
+{
+    // What a CSV with an unterminated quote leaves: one title of many lines. The pane shows
+    // its beginning (never half a surrogate pair) and no edit can replace it by that beginning.
+    const QString huge = QString(1023, QLatin1Char('a')) + QStringLiteral("\U0001F33B") + QStringLiteral("Zeile\n").repeated(100000);
+    Fixture f;
+    f.poem->setTitle(huge);
+    f.poem->setCategory(huge);
+    f.context.save();
+    PoemDetailView& pane = f.open(true);
+    pane.show();
+    const QString shown = QString(1023, QLatin1Char('a')) + QChar(0x2026);
+    QLineEdit* fields[] = {pane.titleField(), pane.headerBar()->writerTitleField()};
+    for (QLineEdit* field : fields) {
+        QCOMPARE(field->text(), shown);
+        QVERIFY(field->isReadOnly());
+        QCOMPARE(field->toolTip(), QStringLiteral("Dieser Titel ist zu lang, um ihn hier zu bearbeiten."));
+        field->setFocus();
+        typeText(field, QStringLiteral("x"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+    }
+    QCOMPARE(pane.categoryLabel()->text(), shown);
+    QCOMPARE(pane.findChild<QComboBox*>(QStringLiteral("categoryMenu"))->currentText(), shown);
+    pane.setEditing(false);
+    QCOMPARE(pane.titleLabel()->text(), shown);
+    QCOMPARE(f.stored(QStringLiteral("length(title), length(category)")),
+             QStringList{QStringLiteral("%1|%1").arg(huge.size() - 1)}); // SQLite counts characters
+    QVERIFY(!f.context.hasChanges());
+
+    // Shortened elsewhere (by a rename, say), the title is editable again.
+    f.poem->setTitle(QStringLiteral("Kurz"));
+    f.context.save();
+    QCOMPARE(pane.titleField()->text(), QStringLiteral("Kurz"));
+    QVERIFY(!pane.titleField()->isReadOnly() && pane.titleField()->toolTip().isEmpty());
 }
 
 void tst_PoemDetailView::readingForms()

@@ -100,19 +100,23 @@ void TrashViewTest::listNewestDeletionFirst()
     archive.add({.title = std::nullopt, .category = QString(), .deletedAt = deletedAt(60)});
     archive.add({.title = QString(), .deletedAt = deletedAt(120)});
     archive.add({.title = QStringLiteral("Im Archiv")});
+    // A title and category of megabytes (a broken import) show their first 1,024 characters.
+    const QString huge = QStringLiteral("Zeile;\n").repeated(1024 * 1024);
+    archive.add({.title = huge, .category = huge, .deletedAt = deletedAt(48 * 60)});
     archive.save();
     Recorder recorder;
     TrashView view(archive.context(), recorder.onChanged(), recorder.onStatus());
     view.show();
 
-    QCOMPARE(view.countLabel()->text(), QStringLiteral("4 gelöschte Gedichte"));
+    QCOMPARE(view.countLabel()->text(), QStringLiteral("5 gelöschte Gedichte"));
     QVERIFY(view.summaryPanel()->isVisible() && !view.emptyState()->isVisible());
     // A title of blanks stays as it is; a missing or empty title reads "(ohne Titel)"; the
     // category follows a bullet only when there is one.
     QCOMPARE(rowTexts(view), (QStringList{"   | Gelöscht: 01.06.2024, 11:59 | Natur",
                                           "(ohne Titel) | Gelöscht: 01.06.2024, 11:00",
                                           "(ohne Titel) | Gelöscht: 01.06.2024, 10:00",
-                                          "Gestern | Gelöscht: 31.05.2024, 12:00"}));
+                                          "Gestern | Gelöscht: 31.05.2024, 12:00",
+                                          QStringLiteral("%1… | Gelöscht: 30.05.2024, 12:00 | %1…").arg(huge.left(1024))}));
 }
 
 void TrashViewTest::restoreReportsChangedThenStatus()
