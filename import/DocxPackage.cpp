@@ -136,12 +136,19 @@ bool Package::indexPlainPackage()
 
     // libzip weighs every end record signature in the file's last 64 KB: only a file
     // with exactly one is plain.
-    const qsizetype searchFrom = qMax<qsizetype>(0, size - (0xFFFF + endRecordSize + 1024));
-    const QByteArrayView tail(m_data.constData() + searchFrom, size - searchFrom);
-    const qsizetype at = tail.indexOf(QByteArrayView("PK\x05\x06", 4));
-    if (at < 0 || tail.indexOf(QByteArrayView("PK\x05\x06", 4), at + 1) >= 0)
+    qsizetype end = -1;
+    for (const uchar* p = data + qMax<qsizetype>(0, size - (0xFFFF + endRecordSize + 1024)); p + 4 <= data + size; ++p) {
+        p = static_cast<const uchar*>(std::memchr(p, 'P', size_t(data + size - p)));
+        if (!p)
+            break;
+        if (p + 4 <= data + size && std::memcmp(p, "PK\x05\x06", 4) == 0) {
+            if (end >= 0)
+                return false;
+            end = p - data;
+        }
+    }
+    if (end < 0 || size - end < endRecordSize)
         return false;
-    const qsizetype end = searchFrom + at;
     const uchar* e = data + end;
     if (end + endRecordSize + readLe16(e + 20) != size)
         return false;

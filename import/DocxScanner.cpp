@@ -274,11 +274,18 @@ void XmlScanner::text(const char* end, bool references, std::string* out)
 
 Ns XmlScanner::resolve(QByteArrayView prefix, bool element) const
 {
-    if (!element && prefix.isEmpty())
+    if (prefix.isEmpty() && !element)
         return Ns::none;
+    if (m_lastValid && prefix.size() == m_lastPrefix.size()
+        && std::memcmp(prefix.data(), m_lastPrefix.data(), size_t(prefix.size())) == 0)
+        return m_lastNs;
     for (auto it = m_bindings.crbegin(); it != m_bindings.crend(); ++it) {
-        if (it->prefix == prefix)
+        if (it->prefix == prefix) {
+            m_lastPrefix = prefix;
+            m_lastNs = it->ns;
+            m_lastValid = true;
             return it->ns;
+        }
     }
     if (prefix.isEmpty())
         return Ns::none;
@@ -289,7 +296,10 @@ Ns XmlScanner::resolve(QByteArrayView prefix, bool element) const
 
 void XmlScanner::popTo(qsizetype bindings)
 {
-    m_bindings.resize(size_t(bindings));
+    if (size_t(bindings) != m_bindings.size()) {
+        m_bindings.resize(size_t(bindings));
+        m_lastValid = false;
+    }
 }
 
 void XmlScanner::startTag()
@@ -384,6 +394,7 @@ void XmlScanner::startTag()
             if (a.qualifiedName.size() > 5 && (prefix.isEmpty() || uri.isEmpty() || prefix.contains(':')))
                 damaged();
             m_bindings.push_back(Binding{prefix, namespaceOf(uri)});
+            m_lastValid = false;
             a.ns = Ns::other;
             a.local = {};
         } else if (!split(a.qualifiedName, a.prefix, a.local)) {
@@ -400,7 +411,7 @@ void XmlScanner::startTag()
         if (!a.local.isEmpty())
             a.ns = resolve(a.prefix, false);
     }
-    m_open.push_back(Open{qualifiedName, outer});
+    m_open.push_back(Open{qualifiedName, outer, m_ns, m_local});
     m_rootSeen = true;
     m_pendingEnd = selfClosing;
 }
@@ -415,9 +426,8 @@ void XmlScanner::endTag()
     ++m_pos;
     if (m_open.empty() || m_open.back().qualifiedName != qualifiedName)
         damaged();
-    QByteArrayView prefix;
-    split(qualifiedName, prefix, m_local);
-    m_ns = resolve(prefix, true);
+    m_ns = m_open.back().ns;
+    m_local = m_open.back().local;
     popTo(m_open.back().bindings);
     m_open.pop_back();
 }

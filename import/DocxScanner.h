@@ -52,6 +52,8 @@ private:
     struct Open {
         QByteArrayView qualifiedName;
         qsizetype bindings; // namespace bindings in force outside this element
+        Ns ns;
+        QByteArrayView local;
     };
     struct Binding {
         QByteArrayView prefix; // empty: the default namespace
@@ -89,6 +91,11 @@ private:
     QByteArrayView m_local;
     std::vector<Open> m_open;
     std::vector<Binding> m_bindings;
+    // The last prefix resolve() looked up, while the bindings stay as they are: nearly
+    // every name of a document has the same prefix.
+    mutable QByteArrayView m_lastPrefix;
+    mutable Ns m_lastNs = Ns::none;
+    mutable bool m_lastValid = false;
     std::vector<Attribute> m_attributes;
     std::string m_decoded;
     std::string m_text;
