@@ -45,8 +45,11 @@ private:
 
 bool isLineTerminator(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar::LineSeparator
-        || c == QChar::ParagraphSeparator;
+    // Printable ASCII, the bulk of any text, is passed with one comparison.
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x85)
+        return false;
+    return u == u'\n' || u == u'\r' || u == 0x0085 || u == QChar::LineSeparator || u == QChar::ParagraphSeparator;
 }
 
 constexpr double defaultFontSize = 17.0;
@@ -264,9 +267,11 @@ public:
                             m_result->addResource(QTextDocument::ImageResource, QUrl(name), imageResource(name));
                         }
                     }
-                    const QStringView piece = QStringView(blockText).sliced(from, to - from);
-                    m_cursor.insertText(piece.toString(), normalized(*f.format));
-                    m_text += piece;
+                    // One buffer for all pieces: no allocation per piece.
+                    m_piece.resize(0);
+                    m_piece.append(blockText.constData() + from, to - from);
+                    m_cursor.insertText(m_piece, normalized(*f.format));
+                    m_text += m_piece;
                 }
                 m_resultEmpty = false;
                 m_blankLines = 0;
@@ -325,6 +330,7 @@ private:
     std::unique_ptr<QTextDocument> m_result;
     QTextCursor m_cursor;
     QString m_text;
+    QString m_piece;
     bool m_resultEmpty = true;
     int m_blankLines = 0;
     QList<std::pair<QTextCharFormat, QTextCharFormat>> m_normalized;
@@ -371,7 +377,10 @@ private:
     static bool splitsBlock(const QString& text)
     {
         for (const QChar c : text) {
-            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            const char16_t u = c.unicode();
+            if (u >= 0x20 && u < 0x2029)
+                continue;
+            if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)
                 return true;
         }
         return false;

@@ -199,8 +199,11 @@ private:
     // Line breaks inside text stay inside the paragraph (as U+2028), like w:br.
     void appendText(Run& run, QString text)
     {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (text.contains(u'\r'))
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         for (QChar& c : text) {
+            if (c.unicode() >= 0x20 && c.unicode() < 0x85)
+                continue; // printable ASCII: nothing to do
             if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator)
                 c = QChar::LineSeparator;
             if (c == QChar::LineSeparator || c == QChar(0x0085))

@@ -128,8 +128,14 @@ Ns namespaceOf(QByteArrayView uri)
 // Splits a qualified name at its colon; false when it has an empty side or two colons.
 bool split(QByteArrayView qualifiedName, QByteArrayView& prefix, QByteArrayView& local)
 {
-    const char* colon =
-        static_cast<const char*>(std::memchr(qualifiedName.data(), ':', size_t(qualifiedName.size())));
+    // Names are short: a plain loop beats a call to memchr.
+    const char* colon = nullptr;
+    for (const char* c = qualifiedName.data(), *end = c + qualifiedName.size(); c < end; ++c) {
+        if (*c == ':') {
+            colon = c;
+            break;
+        }
+    }
     if (!colon) {
         prefix = {};
         local = qualifiedName;
@@ -387,7 +393,7 @@ void XmlScanner::startTag()
             if (other.qualifiedName == a.qualifiedName)
                 damaged();
         }
-        if (a.qualifiedName == "xmlns" || a.qualifiedName.startsWith("xmlns:")) {
+        if (a.qualifiedName.front() == 'x' && (a.qualifiedName == "xmlns" || a.qualifiedName.startsWith("xmlns:"))) {
             const QByteArrayView prefix = a.qualifiedName.size() > 5 ? a.qualifiedName.sliced(6) : QByteArrayView();
             const QByteArrayView uri = a.decoded ? QByteArrayView(m_decoded.data() + a.offset, a.length)
                                                  : QByteArrayView(m_begin + a.offset, a.length);
