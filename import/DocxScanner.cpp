@@ -305,11 +305,13 @@ void XmlScanner::popTo(qsizetype bindings)
     if (size_t(bindings) != m_bindings.size()) {
         m_bindings.resize(size_t(bindings));
         m_lastValid = false;
+        ++m_bindingsVersion;
     }
 }
 
 void XmlScanner::startTag()
 {
+    m_tagStart = m_pos;
     ++m_pos; // "<"
     const QByteArrayView qualifiedName = scanName();
     m_attributes.clear();
@@ -401,6 +403,7 @@ void XmlScanner::startTag()
                 damaged();
             m_bindings.push_back(Binding{prefix, namespaceOf(uri)});
             m_lastValid = false;
+            ++m_bindingsVersion;
             a.ns = Ns::other;
             a.local = {};
         } else if (!split(a.qualifiedName, a.prefix, a.local)) {
@@ -511,6 +514,21 @@ XmlScanner::Token XmlScanner::step(std::string* out)
         startTag();
         return StartElement;
     }
+}
+
+// The same bytes under the same bindings scan the same way, errors included: the element
+// read before was whole and well-formed, and so is this one.
+bool XmlScanner::skipRepeated(QByteArrayView text, quint64 bindingsVersion)
+{
+    if (bindingsVersion != m_bindingsVersion || text.isEmpty() || m_end - m_tagStart < text.size()
+        || std::memcmp(m_tagStart, text.data(), size_t(text.size())) != 0)
+        return false;
+    // Where reading it would have ended: after its end tag, standing on that end.
+    m_pos = m_tagStart + text.size();
+    m_pendingEnd = false;
+    popTo(m_open.back().bindings);
+    m_open.pop_back();
+    return true;
 }
 
 void XmlScanner::enterRoot()

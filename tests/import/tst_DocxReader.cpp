@@ -1,4 +1,5 @@
 #include "import/DocxReader.h"
+#include "platform/RichTextFormat.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -40,6 +41,8 @@ class DocxReaderTest : public QObject {
 private slots:
     void xmlParts_data();
     void xmlParts();
+    void repeatedProperties_data();
+    void repeatedProperties();
 
 private:
     QTemporaryDir m_dir;
@@ -154,6 +157,56 @@ void DocxReaderTest::xmlParts()
         QCOMPARE(textOf(*read), text);
     } catch (const DocxReader::Error& e) {
         QCOMPARE(e.description(), error);
+    }
+}
+
+// Paragraph properties written byte for byte as the paragraph before: taken again only
+// where they mean the same.
+void DocxReaderTest::repeatedProperties_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("alignments"); // per paragraph; empty: damaged
+
+    const QByteArray centered = "<w:pPr><x:jc x:val=\"center\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>";
+    const QByteArray asWord = "<w:p xmlns:x=\"" + wordNs + "\">";
+    QTest::newRow("same bindings") << asWord + centered + asWord + centered << "center center";
+    QTest::newRow("prefix bound to another namespace")
+        << asWord + centered + "<w:p xmlns:x=\"urn:anders\">" + centered + asWord + centered
+        << "center natural center";
+    QTest::newRow("prefix no longer bound") << asWord + centered + "<w:p>" + centered << QString();
+
+    // Properties read on top of others in the same paragraph mean more than their text.
+    const QByteArray spacing = "<w:pPr><w:spacing w:after=\"200\"/></w:pPr>";
+    QTest::newRow("second properties of a paragraph")
+        << "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>" + spacing + "</w:p><w:p>" + spacing + "</w:p>"
+        << "right natural";
+}
+
+void DocxReaderTest::repeatedProperties()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, alignments);
+
+    const QString path = package(document(body));
+    QVERIFY(!path.isEmpty());
+    try {
+        const std::unique_ptr<QTextDocument> read = DocxReader::readFile(path);
+        QVERIFY2(!alignments.isEmpty(), "read although broken");
+        QStringList found;
+        for (QTextBlock block = read->begin(); block.isValid(); block = block.next()) {
+            switch (RichTextFormat::alignment(block.blockFormat())) {
+            case RichTextFormat::Alignment::natural: found.append(QStringLiteral("natural")); break;
+            case RichTextFormat::Alignment::left: found.append(QStringLiteral("left")); break;
+            case RichTextFormat::Alignment::center: found.append(QStringLiteral("center")); break;
+            case RichTextFormat::Alignment::right: found.append(QStringLiteral("right")); break;
+            case RichTextFormat::Alignment::justified: found.append(QStringLiteral("justified")); break;
+            }
+            QCOMPARE(block.blockFormat().bottomMargin(), body.contains("spacing") ? 10.0 : 0.0);
+        }
+        QCOMPARE(found.join(u' '), alignments);
+    } catch (const DocxReader::Error& e) {
+        QVERIFY2(alignments.isEmpty(), qPrintable(e.description()));
+        QCOMPARE(e.description(), QStringLiteral("Das DOCX-Dokument ist beschädigt."));
     }
 }
 
