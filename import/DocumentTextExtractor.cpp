@@ -137,17 +137,17 @@ DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::pdfKitU
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath)
 {
-    return extractDocument(filePath, EditorFont::current());
+    return extractDocument(filePath, nullptr);
 }
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath,
                                                                                 const QString& editorFontName)
 {
-    return extractDocument(filePath, EditorFont::forFamily(editorFontName));
+    return extractDocument(filePath, &editorFontName);
 }
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath,
-                                                                                const EditorFont& font)
+                                                                                const QString* editorFontName)
 {
     // What follows the last "." of the last path component.
     const QString name = filePath.mid(filePath.lastIndexOf(u'/') + 1);
@@ -155,6 +155,8 @@ DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
 
     if (ext == u"docx") {
+        // Only a formatted text needs the editor font (and the setting read for it).
+        const EditorFont font = editorFontName ? EditorFont::forFamily(*editorFontName) : EditorFont::current();
         QString text;
         std::shared_ptr<QTextDocument> cleaned = extractCleanedDOCX(filePath, font, text);
         if (text.isEmpty())

@@ -64,7 +64,8 @@ private:
     class LineCleaner;
     class CleaningSink;
 
-    static ExtractedDocument extractDocument(const QString& filePath, const EditorFont& font);
+    // `editorFontName` null: the setting's.
+    static ExtractedDocument extractDocument(const QString& filePath, const QString* editorFontName);
     static std::unique_ptr<QTextDocument> extractDOCX(const QString& filePath);
     // extractDOCX and cleanupAttributed in one pass: the read paragraphs go straight into
     // the line clean-up, without a document of their own. `characters` receives what
