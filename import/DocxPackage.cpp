@@ -17,9 +17,9 @@ namespace DocxParts {
 
 namespace {
 
-// Files up to this size are read whole by our own ZIP reader; larger ones go to libzip,
-// which reads only what it needs.
-constexpr qint64 plainFileLimit = 64 * 1024 * 1024;
+// Files up to this size are read whole by our own ZIP reader; larger ones (mostly their
+// pictures) go to libzip, which reads only the entries asked for.
+constexpr qint64 plainFileLimit = 16 * 1024 * 1024;
 
 quint16 readLe16(const uchar* p)
 {
@@ -99,7 +99,7 @@ void Package::openWithLibzip(const QString& filePath)
 Package::Package(const QByteArray& bytes)
     : m_data(bytes)
 {
-    if (m_data.size() <= plainFileLimit && indexPlainPackage())
+    if (indexPlainPackage())
         return;
     m_entries.clear();
     zip_error_t error;
