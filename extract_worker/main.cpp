@@ -2,6 +2,7 @@
 // the file's text with DocumentTextExtractor and writes one response frame on stdout, until
 // stdin ends. The program runs it so that a file that hangs or crashes the document readers
 // costs only this process, which it can end at any moment.
+#include "app/AppPreferences.h"
 #include "app/PoemRichText.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/ExtractionFrame.h"
@@ -51,11 +52,11 @@ bool writeFully(const QByteArray& bytes)
     return true;
 }
 
-ExtractionFrame::Response extract(const QString& path)
+ExtractionFrame::Response extract(const QString& path, const QString& editorFont)
 {
     ExtractionFrame::Response response;
     try {
-        const DocumentTextExtractor::ExtractedDocument document = DocumentTextExtractor::extractDocument(path);
+        const DocumentTextExtractor::ExtractedDocument document = DocumentTextExtractor::extractDocument(path, editorFont);
         response.text = document.text;
         if (document.richText) {
             try {
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
     // The font database is read once, before the first request: the program starts its
     // workers ahead of time, so this happens while it is busy elsewhere.
     QFontDatabase::families();
+    // A worker serves one import run: the editor font setting is read once, for all its files.
+    const QString editorFont = AppPreferences::editorFontName();
 
     for (;;) {
         char header[8];
@@ -97,7 +100,7 @@ int main(int argc, char** argv)
         const std::optional<QString> path = ExtractionFrame::decodeRequest(payload);
         if (!path)
             return 1;
-        if (!writeFully(ExtractionFrame::frame(ExtractionFrame::encodeResponse(extract(*path)))))
+        if (!writeFully(ExtractionFrame::frame(ExtractionFrame::encodeResponse(extract(*path, editorFont)))))
             return 1;
     }
 }

@@ -45,8 +45,11 @@ private:
 
 bool isLineTerminator(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar::LineSeparator
-        || c == QChar::ParagraphSeparator;
+    // Printable ASCII, the bulk of any text, is passed with one comparison.
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x85)
+        return false;
+    return u == u'\n' || u == u'\r' || u == 0x0085 || u == QChar::LineSeparator || u == QChar::ParagraphSeparator;
 }
 
 constexpr double defaultFontSize = 17.0;
@@ -62,13 +65,15 @@ struct DocumentTextExtractor::EditorFont {
     bool italic = true;
     bool boldItalic = true;
 
+    // The family the setting names.
+    static EditorFont current() { return forFamily(AppPreferences::editorFontName()); }
+
     // Asking the font database costs more than reading a short document: the answer for
-    // the chosen family is kept per thread until the setting names another family.
-    static EditorFont current()
+    // a family is kept per thread until another family is asked for.
+    static EditorFont forFamily(const QString& chosen)
     {
         thread_local QString askedFor;
         thread_local std::optional<EditorFont> known;
-        const QString chosen = AppPreferences::editorFontName();
         if (!known || askedFor != chosen) {
             known = lookUp(chosen);
             askedFor = chosen;
@@ -132,17 +137,31 @@ DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::pdfKitU
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath)
 {
+    return extractDocument(filePath, nullptr);
+}
+
+DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath,
+                                                                                const QString& editorFontName)
+{
+    return extractDocument(filePath, &editorFontName);
+}
+
+DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath,
+                                                                                const QString* editorFontName)
+{
     // What follows the last "." of the last path component.
     const QString name = filePath.mid(filePath.lastIndexOf(u'/') + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
 
     if (ext == u"docx") {
-        std::shared_ptr<QTextDocument> cleaned = extractCleanedDOCX(filePath);
-        const QString text = characters(*cleaned);
+        // Only a formatted text needs the editor font (and the setting read for it).
+        const EditorFont font = editorFontName ? EditorFont::forFamily(*editorFontName) : EditorFont::current();
+        QString text;
+        std::shared_ptr<QTextDocument> cleaned = extractCleanedDOCX(filePath, font, text);
         if (text.isEmpty())
             throw ExtractError::emptyText();
-        return ExtractedDocument{text, std::move(cleaned)};
+        return ExtractedDocument{std::move(text), std::move(cleaned)};
     }
     if (ext == u"pdf") {
         const QString text = cleanup(extractPDF(filePath));
@@ -194,8 +213,8 @@ public:
         const QTextCharFormat* format;
     };
 
-    LineCleaner()
-        : m_font(EditorFont::current())
+    explicit LineCleaner(const EditorFont& font)
+        : m_font(font)
         , m_plainFormat(normalizedForEditor(QTextCharFormat(), m_font))
         , m_result(std::make_unique<QTextDocument>())
         , m_cursor(m_result.get())
@@ -227,13 +246,17 @@ public:
 
             if (first == last) {
                 ++m_blankLines;
-                if (m_blankLines == 1 && !m_resultEmpty)
+                if (m_blankLines == 1 && !m_resultEmpty) {
                     m_cursor.insertBlock(QTextBlockFormat(), m_plainFormat);
+                    m_text += u'\n';
+                }
             } else {
-                if (!m_resultEmpty)
+                if (!m_resultEmpty) {
                     m_cursor.insertBlock(blockFormat, m_plainFormat);
-                else
+                    m_text += u'\n';
+                } else {
                     m_cursor.setBlockFormat(blockFormat);
+                }
                 for (const Fragment& f : fragments) {
                     const qsizetype from = qMax(f.start, first);
                     const qsizetype to = qMin(f.start + f.length, last);
@@ -246,7 +269,11 @@ public:
                             m_result->addResource(QTextDocument::ImageResource, QUrl(name), imageResource(name));
                         }
                     }
-                    m_cursor.insertText(blockText.mid(from, to - from), normalized(*f.format));
+                    // One buffer for all pieces: no allocation per piece.
+                    m_piece.resize(0);
+                    m_piece.append(blockText.constData() + from, to - from);
+                    m_cursor.insertText(m_piece, normalized(*f.format));
+                    m_text += m_piece;
                 }
                 m_resultEmpty = false;
                 m_blankLines = 0;
@@ -282,6 +309,10 @@ public:
         return std::move(m_result);
     }
 
+    // The characters of the finished document (what characters() reads from it): the
+    // inserted text, a line break for every inserted block.
+    const QString& text() const { return m_text; }
+
 private:
     // The editor look of a format; the last few are kept, since runs mostly repeat them.
     const QTextCharFormat& normalized(const QTextCharFormat& format)
@@ -300,6 +331,8 @@ private:
     QTextCharFormat m_plainFormat;
     std::unique_ptr<QTextDocument> m_result;
     QTextCursor m_cursor;
+    QString m_text;
+    QString m_piece;
     bool m_resultEmpty = true;
     int m_blankLines = 0;
     QList<std::pair<QTextCharFormat, QTextCharFormat>> m_normalized;
@@ -312,6 +345,11 @@ private:
 // document of its own, so that both paths always agree.
 class DocumentTextExtractor::CleaningSink : public DocxReader::Sink {
 public:
+    explicit CleaningSink(const EditorFont& font)
+        : m_cleaner(font)
+    {
+    }
+
     void paragraph(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
                    const QList<DocxReader::Piece>& pieces) override
     {
@@ -330,14 +368,21 @@ public:
         m_cleaner.addParagraph(m_text, format, m_fragments, [](const QString&) { return QVariant(); });
     }
 
-    std::unique_ptr<QTextDocument> finish() { return m_cleaner.finish(); }
+    std::unique_ptr<QTextDocument> finish(QString& characters)
+    {
+        characters = m_cleaner.text();
+        return m_cleaner.finish();
+    }
 
 private:
     // What QTextCursor::insertText turns into a block break.
     static bool splitsBlock(const QString& text)
     {
         for (const QChar c : text) {
-            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            const char16_t u = c.unicode();
+            if (u >= 0x20 && u < 0x2029)
+                continue;
+            if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1)
                 return true;
         }
         return false;
@@ -367,19 +412,26 @@ private:
 
 std::unique_ptr<QTextDocument> DocumentTextExtractor::extractCleanedDOCX(const QString& filePath)
 {
+    QString characters;
+    return extractCleanedDOCX(filePath, EditorFont::current(), characters);
+}
+
+std::unique_ptr<QTextDocument> DocumentTextExtractor::extractCleanedDOCX(const QString& filePath,
+                                                                         const EditorFont& font, QString& characters)
+{
     FileAccess access(filePath);
-    CleaningSink sink;
+    CleaningSink sink(font);
     try {
         DocxReader::readFile(filePath, sink);
     } catch (const DocxReader::Error& error) {
         throw ExtractError::failed(error.description());
     }
-    return sink.finish();
+    return sink.finish(characters);
 }
 
 std::unique_ptr<QTextDocument> DocumentTextExtractor::cleanupAttributed(const QTextDocument& text)
 {
-    LineCleaner cleaner;
+    LineCleaner cleaner(EditorFont::current());
     cleaner.addDocument(text);
     return cleaner.finish();
 }

@@ -46,7 +46,11 @@ public:
     };
 
     // Reads the file by its extension ("docx" or "pdf", in any case). Throws ExtractError.
+    // The formatted text takes the editor font of the setting, read on every call.
     static ExtractedDocument extractDocument(const QString& filePath);
+    // The same in the editor font `editorFontName` (what AppPreferences::editorFontName()
+    // gives), for a caller that extracts many files in one run and reads the setting once.
+    static ExtractedDocument extractDocument(const QString& filePath, const QString& editorFontName);
 
 private:
     friend class DocumentTextExtractorTest;
@@ -60,10 +64,15 @@ private:
     class LineCleaner;
     class CleaningSink;
 
+    // `editorFontName` null: the setting's.
+    static ExtractedDocument extractDocument(const QString& filePath, const QString* editorFontName);
     static std::unique_ptr<QTextDocument> extractDOCX(const QString& filePath);
     // extractDOCX and cleanupAttributed in one pass: the read paragraphs go straight into
-    // the line clean-up, without a document of their own.
+    // the line clean-up, without a document of their own. `characters` receives what
+    // characters() would read from the result.
     static std::unique_ptr<QTextDocument> extractCleanedDOCX(const QString& filePath);
+    static std::unique_ptr<QTextDocument> extractCleanedDOCX(const QString& filePath, const EditorFont& font,
+                                                             QString& characters);
     static std::unique_ptr<QTextDocument> cleanupAttributed(const QTextDocument& text);
     static QTextCharFormat normalizedForEditor(const QTextCharFormat& format, const EditorFont& font);
     static QString extractPDF(const QString& filePath);

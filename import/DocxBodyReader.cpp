@@ -109,9 +109,7 @@ private:
         while (m_xml.readNextStartElement()) {
             const QByteArrayView name = wordName(m_xml);
             if (name == "pPr") {
-                const QString style = readParaProps(m_xml, p.props, &p.markProps);
-                if (!style.isEmpty())
-                    p.style = style;
+                readParagraphProperties(p);
             } else if (name == "r") {
                 readRun(p, depth + 1);
             } else if (depth < maxNesting && isContainer(name)) {
@@ -122,6 +120,29 @@ private:
                 m_xml.skipCurrentElement();
             }
         }
+    }
+
+    // Paragraphs mostly carry the very same properties element as the one before: its
+    // result is taken again without reading it, when the paragraph has no properties yet.
+    void readParagraphProperties(Paragraph& p)
+    {
+        const bool fresh = p.props == ParaProps() && p.markProps == RunProps();
+        if (fresh && m_xml.skipRepeated(m_lastProperties.text, m_lastProperties.bindingsVersion)) {
+            p.props = m_lastProperties.props;
+            p.markProps = m_lastProperties.markProps;
+        } else {
+            const qsizetype start = m_xml.elementStart();
+            const quint64 bindingsVersion = m_xml.bindingsVersion();
+            const QString style = readParaProps(m_xml, p.props, &p.markProps);
+            if (!fresh) {
+                if (!style.isEmpty())
+                    p.style = style;
+                return;
+            }
+            m_lastProperties = {m_xml.source(start, m_xml.position()), bindingsVersion, p.props, p.markProps, style};
+        }
+        if (!m_lastProperties.style.isEmpty())
+            p.style = m_lastProperties.style;
     }
 
     void readRun(Paragraph& p, int depth)
@@ -199,8 +220,11 @@ private:
     // Line breaks inside text stay inside the paragraph (as U+2028), like w:br.
     void appendText(Run& run, QString text)
     {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (text.contains(u'\r'))
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         for (QChar& c : text) {
+            if (c.unicode() >= 0x20 && c.unicode() < 0x85)
+                continue; // printable ASCII: nothing to do
             if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator)
                 c = QChar::LineSeparator;
             if (c == QChar::LineSeparator || c == QChar(0x0085))
@@ -436,6 +460,13 @@ private:
         QTextCharFormat format;
     };
     QList<RunFormat> m_runFormats;
+    struct Properties {
+        QByteArrayView text; // the element's source
+        quint64 bindingsVersion = 0;
+        ParaProps props;
+        RunProps markProps;
+        QString style;
+    } m_lastProperties;
     QList<ParagraphFormat> m_paragraphFormats;
     QHash<QString, QByteArray> m_pictureBytes;
     qint64 m_pictureByteTotal = 0;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 typedef struct zip zip_t;
 
@@ -30,11 +31,29 @@ public:
     std::optional<QByteArray> read(const QString& name);
 
 private:
+    // An entry of a package read by our own ZIP reader.
+    struct Entry {
+        QByteArray name;
+        quint32 crc = 0;
+        quint32 compressedSize = 0;
+        quint32 size = 0;
+        quint32 headerOffset = 0;
+        bool deflated = false;
+    };
+
+    // Our own reader takes the plain packages that word processors write, held in memory
+    // whole; everything else (ZIP64, encryption, other compression methods, names that are
+    // not ASCII, the slightest inconsistency) goes to libzip, which decides as before.
+    bool indexPlainPackage();
+    void openWithLibzip(const QString& filePath);
     qint64 locate(const QString& name) const;
+    QByteArray readPlainEntry(const Entry& entry) const;
+    std::optional<QByteArray> readWithLibzip(qint64 index);
     [[noreturn]] static void throwNotZip(const QByteArray& head);
 
     zip_t* m_zip = nullptr;
     QByteArray m_data;
+    std::vector<Entry> m_entries;
 };
 
 struct Relationship {

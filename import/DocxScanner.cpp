@@ -128,8 +128,14 @@ Ns namespaceOf(QByteArrayView uri)
 // Splits a qualified name at its colon; false when it has an empty side or two colons.
 bool split(QByteArrayView qualifiedName, QByteArrayView& prefix, QByteArrayView& local)
 {
-    const char* colon =
-        static_cast<const char*>(std::memchr(qualifiedName.data(), ':', size_t(qualifiedName.size())));
+    // Names are short: a plain loop beats a call to memchr.
+    const char* colon = nullptr;
+    for (const char* c = qualifiedName.data(), *end = c + qualifiedName.size(); c < end; ++c) {
+        if (*c == ':') {
+            colon = c;
+            break;
+        }
+    }
     if (!colon) {
         prefix = {};
         local = qualifiedName;
@@ -274,11 +280,18 @@ void XmlScanner::text(const char* end, bool references, std::string* out)
 
 Ns XmlScanner::resolve(QByteArrayView prefix, bool element) const
 {
-    if (!element && prefix.isEmpty())
+    if (prefix.isEmpty() && !element)
         return Ns::none;
+    if (m_lastValid && prefix.size() == m_lastPrefix.size()
+        && std::memcmp(prefix.data(), m_lastPrefix.data(), size_t(prefix.size())) == 0)
+        return m_lastNs;
     for (auto it = m_bindings.crbegin(); it != m_bindings.crend(); ++it) {
-        if (it->prefix == prefix)
+        if (it->prefix == prefix) {
+            m_lastPrefix = prefix;
+            m_lastNs = it->ns;
+            m_lastValid = true;
             return it->ns;
+        }
     }
     if (prefix.isEmpty())
         return Ns::none;
@@ -289,11 +302,16 @@ Ns XmlScanner::resolve(QByteArrayView prefix, bool element) const
 
 void XmlScanner::popTo(qsizetype bindings)
 {
-    m_bindings.resize(size_t(bindings));
+    if (size_t(bindings) != m_bindings.size()) {
+        m_bindings.resize(size_t(bindings));
+        m_lastValid = false;
+        ++m_bindingsVersion;
+    }
 }
 
 void XmlScanner::startTag()
 {
+    m_tagStart = m_pos;
     ++m_pos; // "<"
     const QByteArrayView qualifiedName = scanName();
     m_attributes.clear();
@@ -377,13 +395,15 @@ void XmlScanner::startTag()
             if (other.qualifiedName == a.qualifiedName)
                 damaged();
         }
-        if (a.qualifiedName == "xmlns" || a.qualifiedName.startsWith("xmlns:")) {
+        if (a.qualifiedName.front() == 'x' && (a.qualifiedName == "xmlns" || a.qualifiedName.startsWith("xmlns:"))) {
             const QByteArrayView prefix = a.qualifiedName.size() > 5 ? a.qualifiedName.sliced(6) : QByteArrayView();
             const QByteArrayView uri = a.decoded ? QByteArrayView(m_decoded.data() + a.offset, a.length)
                                                  : QByteArrayView(m_begin + a.offset, a.length);
             if (a.qualifiedName.size() > 5 && (prefix.isEmpty() || uri.isEmpty() || prefix.contains(':')))
                 damaged();
             m_bindings.push_back(Binding{prefix, namespaceOf(uri)});
+            m_lastValid = false;
+            ++m_bindingsVersion;
             a.ns = Ns::other;
             a.local = {};
         } else if (!split(a.qualifiedName, a.prefix, a.local)) {
@@ -400,7 +420,7 @@ void XmlScanner::startTag()
         if (!a.local.isEmpty())
             a.ns = resolve(a.prefix, false);
     }
-    m_open.push_back(Open{qualifiedName, outer});
+    m_open.push_back(Open{qualifiedName, outer, m_ns, m_local});
     m_rootSeen = true;
     m_pendingEnd = selfClosing;
 }
@@ -415,9 +435,8 @@ void XmlScanner::endTag()
     ++m_pos;
     if (m_open.empty() || m_open.back().qualifiedName != qualifiedName)
         damaged();
-    QByteArrayView prefix;
-    split(qualifiedName, prefix, m_local);
-    m_ns = resolve(prefix, true);
+    m_ns = m_open.back().ns;
+    m_local = m_open.back().local;
     popTo(m_open.back().bindings);
     m_open.pop_back();
 }
@@ -495,6 +514,21 @@ XmlScanner::Token XmlScanner::step(std::string* out)
         startTag();
         return StartElement;
     }
+}
+
+// The same bytes under the same bindings scan the same way, errors included: the element
+// read before was whole and well-formed, and so is this one.
+bool XmlScanner::skipRepeated(QByteArrayView text, quint64 bindingsVersion)
+{
+    if (bindingsVersion != m_bindingsVersion || text.isEmpty() || m_end - m_tagStart < text.size()
+        || std::memcmp(m_tagStart, text.data(), size_t(text.size())) != 0)
+        return false;
+    // Where reading it would have ended: after its end tag, standing on that end.
+    m_pos = m_tagStart + text.size();
+    m_pendingEnd = false;
+    popTo(m_open.back().bindings);
+    m_open.pop_back();
+    return true;
 }
 
 void XmlScanner::enterRoot()

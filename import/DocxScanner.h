@@ -41,6 +41,18 @@ public:
     // The next start or end of an element (text, comments and the like are passed over).
     Token readNext();
 
+    // Elements that repeat byte for byte (the properties of most paragraphs). A reader
+    // notes elementStart() and bindingsVersion() on a start element and, once it has read
+    // the element, source(start, position()) is its text. At a later start element with
+    // the same text under the same bindings version (no namespace binding changed in
+    // between), skipRepeated() moves past the element as if it had been read, and the
+    // reader may take its earlier result.
+    qsizetype elementStart() const { return m_tagStart - m_begin; }
+    qsizetype position() const { return m_pos - m_begin; }
+    quint64 bindingsVersion() const { return m_bindingsVersion; }
+    QByteArrayView source(qsizetype from, qsizetype to) const { return QByteArrayView(m_begin + from, to - from); }
+    bool skipRepeated(QByteArrayView text, quint64 bindingsVersion);
+
     // The element the scanner stands on: its namespace and local name (UTF-8).
     Ns ns() const { return m_ns; }
     QByteArrayView name() const { return m_local; }
@@ -52,6 +64,8 @@ private:
     struct Open {
         QByteArrayView qualifiedName;
         qsizetype bindings; // namespace bindings in force outside this element
+        Ns ns;
+        QByteArrayView local;
     };
     struct Binding {
         QByteArrayView prefix; // empty: the default namespace
@@ -84,11 +98,18 @@ private:
     const char* m_end = nullptr;
     bool m_rootSeen = false;
     bool m_pendingEnd = false; // the current start element closed itself
+    const char* m_tagStart = nullptr; // the "<" of the current start element
+    quint64 m_bindingsVersion = 0;    // counts the changes of m_bindings
 
     Ns m_ns = Ns::none;
     QByteArrayView m_local;
     std::vector<Open> m_open;
     std::vector<Binding> m_bindings;
+    // The last prefix resolve() looked up, while the bindings stay as they are: nearly
+    // every name of a document has the same prefix.
+    mutable QByteArrayView m_lastPrefix;
+    mutable Ns m_lastNs = Ns::none;
+    mutable bool m_lastValid = false;
     std::vector<Attribute> m_attributes;
     std::string m_decoded;
     std::string m_text;

@@ -5,6 +5,7 @@
 // ours, then one of the peer's), so that both meet the same machine load. Every figure is
 // the median of the rounds' times for one whole pass over all files.
 //   bench_extract <folder with *.docx and *.pdf> [<peer.py> [docx|pdf]]   (both kinds unless one is named)
+#include "app/AppPreferences.h"
 #include "import/DocumentTextExtractor.h"
 
 #include <QDir>
@@ -43,8 +44,11 @@ bool alternate(const QString& script, const char* kind, const QStringList& files
         ourCharacters = 0;
         QElapsedTimer timer;
         timer.start();
+        // One pass is one import run: the editor font setting is read once, as the
+        // extraction workers of a run do.
+        const QString editorFont = AppPreferences::editorFontName();
         for (const QString& file : files)
-            ourCharacters += DocumentTextExtractor::extractDocument(file).text.size();
+            ourCharacters += DocumentTextExtractor::extractDocument(file, editorFont).text.size();
         const double ours = timer.nsecsElapsed() / 1e9;
 
         process.write("\n");

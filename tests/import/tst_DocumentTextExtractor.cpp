@@ -380,6 +380,17 @@ void DocumentTextExtractorTest::editorFontSetting()
     UserDefaults::setValue(QStringLiteral("editorFontName"), QStringLiteral("Keine solche Schrift"));
     QCOMPARE(RichTextFormat::fontFamily(formatOf(*Extractor::cleanupAttributed(*source), QStringLiteral("Wort"))),
              QStringLiteral("Roboto"));
+
+    // A run that read the setting once passes the family in: that family holds, whatever
+    // the setting says by now, for the text and the lines the clean-up adds.
+    const Extractor::ExtractedDocument given =
+        Extractor::extractDocument(fixture(QStringLiteral("strophen.docx")), QStringLiteral("DejaVu Sans"));
+    for (QTextBlock block = given.richText->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(RichTextFormat::fontFamily(block.charFormat()), QStringLiteral("DejaVu Sans"));
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QCOMPARE(RichTextFormat::fontFamily(it.fragment().charFormat()), QStringLiteral("DejaVu Sans"));
+    }
+    QCOMPARE(given.text, Extractor::extractDocument(fixture(QStringLiteral("strophen.docx"))).text);
 }
 
 // ---------------------------------------------------------------------------------------

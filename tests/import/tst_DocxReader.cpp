@@ -1,4 +1,5 @@
 #include "import/DocxReader.h"
+#include "platform/RichTextFormat.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -32,6 +34,92 @@ QString textOf(const QTextDocument& doc)
     return blocks.join(u'\n');
 }
 
+void put16(QByteArray& out, quint32 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+QByteArray rawDeflate(const QByteArray& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A ZIP package written field by field, so that each of its parts can be made unusual or
+// wrong on purpose.
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;
+    bool stored = false;
+    quint16 flags = 0;
+    QByteArray extra;
+    qint64 crcDelta = 0;
+    qint64 sizeDelta = 0; // on the stated size
+    qint64 cut = 0;       // bytes of the compressed data left out of the file
+};
+
+QByteArray zipPackage(const QList<ZipEntry>& entries, const QByteArray& comment = {})
+{
+    QByteArray out, directory;
+    for (const ZipEntry& e : entries) {
+        const QByteArray packed = e.stored ? e.data : rawDeflate(e.data);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())) + e.crcDelta);
+        const quint32 size = quint32(e.data.size() + e.sizeDelta);
+        const quint32 offset = quint32(out.size());
+        auto header = [&](QByteArray& to, bool central) {
+            to.append(central ? "PK\x01\x02" : "PK\x03\x04", 4);
+            if (central)
+                put16(to, 20);
+            put16(to, 20);
+            put16(to, e.flags);
+            put16(to, e.stored ? 0 : 8);
+            put32(to, 0); // time and date
+            put32(to, crc);
+            put32(to, quint32(packed.size()));
+            put32(to, size);
+            put16(to, quint32(e.name.size()));
+            put16(to, quint32(e.extra.size()));
+            if (central) {
+                put16(to, 0);
+                put16(to, 0);
+                put16(to, 0);
+                put32(to, 0);
+                put32(to, offset);
+            }
+            to += e.name + e.extra;
+        };
+        header(out, false);
+        out += packed.left(packed.size() - e.cut);
+        header(directory, true);
+    }
+    const quint32 directoryOffset = quint32(out.size());
+    out += directory;
+    out.append("PK\x05\x06", 4);
+    put32(out, 0);
+    put16(out, quint32(entries.size()));
+    put16(out, quint32(entries.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, quint32(comment.size()));
+    return out + comment;
+}
+
 } // namespace
 
 class DocxReaderTest : public QObject {
@@ -40,6 +128,10 @@ class DocxReaderTest : public QObject {
 private slots:
     void xmlParts_data();
     void xmlParts();
+    void repeatedProperties_data();
+    void repeatedProperties();
+    void zipPackages_data();
+    void zipPackages();
 
 private:
     QTemporaryDir m_dir;
@@ -154,6 +246,144 @@ void DocxReaderTest::xmlParts()
         QCOMPARE(textOf(*read), text);
     } catch (const DocxReader::Error& e) {
         QCOMPARE(e.description(), error);
+    }
+}
+
+// The ZIP container: plain packages are read by the reader's own code, everything else
+// by libzip; both read the same and refuse the same.
+void DocxReaderTest::zipPackages_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<QString>("error"); // empty: reads "Mond"
+
+    const QByteArray xml = document(paragraph("<w:t>Mond</w:t>"));
+    ZipEntry body;
+    body.name = "word/document.xml";
+    body.data = xml;
+    ZipEntry other;
+    other.name = "word/settings.xml";
+    other.data = "<w:settings/>";
+    const QString damaged = QStringLiteral("Das DOCX-Dokument ist beschädigt.");
+    const QString encrypted = QStringLiteral("Das DOCX-Dokument ist verschlüsselt.");
+    auto with = [](ZipEntry e, auto change) {
+        change(e);
+        return e;
+    };
+
+    QTest::newRow("deflated") << zipPackage({other, body}) << QString();
+    QTest::newRow("stored") << zipPackage({with(body, [](ZipEntry& e) { e.stored = true; })}) << QString();
+    QTest::newRow("name in other case")
+        << zipPackage({with(body, [](ZipEntry& e) { e.name = "Word/Document.XML"; })}) << QString();
+    QTest::newRow("first of two equal names")
+        << zipPackage({body, with(body, [](ZipEntry& e) { e.data = "kaputt"; })}) << QString();
+    QTest::newRow("package comment") << zipPackage({body}, "Kommentar") << QString();
+    QTest::newRow("extra field") << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("UT\x01\x00\x07", 5); })})
+                                 << QString();
+    // Left to libzip: a name that is not ASCII, a ZIP64 field, bytes after the end record,
+    // an end record signature in the comment, a broken extra field, encryption.
+    QTest::newRow("entry with a non-ASCII name")
+        << zipPackage({with(other, [](ZipEntry& e) { e.name = "word/gr\xc3\xbc\xc3\x9f"; }), body}) << QString();
+    QTest::newRow("ZIP64 field")
+        << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("\x01\x00\x00\x00", 4); })}) << QString();
+    QTest::newRow("bytes after the end") << zipPackage({body}) + "nachgestellt" << QString();
+    QTest::newRow("end record in the comment") << zipPackage({body}, QByteArray("PK\x05\x06", 4)) << QString();
+    QTest::newRow("broken extra field")
+        << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("UT\x09\x00", 4); })})
+        << QStringLiteral("Die Datei ist kein gültiges DOCX-Dokument.");
+    QTest::newRow("encrypted entry") << zipPackage({with(body, [](ZipEntry& e) { e.flags = 1; })}) << encrypted;
+    // Damage in a plain package.
+    QTest::newRow("wrong checksum") << zipPackage({with(body, [](ZipEntry& e) { e.crcDelta = 1; })}) << damaged;
+    QTest::newRow("stored, size wrong")
+        << zipPackage({with(body, [](ZipEntry& e) {
+               e.stored = true;
+               e.sizeDelta = -1;
+           })})
+        << damaged;
+    QTest::newRow("deflated data cut short") << zipPackage({with(body, [](ZipEntry& e) { e.cut = 8; })}) << damaged;
+    QTest::newRow("stored data cut short") << zipPackage({with(body, [](ZipEntry& e) {
+                                                  e.stored = true;
+                                                  e.cut = 8;
+                                              })})
+                                          << damaged;
+    {
+        // A local header pointing beyond the end of the file.
+        QByteArray zip = zipPackage({body});
+        const qsizetype central = zip.indexOf("PK\x01\x02");
+        zip[central + 42] = 0;
+        zip[central + 43] = 0;
+        zip[central + 44] = 1; // offset 65536
+        QTest::newRow("local header beyond the end") << zip << damaged;
+    }
+}
+
+void DocxReaderTest::zipPackages()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(QString, error);
+
+    const QString path = m_dir.filePath(QStringLiteral("paket.docx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(zip);
+    file.close();
+    for (const bool fromFile : {true, false}) {
+        try {
+            const std::unique_ptr<QTextDocument> read = fromFile ? DocxReader::readFile(path) : DocxReader::readData(zip);
+            QVERIFY2(error.isEmpty(), "read although broken");
+            QCOMPARE(textOf(*read), QStringLiteral("Mond"));
+        } catch (const DocxReader::Error& e) {
+            QCOMPARE(e.description(), error);
+        }
+    }
+}
+
+// Paragraph properties written byte for byte as the paragraph before: taken again only
+// where they mean the same.
+void DocxReaderTest::repeatedProperties_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("alignments"); // per paragraph; empty: damaged
+
+    const QByteArray centered = "<w:pPr><x:jc x:val=\"center\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>";
+    const QByteArray asWord = "<w:p xmlns:x=\"" + wordNs + "\">";
+    QTest::newRow("same bindings") << asWord + centered + asWord + centered << "center center";
+    QTest::newRow("prefix bound to another namespace")
+        << asWord + centered + "<w:p xmlns:x=\"urn:anders\">" + centered + asWord + centered
+        << "center natural center";
+    QTest::newRow("prefix no longer bound") << asWord + centered + "<w:p>" + centered << QString();
+
+    // Properties read on top of others in the same paragraph mean more than their text.
+    const QByteArray spacing = "<w:pPr><w:spacing w:after=\"200\"/></w:pPr>";
+    QTest::newRow("second properties of a paragraph")
+        << "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>" + spacing + "</w:p><w:p>" + spacing + "</w:p>"
+        << "right natural";
+}
+
+void DocxReaderTest::repeatedProperties()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, alignments);
+
+    const QString path = package(document(body));
+    QVERIFY(!path.isEmpty());
+    try {
+        const std::unique_ptr<QTextDocument> read = DocxReader::readFile(path);
+        QVERIFY2(!alignments.isEmpty(), "read although broken");
+        QStringList found;
+        for (QTextBlock block = read->begin(); block.isValid(); block = block.next()) {
+            switch (RichTextFormat::alignment(block.blockFormat())) {
+            case RichTextFormat::Alignment::natural: found.append(QStringLiteral("natural")); break;
+            case RichTextFormat::Alignment::left: found.append(QStringLiteral("left")); break;
+            case RichTextFormat::Alignment::center: found.append(QStringLiteral("center")); break;
+            case RichTextFormat::Alignment::right: found.append(QStringLiteral("right")); break;
+            case RichTextFormat::Alignment::justified: found.append(QStringLiteral("justified")); break;
+            }
+            QCOMPARE(block.blockFormat().bottomMargin(), body.contains("spacing") ? 10.0 : 0.0);
+        }
+        QCOMPARE(found.join(u' '), alignments);
+    } catch (const DocxReader::Error& e) {
+        QVERIFY2(alignments.isEmpty(), qPrintable(e.description()));
+        QCOMPARE(e.description(), QStringLiteral("Das DOCX-Dokument ist beschädigt."));
     }
 }
 
