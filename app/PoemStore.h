@@ -15,6 +15,7 @@ class QLockFile;
 class QSqlDatabase;
 struct sqlite3;
 class PoemStoreStatement;
+class StoreCheckpointer;
 
 // The SQLite file behind the poem objects: one table "Poem" (one row per record, the rich
 // text in the last column so that reading the other columns never touches it) and one table
@@ -85,6 +86,13 @@ public:
     // is thrown with a description that includes SQLite's message.
     QList<qint64> write(const ChangeSet& changes);
 
+    // A commit is durable once write() returns: it is in the write-ahead log, synced. Copying
+    // the log back into the file runs afterwards on a thread of its own once the log has grown
+    // past a thousand pages (within the commit, as SQLite does by default, when that thread
+    // cannot be had); closing the store copies the rest. Returns once no such copy is asked
+    // for or running.
+    void finishCheckpoint();
+
 private:
     void open(QList<Migration> migrations);
     void close();
@@ -92,6 +100,10 @@ private:
     // Reads the identifier; throws StoreLoadError when the file has none.
     void readStoreIdentifier(const QSqlDatabase& db);
     void prepareStatements();
+    // The copying of the log after commits (see finishCheckpoint()).
+    void startCheckpointer();
+    void stopCheckpointer();
+    static int walCommitted(void* store, sqlite3* db, const char* database, int logFrames);
     QSqlDatabase database() const;
 
     QString m_path;
@@ -109,4 +121,5 @@ private:
     std::unique_ptr<PoemStoreStatement> m_updateRichText;
     std::unique_ptr<PoemStoreStatement> m_delete;
     std::unique_ptr<PoemStoreStatement> m_readRichText;
+    std::unique_ptr<StoreCheckpointer> m_checkpointer;
 };
