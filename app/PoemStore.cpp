@@ -584,6 +584,20 @@ std::optional<QByteArray> PoemStore::readRichTextData(qint64 row)
     return data;
 }
 
+PoemStore::ReadScope::ReadScope(PoemStore& store)
+{
+    // Only outside any other transaction; a deferred one takes its view at the first read.
+    if (store.m_db && sqlite3_get_autocommit(store.m_db)
+        && sqlite3_exec(store.m_db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_db = store.m_db;
+}
+
+PoemStore::ReadScope::~ReadScope()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 QList<qint64> PoemStore::write(const ChangeSet& changes)
 {
     QList<qint64> rows;

@@ -65,6 +65,21 @@ public:
     // Throws quill::Error.
     std::optional<QByteArray> readRichTextData(qint64 row);
 
+    // Holds one read transaction open while it lives, so that many reads in a row (the rich
+    // texts of a backup being written) see one state of the file and take its lock once
+    // rather than once each. Nothing is written through the store meanwhile. When the
+    // transaction cannot be begun, each read runs on its own as without the scope.
+    class ReadScope {
+    public:
+        explicit ReadScope(PoemStore& store);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        sqlite3* m_db = nullptr;
+    };
+
     struct Insert {
         const PoemValues* values;
         std::optional<QByteArray> richTextData;
