@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -92,15 +93,22 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
         m_scratch.resize(content.size());
         char* out = m_scratch.data();
         bool simple = true;
-        for (qsizetype i = 0; i < content.size(); ++i) {
-            if (content[i] == '\\') {
-                if (i + 1 >= content.size() || content[i + 1] != '/') {
-                    simple = false;
-                    break;
-                }
-                ++i;
+        // Runs between backslashes are copied whole.
+        const char* p = content.data();
+        const char* const end = p + content.size();
+        while (p < end) {
+            const auto* backslash = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p)));
+            const char* runEnd = backslash ? backslash : end;
+            std::memcpy(out, p, size_t(runEnd - p));
+            out += runEnd - p;
+            if (!backslash)
+                break;
+            if (backslash + 1 == end || backslash[1] != '/') {
+                simple = false;
+                break;
             }
-            *out++ = content[i];
+            *out++ = '/';
+            p = backslash + 2;
         }
         if (simple) {
             bytes = JsonReader::parseBase64(QByteArrayView(m_scratch.constData(), out - m_scratch.constData()));
