@@ -27,7 +27,8 @@
 //     A save returns once its commit is in the write-ahead log and synced, as the peer's
 //     does; the store copies the log into the file afterwards on a thread of its own, where
 //     the peer does that within its commit. The restore is printed without and with the wait
-//     for that copy.
+//     for that copy. For the length of a large save the store's page cache holds up to 64 MB;
+//     the peer keeps SQLite's 2 MB.
 // Goals: write and preview at most 0.5x of the peer, the restore as the user runs it at most
 // 0.8x. Memory: for write and preview the peak resident memory above what the process held
 // before the call with the archive loaded, each call in a fresh process of its own (this

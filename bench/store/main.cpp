@@ -3,7 +3,9 @@
 // against Python's sqlite3 module (peer.py) doing the same work on the same rows, timed inside
 // its own process (interpreter start not counted), same schema, WAL, synchronous = FULL, one
 // transaction, bound parameters. The peer runs with SQLite's defaults otherwise: a 2 MB page
-// cache and the automatic checkpoint within its commit.
+// cache and the automatic checkpoint within its commit; our store raises its page cache to
+// as much as the save needs, up to 64 MB, for the length of a large save, and checkpoints
+// after the commit (below).
 //   (a) inserting every poem and saving once. Ours builds one Poem object per record through
 //       its setters, registers it with the view context and saves; the peer runs executemany
 //       over tuples it built before its clock started. When our save returns, the commit is
