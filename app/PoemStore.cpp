@@ -2,6 +2,7 @@
 
 #include "app/L10n.h"
 #include "app/StoreLockedError.h"
+#include "app/StoreCheckpointer.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -11,12 +12,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QSysInfo>
 #include <QVariant>
 #include <QtEndian>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -57,6 +60,9 @@ const char* const kReadRichText = "SELECT richTextData FROM Poem WHERE pk = ?";
 const QString kStoreIdentifierKey = QStringLiteral("storeIdentifier");
 
 constexpr int kRecordColumns = 13;
+
+// The log size in pages at which a commit asks for a checkpoint (SQLite's own default).
+constexpr int kCheckpointLogFrames = 1000;
 
 // How old a lock file without a known owner must be before it counts as left behind.
 constexpr qint64 kLockSettleMilliseconds = 10000;
@@ -122,7 +128,7 @@ public:
         static const char empty = 0;
         check(sqlite3_bind_blob64(m_statement, index + 1, size ? data : &empty, sqlite3_uint64(size), SQLITE_STATIC));
     }
-    void bindText(int index, const QByteArray& utf8)
+    void bindText(int index, QByteArrayView utf8)
     {
         check(sqlite3_bind_text64(m_statement, index + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                                   SQLITE_UTF8));
@@ -232,9 +238,12 @@ private:
     {
         if (!s)
             return statement.bindNull(index);
-        // A null QString is a present, empty text.
-        m_texts[size_t(index)] = s->toUtf8();
-        statement.bindText(index, m_texts[size_t(index)]);
+        // Encoded into a buffer kept for the column, which grows to the longest text of the
+        // batch and is then used again for every record. A null QString is a present, empty text.
+        QByteArray& buffer = m_texts[size_t(index)];
+        buffer.resize(m_utf8.requiredSpace(s->size()));
+        const char* end = m_utf8.appendToBuffer(buffer.data(), *s);
+        statement.bindText(index, QByteArrayView(buffer.constData(), end - buffer.constData()));
     }
     static void bindDate(PoemStoreStatement& statement, int index, const std::optional<QDateTime>& d)
     {
@@ -245,6 +254,7 @@ private:
 
     uchar m_id[16] = {};
     std::array<QByteArray, 7> m_texts;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 void bindOptionalBytes(PoemStoreStatement& statement, int index, const std::optional<QByteArray>& b)
@@ -252,6 +262,67 @@ void bindOptionalBytes(PoemStoreStatement& statement, int index, const std::opti
     if (!b)
         return statement.bindNull(index);
     statement.bindBytes(index, b->constData(), b->size());
+}
+
+// The page cache of the connection raised for one large write and set back after it. With
+// SQLite's default cache (2 MB) a write of many records spills pages into the log while the
+// transaction runs and reads some of them back; a cache that holds the whole write (up to
+// kLargeWriteCacheKilobytes) writes every page once at the commit. The pages are freed again
+// when the cache is set back.
+constexpr qint64 kLargeWriteCacheKilobytes = 64 * 1024;
+
+class LargeWriteCache {
+public:
+    LargeWriteCache(sqlite3* db, qint64 bytes)
+        : m_db(db)
+    {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &query, nullptr) == SQLITE_OK
+            && sqlite3_step(query) == SQLITE_ROW)
+            m_previous = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+        // A negative size is in kilobytes, a positive one in pages (of 4 KB, as a bound).
+        const qint64 current = m_previous < 0 ? -m_previous : m_previous * 4;
+        const qint64 wanted = std::min(kLargeWriteCacheKilobytes, bytes / 1024 + bytes / 4096);
+        if (m_previous != 0 && wanted > current)
+            m_raised = setSize(-wanted);
+    }
+    ~LargeWriteCache()
+    {
+        if (m_raised)
+            setSize(m_previous);
+    }
+    LargeWriteCache(const LargeWriteCache&) = delete;
+    LargeWriteCache& operator=(const LargeWriteCache&) = delete;
+
+private:
+    // The size is a number of this program, not outside text.
+    bool setSize(qint64 size)
+    {
+        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(size);
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    sqlite3* m_db;
+    qint64 m_previous = 0;
+    bool m_raised = false;
+};
+
+// Roughly the bytes a change set adds to the pages it writes.
+qint64 estimatedBytes(const PoemStore::ChangeSet& changes)
+{
+    const auto texts = [](const PoemValues& v) {
+        qint64 n = 128;
+        for (const std::optional<QString>* s : {&v.title, &v.titleNormalized, &v.text, &v.writerNotes, &v.category, &v.externalId})
+            n += *s ? (*s)->size() : 0;
+        return n;
+    };
+    qint64 bytes = 0;
+    for (const PoemStore::Insert& insert : changes.inserts)
+        bytes += texts(*insert.values) + (insert.richTextData ? insert.richTextData->size() : 0);
+    for (const PoemStore::Update& update : changes.updates)
+        bytes += texts(*update.values) + (update.richTextData ? update.richTextData->size() : 0);
+    return bytes;
 }
 
 // Reads the record columns that start at `first`.
@@ -324,6 +395,7 @@ PoemStore::~PoemStore()
 
 void PoemStore::close()
 {
+    stopCheckpointer();
     // The statements go before the connection they belong to; the lock goes last.
     for (auto* statement : {&m_begin, &m_commit, &m_rollback, &m_selectRecords, &m_insert, &m_update,
                             &m_updateRichText, &m_delete, &m_readRichText})
@@ -441,6 +513,7 @@ void PoemStore::open(QList<Migration> migrations)
     } catch (const quill::Error& error) {
         throw StoreLoadError(text(kNotAStore), m_path, error.description());
     }
+    startCheckpointer();
 }
 
 void PoemStore::readStoreIdentifier(const QSqlDatabase& db)
@@ -511,10 +584,25 @@ std::optional<QByteArray> PoemStore::readRichTextData(qint64 row)
     return data;
 }
 
+PoemStore::ReadScope::ReadScope(PoemStore& store)
+{
+    // Only outside any other transaction; a deferred one takes its view at the first read.
+    if (store.m_db && sqlite3_get_autocommit(store.m_db)
+        && sqlite3_exec(store.m_db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_db = store.m_db;
+}
+
+PoemStore::ReadScope::~ReadScope()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 QList<qint64> PoemStore::write(const ChangeSet& changes)
 {
     QList<qint64> rows;
     rows.reserve(changes.inserts.size());
+    const LargeWriteCache cache(m_db, estimatedBytes(changes));
     try {
         m_begin->run();
         try {
@@ -556,4 +644,44 @@ QList<qint64> PoemStore::write(const ChangeSet& changes)
         throw quill::Error(L10n::format(text(kSaveFailed), error.description()));
     }
     return rows;
+}
+
+// ---- Checkpoints ----
+
+void PoemStore::startCheckpointer()
+{
+    if (isInMemory())
+        return;
+    try {
+        m_checkpointer = std::make_unique<StoreCheckpointer>(m_path);
+    } catch (const quill::Error& error) {
+        // SQLite's automatic checkpoint within the commit stays in place.
+        qWarning("store checkpoints stay within the commit: %s", qPrintable(error.description()));
+        return;
+    }
+    // Replaces the automatic checkpoint.
+    sqlite3_wal_hook(m_db, &PoemStore::walCommitted, this);
+}
+
+void PoemStore::stopCheckpointer()
+{
+    if (!m_checkpointer)
+        return;
+    if (m_db)
+        sqlite3_wal_hook(m_db, nullptr, nullptr);
+    // A running copy finishes; the rest is copied when the store's connection closes.
+    m_checkpointer.reset();
+}
+
+int PoemStore::walCommitted(void* store, sqlite3*, const char*, int logFrames)
+{
+    if (logFrames >= kCheckpointLogFrames)
+        static_cast<PoemStore*>(store)->m_checkpointer->request();
+    return SQLITE_OK;
+}
+
+void PoemStore::finishCheckpoint()
+{
+    if (m_checkpointer)
+        m_checkpointer->wait();
 }

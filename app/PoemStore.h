@@ -15,6 +15,7 @@ class QLockFile;
 class QSqlDatabase;
 struct sqlite3;
 class PoemStoreStatement;
+class StoreCheckpointer;
 
 // The SQLite file behind the poem objects: one table "Poem" (one row per record, the rich
 // text in the last column so that reading the other columns never touches it) and one table
@@ -64,6 +65,21 @@ public:
     // Throws quill::Error.
     std::optional<QByteArray> readRichTextData(qint64 row);
 
+    // Holds one read transaction open while it lives, so that many reads in a row (the rich
+    // texts of a backup being written) see one state of the file and take its lock once
+    // rather than once each. Nothing is written through the store meanwhile. When the
+    // transaction cannot be begun, each read runs on its own as without the scope.
+    class ReadScope {
+    public:
+        explicit ReadScope(PoemStore& store);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        sqlite3* m_db = nullptr;
+    };
+
     struct Insert {
         const PoemValues* values;
         std::optional<QByteArray> richTextData;
@@ -85,6 +101,13 @@ public:
     // is thrown with a description that includes SQLite's message.
     QList<qint64> write(const ChangeSet& changes);
 
+    // A commit is durable once write() returns: it is in the write-ahead log, synced. Copying
+    // the log back into the file runs afterwards on a thread of its own once the log has grown
+    // past a thousand pages (within the commit, as SQLite does by default, when that thread
+    // cannot be had); closing the store copies the rest. Returns once no such copy is asked
+    // for or running.
+    void finishCheckpoint();
+
 private:
     void open(QList<Migration> migrations);
     void close();
@@ -92,6 +115,10 @@ private:
     // Reads the identifier; throws StoreLoadError when the file has none.
     void readStoreIdentifier(const QSqlDatabase& db);
     void prepareStatements();
+    // The copying of the log after commits (see finishCheckpoint()).
+    void startCheckpointer();
+    void stopCheckpointer();
+    static int walCommitted(void* store, sqlite3* db, const char* database, int logFrames);
     QSqlDatabase database() const;
 
     QString m_path;
@@ -109,4 +136,5 @@ private:
     std::unique_ptr<PoemStoreStatement> m_updateRichText;
     std::unique_ptr<PoemStoreStatement> m_delete;
     std::unique_ptr<PoemStoreStatement> m_readRichText;
+    std::unique_ptr<StoreCheckpointer> m_checkpointer;
 };

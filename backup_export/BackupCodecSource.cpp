@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -56,15 +58,6 @@ void BackupCodecSource::releaseBefore(qsizetype offset) const
     }
 }
 
-void BackupCodecSource::releaseTouched() const
-{
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const qsizetype first = m_touchedBegin / page * page;
-    if (m_touchedEnd > first)
-        ::madvise(const_cast<char*>(m_bytes.data()) + first, size_t(m_touchedEnd - first), MADV_DONTNEED);
-    m_touchedBegin = m_touchedEnd = 0;
-}
-
 void BackupCodecSource::fail(qsizetype poemNumber, const QString& detail) const
 {
     throw quill::Error(QStringLiteral("„richTextData“ in Gedicht %1 %2").arg(poemNumber).arg(detail));
@@ -72,59 +65,67 @@ void BackupCodecSource::fail(qsizetype poemNumber, const QString& detail) const
 
 QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, qsizetype poemNumber) const
 {
-    // A page beyond the end of a truncated file cannot be read through the mapping (the
-    // process would be stopped), so the file's state is checked before every access.
+    const QString changed = QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.");
+    // The file must still be the one that was decoded.
     struct stat status {};
     if (::fstat(m_file.handle(), &status) != 0 || status.st_size != m_size
         || status.st_mtim.tv_sec != m_modified.tv_sec || status.st_mtim.tv_nsec != m_modified.tv_nsec
         || offset < 0 || length < 0 || offset + length > m_size) {
-        fail(poemNumber, QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.")
-                             .arg(fileName(path())));
+        fail(poemNumber, changed.arg(fileName(path())));
     }
-    // The string as written, without its quotes; "\\/" (as most writers put a slash) is
-    // resolved here into a buffer kept for the next string, any other escape by the reader.
+    // The string is read with one system call rather than through the mapping, whose pages
+    // the decoder has handed back: faulting them in again page by page costs more than the
+    // copy. A file cut short meanwhile reads short instead of stopping the process.
+    const auto readToken = [&](QByteArray& into) {
+        into.resize(length);
+        qsizetype done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(m_file.handle(), into.data() + done, size_t(length - done), off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail(poemNumber, changed.arg(fileName(path())));
+            done += n;
+        }
+    };
+    readToken(m_scratch);
+
+    // The string's content without its quotes; "\\/" (as most writers put a slash) is
+    // resolved here in place, any other escape by the reader.
     std::optional<QByteArray> bytes;
-    const QByteArrayView token = m_bytes.sliced(offset, length);
-    const QByteArrayView content = token.size() >= 2 ? token.sliced(1, token.size() - 2) : QByteArrayView();
-    if (!content.contains('\\')) {
-        bytes = JsonReader::parseBase64(content);
-    } else {
-        m_scratch.resize(content.size());
-        char* out = m_scratch.data();
-        bool simple = true;
-        for (qsizetype i = 0; i < content.size(); ++i) {
-            if (content[i] == '\\') {
-                if (i + 1 >= content.size() || content[i + 1] != '/') {
-                    simple = false;
-                    break;
-                }
-                ++i;
-            }
-            *out++ = content[i];
+    char* const begin = m_scratch.data() + (length >= 2 ? 1 : 0);
+    char* const end = m_scratch.data() + (length >= 2 ? length - 1 : 0);
+    char* out = begin;
+    const char* p = begin;
+    bool simple = true;
+    while (p < end) {
+        // Runs between backslashes are moved whole.
+        const auto* backslash = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p)));
+        const char* runEnd = backslash ? backslash : end;
+        if (out != p)
+            std::memmove(out, p, size_t(runEnd - p));
+        out += runEnd - p;
+        if (!backslash)
+            break;
+        if (backslash + 1 == end || backslash[1] != '/') {
+            simple = false;
+            break;
         }
-        if (simple) {
-            bytes = JsonReader::parseBase64(QByteArrayView(m_scratch.constData(), out - m_scratch.constData()));
-        } else {
-            try {
-                JsonPullReader string(token);
-                bytes = JsonReader::parseBase64(string.readStringUtf8());
-            } catch (const quill::Error&) {
-                bytes.reset();
-            }
+        *out++ = '/';
+        p = backslash + 2;
+    }
+    if (simple) {
+        bytes = JsonReader::parseBase64(QByteArrayView(begin, out - begin));
+    } else {
+        QByteArray token;
+        readToken(token);
+        try {
+            JsonPullReader string(token);
+            bytes = JsonReader::parseBase64(string.readStringUtf8());
+        } catch (const quill::Error&) {
+            bytes.reset();
         }
     }
-    // The decoded bytes are all that is needed; the file's pages go back to the system, in
-    // large strides: handing them back string by string costs a system call and a TLB flush
-    // each, more than the decoding itself.
-    if (m_touchedEnd <= m_touchedBegin) {
-        m_touchedBegin = offset;
-        m_touchedEnd = offset + length;
-    } else {
-        m_touchedBegin = std::min(m_touchedBegin, offset);
-        m_touchedEnd = std::max(m_touchedEnd, offset + length);
-    }
-    if (m_touchedEnd - m_touchedBegin >= kReleaseStride)
-        releaseTouched();
     if (!bytes)
         fail(poemNumber, QStringLiteral("ist kein gültiges Base64."));
     return *std::move(bytes);

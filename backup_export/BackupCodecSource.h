@@ -15,8 +15,8 @@
 //
 // The file may change under the mapping (a user overwrites or truncates it): every access to a
 // place checks first that the file still has the size and modification time it had when it
-// was opened, and fails with a German description instead of touching pages that may no longer
-// exist. Main thread only.
+// was opened, and fails with a German description; places are read with read calls, which
+// return short rather than stop the process on pages that no longer exist. Main thread only.
 class BackupCodecSource {
 public:
     // Opens and maps the file; nothing (no error) when it cannot be mapped (an empty file, a
@@ -33,7 +33,7 @@ public:
 
     // Hands the pages before `offset` back to the system: the decoder has read them, and a file
     // of several hundred megabytes would otherwise count in full towards the memory in use.
-    // Pages are read again from the file when a place in them is decoded later.
+    // A place decoded later is read from the file (not through the mapping).
     void releaseBefore(qsizetype offset) const;
 
     // The JSON string of base64 text at a place (quotes included), decoded. Throws quill::Error
@@ -43,16 +43,11 @@ public:
 
 private:
     BackupCodecSource() = default;
-    // Pages of decoded strings go back once they span this much of the file.
-    static constexpr qsizetype kReleaseStride = 16 << 20;
-    void releaseTouched() const;
     [[noreturn]] void fail(qsizetype poemNumber, const QString& detail) const;
 
     mutable QFile m_file;
     mutable qsizetype m_released = 0; // pages before this offset were handed back
-    mutable qsizetype m_touchedBegin = 0; // the span of strings decoded since pages went back
-    mutable qsizetype m_touchedEnd = 0;
-    mutable QByteArray m_scratch; // a string's content with its escapes resolved
+    mutable QByteArray m_scratch; // a string as read, then its content with its escapes resolved
     QByteArrayView m_bytes;
     qint64 m_size = 0;
     timespec m_modified{};

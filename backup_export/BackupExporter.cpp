@@ -2,6 +2,7 @@
 
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
+#include "app/PoemStore.h"
 #include "backup_export/BackupCodec.h"
 #include "backup_export/BackupCodecSource.h"
 #include "platform/ApplicationFolder.h"
@@ -325,6 +326,10 @@ int writeBackup(const QList<Poem*>& poems, const QString& path)
     header.schemaVersion = 3;
     header.exportedAt = quill::Clock::nowUtc();
     header.poemCount = poems.size();
+    // The rich texts are read one after the other within one read of the store.
+    std::optional<PoemStore::ReadScope> reading;
+    if (!poems.isEmpty() && poems.first()->managedObjectContext())
+        reading.emplace(poems.first()->managedObjectContext()->store());
     AtomicFile::write(path, [&](QIODevice& file) {
         return BackupCodec::write(header, poems.size(), [&poems](qsizetype i) { return PoemBackup::from(*poems[i]); },
                                   file);

@@ -210,53 +210,59 @@ void appendString(QByteArray& out, QStringView text)
 
 void appendBase64String(QByteArray& out, QByteArrayView bytes)
 {
-    // Two characters per 12 bits from one table; then every "/" of the alphabet is escaped,
-    // as appendString() would write it.
+    // Two characters per 12 bits from one table whose entries hold them as appendString()
+    // writes them ("/" as "\/"): one pass, four bytes copied and two to four kept per entry.
+    struct Pair {
+        char text[4];
+        quint32 length;
+    };
     static const auto pairs = [] {
         const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::array<char, 8192> table{};
+        std::array<Pair, 4096> table{};
         for (int i = 0; i < 4096; ++i) {
-            table[2 * i] = alphabet[i >> 6];
-            table[2 * i + 1] = alphabet[i & 0x3F];
+            Pair& pair = table[size_t(i)];
+            for (const char c : {alphabet[i >> 6], alphabet[i & 0x3F]}) {
+                if (c == '/')
+                    pair.text[pair.length++] = '\\';
+                pair.text[pair.length++] = c;
+            }
         }
         return table;
     }();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype groups = bytes.size() / 3;
     const qsizetype rest = bytes.size() % 3;
-    const qsizetype encodedSize = (groups + (rest ? 1 : 0)) * 4;
+    // At most two bytes per character, and room for the last entry's four.
     const qsizetype start = out.size();
-    out.resize(start + 2 + encodedSize);
-    char* const first = out.data() + start + 1;
-    char* o = first;
-    for (qsizetype g = 0; g < groups; ++g, p += 3, o += 4) {
+    out.resize(start + 2 + (groups + 1) * 8 + 4);
+    char* o = out.data() + start;
+    *o++ = '"';
+    const auto put = [&o](quint32 twelveBits) {
+        const Pair& pair = pairs[twelveBits];
+        std::memcpy(o, pair.text, 4);
+        o += pair.length;
+    };
+    for (qsizetype g = 0; g < groups; ++g, p += 3) {
         const quint32 v = (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | quint32(p[2]);
-        std::memcpy(o, &pairs[2 * (v >> 12)], 2);
-        std::memcpy(o + 2, &pairs[2 * (v & 0xFFF)], 2);
+        put(v >> 12);
+        put(v & 0xFFF);
     }
     if (rest) {
         const quint32 v = (quint32(p[0]) << 16) | (rest == 2 ? quint32(p[1]) << 8 : 0);
-        std::memcpy(o, &pairs[2 * (v >> 12)], 2);
-        o[2] = rest == 2 ? pairs[2 * ((v >> 6) & 0xFFF) + 1] : '=';
-        o[3] = '=';
+        put(v >> 12);
+        if (rest == 2) {
+            // The third character alone: the second of the pair that starts with it.
+            const Pair& pair = pairs[(v >> 6) & 0xFFF];
+            const qsizetype first = pair.text[0] == '\\' ? 2 : 1;
+            std::memcpy(o, pair.text + first, pair.length - first);
+            o += pair.length - first;
+        } else {
+            *o++ = '=';
+        }
+        *o++ = '=';
     }
-    first[-1] = '"';
-    first[encodedSize] = '"';
-    const qsizetype slashes = std::count(first, first + encodedSize, '/');
-    if (slashes == 0)
-        return;
-    // Widen from the back: each "/" becomes "\/".
-    out.resize(out.size() + slashes);
-    const char* const begin = out.data() + start + 1;
-    const char* from = begin + encodedSize;
-    char* to = out.data() + start + 1 + encodedSize + slashes;
-    *to = '"';
-    while (from > begin) {
-        const char c = *--from;
-        *--to = c;
-        if (c == '/')
-            *--to = '\\';
-    }
+    *o++ = '"';
+    out.resize(o - out.data());
 }
 
 bool keyLessThan(const QString& a, const QString& b)

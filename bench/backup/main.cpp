@@ -4,8 +4,15 @@
 //   (a) writing the backup (writeBackup) against json.dump with sorted keys and indentation;
 //   (b) previewing it against the archive (previewRestore) against json.load plus building
 //       the same records;
-//   (c) restoring it into an empty store (restore) against Python's sqlite3 module inserting
-//       the same rows in one transaction.
+//   (c) restoring it into an empty archive as the user does: previewRestore against the empty
+//       archive, then restore (the safety backup of the empty archive before it is left out),
+//       against json.load plus building the records plus Python's sqlite3 module inserting
+//       them in one transaction (the peer's load and insert times added; its turning records
+//       into row tuples is not counted). The restore step alone is printed too, against the
+//       peer's inserts alone: those rows were made before the peer's clock started, while our
+//       restore still decodes the rich texts (left in the file as base64 by the preview),
+//       builds the poem objects and records them for taking back, so that figure compares a
+//       part of our work with less than the matching part of the peer's.
 // Each of ours is timed in this process on a warm archive; the peer's times are taken inside
 // one Python process (interpreter start and module import not counted). What differs:
 //   - writeBackup reads every poem's rich text from the store while it writes, writes into a
@@ -17,13 +24,21 @@
 //     the peer decodes the same values but compares nothing.
 //   - restore writes through the object context (identity map, change tracking) into the
 //     store; the peer only inserts prepared rows with bound parameters, same journal and sync.
-// Goals: write and preview at most 0.5x of the peer, restore at most 1x. Memory: for write and
-// preview the peak resident memory above what the process held before the call with the
-// archive loaded, each call in a fresh process of its own (this program started again with
-// --memory), so that no memory freed by earlier work hides what the call needs.
+//     A save returns once its commit is in the write-ahead log and synced, as the peer's
+//     does; the store copies the log into the file afterwards on a thread of its own, where
+//     the peer does that within its commit. The restore is printed without and with the wait
+//     for that copy. For the length of a large save the store's page cache holds up to 64 MB;
+//     the peer keeps SQLite's 2 MB.
+// Goals: write and preview at most 0.5x of the peer, the restore as the user runs it at most
+// 0.8x. Memory: for write and preview the peak resident memory above what the process held
+// before the call with the archive loaded, each call in a fresh process of its own (this
+// program started again with --memory), so that no memory freed by earlier work hides what
+// the call needs.
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
+#include "app/PersistentContainer.h"
 #include "app/Poem.h"
+#include "app/PoemStore.h"
 #include "app/TitleKey.h"
 #include "backup_export/BackupCodec.h"
 #include "backup_export/BackupExporter.h"
@@ -186,7 +201,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString archivePath = dir.filePath(QStringLiteral("archive.sqlite"));
     const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
-    std::vector<double> write, preview, restore, writeMemory, previewMemory;
+    std::vector<double> write, preview, restore, restoreAlone, restoreCheckpointed, writeMemory, previewMemory;
     {
     PersistenceController archive(archivePath);
     ManagedObjectContext& context = archive.container().viewContext();
@@ -199,14 +214,24 @@ int main(int argc, char** argv)
             if (p.identicalCount != count)
                 qFatal("preview found %d of %d poems identical", p.identicalCount, count);
         }));
-        const BackupExporter::Backup backup = BackupCodec::readFile(backupPath);
+        // (c) Into an empty archive, opened before the clock starts.
         PersistenceController empty(dir.filePath(QStringLiteral("restore-%1.sqlite").arg(run)));
-        restore.push_back(seconds([&] {
-            const BackupExporter::RestoreResult r =
-                BackupExporter::restore(backup, empty.container().viewContext(), BackupExporter::RestoreMode::missingOnly);
-            if (r.created != count)
-                qFatal("restore created %d of %d poems", r.created, count);
+        ManagedObjectContext& target = empty.container().viewContext();
+        double returned = 0, alone = 0;
+        restoreCheckpointed.push_back(seconds([&] {
+            returned = seconds([&] {
+                const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, target.fetch(Poem::fetchRequest()));
+                alone = seconds([&] {
+                    const BackupExporter::RestoreResult r =
+                        BackupExporter::restore(p.backup, target, BackupExporter::RestoreMode::missingOnly);
+                    if (r.created != count)
+                        qFatal("restore created %d of %d poems", r.created, count);
+                });
+            });
+            empty.container().store().finishCheckpoint();
         }));
+        restore.push_back(returned);
+        restoreAlone.push_back(alone);
     }
     } // the archive is closed (and unlocked) for the memory measurements
 
@@ -242,6 +267,10 @@ int main(int argc, char** argv)
     std::printf("  preview: previewRestore %.3f s, python json.load + records %.3f s, ratio %.2fx; peak memory +%.1f MB"
                 " (%.2fx the file)\n",
                 p, l, p / l, median(previewMemory), median(previewMemory) / fileMegabytes);
-    std::printf("  restore: restore into an empty store %.3f s, python sqlite3 inserts %.3f s, ratio %.2fx\n", r, i, r / i);
+    const double ra = median(restoreAlone), rc = median(restoreCheckpointed);
+    std::printf("  restore: preview + restore into an empty archive %.3f s, python json.load + records + inserts %.3f s,"
+                " ratio %.2fx\n", r, l + i, r / (l + i));
+    std::printf("           with our checkpoint after it %.3f s, ratio %.2fx\n", rc, rc / (l + i));
+    std::printf("           the restore step alone %.3f s, python inserts alone %.3f s, ratio %.2fx\n", ra, i, ra / i);
     return 0;
 }

@@ -5,8 +5,9 @@ backup file.
   dump:    json.dump of the records (bytes, dates and UUIDs converted by the encoder's default
            hook) with sorted keys and indentation into a file, synced to disk as ours is;
   load:    json.load of the file plus building the same records (UUIDs, dates, decoded bytes);
-  insert:  sqlite3 inserting the same rows (the store's table and settings) into a new
-           database file in one transaction.
+  insert:  sqlite3 inserting the same rows, made before the clock starts (the store's table,
+           WAL, synchronous = FULL, otherwise SQLite's defaults) into a new database file in
+           one transaction.
 
 Usage: peer.py BACKUP.json WORKDIR RUNS
 Prints one line per run: "<seconds dump> <seconds load> <seconds insert>".

@@ -2,16 +2,25 @@
 // texts of 300 to 2,000, one poem in seven with notes, one in twenty with 50 KB of rich text)
 // against Python's sqlite3 module (peer.py) doing the same work on the same rows, timed inside
 // its own process (interpreter start not counted), same schema, WAL, synchronous = FULL, one
-// transaction, bound parameters:
+// transaction, bound parameters. The peer runs with SQLite's defaults otherwise: a 2 MB page
+// cache and the automatic checkpoint within its commit; our store raises its page cache to
+// as much as the save needs, up to 64 MB, for the length of a large save, and checkpoints
+// after the commit (below).
 //   (a) inserting every poem and saving once. Ours builds one Poem object per record through
 //       its setters, registers it with the view context and saves; the peer runs executemany
-//       over tuples it built before its clock started.
-//   (b) restoring a backup of those poems into an empty archive: ours reads the file
-//       (BackupCodec::readFile), matches it against the archive and saves through the store
-//       (BackupExporter::restore); the peer runs json.load, builds the records (UUIDs, dates,
-//       base64 rich text) and inserts them. The peer matches nothing and checks less strictly.
-//       This is the restore run through the store; the backup writer and preview are measured
-//       in bench/backup.
+//       over tuples it built before its clock started. When our save returns, the commit is
+//       in the write-ahead log and synced, as the peer's is; the store then copies the log
+//       back into the file on a thread of its own (a checkpoint), while the peer does that
+//       within its commit. The first figure is what the caller waits for; the second adds
+//       the wait for that checkpoint, so that the same work is compared as well.
+//   (b) restoring a backup of those poems into an empty archive, the way the user does it:
+//       ours compares the file with the archive (BackupExporter::previewRestore, which reads
+//       and checks the whole file strictly; the rich texts stay in the file, base64) and then
+//       restores it (BackupExporter::restore: decodes the rich texts, builds the poems, saves
+//       once; the safety backup written before it, of an empty archive, is left out). The peer
+//       runs json.load, builds the records (UUIDs, dates, base64 rich text) and inserts them;
+//       it matches nothing and checks less strictly. The preview and the restore are also
+//       printed alone; bench/backup measures the same path on other data.
 //   (c) opening the store and fetching the archive by updatedAt, newest first: ours loads
 //       every record but its rich text into Poem objects and sorts; the peer runs the SELECT
 //       with ORDER BY and fetchall() into tuples.
@@ -19,14 +28,15 @@
 //       must not grow with the archive).
 // Goals: (a) at most 0.7x, (b) at most 0.8x of the peer. Every figure is the median of the
 // runs (--repeat, at least 3). In (a) almost all of both times is SQLite's own work: writing
-// the pages to the WAL, syncing it and the automatic checkpoint at commit (the save alone is
-// printed); building the poem objects costs a few percent.
+// the pages to the WAL and syncing it (the save alone is printed); building the poem objects
+// costs a few percent.
 //   build/bench/store/bench_store [--poems 20000] [--repeat 5]
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/PersistentContainer.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
+#include "app/PoemStore.h"
 #include "backup_export/BackupCodec.h"
 #include "backup_export/BackupExporter.h"
 
@@ -202,7 +212,8 @@ int main(int argc, char* argv[])
         BackupExporter::writeBackup(controller.container().viewContext().fetch(Poem::fetchRequest()), backupPath);
     }
 
-    std::vector<double> insert, saveAlone, restore, fetch;
+    std::vector<double> insert, saveAlone, insertCheckpointed, restore, restorePreview, restoreApply,
+        restoreCheckpointed, fetch;
     qsizetype fetched = 0;
     for (int run = 0; run < runs; ++run) {
         // (a) The store is open before the clock starts, as the peer's connection is.
@@ -211,11 +222,16 @@ int main(int argc, char* argv[])
             PersistenceController controller(path);
             ManagedObjectContext& context = controller.container().viewContext();
             double save = 0;
-            insert.push_back(seconds([&] {
-                for (const GeneratedPoem& p : poems)
-                    fill(context.insertNewPoem(), p);
-                save = seconds([&] { context.save(); });
+            double returned = 0;
+            insertCheckpointed.push_back(seconds([&] {
+                returned = seconds([&] {
+                    for (const GeneratedPoem& p : poems)
+                        fill(context.insertNewPoem(), p);
+                    save = seconds([&] { context.save(); });
+                });
+                controller.container().store().finishCheckpoint();
             }));
+            insert.push_back(returned);
             saveAlone.push_back(save);
         }
         removeStore(path);
@@ -225,13 +241,27 @@ int main(int argc, char* argv[])
         {
             PersistenceController controller(restored);
             ManagedObjectContext& context = controller.container().viewContext();
-            restore.push_back(seconds([&] {
-                const BackupExporter::Backup backup = BackupCodec::readFile(backupPath);
-                const BackupExporter::RestoreResult r =
-                    BackupExporter::restore(backup, context, BackupExporter::RestoreMode::missingOnly);
-                if (r.created != count)
-                    qFatal("restore created %d of %d poems", r.created, count);
+            double preview = 0;
+            double apply = 0;
+            double returned = 0;
+            restoreCheckpointed.push_back(seconds([&] {
+                returned = seconds([&] {
+                    std::optional<BackupExporter::Preview> p;
+                    preview = seconds([&] {
+                        p = BackupExporter::previewRestore(backupPath, context.fetch(Poem::fetchRequest()));
+                    });
+                    apply = seconds([&] {
+                        const BackupExporter::RestoreResult r =
+                            BackupExporter::restore(p->backup, context, BackupExporter::RestoreMode::missingOnly);
+                        if (r.created != count)
+                            qFatal("restore created %d of %d poems", r.created, count);
+                    });
+                });
+                controller.container().store().finishCheckpoint();
             }));
+            restore.push_back(returned);
+            restorePreview.push_back(preview);
+            restoreApply.push_back(apply);
         }
         removeStore(restored);
 
@@ -285,7 +315,11 @@ int main(int argc, char* argv[])
                 QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs);
     printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save").arg(count)), median(insert), median(peerInsert));
     std::printf("      of which the save: %.3f s\n", median(saveAlone));
-    printComparison("(b) restore the backup into an empty archive", median(restore), median(peerRestore));
+    printComparison("    with our checkpoint after it", median(insertCheckpointed), median(peerInsert));
+    printComparison("(b) restore into an empty archive", median(restore), median(peerRestore));
+    std::printf("      of which the preview (read, check, compare): %.3f s, the restore (apply, save): %.3f s\n",
+                median(restorePreview), median(restoreApply));
+    printComparison("    with our checkpoint after it", median(restoreCheckpointed), median(peerRestore));
     printComparison("(c) open, fetch the archive by updatedAt", median(fetch), median(peerFetch));
     std::printf("  (d) save one changed poem: %.2f ms at %d poems, %.2f ms at %d, ratio %.2f\n", saveSmall,
                 int(std::min<size_t>(2000, poems.size())), saveLarge, count, saveLarge / saveSmall);

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The yardstick for the poem store: Python's sqlite3 module on the same poems, timed inside
 this process (the interpreter start is not counted). Same table as the store, WAL journal,
-synchronous = FULL, one transaction, bound parameters.
+synchronous = FULL, one transaction, bound parameters; otherwise SQLite's defaults (a 2 MB
+page cache, the automatic checkpoint within the commit).
 
   insert:  executemany over row tuples built before the clock starts, into a new database;
   restore: json.load of the backup file, building the records (UUIDs, dates, base64 bytes)
-           and inserting them into a new database (no matching against an archive);
+           and inserting them into a new database (no matching against an archive, no
+           checks beyond what json and base64 do);
   fetch:   connecting to the archive and fetchall() of every record outside the trash but its
            rich text, newest change first (ORDER BY in SQL).
 

@@ -2,6 +2,7 @@
 #include "platform/Error.h"
 #include "support/RawConnection.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +29,16 @@ QMap<qint64, PoemValues> readAll(PoemStore& store)
     return rows;
 }
 
+// A batch that fills the log with well over a thousand pages, so that its commit asks for
+// a checkpoint.
+QList<qint64> writeLargeBatch(PoemStore& store, const PoemValues& values, int records)
+{
+    PoemStore::ChangeSet batch;
+    for (int i = 0; i < records; ++i)
+        batch.inserts.append({&values, QByteArray(20000, char('a' + i % 26))});
+    return store.write(batch);
+}
+
 } // namespace
 
 // The record statements kept for the connection: used again after a failure, and never
@@ -38,6 +49,8 @@ private slots:
     void init();
     void statementsWorkAgainAfterAFailedWrite();
     void boundBytesAreNotReferencedAfterTheWrite();
+    void savesWhileACheckpointRunsAreKept();
+    void checkpointHeldBackByAReaderCopiesLater();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -130,6 +143,58 @@ void PoemStoreTest::boundBytesAreNotReferencedAfterTheWrite()
     QCOMPARE(store.readRichTextData(empty), QByteArray(""));
     QCOMPARE(raw.rows(QStringLiteral("SELECT title, length(writerNotes), typeof(richTextData) FROM Poem ORDER BY pk")),
              (QStringList{QStringLiteral("Bild, umbenannt|∅|blob"), QStringLiteral("Leer|∅|blob")}));
+}
+
+// The log is copied into the file after the commit, on a connection of its own: saves go on
+// meanwhile, and closing the store leaves everything in the file and no log behind.
+void PoemStoreTest::savesWhileACheckpointRunsAreKept()
+{
+    const PoemValues values = record(QStringLiteral("Groß"));
+    QList<qint64> small;
+    {
+        PoemStore store(m_path);
+        const QList<qint64> large = writeLargeBatch(store, values, 300);
+        // Probably while the copy of the large batch runs.
+        for (int i = 0; i < 20; ++i) {
+            const PoemValues one = record(QStringLiteral("Klein %1").arg(i));
+            small.append(store.write({{{&one, QByteArray::number(i)}}, {}, {}}).constFirst());
+        }
+        store.finishCheckpoint();
+        QVERIFY2(QFileInfo(m_path).size() > 300 * 20000, "the large batch was copied into the file");
+        QCOMPARE(store.readRichTextData(large.constLast()), QByteArray(20000, char('a' + 299 % 26)));
+    }
+    QVERIFY(!QFileInfo::exists(m_path + QStringLiteral("-wal")));
+
+    PoemStore reopened(m_path);
+    QCOMPARE(readAll(reopened).size(), 320);
+    QCOMPARE(reopened.readRichTextData(small.constLast()), QByteArray("19"));
+    QCOMPARE(readAll(reopened).value(small.constLast()).title, QStringLiteral("Klein 19"));
+}
+
+// A reader that holds an older view of the file keeps a checkpoint from copying what it does
+// not see; the saves succeed regardless, and a later commit copies the rest.
+void PoemStoreTest::checkpointHeldBackByAReaderCopiesLater()
+{
+    const PoemValues values = record(QStringLiteral("Groß"));
+    PoemStore store(m_path);
+    {
+        RawConnection reader(m_path);
+        reader.exec(QStringLiteral("BEGIN"));
+        QCOMPARE(reader.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{QStringLiteral("0")});
+        writeLargeBatch(store, values, 300);
+        store.finishCheckpoint();
+        // At most the pages from before the reader's view (the empty tables) were copied.
+        QVERIFY(QFileInfo(m_path).size() < 100000);
+        QCOMPARE(reader.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{QStringLiteral("0")});
+        reader.exec(QStringLiteral("COMMIT"));
+    }
+    const PoemValues one = record(QStringLiteral("Danach"));
+    const qint64 after = store.write({{{&one, std::nullopt}}, {}, {}}).constFirst();
+    store.finishCheckpoint();
+    QVERIFY(QFileInfo(m_path).size() > 300 * 20000);
+    RawConnection check(m_path);
+    QCOMPARE(check.rows(QStringLiteral("SELECT count(*), max(pk) FROM Poem")),
+             QStringList{QStringLiteral("301|%1").arg(after)});
 }
 
 QTEST_GUILESS_MAIN(PoemStoreTest)

@@ -56,6 +56,9 @@ private slots:
     void matchesTheTreeWriter();
     void stringsFromUtf16AndUtf8Agree_data();
     void stringsFromUtf16AndUtf8Agree();
+    void datesAsTheTreeWriterWritesThem_data();
+    void datesAsTheTreeWriterWritesThem();
+    void bytesAndUuidsAsTheTreeWriterWritesThem();
 };
 
 void JsonStreamWriterTest::matchesTheTreeWriter_data()
@@ -101,6 +104,48 @@ void JsonStreamWriterTest::stringsFromUtf16AndUtf8Agree()
     JsonWriter::appendUtf8String(fromUtf8, text.toUtf8());
     QCOMPARE(fromUtf16, fromUtf8);
     QVERIFY(fromUtf16.startsWith('"') && fromUtf16.endsWith('"'));
+}
+
+void JsonStreamWriterTest::datesAsTheTreeWriterWritesThem_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::newRow("utc") << QDateTime(QDate(2024, 5, 17), QTime(14, 3, 22), Qt::UTC);
+    QTest::newRow("milliseconds dropped") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC);
+    QTest::newRow("offset") << QDateTime(QDate(2024, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600);
+    QTest::newRow("local") << QDateTime(QDate(2023, 7, 1), QTime(12, 0), Qt::LocalTime);
+    QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC);
+    QTest::newRow("first four-digit year") << QDateTime(QDate(1000, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("three-digit year") << QDateTime(QDate(999, 12, 31), QTime(23, 0), Qt::UTC);
+    QTest::newRow("last four-digit year") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    QTest::newRow("five-digit year") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("invalid") << QDateTime();
+}
+
+void JsonStreamWriterTest::datesAsTheTreeWriterWritesThem()
+{
+    QFETCH(QDateTime, date);
+    JsonStreamWriter writer;
+    writer.dateValue(date);
+    QCOMPARE(writer.bytes(), JsonWriter::write(QJsonValue(JsonWriter::dateString(date)), JsonWriter::Style::Pretty));
+}
+
+void JsonStreamWriterTest::bytesAndUuidsAsTheTreeWriterWritesThem()
+{
+    // Every length remainder, and bytes whose base64 has "/" at each place of a group.
+    QList<QByteArray> samples{QByteArray(), QByteArray("\xff"), QByteArray("\xff\xff"), QByteArray(30, '\xff'),
+                              QByteArray("\x03\xff\x3f"), QByteArray("\xfc\x0f\xc0\xff")};
+    for (int i = 0; i < 512; ++i)
+        samples.append(QByteArray(1 + i % 7, char(i)) + QByteArray::number(i));
+    for (const QByteArray& bytes : std::as_const(samples)) {
+        JsonStreamWriter writer;
+        writer.base64Value(bytes);
+        QCOMPARE(writer.bytes(), JsonWriter::write(QJsonValue(QString::fromLatin1(bytes.toBase64())), JsonWriter::Style::Pretty));
+    }
+    for (const QUuid& uuid : {QUuid(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")), QUuid(), QUuid::createUuid()}) {
+        JsonStreamWriter writer;
+        writer.uuidValue(uuid);
+        QCOMPARE(writer.bytes(), JsonWriter::write(QJsonValue(JsonWriter::uuidString(uuid)), JsonWriter::Style::Pretty));
+    }
 }
 
 QTEST_GUILESS_MAIN(JsonStreamWriterTest)
