@@ -55,6 +55,8 @@ QColor withAlpha(QColor color, double alpha)
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    // Titles, categories and file names are shown as typed, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);

@@ -95,6 +95,7 @@ void ExtractionWorkerPool::dispatch()
         if (!worker)
             return;
         worker->job = m_queue.dequeue();
+        worker->startedForJob = fresh;
         QProcess* process = worker->process;
         if (fresh)
             process->start(workerProgram(), QStringList());
@@ -176,9 +177,16 @@ void ExtractionWorkerPool::onEnded(QProcess* process, const QString& reason)
     if (!worker)
         return;
     std::optional<Job> job = std::move(worker->job);
+    const bool startedForJob = worker->startedForJob;
     discard(process);
-    if (job)
+    if (job && !startedForJob && !job->retried) {
+        // The file went to a worker that was already waiting, which may have ended before it
+        // ever read the file (killed, out of memory): the file gets one more worker.
+        job->retried = true;
+        m_queue.prepend(std::move(*job));
+    } else if (job) {
         job->done(Result{std::nullopt, std::nullopt, reason});
+    }
     dispatch();
 }
 

@@ -43,11 +43,15 @@ private:
         Ticket ticket = 0;
         QString filePath;
         std::function<void(Result)> done;
+        bool retried = false;
     };
     struct Worker {
         QProcess* process = nullptr;
         ExtractionFrame::Reader reader;
         std::optional<Job> job;
+        // Started for its current job, rather than waiting beforehand: a waiting worker may
+        // have ended unnoticed before the job reached it.
+        bool startedForJob = false;
     };
 
     void dispatch();

@@ -47,6 +47,8 @@ QColor statusColor(ImportReport::Item::Status status)
 QLabel* label(const QString& text, const QFont& font, const QColor& color)
 {
     auto* l = new QLabel(text);
+    // File names, paths and titles are shown as they are, never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -35,6 +35,8 @@ QString localized(const char* germanKey)
 QLabel* footnote(const QString& text = QString())
 {
     auto* label = new QLabel(text);
+    // Status lines name files and folders: shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     label->setFont(font);

@@ -50,6 +50,8 @@ QColor orange()
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color, const char* objectName)
 {
     auto* l = new QLabel(text);
+    // Titles and categories are shown as typed, never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font(size, weight));
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -74,6 +74,8 @@ public:
         : QLabel(parent)
         , m_fullText(text)
     {
+        // A folder's name is shown as it is, never read as markup.
+        setTextFormat(Qt::PlainText);
         setToolTip(text);
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -32,6 +32,15 @@ std::optional<QByteArray> readFeed(const QString& path)
     return bytes;
 }
 
+// A feed cut short or not XML at all is a failed check, never "no newer version".
+bool isWellFormed(const QByteArray& appcast)
+{
+    QXmlStreamReader xml(appcast);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
+
 } // namespace
 
 UpdaterController::Configuration UpdaterController::configurationFromSettings()
@@ -125,7 +134,8 @@ void UpdaterController::runCheck(bool userInitiated)
     // the main thread.
     QtConcurrent::run([path] { return readFeed(path); })
         .then(this, [this, userInitiated](const std::optional<QByteArray>& bytes) {
-            finishCheck(userInitiated, bytes.has_value(), bytes ? newestVersionInFeed(*bytes) : std::nullopt);
+            const bool readable = bytes && isWellFormed(*bytes);
+            finishCheck(userInitiated, readable, readable ? newestVersionInFeed(*bytes) : std::nullopt);
         });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/RichTextDocument.h"
 #include "platform/UserDefaults.h"
 #include "support/RawConnection.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -269,6 +270,15 @@ void tst_PoemDetailView::readingForms()
     QCOMPARE(pane.dateEdit()->date(), quill::Clock::today());
     QVERIFY(!f.poem->date());
     QVERIFY(!pane.readingModeLabel()->isVisible());
+
+    // Title, category and status read as typed, even where they look like markup.
+    f.poem->setTitle(QStringLiteral("<b>Abend</b> am See"));
+    f.poem->setCategory(QStringLiteral("<i>Natur</i>"));
+    pane.setImportStatus(QStringLiteral("Text importiert aus <u>Abend</u>.docx."));
+    pane.setEditing(false);
+    QCOMPARE(shownText(pane.titleLabel()), QStringLiteral("<b>Abend</b> am See"));
+    QCOMPARE(shownText(pane.categoryLabel()), QStringLiteral("<i>Natur</i>"));
+    QCOMPARE(shownText(pane.importStatusLabel()), QStringLiteral("Text importiert aus <u>Abend</u>.docx."));
 }
 
 void tst_PoemDetailView::flagsStoreEachClickAndWaitForEditing()

@@ -51,6 +51,7 @@ private slots:
     void abandonedWorkerIsKilled();
     void brokenWorkersFailTheirFileOnly_data();
     void brokenWorkersFailTheirFileOnly();
+    void workersKilledWhileWaitingCostNoFile();
 };
 
 void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
@@ -158,9 +159,44 @@ void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly()
     QTEST(result.errorDescription, "description");
     QCOMPARE(pool.processCount(), 0);
 
+    // The same with workers started ahead: the file still fails, after at most one more worker.
+    pool.prestart();
+    QTest::qWait(100);
+    const ExtractionBackend::Result ahead = extractOne(pool, QStringLiteral("/x.pdf"));
+    QCOMPARE(ahead.text, std::nullopt);
+    QTEST(ahead.errorDescription, "description");
+    QCOMPARE(pool.processCount(), 0);
+
     // The pool goes on with a sound worker.
     ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
     QVERIFY(extractOne(pool, extractFixtures + QStringLiteral("strophen.pdf")).text);
+}
+
+void ExtractionWorkerPoolTest::workersKilledWhileWaitingCostNoFile()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pids"));
+    ExtractionWorkerPool::setWorkerProgram(script(
+        dir, QStringLiteral("leser"), "echo $$ >> '" + pidFile.toUtf8() + "'\nexec '" QUILL_BUILD_DIR "/quillStead-extract'"));
+    ExtractionWorkerPool pool(2);
+    pool.prestart();
+    QVERIFY(QTest::qWaitFor([&] { return TestFiles::read(pidFile).split('\n').size() > 2; }, 10000));
+    QTest::qWait(300);
+    // Both waiting workers are killed (kill -9, or the out-of-memory killer); the files are
+    // handed out before the program has noticed.
+    for (const QByteArray& pid : TestFiles::read(pidFile).split('\n')) {
+        if (!pid.trimmed().isEmpty())
+            ::kill(pid_t(pid.trimmed().toLongLong()), SIGKILL);
+    }
+    QList<ExtractionBackend::Result> results;
+    for (int i = 0; i < 3; ++i)
+        pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&](ExtractionBackend::Result r) { results.append(r); });
+    QVERIFY(QTest::qWaitFor([&] { return results.size() == 3; }, 30000));
+    for (const ExtractionBackend::Result& result : std::as_const(results)) {
+        QVERIFY2(result.text, qPrintable(result.errorDescription));
+        QVERIFY(!result.text->isEmpty());
+    }
+    QCOMPARE(pool.processCount(), 2);
 }
 
 QTEST_MAIN(ExtractionWorkerPoolTest)

@@ -1,5 +1,6 @@
 #include "app/AppPreferences.h"
 #include "import_review/ImportReportView.h"
+#include "support/ShownText.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -91,6 +92,10 @@ void ImportReportViewTest::backupAndLogLines_data()
     // The report's own fields win over whatever the summary says.
     QTest::newRow("fields") << "Import done. Log: x Safety backup: y." << "pre-text-import-9.json" << log
                             << "pre-text-import-9" << log;
+    // Folder names that look like markup are shown as they are.
+    const QString oddLog = QStringLiteral("/home/<b>a</b>/.local/share/quillStead/import_failures.txt");
+    QTest::newRow("markup in the path") << "Import fertig. Log: " + oddLog + " Sicherheitsbackup: <i>x</i>.json."
+                                        << QString() << QString() << "<i>x</i>" << oddLog;
 }
 
 void ImportReportViewTest::backupAndLogLines()
@@ -109,7 +114,7 @@ void ImportReportViewTest::backupAndLogLines()
     view.show();
     QCOMPARE(view.backupLabel()->isVisible(), !backup.isEmpty());
     if (!backup.isEmpty())
-        QCOMPARE(view.backupLabel()->text(), QStringLiteral("Sicherheitsbackup: ") + backup);
+        QCOMPARE(shownText(view.backupLabel()), QStringLiteral("Sicherheitsbackup: ") + backup);
 
     // The details open on a click: the log line when there is one, then the whole summary.
     QVERIFY(!view.detailsContent()->isVisible());
@@ -117,8 +122,8 @@ void ImportReportViewTest::backupAndLogLines()
     QVERIFY(view.showsTechnicalDetails());
     QVERIFY(view.detailsContent()->isVisible());
     QCOMPARE(view.logLabel()->isVisible(), !log.isEmpty());
-    QCOMPARE(view.logLabel()->text(), log);
-    QCOMPARE(view.summaryLabel()->text(), summary);
+    QCOMPARE(shownText(view.logLabel()), log);
+    QCOMPARE(shownText(view.summaryLabel()), summary);
 }
 
 void ImportReportViewTest::itemsAndDetailsAsShown()

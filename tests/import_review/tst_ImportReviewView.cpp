@@ -3,6 +3,7 @@
 #include "import_review/ProposalListModel.h"
 #include "import_review/ProposalRowDelegate.h"
 #include "import_review/ReviewTestArchive.h"
+#include "support/ShownText.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -312,8 +313,11 @@ void ImportReviewViewTest::runningSheetCannotBeClosedOrRestarted()
 
     view.setImporting(false);
     view.setProgressText(std::nullopt);
-    view.setStatusText(QStringLiteral("Bildimport: 1 angehängt, 0 fehlgeschlagen."));
+    // The status names files and folders as they are, markup-like names included.
+    const QString status = QStringLiteral("Import fertig (1-Pass): 1 gesetzt. Log: /home/<b>a</b>/import_failures.txt");
+    view.setStatusText(status);
     QVERIFY(view.statusLabel()->isVisible());
+    QCOMPARE(shownText(view.statusLabel()), status);
     QVERIFY(!view.progressLabel()->isVisible());
     QTest::keyClick(&view, Qt::Key_Escape);
     QVERIFY(!view.isVisible());

@@ -2,6 +2,7 @@
 #include "reports/DuplicateCheckView.h"
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
+#include "support/ShownText.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -123,19 +124,20 @@ void DuplicateCheckViewTest::poemLines()
 {
     DuplicateCheckReport r = reportWith(0, 0);
     r.similarPairs.append({QUuid::createUuid(), poem("Mondlied", "unbekannt", QString(), false),
-                           poem("Mondlied (Kopie)", "03.04.2021", "Natur", true), 0.9});
+                           poem("<b>Mondlied</b> (Kopie)", "03.04.2021", "<i>Natur</i>", true), 0.9});
     auto v = view(r);
     const QList<QWidget*> lines = v->findChildren<QWidget*>("poemLine");
     QCOMPARE(lines.size(), 2);
     const auto shown = [](const QWidget* line) {
         QStringList texts;
-        for (const QLabel* l : line->findChildren<QLabel*>())
-            texts << l->text();
+        for (QLabel* l : line->findChildren<QLabel*>())
+            texts << shownText(l);
         return texts;
     };
     // No category: no second bullet; no text: "• kein Text" at the end.
     QCOMPARE(shown(lines[0]), (QStringList{"Mondlied", "•", "unbekannt", "• kein Text"}));
-    QCOMPARE(shown(lines[1]), (QStringList{"Mondlied (Kopie)", "•", "03.04.2021", "•", "Natur"}));
+    // Titles and categories are shown as typed, markup-like text included.
+    QCOMPARE(shown(lines[1]), (QStringList{"<b>Mondlied</b> (Kopie)", "•", "03.04.2021", "•", "<i>Natur</i>"}));
 }
 
 void DuplicateCheckViewTest::closing()

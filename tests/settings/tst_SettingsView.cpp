@@ -2,6 +2,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
+#include "support/ShownText.h"
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "settings/PrivacyInfoView.h"
@@ -470,17 +471,22 @@ void SettingsViewTest::foldersAreChosenAndForgotten()
     auto panels = std::make_unique<FolderPanels>();
     FolderPanels& service = *panels;
     PanelService::setShared(std::move(panels));
-    const QString chosen = QDir(fixture.dir()).filePath(QStringLiteral("Sicherungen"));
+    // A folder name that looks like markup is shown as it is.
+    const QString chosen = QDir(fixture.dir()).filePath(QStringLiteral("<b>Sicherungen</b>"));
     QVERIFY(QDir().mkpath(chosen));
     AppPreferences::saveFolder(fixture.dir(), AppPreferences::FolderKind::exportFolder);
 
     auto view = fixture.openWindow();
-    const auto pathOf = [&](const QString& key) {
+    const auto pathLabel = [&](const QString& key) {
         QWidget* row = nullptr;
         for (QWidget* w : view->findChildren<QWidget*>(QStringLiteral("folderRow-") + key))
             if (w->isVisibleTo(view.get()))
                 row = w;
-        return row ? row->findChild<QLabel*>(QStringLiteral("folderPath"))->toolTip() : QString();
+        return row ? row->findChild<QLabel*>(QStringLiteral("folderPath")) : nullptr;
+    };
+    const auto pathOf = [&](const QString& key) {
+        QLabel* label = pathLabel(key);
+        return label ? label->toolTip() : QString();
     };
     QCOMPARE(pathOf(QStringLiteral("backupFolderBookmark")), QStringLiteral("Kein Ordner festgelegt"));
 
@@ -498,6 +504,9 @@ void SettingsViewTest::foldersAreChosenAndForgotten()
     QTest::mouseClick(backupRow->findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
     settle();
     QCOMPARE(pathOf(QStringLiteral("backupFolderBookmark")), QDir(chosen).canonicalPath());
+    QLabel* shownPath = pathLabel(QStringLiteral("backupFolderBookmark"));
+    QVERIFY(shownPath->text().contains(QStringLiteral("<b>")));
+    QCOMPARE(shownText(shownPath), shownPath->text());
     QCOMPARE(pathOf(QStringLiteral("exportFolderBookmark")), QDir(fixture.dir()).canonicalPath());
 
     // The panel of a kind with a folder opens there.

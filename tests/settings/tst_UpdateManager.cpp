@@ -55,6 +55,8 @@ private slots:
     void checkRecordsTheDateAndComparesVersions_data();
     void checkRecordsTheDateAndComparesVersions();
     void automaticCheckAtStartAtMostOnceADay();
+    void feedThatIsNoFeedIsAFailedCheck_data();
+    void feedThatIsNoFeedIsAFailedCheck();
     void newestVersionInFeed_data();
     void newestVersionInFeed();
 };
@@ -168,6 +170,31 @@ void UpdateManagerTest::automaticCheckAtStartAtMostOnceADay()
     manager->checkForUpdates();
     QTRY_COMPARE(results.size(), 3);
     QVERIFY(!results[2].succeeded);
+}
+
+void UpdateManagerTest::feedThatIsNoFeedIsAFailedCheck_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<bool>("succeeded");
+    QTest::newRow("cut short") << kFeed.left(kFeed.size() / 2) << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("not xml") << QByteArray("404 Not Found") << false;
+    QTest::newRow("no versions") << QByteArray("<rss><channel/></rss>") << true;
+}
+
+void UpdateManagerTest::feedThatIsNoFeedIsAFailedCheck()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(bool, succeeded);
+    QTemporaryDir dir;
+    QList<UpdaterController::CheckResult> results;
+    auto manager = managerFor(writeFeed(dir, feed), &results);
+    manager->checkForUpdates();
+    QTRY_COMPARE(results.size(), 1);
+    // A broken feed never passes for "quillStead ist auf dem neuesten Stand."
+    QCOMPARE(results[0].succeeded, succeeded);
+    QVERIFY(!results[0].updateAvailable);
+    QVERIFY(manager->canCheckForUpdates());
 }
 
 void UpdateManagerTest::newestVersionInFeed_data()
