@@ -246,6 +246,7 @@ void ManagedObjectContext::save()
 {
     if (!hasChanges())
         return;
+    emit willSave();
     PoemStore::ChangeSet changes;
     QList<Poem*> inserted;
     QList<Poem*> updated;

@@ -86,6 +86,8 @@ public:
 signals:
     // Poems were inserted, changed, deleted, saved or rolled back (coalesced).
     void objectsDidChange();
+    // A save with changes is about to write them (whoever asked for it); then it succeeded.
+    void willSave();
     void didSave();
 
 private:

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 
+#include <QScopedValueRollback>
+
 #include <utility>
 
 ImportApplier::ImportApplier(ManagedObjectContext& context, const QList<Poem*>& poems, int batchSize)
@@ -12,6 +14,14 @@ ImportApplier::ImportApplier(ManagedObjectContext& context, const QList<Poem*>& 
     , m_batchSize(batchSize)
 {
     m_batch.emplace(context);
+    m_willSave = QObject::connect(&context, &ManagedObjectContext::willSave, [this] {
+        if (!m_saving && m_pending > 0 && beforeSave)
+            beforeSave();
+    });
+    m_didSave = QObject::connect(&context, &ManagedObjectContext::didSave, [this] {
+        if (!m_saving && m_pending > 0)
+            batchSavedElsewhere();
+    });
     m_poemMap.reserve(poems.size());
     for (Poem* poem : poems) {
         if (const std::optional<QUuid> id = poem->id())
@@ -21,6 +31,8 @@ ImportApplier::ImportApplier(ManagedObjectContext& context, const QList<Poem*>& 
 
 ImportApplier::~ImportApplier()
 {
+    QObject::disconnect(m_willSave);
+    QObject::disconnect(m_didSave);
     if (m_batch->isOpen())
         m_batch->keep();
 }
@@ -60,6 +72,7 @@ bool ImportApplier::save()
 {
     if (beforeSave)
         beforeSave();
+    const QScopedValueRollback saving(m_saving, true);
     try {
         m_batch->save();
     } catch (const quill::Error&) {
@@ -77,6 +90,15 @@ bool ImportApplier::save()
     m_batchTickets.clear();
     m_pending = 0;
     return true;
+}
+
+void ImportApplier::batchSavedElsewhere()
+{
+    m_batch->keep();
+    m_batch.emplace(m_context);
+    m_savedUndoCount = m_undoItems.size();
+    m_batchTickets.clear();
+    m_pending = 0;
 }
 
 QList<int> ImportApplier::takeTakenBack()

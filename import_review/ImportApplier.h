@@ -20,7 +20,9 @@ class Poem;
 // crash after the save still finds the texts from before). A failed save takes back the
 // writes of its batch and their undo items; the caller learns which writes through
 // takeTakenBack(). Each batch is one change scope of the context, opened when the batch
-// starts: the import sheet is window-modal, so nothing else changes poems meanwhile.
+// starts: the import sheet is window-modal, so nothing else changes poems meanwhile. A save of
+// the context by someone else (quitting during a run saves it) writes the pending batch: its
+// `beforeSave` runs first and the batch then counts as saved.
 // Main thread only.
 class ImportApplier {
 public:
@@ -57,6 +59,7 @@ public:
 
 private:
     bool save();
+    void batchSavedElsewhere();
 
     ManagedObjectContext& m_context;
     QHash<QUuid, Poem*> m_poemMap;
@@ -67,4 +70,7 @@ private:
     std::optional<ManagedObjectContext::ChangeScope> m_batch; // the current batch's changes
     QList<int> m_batchTickets;
     QList<int> m_takenBack;
+    bool m_saving = false;
+    QMetaObject::Connection m_willSave;
+    QMetaObject::Connection m_didSave;
 };

@@ -11,7 +11,7 @@
 #include "platform/RichTextDocument.h"
 #include "platform/UserDefaults.h"
 #include "support/RawConnection.h"
-#include "support/ShownText.h"
+#include "support/ReadAloud.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/AppPreferences.h"
 #include "import_review/ImportReportView.h"
-#include "support/ShownText.h"
+#include "support/ReadAloud.h"
 
 #include <QAbstractButton>
 #include <QDir>

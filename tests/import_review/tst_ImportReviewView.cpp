@@ -3,7 +3,7 @@
 #include "import_review/ProposalListModel.h"
 #include "import_review/ProposalRowDelegate.h"
 #include "import_review/ReviewTestArchive.h"
-#include "support/ShownText.h"
+#include "support/ReadAloud.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "reports/DuplicateCheckView.h"
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
-#include "support/ShownText.h"
+#include "support/ReadAloud.h"
 
 #include <QPushButton>
 #include <QScrollArea>

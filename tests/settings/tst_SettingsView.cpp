@@ -2,7 +2,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
-#include "support/ShownText.h"
+#include "support/ReadAloud.h"
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "settings/PrivacyInfoView.h"
