@@ -160,6 +160,7 @@ void ManagedObjectContext::load()
         m_objects.append(poem);
         m_byRow.insert(row, poem);
     });
+    ++m_changeCount;
 }
 
 QList<Poem*> ManagedObjectContext::fetch(const FetchRequest& request) const
@@ -185,6 +186,26 @@ int ManagedObjectContext::count(const FetchRequest& request) const
             ++n;
     }
     return request.fetchLimit > 0 ? std::min(n, request.fetchLimit) : n;
+}
+
+const ManagedObjectContext::ArchiveView& ManagedObjectContext::archiveView() const
+{
+    if (m_archiveViewChangeCount == m_changeCount)
+        return m_archiveView;
+    QList<Poem*> archive;
+    archive.reserve(m_objects.size());
+    int trash = 0;
+    for (Poem* poem : m_objects) {
+        if (poem->m_deleted)
+            continue;
+        if (poem->m_values.deletedAt)
+            ++trash;
+        else
+            archive.append(poem);
+    }
+    m_archiveView = {std::move(archive), trash};
+    m_archiveViewChangeCount = m_changeCount;
+    return m_archiveView;
 }
 
 Poem* ManagedObjectContext::insertNewPoem()
@@ -270,6 +291,7 @@ void ManagedObjectContext::save()
 
     // Throws with nothing written; the pending changes are untouched until here.
     const QList<qint64> rows = m_store.write(changes);
+    ++m_changeCount;
 
     const QUuid storeIdentifier = m_store.storeIdentifier();
     for (qsizetype i = 0; i < inserted.size(); ++i) {
@@ -300,6 +322,7 @@ void ManagedObjectContext::rollback()
 {
     if (!hasChanges())
         return;
+    ++m_changeCount;
     QList<Poem*> restored;
     for (Poem* poem : std::as_const(m_updated)) {
         poem->revertChanges();
@@ -315,8 +338,12 @@ void ManagedObjectContext::rollback()
     m_updated.clear();
     m_deleted.clear();
     resetScopes();
-    for (Poem* poem : std::as_const(restored))
+    for (Poem* poem : std::as_const(restored)) {
+        emit objectChanged(poem);
         emit poem->changed();
+    }
+    for (Poem* poem : leaving)
+        emit objectChanged(poem);
     objectDidChange();
 }
 
@@ -394,6 +421,7 @@ void ManagedObjectContext::objectWillChange(Poem* poem)
 
 void ManagedObjectContext::objectDidChange()
 {
+    ++m_changeCount;
     if (m_notificationPending)
         return;
     m_notificationPending = true;
@@ -438,6 +466,8 @@ void ManagedObjectContext::restoreState(Poem* poem, const PoemState& state)
 
 void ManagedObjectContext::recordBeforeChange(Poem* poem)
 {
+    ++m_changeCount;
+    emit objectChanged(poem);
     for (ChangeScope* scope : std::as_const(m_scopes)) {
         if (scope->m_seen.contains(poem))
             continue;
@@ -450,6 +480,8 @@ void ManagedObjectContext::recordBeforeChange(Poem* poem)
 
 void ManagedObjectContext::recordInsertion(Poem* poem)
 {
+    ++m_changeCount;
+    emit objectChanged(poem);
     for (ChangeScope* scope : std::as_const(m_scopes)) {
         scope->m_seen.insert(poem);
         scope->m_inserted.append(poem);
@@ -466,6 +498,7 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
 {
     if (!scope.hasChanges())
         return;
+    ++m_changeCount;
     // Membership of the pending lists is set right in one pass each at the end, so that
     // taking back a large batch stays linear.
     QSet<Poem*> leaving;
@@ -505,8 +538,12 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
     // What one scope took back, an enclosing one need not take back again; what it recorded
     // before still stands.
     scope.reset();
-    for (Poem* poem : std::as_const(restored))
+    for (Poem* poem : std::as_const(restored)) {
+        emit objectChanged(poem);
         emit poem->changed();
+    }
+    for (Poem* poem : std::as_const(leaving))
+        emit objectChanged(poem);
     objectDidChange();
 }
 

@@ -40,6 +40,15 @@ public:
     QList<Poem*> fetch(const FetchRequest& request) const;
     int count(const FetchRequest& request) const;
 
+    // The poems of the archive ("deletedAt == nil") in the order of fetch() without sort
+    // descriptors, and the number of poems in the trash, made in one pass and kept until
+    // anything in the context changes: asking again without a change costs nothing.
+    struct ArchiveView {
+        QList<Poem*> archive;
+        int trashCount = 0;
+    };
+    const ArchiveView& archiveView() const;
+
     // A new poem, inserted and pending: every attribute absent, the flags false, a temporary
     // object ID until the next save.
     Poem* insertNewPoem();
@@ -87,6 +96,9 @@ signals:
     // Poems were inserted, changed, deleted, saved or rolled back (coalesced).
     void objectsDidChange();
     void didSave();
+    // One poem is about to change or has changed: its values, whether it is pending
+    // deletion, or whether it is in the context. Emitted at once, for every poem.
+    void objectChanged(Poem* poem);
 
 private:
     friend class Poem;
@@ -121,6 +133,10 @@ private:
     };
     QList<Editor> m_editors;
     QList<ChangeScope*> m_scopes;
+    // Grows with every change; archiveView() is remade when it differs from the view's.
+    quint64 m_changeCount = 1;
+    mutable ArchiveView m_archiveView;
+    mutable quint64 m_archiveViewChangeCount = 0;
 };
 
 struct ManagedObjectContext::PoemState {

@@ -219,15 +219,10 @@ void LibraryController::setShowImportReview(bool shown)
 
 void LibraryController::reloadRows()
 {
-    QList<Poem*> active;
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        request.predicate = PoemPredicates::inArchive();
-        active = m_context.fetch(request); // ordered by the index: newest change first
-    } catch (const quill::Error&) {
-        return; // the list keeps what it shows
-    }
-    refreshTrashCount();
+    // The archive and the trash count in one pass, and none while nothing changed.
+    const ManagedObjectContext::ArchiveView& archiveView = m_context.archiveView();
+    m_trashCount = archiveView.trashCount;
+    const QList<Poem*> active = archiveView.archive;
 
     m_index->update(active);
     const PoemSearchIndex::Counts& archive = m_index->archiveCounts();
@@ -272,13 +267,7 @@ void LibraryController::reloadRows()
 
 void LibraryController::refreshTrashCount()
 {
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        request.predicate = PoemPredicates::inTrash();
-        m_trashCount = m_context.count(request);
-    } catch (const quill::Error&) {
-        m_trashCount = 0;
-    }
+    m_trashCount = m_context.archiveView().trashCount;
 }
 
 QList<Poem*> LibraryController::fetchAllPoems(bool includeDeleted) const
