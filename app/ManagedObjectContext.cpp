@@ -161,6 +161,7 @@ void ManagedObjectContext::load()
         m_byRow.insert(row, poem);
     });
     ++m_changeCount;
+    m_archiveViewStale = true;
 }
 
 QList<Poem*> ManagedObjectContext::fetch(const FetchRequest& request) const
@@ -188,23 +189,84 @@ int ManagedObjectContext::count(const FetchRequest& request) const
     return request.fetchLimit > 0 ? std::min(n, request.fetchLimit) : n;
 }
 
+ManagedObjectContext::Place ManagedObjectContext::placeOf(const Poem* poem) const
+{
+    if (poem->m_deleted || poem->m_context != this)
+        return Place::hidden;
+    return poem->m_values.deletedAt ? Place::trash : Place::archive;
+}
+
+void ManagedObjectContext::notePlaceMayChange(Poem* poem)
+{
+    if (m_archiveViewStale)
+        return;
+    if (m_placeMayChange.size() >= 4096) {
+        m_archiveViewStale = true;
+        m_placeMayChange.clear();
+        return;
+    }
+    m_placeMayChange.append(poem);
+}
+
 const ManagedObjectContext::ArchiveView& ManagedObjectContext::archiveView() const
 {
     if (m_archiveViewChangeCount == m_changeCount)
         return m_archiveView;
+    m_archiveViewChangeCount = m_changeCount;
+    if (!m_archiveViewStale) {
+        // Only the poems noted since: each leaves or joins the archive list where it stands.
+        QList<Poem*> leaving;
+        QList<Poem*> joining;
+        for (Poem* poem : std::as_const(m_placeMayChange)) {
+            const Place now = placeOf(poem);
+            const Place before = m_notInArchive.value(poem, Place::archive);
+            if (now == before)
+                continue;
+            m_archiveView.trashCount += (now == Place::trash ? 1 : 0) - (before == Place::trash ? 1 : 0);
+            if (now == Place::archive)
+                m_notInArchive.remove(poem);
+            else
+                m_notInArchive.insert(poem, now);
+            if (before == Place::archive)
+                leaving.append(poem);
+            if (now == Place::archive)
+                joining.append(poem);
+        }
+        m_placeMayChange.clear();
+        if (leaving.size() + joining.size() <= 16) {
+            QList<Poem*>& archive = m_archiveView.archive;
+            for (Poem* poem : std::as_const(leaving))
+                archive.removeOne(poem);
+            for (Poem* poem : std::as_const(joining)) {
+                // Both lists are in the order of the registered poems.
+                qsizetype at = 0;
+                for (const Poem* object : m_objects) {
+                    if (object == poem)
+                        break;
+                    if (at < archive.size() && archive[at] == object)
+                        ++at;
+                }
+                archive.insert(at, poem);
+            }
+            return m_archiveView;
+        }
+    }
     QList<Poem*> archive;
     archive.reserve(m_objects.size());
     int trash = 0;
+    m_notInArchive.clear();
     for (Poem* poem : m_objects) {
-        if (poem->m_deleted)
-            continue;
-        if (poem->m_values.deletedAt)
-            ++trash;
-        else
+        const Place place = placeOf(poem);
+        if (place == Place::archive) {
             archive.append(poem);
+            continue;
+        }
+        m_notInArchive.insert(poem, place);
+        trash += place == Place::trash ? 1 : 0;
     }
     m_archiveView = {std::move(archive), trash};
-    m_archiveViewChangeCount = m_changeCount;
+    m_archiveViewStale = false;
+    m_placeMayChange.clear();
     return m_archiveView;
 }
 
@@ -328,8 +390,12 @@ void ManagedObjectContext::rollback()
         poem->revertChanges();
         restored.append(poem);
     }
-    for (Poem* poem : std::as_const(m_deleted))
+    for (Poem* poem : std::as_const(m_deleted)) {
         poem->m_deleted = false;
+        notePlaceMayChange(poem);
+    }
+    for (Poem* poem : std::as_const(restored))
+        notePlaceMayChange(poem);
     const QList<Poem*> leaving = m_inserted;
     for (Poem* poem : leaving)
         leave(poem);
@@ -442,6 +508,8 @@ void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)
 {
     if (leaving.isEmpty())
         return;
+    ++m_changeCount;
+    m_archiveViewStale = true;
     const QSet<Poem*> gone(leaving.cbegin(), leaving.cend());
     m_objects.removeIf([&gone](Poem* poem) { return gone.contains(poem); });
 }
@@ -467,6 +535,7 @@ void ManagedObjectContext::restoreState(Poem* poem, const PoemState& state)
 void ManagedObjectContext::recordBeforeChange(Poem* poem)
 {
     ++m_changeCount;
+    notePlaceMayChange(poem);
     emit objectChanged(poem);
     for (ChangeScope* scope : std::as_const(m_scopes)) {
         if (scope->m_seen.contains(poem))
@@ -481,6 +550,9 @@ void ManagedObjectContext::recordBeforeChange(Poem* poem)
 void ManagedObjectContext::recordInsertion(Poem* poem)
 {
     ++m_changeCount;
+    if (!m_archiveViewStale)
+        m_notInArchive.insert(poem, Place::hidden); // not yet in the view
+    notePlaceMayChange(poem);
     emit objectChanged(poem);
     for (ChangeScope* scope : std::as_const(m_scopes)) {
         scope->m_seen.insert(poem);
@@ -517,6 +589,7 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
             poem->revertChanges();
             poem->m_deleted = false;
         }
+        notePlaceMayChange(poem);
         restored.append(poem);
     }
 

@@ -133,10 +133,18 @@ private:
     };
     QList<Editor> m_editors;
     QList<ChangeScope*> m_scopes;
-    // Grows with every change; archiveView() is remade when it differs from the view's.
+    // archiveView() is brought up to date when the change count differs from the view's: from
+    // the poems whose place may have changed since, or in a whole pass when the view is stale
+    // (the registered poems changed, or too many poems to go one by one).
+    enum class Place : quint8 { archive, trash, hidden };
+    Place placeOf(const Poem* poem) const;
+    void notePlaceMayChange(Poem* poem);
     quint64 m_changeCount = 1;
     mutable ArchiveView m_archiveView;
     mutable quint64 m_archiveViewChangeCount = 0;
+    mutable bool m_archiveViewStale = true;
+    mutable QList<Poem*> m_placeMayChange;
+    mutable QHash<const Poem*, Place> m_notInArchive; // the view's poems in the trash or hidden
 };
 
 struct ManagedObjectContext::PoemState {
