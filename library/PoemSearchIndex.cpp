@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUILL_SEARCH_SIMD 1
+#endif
+
 namespace {
 
 bool isBlank(const QString& text)
@@ -68,6 +73,71 @@ QString sortPrefix(const QString& text)
     if (text.at(length - 1).isHighSurrogate())
         --length;
     return text.left(length);
+}
+
+// The first occurrence of the needle (at least two bytes) in [from, end), or null. Candidates
+// are the places where the needle's first and last bytes both match, tested 16 or 32 places
+// at a time; no table is made per call, so calling it again after each hit costs nothing.
+#ifdef QUILL_SEARCH_SIMD
+const char* findSse2(const char* from, const char* end, const char* needle, size_t length)
+{
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[length - 1]);
+    const char* p = from;
+    for (; p + length - 1 + 16 <= end; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + length - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(p + bit + 1, needle + 1, length - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
+        }
+    }
+    const void* rest = memmem(p, size_t(end - p), needle, length);
+    return static_cast<const char*>(rest);
+}
+
+__attribute__((target("avx2"))) const char* findAvx2(const char* from, const char* end, const char* needle,
+                                                     size_t length)
+{
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[length - 1]);
+    const char* p = from;
+    for (; p + length - 1 + 32 <= end; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length - 1));
+        unsigned mask =
+            unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(p + bit + 1, needle + 1, length - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
+        }
+    }
+    return findSse2(p, end, needle, length);
+}
+#endif
+
+using Finder = const char* (*)(const char*, const char*, const char*, size_t);
+
+const char* findPortable(const char* from, const char* end, const char* needle, size_t length)
+{
+    return static_cast<const char*>(memmem(from, size_t(end - from), needle, length));
+}
+
+Finder finderFor(size_t length)
+{
+#ifdef QUILL_SEARCH_SIMD
+    if (length >= 2) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2 ? findAvx2 : findSse2;
+    }
+#endif
+    Q_UNUSED(length);
+    return findPortable;
 }
 
 } // namespace
@@ -134,6 +204,7 @@ void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t 
 {
     const char* base = bytes.constData();
     const qsizetype length = needle.size();
+    const Finder find = finderFor(size_t(length));
     size_t slot = first;
     while (slot < last) {
         // The next run of candidate slots is searched in one go.
@@ -149,10 +220,10 @@ void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t 
         auto entry = starts.begin() + qsizetype(slot);
         const auto stop = starts.begin() + qsizetype(runEnd) + 1;
         while (from < size) {
-            const void* found = memmem(base + from, size_t(size - from), needle.constData(), size_t(length));
+            const char* found = find(base + from, base + size, needle.constData(), size_t(length));
             if (!found)
                 break;
-            const qsizetype offset = static_cast<const char*>(found) - base;
+            const qsizetype offset = found - base;
             entry = std::upper_bound(entry, stop, offset) - 1;
             const qsizetype end = *(entry + 1) - 1; // the slot's zero byte
             if (offset + length > end) {

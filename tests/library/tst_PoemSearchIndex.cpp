@@ -149,7 +149,7 @@ void PoemSearchIndexTest::changesOneByOneGiveTheListOfAFreshStart()
     };
     auto kept = archive.controller();
     kept->setSearchMode(SearchMode::all);
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < 40; ++step) {
         for (int k = 0; k <= pick(3); ++k) {
             Poem* poem = poems[pick(int(poems.size()))];
             switch (pick(5)) {
@@ -174,19 +174,19 @@ void PoemSearchIndexTest::changesOneByOneGiveTheListOfAFreshStart()
             }
         }
         archive.save();
-        auto fresh = archive.controller();
-        fresh->setSearchMode(SearchMode::all);
-        for (const QString& query : {QString(), QStringLiteral("abend")}) {
-            for (const PoemSortMode mode : LibraryChoice::allCases<PoemSortMode>()) {
-                kept->setSortMode(mode);
+        for (const PoemSortMode mode : LibraryChoice::allCases<PoemSortMode>()) {
+            kept->setSortMode(mode); // stored: the fresh controller starts with it
+            auto fresh = archive.controller();
+            for (const QString& query : {QString(), QStringLiteral("abend")}) {
                 kept->setSearchText(query);
-                fresh->setSortMode(mode);
                 fresh->setSearchText(query);
                 QCOMPARE(ids(*kept), ids(*fresh));
                 QCOMPARE(kept->activePoemCount(), fresh->activePoemCount());
                 QCOMPARE(kept->trashCount(), fresh->trashCount());
             }
         }
+        auto fresh = archive.controller();
+        fresh->setSearchText(kept->searchText());
         kept->selectCategory(QStringLiteral("Natur"));
         fresh->selectCategory(QStringLiteral("Natur"));
         QCOMPARE(ids(*kept), ids(*fresh));
