@@ -473,7 +473,7 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> l
         m_facts[i] = {e.categoryId, quint8(kLive | (e.hasText ? kHasText : 0) | (e.isPublished ? kPublished : 0)
                                            | (e.inPodcast ? kPodcast : 0))};
         m_updated[i] = newestFirstOrder(e.updatedAt);
-        m_sequence[i] = quint32(i);
+        m_sequence[i] = quint64(i) << 32;
     }
     m_snapshotPoems = poems;
     m_snapshotEntries = std::move(list);
@@ -544,17 +544,18 @@ PoemSearchIndex::Blocks& PoemSearchIndex::blocks()
 bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
 {
     // Which poems left and which arrived: both lists are in the store's order, so one walk
-    // over them finds the differences, looking up only the poems that differ.
-    // Arriving entries with their place in the store's order (set anew below when the
-    // membership changed).
-    std::vector<std::pair<Entry*, quint32>> arrived;
+    // over them finds the differences, looking up only the poems that differ. Arriving
+    // entries come with their place in the store's order.
+    std::vector<std::pair<Entry*, quint64>> arrived;
     bool membershipChanged = false;
+    bool renumber = false;
     QList<Entry*> list;
     if (poems == m_snapshotPoems) {
         list = m_snapshotEntries;
     } else {
         membershipChanged = true;
         list.reserve(poems.size());
+        std::vector<qsizetype> joined; // positions in list
         qsizetype i = 0;
         qsizetype j = 0;
         const qsizetype oldSize = m_snapshotPoems.size();
@@ -568,18 +569,36 @@ bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
             if (j < poems.size()) {
                 Entry& entry = entryFor(poems[j]);
                 if (entry.slot == noSlot) {
-                    arrived.emplace_back(&entry, 0);
+                    joined.push_back(list.size());
                     list.append(&entry);
                     ++j;
                     continue;
                 }
             }
+            if (i >= oldSize)
+                return false; // a poem twice in the list: not the store's order
             // The old poem at i is not where the new list goes on: it left.
             if (m_snapshotEntries[i]->slot != noSlot)
                 removeSlot(*m_snapshotEntries[i]);
             ++i;
-            if (arrived.size() + m_staleSlots > m_slots.size() / 8 + 64)
+            if (joined.size() + m_staleSlots > m_slots.size() / 8 + 64)
                 return false;
+        }
+        // Each run of arriving entries is spread between the places of its neighbours; the
+        // places are renumbered when there is no room between them.
+        for (size_t r = 0; r < joined.size();) {
+            size_t runEnd = r + 1;
+            while (runEnd < joined.size() && joined[runEnd] == joined[runEnd - 1] + 1)
+                ++runEnd;
+            const qsizetype first = joined[r];
+            const qsizetype after = joined[runEnd - 1] + 1;
+            const quint64 before = first > 0 ? m_sequence[list[first - 1]->slot] : 0;
+            const quint64 next = after < list.size() ? m_sequence[list[after]->slot] : before + (quint64(1) << 33);
+            const quint64 step = (next - before) / quint64(runEnd - r + 1);
+            renumber = renumber || step == 0;
+            for (size_t k = r; k < runEnd; ++k)
+                arrived.emplace_back(list[joined[k]], before + step * quint64(k - r + 1));
+            r = runEnd;
         }
     }
     // Changed poems still in the list move to new slots.
@@ -594,7 +613,7 @@ bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
     if (arrived.size() + m_staleSlots > m_slots.size() / 8 + 64)
         return false;
 
-    // Live slots leave the orders they were in.
+    // Stale slots leave the orders they were in.
     const auto stale = [this](quint32 slot) { return !(m_facts[slot].flags & kLive); };
     std::erase_if(m_newestFirst, stale);
     for (int mode = 0; mode < 5; ++mode) {
@@ -608,9 +627,11 @@ bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
             refresh(*entry);
         added.push_back(addSlot(*entry, sequence));
     }
-    if (membershipChanged) {
+    if (renumber) {
         for (qsizetype k = 0; k < list.size(); ++k)
-            m_sequence[list[k]->slot] = quint32(k);
+            m_sequence[list[k]->slot] = quint64(k) << 32;
+    }
+    if (membershipChanged) {
         m_snapshotPoems = poems;
         m_snapshotEntries = std::move(list);
     }
@@ -643,7 +664,7 @@ bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
     return true;
 }
 
-quint32 PoemSearchIndex::addSlot(Entry& entry, quint32 sequence)
+quint32 PoemSearchIndex::addSlot(Entry& entry, quint64 sequence)
 {
     Blocks& b = blocks();
     const PoemValues& v = entry.poem->values();
@@ -829,7 +850,7 @@ void PoemSearchIndex::reSort(QList<Entry*>& list, PoemSortMode mode)
     std::sort(records.begin(), records.end());
     const QList<Entry*> before = list;
     for (size_t k = 0; k < records.size(); ++k)
-        list[qsizetype(k)] = before[records[k].sequence];
+        list[qsizetype(k)] = before[qsizetype(records[k].sequence)];
 }
 
 // --- Rows -----------------------------------------------------------------------------

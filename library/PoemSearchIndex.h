@@ -173,7 +173,7 @@ private:
         quint64 b = 0;
         quint64 c = 0;
         quint64 updated = 0;
-        quint32 sequence = 0;
+        quint64 sequence = 0;
         bool operator<(const SortRecord& o) const;
     };
 
@@ -192,7 +192,7 @@ private:
     void rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> entries);
     // Updates the snapshot slot by slot; false when a rebuild is the better way.
     bool updateSlots(const QList<Poem*>& poems);
-    quint32 addSlot(Entry& entry, quint32 sequence);
+    quint32 addSlot(Entry& entry, quint64 sequence);
     void removeSlot(Entry& entry);
     void recount();
     // The search blocks, once the workers folding them are done.
@@ -221,7 +221,7 @@ private:
     std::vector<Entry*> m_slots;
     std::vector<Facts> m_facts;
     std::vector<quint64> m_updated; // the update times as ascending numbers
-    std::vector<quint32> m_sequence;
+    std::vector<quint64> m_sequence; // places in the store's order, with room between them
     size_t m_staleSlots = 0;
     std::vector<quint32> m_newestFirst; // live slots
     std::vector<Counts> m_countsById;
