@@ -9,6 +9,8 @@
 #include "platform/LocalizedCompare.h"
 
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstring>
@@ -95,8 +97,12 @@ const char* findSse2(const char* from, const char* end, const char* needle, size
             mask &= mask - 1;
         }
     }
-    const void* rest = memmem(p, size_t(end - p), needle, length);
-    return static_cast<const char*>(rest);
+    // The last few places one by one.
+    for (; p + length <= end; ++p) {
+        if (*p == needle[0] && std::memcmp(p + 1, needle + 1, length - 1) == 0)
+            return p;
+    }
+    return nullptr;
 }
 
 __attribute__((target("avx2"))) const char* findAvx2(const char* from, const char* end, const char* needle,
@@ -175,28 +181,46 @@ void PoemSearchIndex::SearchBlock::search(const QByteArray& needle, std::vector<
     if (needle.isEmpty() || starts.size() < 2)
         return;
     const size_t slotCount = starts.size() - 1;
-    constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
-    const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-    const size_t parts = size_t(std::clamp<qsizetype>(bytes.size() / kPartBytes, 1, threads));
-    // Parts end at slot boundaries; each sets the states of its own slotCount only.
-    std::vector<std::future<void>> jobs;
-    size_t first = 0;
-    for (size_t p = 0; p < parts; ++p) {
-        size_t last = slotCount;
-        if (p + 1 < parts) {
-            const qsizetype target = bytes.size() * qsizetype(p + 1) / qsizetype(parts);
-            last = std::max(first, size_t(std::upper_bound(starts.begin(), starts.end() - 1, target) - starts.begin()));
-            last = std::min(last, slotCount);
-            jobs.push_back(std::async(std::launch::async, [this, &needle, &states, first, last] {
-                searchRange(needle, first, last, states);
-            }));
-        } else {
-            searchRange(needle, first, last, states);
-        }
-        first = last;
+    // Only the candidates' bytes are read: they decide how many parts are worth a thread.
+    qsizetype candidateBytes = 0;
+    for (size_t i = 0; i < slotCount; ++i) {
+        if (states[i] == kCandidate)
+            candidateBytes += starts[i + 1] - starts[i];
     }
-    for (auto& job : jobs)
-        job.get();
+    constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // lives as long as the program: searches run on its threads
+        p->setMaxThreadCount(3);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    const size_t parts = size_t(std::clamp<qsizetype>(candidateBytes / kPartBytes, 1, pool->maxThreadCount() + 1));
+    if (parts == 1) {
+        searchRange(needle, 0, slotCount, states);
+        return;
+    }
+    // Parts of about equal candidate bytes end at slot boundaries; each sets the states of
+    // its own slots only.
+    std::vector<std::pair<size_t, size_t>> ranges;
+    size_t first = 0;
+    qsizetype sum = 0;
+    for (size_t i = 0; i < slotCount && ranges.size() + 1 < parts; ++i) {
+        if (states[i] == kCandidate)
+            sum += starts[i + 1] - starts[i];
+        if (sum >= candidateBytes * qsizetype(ranges.size() + 1) / qsizetype(parts)) {
+            ranges.emplace_back(first, i + 1);
+            first = i + 1;
+        }
+    }
+    QList<QFuture<void>> jobs;
+    for (const auto& [from, to] : ranges) {
+        jobs.append(QtConcurrent::run(pool, [this, &needle, &states, from = from, to = to] {
+            searchRange(needle, from, to, states);
+        }));
+    }
+    searchRange(needle, first, slotCount, states);
+    for (QFuture<void>& job : jobs)
+        job.waitForFinished();
 }
 
 void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t first, size_t last,
