@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -249,7 +250,16 @@ void LibraryController::reloadRows()
     m_scopedPublishedCount = scoped.published;
     m_scopedPodcastCount = scoped.podcast;
 
-    const QList<Entry*> shown = m_index->filterAndOrder(filter, m_sortMode);
+    // At start the newest-change order may stand in for one still being prepared.
+    PoemSortMode order = m_sortMode;
+    if (m_allowsProvisionalOrder && !m_index->orderIsReady(m_sortMode))
+        order = PoemSortMode::updated;
+    m_allowsProvisionalOrder = false;
+    const bool provisional = order != m_sortMode;
+    if (provisional && !m_showsProvisionalOrder)
+        QTimer::singleShot(20, this, &LibraryController::finishProvisionalOrder);
+    m_showsProvisionalOrder = provisional;
+    const QList<Entry*> shown = m_index->filterAndOrder(filter, order);
 
     PoemSearchIndex::RowTexts texts;
     texts.unknownDate = L10n::localized(QStringLiteral("unbekannt"));
@@ -509,11 +519,23 @@ void LibraryController::trashRowPoem(const ObjectID& objectID)
 
 void LibraryController::loadInitialState()
 {
+    m_allowsProvisionalOrder = true;
     reloadRows();
     refreshImportUndoFlag();
     refreshImportReportFlag();
     refreshTrashCount();
     refreshViews();
+}
+
+void LibraryController::finishProvisionalOrder()
+{
+    if (!m_showsProvisionalOrder)
+        return; // a reload since has shown the chosen order
+    if (!m_index->orderIsReady(m_sortMode)) {
+        QTimer::singleShot(20, this, &LibraryController::finishProvisionalOrder);
+        return;
+    }
+    reloadRows();
 }
 
 void LibraryController::refreshImportUndoFlag()

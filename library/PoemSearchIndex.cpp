@@ -297,9 +297,16 @@ void PoemSearchIndex::watch(QObject* context)
         }
         m_changed.clear();
         m_watched.removeOne(context);
-        m_snapshotPoems.clear(); // never compare against a list naming a destroyed poem
+        // Never compare against a list naming a destroyed poem; the next update rebuilds.
+        m_snapshotPoems.clear();
         m_snapshotEntries.clear();
         m_slots.clear();
+        m_facts.clear();
+        m_updated.clear();
+        m_sequence.clear();
+        m_newestFirst.clear();
+        for (bool& valid : m_ordersValid)
+            valid = false;
     });
 }
 
@@ -406,6 +413,15 @@ void PoemSearchIndex::prepareOrderKeys()
         }));
     }
     m_pendingOrderKeys = std::move(missing);
+}
+
+bool PoemSearchIndex::orderIsReady(PoemSortMode mode) const
+{
+    if (mode == PoemSortMode::updated || m_ordersValid[int(mode)])
+        return true;
+    return std::all_of(m_pendingJobs.cbegin(), m_pendingJobs.cend(), [](const auto& job) {
+        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
 }
 
 void PoemSearchIndex::takeOrderKeys()

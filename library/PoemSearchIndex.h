@@ -134,6 +134,8 @@ public:
     // Starts making the collation keys of the sort strings met since the last call on worker
     // threads; the next order that needs them takes them over (or waits for them).
     void prepareOrderKeys();
+    // Whether filterAndOrder() can give the mode's order without waiting for worker threads.
+    bool orderIsReady(PoemSortMode mode) const;
 
     static Filter makeFilter(const QString& searchText, SearchMode mode,
                              const std::optional<QString>& category, SidebarScope scope);

@@ -85,6 +85,15 @@ void PoemSearchIndexTest::titleOrderOfManyPoems()
     library->setSearchText(QStringLiteral("dicht 5"));
     QCOMPARE(rowTitles(*library).first(), QStringLiteral("Gedicht 5"));
     QCOMPARE(rowTitles(*library).last(), QStringLiteral("Gedicht 599"));
+
+    // A window coming on screen with the title order chosen shows every poem at once and the
+    // title order as soon as it is made (newest change first until then).
+    auto starting = archive.controller();
+    QCOMPARE(starting->sortMode(), PoemSortMode::title);
+    starting->loadInitialState();
+    QCOMPARE(starting->rows().size(), expected.size());
+    QTRY_VERIFY(!starting->showsProvisionalOrder());
+    QCOMPARE(rowTitles(*starting), expected);
 }
 
 void PoemSearchIndexTest::poemLeavingAndReturningIsFound()
