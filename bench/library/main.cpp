@@ -361,6 +361,8 @@ struct StartFigures {
     // After a first search, once everything derived in the background is made.
     double searchedResidentMb = 0;
     double searchedPeakMb = 0;
+    // When the chosen order replaced a provisional newest-first list (0: shown at once).
+    double chosenOrderMs = 0;
 };
 
 // Opens the archive, makes the first list and paints it: what a start does before the window
@@ -371,7 +373,7 @@ StartFigures startOnce(const QString& storePath, const std::function<void(Librar
     timer.start();
     PersistenceController persistence(storePath);
     LibraryController library(persistence.container().viewContext());
-    library.reloadRows();
+    library.loadInitialState();
     QListView view;
     view.resize(420, 900);
     view.setSpacing(6);
@@ -389,6 +391,14 @@ StartFigures startOnce(const QString& storePath, const std::function<void(Librar
     figures.firstListMs = timer.nsecsElapsed() / 1e6;
     figures.residentMb = processMegabytes("VmRSS:");
     figures.peakMb = processMegabytes("VmHWM:");
+    if (library.showsProvisionalOrder()) {
+        // The chosen order follows once it is made.
+        while (library.showsProvisionalOrder())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        model.setRows(library.rows());
+        view.render(&frame);
+        figures.chosenOrderMs = timer.nsecsElapsed() / 1e6;
+    }
     if (after) {
         after(library, view);
     } else {
@@ -456,8 +466,29 @@ int main(int argc, char* argv[])
     std::printf("start to the first painted list: median %.0f ms of 3 (goal < 1000 ms)\n", starts[1]);
     std::printf("memory after the first start: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n", first.residentMb,
                 first.peakMb);
-    std::printf("memory after its first search: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n\n",
+    std::printf("memory after its first search: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n",
                 first.searchedResidentMb, first.searchedPeakMb);
+    {
+        // The same start with the title order chosen in the last session.
+        {
+            PersistenceController persistence(storePath);
+            LibraryController(persistence.container().viewContext()).setSortMode(SortMode::title);
+        }
+        std::vector<double> listed;
+        std::vector<double> ordered;
+        for (int i = 0; i < 3; ++i) {
+            const StartFigures f = startOnce(storePath);
+            listed.push_back(f.firstListMs);
+            ordered.push_back(f.chosenOrderMs > 0 ? f.chosenOrderMs : f.firstListMs);
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(ordered.begin(), ordered.end());
+        std::printf("with the title order chosen: first painted list %.0f ms, in the title order %.0f ms "
+                    "(medians of 3)\n\n",
+                    listed[1], ordered[1]);
+        PersistenceController persistence(storePath);
+        LibraryController(persistence.container().viewContext()).setSortMode(SortMode::updated);
+    }
 
     PersistenceController persistence(storePath);
     ManagedObjectContext& context = persistence.container().viewContext();
