@@ -229,16 +229,23 @@ void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t 
     const char* base = bytes.constData();
     const qsizetype length = needle.size();
     const Finder find = finderFor(size_t(length));
-    size_t slot = first;
+    const auto nextCandidate = [&](size_t from) {
+        while (from < last && states[from] != kCandidate)
+            ++from;
+        return from;
+    };
+    size_t slot = nextCandidate(first);
     while (slot < last) {
-        // The next run of candidate slots is searched in one go.
-        while (slot < last && states[slot] != kCandidate)
-            ++slot;
-        if (slot == last)
-            break;
+        // The next run of candidate slots is searched in one go, while the start of the run
+        // after it is fetched into the cache.
         size_t runEnd = slot + 1;
         while (runEnd < last && states[runEnd] == kCandidate)
             ++runEnd;
+        const size_t nextRun = nextCandidate(runEnd);
+        if (nextRun < last) {
+            for (qsizetype at = starts[nextRun]; at < std::min(starts[nextRun + 1], starts[nextRun] + 512); at += 64)
+                __builtin_prefetch(base + at);
+        }
         qsizetype from = starts[slot];
         const qsizetype size = starts[runEnd];
         auto entry = starts.begin() + qsizetype(slot);
@@ -257,7 +264,7 @@ void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t 
             states[size_t(entry - starts.begin())] = kHit;
             from = end + 1;
         }
-        slot = runEnd;
+        slot = nextRun;
     }
 }
 
