@@ -160,6 +160,8 @@ void ManagedObjectContext::load()
         m_objects.append(poem);
         m_byRow.insert(row, poem);
     });
+    ++m_changeCount;
+    m_archiveViewStale = true;
 }
 
 QList<Poem*> ManagedObjectContext::fetch(const FetchRequest& request) const
@@ -185,6 +187,87 @@ int ManagedObjectContext::count(const FetchRequest& request) const
             ++n;
     }
     return request.fetchLimit > 0 ? std::min(n, request.fetchLimit) : n;
+}
+
+ManagedObjectContext::Place ManagedObjectContext::placeOf(const Poem* poem) const
+{
+    if (poem->m_deleted || poem->m_context != this)
+        return Place::hidden;
+    return poem->m_values.deletedAt ? Place::trash : Place::archive;
+}
+
+void ManagedObjectContext::notePlaceMayChange(Poem* poem)
+{
+    if (m_archiveViewStale)
+        return;
+    if (m_placeMayChange.size() >= 4096) {
+        m_archiveViewStale = true;
+        m_placeMayChange.clear();
+        return;
+    }
+    m_placeMayChange.append(poem);
+}
+
+const ManagedObjectContext::ArchiveView& ManagedObjectContext::archiveView() const
+{
+    if (m_archiveViewChangeCount == m_changeCount)
+        return m_archiveView;
+    m_archiveViewChangeCount = m_changeCount;
+    if (!m_archiveViewStale) {
+        // Only the poems noted since: each leaves or joins the archive list where it stands.
+        QList<Poem*> leaving;
+        QList<Poem*> joining;
+        for (Poem* poem : std::as_const(m_placeMayChange)) {
+            const Place now = placeOf(poem);
+            const Place before = m_notInArchive.value(poem, Place::archive);
+            if (now == before)
+                continue;
+            m_archiveView.trashCount += (now == Place::trash ? 1 : 0) - (before == Place::trash ? 1 : 0);
+            if (now == Place::archive)
+                m_notInArchive.remove(poem);
+            else
+                m_notInArchive.insert(poem, now);
+            if (before == Place::archive)
+                leaving.append(poem);
+            if (now == Place::archive)
+                joining.append(poem);
+        }
+        m_placeMayChange.clear();
+        if (leaving.size() + joining.size() <= 16) {
+            QList<Poem*>& archive = m_archiveView.archive;
+            for (Poem* poem : std::as_const(leaving))
+                archive.removeOne(poem);
+            for (Poem* poem : std::as_const(joining)) {
+                // Both lists are in the order of the registered poems.
+                qsizetype at = 0;
+                for (const Poem* object : m_objects) {
+                    if (object == poem)
+                        break;
+                    if (at < archive.size() && archive[at] == object)
+                        ++at;
+                }
+                archive.insert(at, poem);
+            }
+            return m_archiveView;
+        }
+    }
+    QList<Poem*> archive;
+    archive.reserve(m_objects.size());
+    int trash = 0;
+    m_notInArchive.clear();
+    for (Poem* poem : m_objects) {
+        const Place place = placeOf(poem);
+        if (place == Place::archive) {
+            archive.append(poem);
+            continue;
+        }
+        m_notInArchive.insert(poem, place);
+        trash += place == Place::trash ? 1 : 0;
+    }
+    m_archiveView = {std::move(archive), trash};
+    m_archiveViewStale = false;
+    m_placeMayChange.clear();
+    return m_archiveView;
 }
 
 Poem* ManagedObjectContext::insertNewPoem()
@@ -271,6 +354,7 @@ void ManagedObjectContext::save()
 
     // Throws with nothing written; the pending changes are untouched until here.
     const QList<qint64> rows = m_store.write(changes);
+    ++m_changeCount;
 
     const QUuid storeIdentifier = m_store.storeIdentifier();
     for (qsizetype i = 0; i < inserted.size(); ++i) {
@@ -301,13 +385,18 @@ void ManagedObjectContext::rollback()
 {
     if (!hasChanges())
         return;
+    ++m_changeCount;
     QList<Poem*> restored;
     for (Poem* poem : std::as_const(m_updated)) {
         poem->revertChanges();
         restored.append(poem);
     }
-    for (Poem* poem : std::as_const(m_deleted))
+    for (Poem* poem : std::as_const(m_deleted)) {
         poem->m_deleted = false;
+        notePlaceMayChange(poem);
+    }
+    for (Poem* poem : std::as_const(restored))
+        notePlaceMayChange(poem);
     const QList<Poem*> leaving = m_inserted;
     for (Poem* poem : leaving)
         leave(poem);
@@ -316,8 +405,12 @@ void ManagedObjectContext::rollback()
     m_updated.clear();
     m_deleted.clear();
     resetScopes();
-    for (Poem* poem : std::as_const(restored))
+    for (Poem* poem : std::as_const(restored)) {
+        emit objectChanged(poem);
         emit poem->changed();
+    }
+    for (Poem* poem : leaving)
+        emit objectChanged(poem);
     objectDidChange();
 }
 
@@ -395,6 +488,7 @@ void ManagedObjectContext::objectWillChange(Poem* poem)
 
 void ManagedObjectContext::objectDidChange()
 {
+    ++m_changeCount;
     if (m_notificationPending)
         return;
     m_notificationPending = true;
@@ -415,6 +509,8 @@ void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)
 {
     if (leaving.isEmpty())
         return;
+    ++m_changeCount;
+    m_archiveViewStale = true;
     const QSet<Poem*> gone(leaving.cbegin(), leaving.cend());
     m_objects.removeIf([&gone](Poem* poem) { return gone.contains(poem); });
 }
@@ -439,6 +535,9 @@ void ManagedObjectContext::restoreState(Poem* poem, const PoemState& state)
 
 void ManagedObjectContext::recordBeforeChange(Poem* poem)
 {
+    ++m_changeCount;
+    notePlaceMayChange(poem);
+    emit objectChanged(poem);
     for (ChangeScope* scope : std::as_const(m_scopes)) {
         if (scope->m_seen.contains(poem))
             continue;
@@ -451,6 +550,11 @@ void ManagedObjectContext::recordBeforeChange(Poem* poem)
 
 void ManagedObjectContext::recordInsertion(Poem* poem)
 {
+    ++m_changeCount;
+    if (!m_archiveViewStale)
+        m_notInArchive.insert(poem, Place::hidden); // not yet in the view
+    notePlaceMayChange(poem);
+    emit objectChanged(poem);
     for (ChangeScope* scope : std::as_const(m_scopes)) {
         scope->m_seen.insert(poem);
         scope->m_inserted.append(poem);
@@ -467,6 +571,7 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
 {
     if (!scope.hasChanges())
         return;
+    ++m_changeCount;
     // Membership of the pending lists is set right in one pass each at the end, so that
     // taking back a large batch stays linear.
     QSet<Poem*> leaving;
@@ -485,6 +590,7 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
             poem->revertChanges();
             poem->m_deleted = false;
         }
+        notePlaceMayChange(poem);
         restored.append(poem);
     }
 
@@ -506,8 +612,12 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
     // What one scope took back, an enclosing one need not take back again; what it recorded
     // before still stands.
     scope.reset();
-    for (Poem* poem : std::as_const(restored))
+    for (Poem* poem : std::as_const(restored)) {
+        emit objectChanged(poem);
         emit poem->changed();
+    }
+    for (Poem* poem : std::as_const(leaving))
+        emit objectChanged(poem);
     objectDidChange();
 }
 

@@ -40,6 +40,15 @@ public:
     QList<Poem*> fetch(const FetchRequest& request) const;
     int count(const FetchRequest& request) const;
 
+    // The poems of the archive ("deletedAt == nil") in the order of fetch() without sort
+    // descriptors, and the number of poems in the trash, made in one pass and kept until
+    // anything in the context changes: asking again without a change costs nothing.
+    struct ArchiveView {
+        QList<Poem*> archive;
+        int trashCount = 0;
+    };
+    const ArchiveView& archiveView() const;
+
     // A new poem, inserted and pending: every attribute absent, the flags false, a temporary
     // object ID until the next save.
     Poem* insertNewPoem();
@@ -89,6 +98,9 @@ signals:
     // A save with changes is about to write them (whoever asked for it); then it succeeded.
     void willSave();
     void didSave();
+    // One poem is about to change or has changed: its values, whether it is pending
+    // deletion, or whether it is in the context. Emitted at once, for every poem.
+    void objectChanged(Poem* poem);
 
 private:
     friend class Poem;
@@ -123,6 +135,18 @@ private:
     };
     QList<Editor> m_editors;
     QList<ChangeScope*> m_scopes;
+    // archiveView() is brought up to date when the change count differs from the view's: from
+    // the poems whose place may have changed since, or in a whole pass when the view is stale
+    // (the registered poems changed, or too many poems to go one by one).
+    enum class Place : quint8 { archive, trash, hidden };
+    Place placeOf(const Poem* poem) const;
+    void notePlaceMayChange(Poem* poem);
+    quint64 m_changeCount = 1;
+    mutable ArchiveView m_archiveView;
+    mutable quint64 m_archiveViewChangeCount = 0;
+    mutable bool m_archiveViewStale = true;
+    mutable QList<Poem*> m_placeMayChange;
+    mutable QHash<const Poem*, Place> m_notInArchive; // the view's poems in the trash or hidden
 };
 
 struct ManagedObjectContext::PoemState {

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -219,15 +220,10 @@ void LibraryController::setShowImportReview(bool shown)
 
 void LibraryController::reloadRows()
 {
-    QList<Poem*> active;
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        request.predicate = PoemPredicates::inArchive();
-        active = m_context.fetch(request); // ordered by the index: newest change first
-    } catch (const quill::Error&) {
-        return; // the list keeps what it shows
-    }
-    refreshTrashCount();
+    // The archive and the trash count in one pass, and none while nothing changed.
+    const ManagedObjectContext::ArchiveView& archiveView = m_context.archiveView();
+    m_trashCount = archiveView.trashCount;
+    const QList<Poem*> active = archiveView.archive;
 
     m_index->update(active);
     const PoemSearchIndex::Counts& archive = m_index->archiveCounts();
@@ -254,7 +250,16 @@ void LibraryController::reloadRows()
     m_scopedPublishedCount = scoped.published;
     m_scopedPodcastCount = scoped.podcast;
 
-    const QList<Entry*> shown = m_index->filterAndOrder(filter, m_sortMode);
+    // At start the newest-change order may stand in for one still being prepared.
+    PoemSortMode order = m_sortMode;
+    if (m_allowsProvisionalOrder && !m_index->orderIsReady(m_sortMode))
+        order = PoemSortMode::updated;
+    m_allowsProvisionalOrder = false;
+    const bool provisional = order != m_sortMode;
+    if (provisional && !m_showsProvisionalOrder)
+        QTimer::singleShot(20, this, &LibraryController::finishProvisionalOrder);
+    m_showsProvisionalOrder = provisional;
+    const QList<Entry*> shown = m_index->filterAndOrder(filter, order);
 
     PoemSearchIndex::RowTexts texts;
     texts.unknownDate = L10n::localized(QStringLiteral("unbekannt"));
@@ -272,13 +277,7 @@ void LibraryController::reloadRows()
 
 void LibraryController::refreshTrashCount()
 {
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        request.predicate = PoemPredicates::inTrash();
-        m_trashCount = m_context.count(request);
-    } catch (const quill::Error&) {
-        m_trashCount = 0;
-    }
+    m_trashCount = m_context.archiveView().trashCount;
 }
 
 QList<Poem*> LibraryController::fetchAllPoems(bool includeDeleted) const
@@ -520,11 +519,23 @@ void LibraryController::trashRowPoem(const ObjectID& objectID)
 
 void LibraryController::loadInitialState()
 {
+    m_allowsProvisionalOrder = true;
     reloadRows();
     refreshImportUndoFlag();
     refreshImportReportFlag();
     refreshTrashCount();
     refreshViews();
+}
+
+void LibraryController::finishProvisionalOrder()
+{
+    if (!m_showsProvisionalOrder)
+        return; // a reload since has shown the chosen order
+    if (!m_index->orderIsReady(m_sortMode)) {
+        QTimer::singleShot(20, this, &LibraryController::finishProvisionalOrder);
+        return;
+    }
+    reloadRows();
 }
 
 void LibraryController::refreshImportUndoFlag()

@@ -138,8 +138,13 @@ public:
     void restoreDidFinish();
 
     // --- Start-up -----------------------------------------------------------------------
-    // The first load when the window comes on screen: rows, import flags, trash count.
+    // The first load when the window comes on screen: rows, import flags, trash count. While
+    // the chosen order is still being prepared on worker threads, the rows come newest change
+    // first and are reloaded in the chosen order as soon as it is ready.
     void loadInitialState();
+    // Whether the rows show the newest-change order in place of the chosen one until it is
+    // ready (only after loadInitialState()).
+    bool showsProvisionalOrder() const { return m_showsProvisionalOrder; }
     // Re-reads whether a non-empty import-undo record and a readable import report exist.
     void refreshImportUndoFlag();
     void refreshImportReportFlag();
@@ -155,11 +160,14 @@ private:
     void persistSortMode();
     void refreshViews() { emit stateChanged(); }
     Poem* loadRowPoem(const ObjectID& objectID);
+    void finishProvisionalOrder();
 
     ManagedObjectContext& m_context;
     std::unique_ptr<PoemSearchIndex> m_index;
     std::unique_ptr<MediumDateFormatter> m_dateFormatter;
     quint64 m_rowsRevision = 0;
+    bool m_allowsProvisionalOrder = false;
+    bool m_showsProvisionalOrder = false;
 
     PoemRowList m_rows;
     QList<CategoryFilter> m_categoryFilters;

@@ -21,10 +21,12 @@ class Poem;
 
 // What the library list needs of each poem, derived once and kept until the poem changes:
 // the folded search keys, the facts the counts and filters test, the collation order of its
-// sorted strings and its row. From the poems of the archive it keeps a snapshot (newest change
-// first) whose search keys lie in one contiguous block per field, so that a keystroke filters
-// and orders 20,000 poems without touching a poem or a stored string again. The snapshot is
-// rebuilt only when a poem changed or the archive's poems differ.
+// sorted strings and its row. The poems of the archive form a snapshot: each has a slot, and
+// the search keys of all slots lie back to back in one block per field, so that a keystroke
+// filters and orders 100,000 poems without touching a poem or a stored string again. A poem
+// that changes, arrives or leaves updates only its own slot and its place in the orders; the
+// blocks are built anew only when many slots have gone stale. The first blocks are folded on
+// worker threads while the first list shows; a search waits for them.
 class PoemSearchIndex {
 public:
     // A string of the sort orders with its place in the localised standard order. The collation
@@ -37,19 +39,13 @@ public:
         quint32 rank = 0; // equal strings (by the comparison) share a rank
     };
     static constexpr qsizetype sortPrefixLength = 1024;
+    static constexpr quint32 noSlot = ~quint32(0);
 
     struct Entry {
         Poem* poem = nullptr;
-        bool dirty = true;
-
-        // Search keys (SearchFolding); empty for an absent attribute. Once in a snapshot they
-        // are views into its search blocks (keysInBlocks), so that each key is held once.
-        bool keysInBlocks = false;
-        quint64 snapshot = 0; // the last snapshot the entry was part of
-        QByteArray foldedTitle;
-        QByteArray foldedTitleNormalized;
-        QByteArray foldedText;
-        QByteArray foldedCategory;
+        bool dirty = true;   // the values below are out of date
+        bool changed = false; // listed as changed since the last update()
+        quint32 slot = noSlot; // the entry's slot while it is in the snapshot
 
         bool hasText = false;
         bool isPublished = false;
@@ -108,10 +104,10 @@ public:
     PoemSearchIndex(const PoemSearchIndex&) = delete;
     PoemSearchIndex& operator=(const PoemSearchIndex&) = delete;
 
-    // Takes the archive's poems (in the store's order) as the current snapshot.
+    // Takes the archive's poems as the current snapshot. They come in the store's order, in
+    // which a poem keeps its place relative to the others from one call to the next (new
+    // poems anywhere); ties of the newest-change order follow it.
     void update(const QList<Poem*>& poems);
-    // The snapshot's entries, newest change first.
-    const QList<Entry*>& newestFirst() const { return m_newestFirst; }
     const Counts& archiveCounts() const { return m_archiveCounts; }
     const std::vector<CategoryCount>& categoryCounts() const { return m_categoryCounts; }
     // The four counts among the snapshot's poems of one category key.
@@ -138,6 +134,8 @@ public:
     // Starts making the collation keys of the sort strings met since the last call on worker
     // threads; the next order that needs them takes them over (or waits for them).
     void prepareOrderKeys();
+    // Whether filterAndOrder() can give the mode's order without waiting for worker threads.
+    bool orderIsReady(PoemSortMode mode) const;
 
     static Filter makeFilter(const QString& searchText, SearchMode mode,
                              const std::optional<QString>& category, SidebarScope scope);
@@ -148,34 +146,64 @@ public:
     static QString titleSortKey(const Poem& poem);
 
 private:
-    // One search field of every snapshot entry, back to back, each followed by a zero byte.
+    // One search field of every slot, back to back, each followed by a zero byte.
     struct SearchBlock {
         QByteArray bytes;
-        std::vector<qsizetype> starts; // entry i: bytes[starts[i] .. starts[i + 1] - 1)
-        // Copies the field of every entry into a new block and makes the entries' fields views
-        // into it.
-        void build(const QList<Entry*>& entries, QByteArray Entry::*field);
-        // Sets hits[i] for every entry whose field contains the needle; a large block is
-        // searched in parts on worker threads.
-        void search(const QByteArray& needle, std::vector<char>& hits) const;
-        // The same for the entries first .. last - 1.
-        void searchRange(const QByteArray& needle, size_t first, size_t last, std::vector<char>& hits) const;
+        std::vector<qsizetype> starts{0}; // slot i: bytes[starts[i] .. starts[i + 1] - 1)
+        void clear();
+        // Folds the text into a new slot at the end.
+        void append(QStringView text);
+        // For every slot whose state is `candidate` and whose field contains the needle, sets
+        // the state to `hit`; a large block is searched in parts on worker threads.
+        void search(const QByteArray& needle, std::vector<char>& states) const;
+        void searchRange(const QByteArray& needle, size_t first, size_t last, std::vector<char>& states) const;
+    };
+    struct Blocks {
+        SearchBlock titles;
+        SearchBlock titleKeys;
+        SearchBlock texts;
+        SearchBlock categories;
+    };
+    // A slot's facts, tested by the filters and the counts.
+    struct Facts {
+        quint32 categoryId = 0;
+        quint8 flags = 0; // live, has text, published, podcast
+    };
+    // A slot's place in one order, compared field by field, the newest-change order last.
+    struct SortRecord {
+        quint64 a = 0;
+        quint64 b = 0;
+        quint64 c = 0;
+        quint64 updated = 0;
+        quint64 sequence = 0;
+        bool operator<(const SortRecord& o) const;
     };
 
     Entry& entryFor(Poem* poem);
+    void watch(QObject* context);
+    void markChanged(Poem* poem);
     void refresh(Entry& entry);
     const OrderKey* orderKey(const QString& text);
     quint32 categoryIdFor(const QString& comparableKey);
     void ensureRanks();
     void takeOrderKeys();
-    // The entries of the snapshot (positions) in the whole order of a sort mode, made once per
-    // snapshot and ranks.
+    // The slots of the snapshot in the whole order of a sort mode, made once and then kept up
+    // to date slot by slot.
     const std::vector<quint32>& snapshotOrder(PoemSortMode mode);
-    void rebuildSnapshot(const QList<Poem*>& poems);
+    SortRecord sortRecord(quint32 slot, PoemSortMode mode) const;
+    void rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> entries);
+    // Updates the snapshot slot by slot; false when a rebuild is the better way.
+    bool updateSlots(const QList<Poem*>& poems);
+    quint32 addSlot(Entry& entry, quint64 sequence);
+    void removeSlot(Entry& entry);
+    void recount();
+    // The search blocks, once the workers folding them are done.
+    Blocks& blocks();
 
     QCollator m_collator;
     std::unordered_map<const Poem*, std::unique_ptr<Entry>> m_entries;
-    quint64 m_generation = 1; // grows with every change of any entry
+    std::vector<Entry*> m_changed; // entries changed since the last update()
+    QList<QObject*> m_watched;     // the contexts whose poems have entries
 
     // Sort strings, interned; sorted by collation once ranks are needed.
     QHash<QString, OrderKey*> m_orderKeys;
@@ -185,34 +213,27 @@ private:
     // Keys being made on worker threads, with the keys they are for.
     std::vector<OrderKey*> m_pendingOrderKeys;
     std::vector<std::future<std::vector<QCollatorSortKey>>> m_pendingJobs;
-    quint64 m_ranksGeneration = 0; // grows whenever ranks change
 
     QHash<QString, quint32> m_categoryIds;
 
-    // The snapshot.
-    struct Facts {
-        quint32 categoryId;
-        quint8 flags;
-    };
+    // The snapshot: its poems and their entries in the store's order, and per slot the entry
+    // (null for a slot gone stale), the facts, the newest-change order and the store order.
     QList<Poem*> m_snapshotPoems;
+    QList<Entry*> m_snapshotEntries;
+    std::vector<Entry*> m_slots;
     std::vector<Facts> m_facts;
+    std::vector<quint64> m_updated; // the update times as ascending numbers
+    std::vector<quint64> m_sequence; // places in the store's order, with room between them
+    size_t m_staleSlots = 0;
+    std::vector<quint32> m_newestFirst; // live slots
     std::vector<Counts> m_countsById;
-    quint64 m_snapshotGeneration = 0;
-    QList<Entry*> m_newestFirst;
     Counts m_archiveCounts;
     std::vector<CategoryCount> m_categoryCounts;
-    SearchBlock m_titles;
-    SearchBlock m_titleKeys;
-    SearchBlock m_texts;
-    SearchBlock m_categories;
-    // Whole-snapshot orders by sort mode, with the snapshot and ranks they were made for.
-    struct CachedOrder {
-        std::vector<quint32> positions;
-        quint64 snapshot = 0;
-        quint64 ranks = 0;
-    };
-    CachedOrder m_orders[5];
-    quint64 m_snapshotCount = 0;
+    Blocks m_blocks;
+    std::future<Blocks> m_pendingBlocks;
+    // Whole-snapshot orders by sort mode (empty: not made yet).
+    std::vector<quint32> m_orders[5];
+    bool m_ordersValid[5] = {};
     // Entries of poems destroyed: kept until no row list made before can still name them.
     std::vector<std::unique_ptr<Entry>> m_dying;
     std::vector<std::unique_ptr<Entry>> m_dead;
@@ -222,7 +243,7 @@ private:
     QStringList m_rowTextsKey;
     quint64 m_rowStamp = 0;
 
-    QObject m_receiver; // owns the connections to the poems' change signals
+    QObject m_receiver; // owns the connections to the contexts' signals
 };
 
 // The rows of a list reload as the list and the window read them: the entries in their order,

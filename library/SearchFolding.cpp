@@ -55,17 +55,35 @@ namespace SearchFolding {
 
 QByteArray fold(QStringView text)
 {
-    // The characters outside ASCII met so far, folded (per thread: folding runs anywhere).
-    thread_local QHash<char32_t, QByteArray> cache;
     QByteArray out;
     out.reserve(text.size());
+    appendFolded(out, text);
+    return out;
+}
+
+void appendFolded(QByteArray& out, QStringView text)
+{
+    // The characters outside ASCII met so far, folded (per thread: folding runs anywhere).
+    thread_local QHash<char32_t, QByteArray> cache;
     const qsizetype n = text.size();
+    const char16_t* units = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            out.append(char(unit >= 'A' && unit <= 'Z' ? unit + 32 : unit));
+        if (units[i] < 0x80) {
+            // A run of ASCII: lowered straight into the output.
+            qsizetype end = i + 1;
+            while (end < n && units[end] < 0x80)
+                ++end;
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char* to = out.data() + at;
+            for (qsizetype k = i; k < end; ++k) {
+                const char16_t unit = units[k];
+                *to++ = char(unit >= 'A' && unit <= 'Z' ? unit + 32 : unit);
+            }
+            i = end - 1;
             continue;
         }
+        const char16_t unit = units[i];
         qsizetype length = 1;
         char32_t c = unit;
         if (QChar::isHighSurrogate(unit) && i + 1 < n && text[i + 1].isLowSurrogate()) {
@@ -78,7 +96,6 @@ QByteArray fold(QStringView text)
         out.append(*it);
         i += length - 1;
     }
-    return out;
 }
 
 bool contains(const QByteArray& foldedHaystack, const QByteArray& foldedNeedle)

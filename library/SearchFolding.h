@@ -10,6 +10,8 @@
 namespace SearchFolding {
 
 QByteArray fold(QStringView text);
+// Appends the folding of the text to out (what fold() gives, without a string of its own).
+void appendFolded(QByteArray& out, QStringView text);
 
 // Whether the folded needle occurs in the folded haystack. An empty needle occurs nowhere,
 // as with the platform's string search.

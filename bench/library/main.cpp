@@ -9,6 +9,9 @@
 //    process as its peer (bound parameters, in memory), and (b) the whole reloadRows() (goal:
 //    at most 16 ms, one frame at 60 Hz, in the worst case). Both sides must return the same
 //    poems in the same order; the program checks that for every case.
+//    Then the scopes and a category filter, with and without a search, in every order; and the
+//    reload after one poem changed, was added, went to the trash or came back from it (each
+//    repetition changes another poem; the change and its save are not timed).
 // 3. One poem with a 50 MB title among them (what a CSV with an unterminated quote gives):
 //    start, painting its card (scrolling past it) and selecting it (the plain detail pane).
 //
@@ -16,6 +19,8 @@
 // The SQLite table holds what the list's index holds: the folded search keys of each poem
 // (the same folding, as UTF-8 blobs, searched with instr()) and the collation order of the
 // sorted strings as integer ranks.
+//
+// Besides the archive's poems, one in fifty as many lie in the trash.
 //
 // Run: bench_library [poems] [repetitions]   (defaults 100000 and 5)
 
@@ -137,6 +142,19 @@ void fillArchive(ManagedObjectContext& context, int poems, bool hugeTitle)
         poem->setInPodcast(random.bounded(7) == 0);
         poem->setCreatedAt(base.addSecs(-i * 61));
         poem->setUpdatedAt(base.addSecs(-i * 61 - random.bounded(60)));
+    }
+    // The trash, drawn from a generator of its own so that the archive stays the same.
+    QRandomGenerator trashRandom(20240602);
+    for (int i = 0; i < poems / 50; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        const QString title = randomWords(trashRandom, 2);
+        poem->setTitle(title);
+        poem->setTitleNormalized(normalizeTitle(title));
+        poem->setText(randomWords(trashRandom, 30));
+        poem->setCreatedAt(base.addDays(-400));
+        poem->setUpdatedAt(base.addDays(-i));
+        poem->setDeletedAt(base.addDays(-i));
     }
     if (hugeTitle) {
         // 50 MB of title: lines of a broken CSV read as one quoted field, the newest poem.
@@ -340,6 +358,11 @@ struct StartFigures {
     double firstListMs = 0;
     double residentMb = 0;
     double peakMb = 0;
+    // After a first search, once everything derived in the background is made.
+    double searchedResidentMb = 0;
+    double searchedPeakMb = 0;
+    // When the chosen order replaced a provisional newest-first list (0: shown at once).
+    double chosenOrderMs = 0;
 };
 
 // Opens the archive, makes the first list and paints it: what a start does before the window
@@ -350,7 +373,7 @@ StartFigures startOnce(const QString& storePath, const std::function<void(Librar
     timer.start();
     PersistenceController persistence(storePath);
     LibraryController library(persistence.container().viewContext());
-    library.reloadRows();
+    library.loadInitialState();
     QListView view;
     view.resize(420, 900);
     view.setSpacing(6);
@@ -368,8 +391,23 @@ StartFigures startOnce(const QString& storePath, const std::function<void(Librar
     figures.firstListMs = timer.nsecsElapsed() / 1e6;
     figures.residentMb = processMegabytes("VmRSS:");
     figures.peakMb = processMegabytes("VmHWM:");
-    if (after)
+    if (library.showsProvisionalOrder()) {
+        // The chosen order follows once it is made.
+        while (library.showsProvisionalOrder())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        model.setRows(library.rows());
+        view.render(&frame);
+        figures.chosenOrderMs = timer.nsecsElapsed() / 1e6;
+    }
+    if (after) {
         after(library, view);
+    } else {
+        library.setSearchMode(SearchMode::all);
+        library.setSearchText(QStringLiteral("qxz"));
+        figures.searchedResidentMb = processMegabytes("VmRSS:");
+        figures.searchedPeakMb = processMegabytes("VmHWM:");
+        library.setSearchText(QString());
+    }
     return figures;
 }
 
@@ -426,8 +464,31 @@ int main(int argc, char* argv[])
     }
     std::sort(starts.begin(), starts.end());
     std::printf("start to the first painted list: median %.0f ms of 3 (goal < 1000 ms)\n", starts[1]);
-    std::printf("memory after the first start: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n\n", first.residentMb,
+    std::printf("memory after the first start: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n", first.residentMb,
                 first.peakMb);
+    std::printf("memory after its first search: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n",
+                first.searchedResidentMb, first.searchedPeakMb);
+    {
+        // The same start with the title order chosen in the last session.
+        {
+            PersistenceController persistence(storePath);
+            LibraryController(persistence.container().viewContext()).setSortMode(SortMode::title);
+        }
+        std::vector<double> listed;
+        std::vector<double> ordered;
+        for (int i = 0; i < 3; ++i) {
+            const StartFigures f = startOnce(storePath);
+            listed.push_back(f.firstListMs);
+            ordered.push_back(f.chosenOrderMs > 0 ? f.chosenOrderMs : f.firstListMs);
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(ordered.begin(), ordered.end());
+        std::printf("with the title order chosen: first painted list %.0f ms, in the title order %.0f ms "
+                    "(medians of 3)\n\n",
+                    listed[1], ordered[1]);
+        PersistenceController persistence(storePath);
+        LibraryController(persistence.container().viewContext()).setSortMode(SortMode::updated);
+    }
 
     PersistenceController persistence(storePath);
     ManagedObjectContext& context = persistence.container().viewContext();
@@ -508,6 +569,94 @@ PoemSearchIndex index;
         worstReload = std::max(worstReload, reloadUs);
         std::printf("%-10s %-6s %-18s %7zu | %32s | %9.2f ms\n", "-", "", qPrintable(LibraryChoice::rawValue(sort)),
                     size_t(library.rows().size()), "", reloadUs / 1000.0);
+    }
+
+    // Scopes and a category filter, with and without a search: the whole reload in each order.
+    std::printf("\n%-40s %7s |", "scope or category, search", "rows");
+    for (const SortMode sort : LibraryChoice::allCases<SortMode>())
+        std::printf(" %16s", qPrintable(LibraryChoice::rawValue(sort)));
+    std::printf("\n");
+    struct ListCase {
+        SidebarScope scope;
+        std::optional<QString> category;
+        QString query;
+    };
+    const QList<ListCase> listCases{{SidebarScope::missingText, std::nullopt, QString()},
+                                    {SidebarScope::published, std::nullopt, QString()},
+                                    {SidebarScope::podcast, std::nullopt, QString()},
+                                    {SidebarScope::published, std::nullopt, QStringLiteral("ach")},
+                                    {SidebarScope::archive, QStringLiteral("Natur"), QString()},
+                                    {SidebarScope::archive, QStringLiteral("Natur"), QStringLiteral("ach")}};
+    library.setSearchMode(SearchMode::all);
+    for (const ListCase& c : listCases) {
+        library.selectScope(c.scope);
+        library.selectCategory(c.category);
+        library.setSearchText(c.query);
+        const QString label = (c.category ? *c.category : LibraryChoice::rawValue(c.scope))
+            + (c.query.isEmpty() ? QString() : QStringLiteral(", Alles \"%1\"").arg(c.query));
+        std::printf("%-40s %7zu |", qPrintable(label), size_t(library.rows().size()));
+        for (const SortMode sort : LibraryChoice::allCases<SortMode>()) {
+            library.setSortMode(sort);
+            const double reloadUs = medianMicroseconds(repetitions, [&] { library.reloadRows(); });
+            worstReload = std::max(worstReload, reloadUs);
+            std::printf(" %13.2f ms", reloadUs / 1000.0);
+        }
+        std::printf("\n");
+    }
+    library.selectScope(SidebarScope::archive);
+    library.selectCategory(std::nullopt);
+
+    // One poem changes, arrives, goes to the trash or comes back: the reload after its save,
+    // without a search in the newest-change order and with one in the category order.
+    std::printf("\n%-40s | %22s | %22s\n", "after a save of", "no search, newest", "Alles \"ach\", Kategorie");
+    QRandomGenerator pick(99);
+    QList<Poem*> trashed;
+    const QList<std::pair<const char*, std::function<void()>>> changes{
+        {"one poem changed", [&] {
+             Poem* poem = newestFirst[pick.bounded(int(newestFirst.size()))];
+             poem->setTitle(poem->title().value_or(QString()) + QStringLiteral(" Nacht"));
+             poem->setUpdatedAt(poem->updatedAt()->addMSecs(1));
+         }},
+        {"one poem added", [&] {
+             Poem* poem = context.insertNewPoem();
+             poem->setId(QUuid::createUuid());
+             poem->setTitle(QStringLiteral("Neu am Abend"));
+             poem->setTitleNormalized(normalizeTitle(QStringLiteral("Neu am Abend")));
+             poem->setText(QStringLiteral("Ein neues Gedicht\nüber die Nacht"));
+             poem->setUpdatedAt(QDateTime(QDate(2024, 6, 2), QTime(12, 0), Qt::UTC));
+         }},
+        {"one poem to the trash", [&] {
+             Poem* poem = newestFirst[pick.bounded(int(newestFirst.size()))];
+             if (!poem->deletedAt()) {
+                 poem->setDeletedAt(QDateTime(QDate(2024, 6, 2), QTime(12, 0), Qt::UTC));
+                 trashed.append(poem);
+             }
+         }},
+        {"one poem back from the trash", [&] {
+             if (!trashed.isEmpty())
+                 trashed.takeLast()->setDeletedAt(std::nullopt);
+         }},
+    };
+    for (const auto& [label, change] : changes) {
+        std::printf("%-40s |", label);
+        for (const bool searching : {false, true}) {
+            library.setSearchText(searching ? QStringLiteral("ach") : QString());
+            library.setSortMode(searching ? SortMode::category : SortMode::updated);
+            std::vector<double> times;
+            for (int i = 0; i < repetitions; ++i) {
+                change();
+                context.save();
+                QElapsedTimer t;
+                t.start();
+                library.reloadRows();
+                times.push_back(t.nsecsElapsed() / 1000.0);
+            }
+            std::sort(times.begin(), times.end());
+            const double reloadUs = times[times.size() / 2];
+            worstReload = std::max(worstReload, reloadUs);
+            std::printf(" %19.2f ms |", reloadUs / 1000.0);
+        }
+        std::printf("\n");
     }
     std::printf("\nworst ratio ours/SQLite (a): %.2f (goal <= 1)\n", worstRatio);
     std::printf("worst reloadRows() (b): %.2f ms (goal <= 16 ms)\n", worstReload / 1000.0);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -35,6 +36,8 @@ private slots:
     void failedSaveTakesBackOnlyTheScopesChanges();
     void scopeEndings();
     void nestedScopes();
+    void archiveViewFollowsChanges_data();
+    void archiveViewFollowsChanges();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -186,6 +189,77 @@ void ManagedObjectContextTest::nestedScopes()
     QVERIFY(!context.hasChanges());
     QVERIFY(!poem->category());
     QCOMPARE(context.fetch(Poem::fetchRequest()), QList<Poem*>{poem});
+}
+
+void ManagedObjectContextTest::archiveViewFollowsChanges_data()
+{
+    // Each change is made after the view was read, so that it is brought up to date from the
+    // poems that changed; the view must be what a fetch and a count give.
+    using Change = std::function<void(ManagedObjectContext&, const QList<Poem*>&)>;
+    QTest::addColumn<Change>("change");
+    QTest::newRow("to the trash") << Change([](auto&, const auto& p) { p[1]->setDeletedAt(utc(2)); });
+    QTest::newRow("back from the trash") << Change([](auto&, const auto& p) { p[3]->setDeletedAt(std::nullopt); });
+    QTest::newRow("new poem") << Change([](auto& c, const auto&) { c.insertNewPoem()->setTitle(QStringLiteral("Neu")); });
+    QTest::newRow("new poem straight to the trash") << Change([](auto& c, const auto&) {
+        c.insertNewPoem()->setDeletedAt(utc(3));
+    });
+    QTest::newRow("deleted") << Change([](auto& c, const auto& p) { c.deleteObject(p[2]); });
+    QTest::newRow("deleted from the trash and saved") << Change([](auto& c, const auto& p) {
+        c.deleteObject(p[3]);
+        c.save();
+    });
+    QTest::newRow("deletion taken back") << Change([](auto& c, const auto& p) {
+        c.deleteObject(p[0]);
+        c.archiveView();
+        c.undoDeletion(p[0]);
+    });
+    QTest::newRow("rolled back") << Change([](auto& c, const auto& p) {
+        p[0]->setDeletedAt(utc(4));
+        c.deleteObject(p[2]);
+        p[3]->setDeletedAt(std::nullopt);
+        c.insertNewPoem();
+        c.archiveView();
+        c.rollback();
+    });
+    QTest::newRow("scope taken back") << Change([](auto& c, const auto& p) {
+        ManagedObjectContext::ChangeScope scope(c);
+        p[1]->setDeletedAt(utc(5));
+        c.insertNewPoem();
+        c.archiveView();
+        scope.takeBack();
+    });
+    QTest::newRow("many at once") << Change([](auto& c, const auto& p) {
+        for (int i = 0; i < 40; ++i)
+            c.insertNewPoem()->setDeletedAt(i % 2 ? std::optional<QDateTime>(utc(6)) : std::nullopt);
+        p[4]->setDeletedAt(utc(6));
+    });
+}
+
+void ManagedObjectContextTest::archiveViewFollowsChanges()
+{
+    QFETCH(std::function<void(ManagedObjectContext&, const QList<Poem*>&)>, change);
+    PersistenceController controller(m_path);
+    ManagedObjectContext& context = controller.container().viewContext();
+    QList<Poem*> poems;
+    for (int i = 0; i < 6; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setTitle(QStringLiteral("Gedicht %1").arg(i));
+        if (i == 3)
+            poem->setDeletedAt(utc(1));
+        poems << poem;
+    }
+    context.save();
+    const auto check = [&] {
+        FetchRequest archive;
+        archive.predicate = [](const Poem& poem) { return !poem.deletedAt(); };
+        FetchRequest trash;
+        trash.predicate = [](const Poem& poem) { return poem.deletedAt().has_value(); };
+        QCOMPARE(context.archiveView().archive, context.fetch(archive));
+        QCOMPARE(context.archiveView().trashCount, context.count(trash));
+    };
+    check();
+    change(context, poems);
+    check();
 }
 
 QTEST_GUILESS_MAIN(ManagedObjectContextTest)

@@ -2,6 +2,7 @@
 // when the keys are made on worker threads.
 #include "LibraryTestArchive.h"
 
+#include "app/TitleKey.h"
 #include "library/PoemSearchIndex.h"
 
 #include <QtTest>
@@ -17,6 +18,7 @@ private slots:
     void longValuesAreSearchedWhole();
     void titleOrderOfManyPoems();
     void poemLeavingAndReturningIsFound();
+    void changesOneByOneGiveTheListOfAFreshStart();
 };
 
 void PoemSearchIndexTest::longValuesAreSearchedWhole_data()
@@ -83,6 +85,15 @@ void PoemSearchIndexTest::titleOrderOfManyPoems()
     library->setSearchText(QStringLiteral("dicht 5"));
     QCOMPARE(rowTitles(*library).first(), QStringLiteral("Gedicht 5"));
     QCOMPARE(rowTitles(*library).last(), QStringLiteral("Gedicht 599"));
+
+    // A window coming on screen with the title order chosen shows every poem at once and the
+    // title order as soon as it is made (newest change first until then).
+    auto starting = archive.controller();
+    QCOMPARE(starting->sortMode(), PoemSortMode::title);
+    starting->loadInitialState();
+    QCOMPARE(starting->rows().size(), expected.size());
+    QTRY_VERIFY(!starting->showsProvisionalOrder());
+    QCOMPARE(rowTitles(*starting), expected);
 }
 
 void PoemSearchIndexTest::poemLeavingAndReturningIsFound()
@@ -110,6 +121,87 @@ void PoemSearchIndexTest::poemLeavingAndReturningIsFound()
     QCOMPARE(rowTitles(*library).size(), 2);
     library->setSearchText(QStringLiteral("wander"));
     QCOMPARE(rowTitles(*library), QStringList{QStringLiteral("Wanderer")});
+}
+
+void PoemSearchIndexTest::changesOneByOneGiveTheListOfAFreshStart()
+{
+    // Poems change, arrive, leave for the trash and come back, many with equal times and
+    // titles; after every save the list kept up to date change by change must be the list a
+    // new window makes from scratch, in every order, searched and not.
+    LibraryTestArchive archive;
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList words{QStringLiteral("Abend"), QStringLiteral("Äpfel"), QStringLiteral("Nacht"),
+                            QStringLiteral("Wind"), QStringLiteral("abend")};
+    const QStringList categories{QString(), QStringLiteral("Natur"), QStringLiteral("natur"), QStringLiteral("Stadt")};
+    const auto fixture = [&] {
+        PoemFixture spec{.title = words[pick(5)] + QLatin1Char(' ') + words[pick(5)],
+                         .text = pick(4) == 0 ? std::optional<QString>() : words[pick(5)],
+                         .published = pick(3) == 0,
+                         .changedMinutesAgo = pick(20)};
+        if (const QString category = categories[pick(4)]; !category.isEmpty())
+            spec.category = category;
+        if (pick(3) != 0)
+            spec.date = LibraryTestArchive::day(1 + pick(5));
+        return spec;
+    };
+    QList<Poem*> poems;
+    for (int i = 0; i < 300; ++i)
+        poems << archive.add(fixture());
+    archive.save();
+
+    const auto ids = [](const LibraryController& library) {
+        QStringList out;
+        for (const PoemRow& row : library.rows())
+            out << row.id;
+        return out;
+    };
+    auto kept = archive.controller();
+    kept->setSearchMode(SearchMode::all);
+    for (int step = 0; step < 40; ++step) {
+        for (int k = 0; k <= pick(3); ++k) {
+            Poem* poem = poems[pick(int(poems.size()))];
+            switch (pick(5)) {
+            case 0:
+                poem->setTitle(words[pick(5)]);
+                poem->setTitleNormalized(normalizeTitle(*poem->title()));
+                poem->setUpdatedAt(LibraryTestArchive::base().addSecs(-60 * pick(20)));
+                break;
+            case 1:
+                poem->setDeletedAt(poem->deletedAt() ? std::nullopt : std::optional(LibraryTestArchive::base()));
+                break;
+            case 2:
+                poems << archive.add(fixture());
+                break;
+            case 3:
+                poem->setCategory(categories[pick(4)]);
+                poem->setIsPublished(!poem->isPublished());
+                break;
+            case 4:
+                poem->setText(pick(2) ? std::optional<QString>() : words[pick(5)]);
+                break;
+            }
+        }
+        archive.save();
+        for (const PoemSortMode mode : LibraryChoice::allCases<PoemSortMode>()) {
+            kept->setSortMode(mode); // stored: the fresh controller starts with it
+            auto fresh = archive.controller();
+            for (const QString& query : {QString(), QStringLiteral("abend")}) {
+                kept->setSearchText(query);
+                fresh->setSearchText(query);
+                QCOMPARE(ids(*kept), ids(*fresh));
+                QCOMPARE(kept->activePoemCount(), fresh->activePoemCount());
+                QCOMPARE(kept->trashCount(), fresh->trashCount());
+            }
+        }
+        auto fresh = archive.controller();
+        fresh->setSearchText(kept->searchText());
+        kept->selectCategory(QStringLiteral("Natur"));
+        fresh->selectCategory(QStringLiteral("Natur"));
+        QCOMPARE(ids(*kept), ids(*fresh));
+        QCOMPARE(kept->scopedActivePoemCount(), fresh->scopedActivePoemCount());
+        kept->selectCategory(std::nullopt);
+    }
 }
 
 QTEST_MAIN(PoemSearchIndexTest)
