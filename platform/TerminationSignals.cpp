@@ -12,6 +12,7 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_sockets[2] = {-1, -1};
 struct sigaction g_previous[std::size(kSignals)];
+struct sigaction g_previousFileSize;
 
 void onSignal(int signalNumber)
 {
@@ -40,6 +41,13 @@ TerminationSignals::TerminationSignals(QObject* parent)
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &action, &g_previous[i]);
+
+    // A write past the file-size limit would end the process as well; ignored, the write fails
+    // with EFBIG and the writer reports it like a full disk.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &g_previousFileSize);
 }
 
 TerminationSignals::~TerminationSignals()
@@ -48,6 +56,7 @@ TerminationSignals::~TerminationSignals()
         return;
     for (size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    ::sigaction(SIGXFSZ, &g_previousFileSize, nullptr);
     delete m_notifier;
     ::close(g_sockets[0]);
     ::close(g_sockets[1]);

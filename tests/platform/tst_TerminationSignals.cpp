@@ -7,12 +7,15 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class TerminationSignalsTest : public QObject {
     Q_OBJECT
 private slots:
     void signalReachesTheMainLoop_data();
     void signalReachesTheMainLoop();
+    void writePastTheFileSizeLimitIsAnError();
 };
 
 void TerminationSignalsTest::signalReachesTheMainLoop_data()
@@ -32,6 +35,28 @@ void TerminationSignalsTest::signalReachesTheMainLoop()
     QVERIFY(spy.wait(2000));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.first().first().toInt(), signalNumber);
+}
+
+void TerminationSignalsTest::writePastTheFileSizeLimitIsAnError()
+{
+    TerminationSignals signals_;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("gross.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray block(8192, 'x');
+    rlimit previous = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const ssize_t first = ::write(file.handle(), block.constData(), size_t(block.size()));
+    // Without SIGXFSZ ignored this write ends the test program.
+    const ssize_t second = ::write(file.handle(), block.constData(), size_t(block.size()));
+    const int error = errno;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    QCOMPARE(first, ssize_t(4096));
+    QCOMPARE(second, ssize_t(-1));
+    QCOMPARE(error, EFBIG);
 }
 
 QTEST_GUILESS_MAIN(TerminationSignalsTest)
