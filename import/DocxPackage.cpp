@@ -85,6 +85,7 @@ void Package::openWithLibzip(const QString& filePath)
         throw Error(unreadableMessage());
     int code = 0;
     m_zip = zip_open(QFile::encodeName(filePath).constData(), ZIP_RDONLY, &code);
+    m_packageSize = quint64(QFileInfo(filePath).size());
     if (!m_zip) {
         if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ)
             throw Error(unreadableMessage());
@@ -102,6 +103,7 @@ Package::Package(const QByteArray& bytes)
     if (indexPlainPackage())
         return;
     m_entries.clear();
+    m_packageSize = quint64(m_data.size());
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &error);
@@ -260,7 +262,8 @@ QByteArray Package::readPlainEntry(const Entry& entry) const
         + readLe16(data + entry.headerOffset + 28);
     const qint64 available = qBound<qint64>(0, size - start, entry.compressedSize);
     const bool truncated = available < qint64(entry.compressedSize);
-    const qint64 limit = entryLimit(entry.compressedSize);
+    // The bytes there are, not the size the entry states: an overstated size must not lift the cap.
+    const qint64 limit = entryLimit(quint64(available));
 
     QByteArray out;
     if (!entry.deflated) {
@@ -335,7 +338,10 @@ std::optional<QByteArray> Package::readWithLibzip(qint64 index)
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
         throw Error(encryptedMessage());
 
-    const qint64 limit = (stat.valid & ZIP_STAT_COMP_SIZE) ? entryLimit(stat.comp_size) : DocxReader::maxEntrySize;
+    // An entry never has more compressed bytes than the package: a larger stated size must not
+    // lift the cap.
+    const qint64 limit = (stat.valid & ZIP_STAT_COMP_SIZE) ? entryLimit(qMin<quint64>(stat.comp_size, m_packageSize))
+                                                           : DocxReader::maxEntrySize;
 
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {

@@ -53,6 +53,7 @@ private:
 
     zip_t* m_zip = nullptr;
     QByteArray m_data;
+    quint64 m_packageSize = 0; // of a package read by libzip
     std::vector<Entry> m_entries;
 };
 

@@ -72,6 +72,7 @@ struct ZipEntry {
     qint64 crcDelta = 0;
     qint64 sizeDelta = 0; // on the stated size
     qint64 cut = 0;       // bytes of the compressed data left out of the file
+    qint64 packedDelta = 0; // on the stated compressed size
 };
 
 QByteArray zipPackage(const QList<ZipEntry>& entries, const QByteArray& comment = {})
@@ -91,7 +92,7 @@ QByteArray zipPackage(const QList<ZipEntry>& entries, const QByteArray& comment 
             put16(to, e.stored ? 0 : 8);
             put32(to, 0); // time and date
             put32(to, crc);
-            put32(to, quint32(packed.size()));
+            put32(to, quint32(packed.size() + e.packedDelta));
             put32(to, size);
             put16(to, quint32(e.name.size()));
             put16(to, quint32(e.extra.size()));
@@ -305,6 +306,20 @@ void DocxReaderTest::zipPackages_data()
                                                   e.cut = 8;
                                               })})
                                           << damaged;
+    // Inflating far beyond the compressed bytes: refused, also when the entry states more
+    // compressed bytes than the file holds.
+    const ZipEntry spacious = with(body, [](ZipEntry& e) {
+        e.data = document(paragraph("<w:t>Mond</w:t>") + QByteArray(2 * 1024 * 1024, ' '));
+    });
+    const QString tooLarge = QStringLiteral("Ein Teil des DOCX-Dokuments ist zu groß.");
+    const auto overstated = [&](ZipEntry e) {
+        e.packedDelta = 0x10000000;
+        return e;
+    };
+    QTest::newRow("over the compression ratio") << zipPackage({spacious}) << tooLarge;
+    QTest::newRow("over the ratio, compressed size overstated") << zipPackage({overstated(spacious)}) << tooLarge;
+    QTest::newRow("over the ratio, compressed size overstated, left to libzip")
+        << zipPackage({overstated(spacious)}) + "nachgestellt" << tooLarge;
     {
         // A local header pointing beyond the end of the file.
         QByteArray zip = zipPackage({body});
