@@ -221,6 +221,13 @@ void ManagedObjectContextTest::archiveViewFollowsChanges_data()
         c.archiveView();
         c.rollback();
     });
+    QTest::newRow("refreshed to the saved values") << Change([](auto& c, const auto& p) {
+        p[1]->setDeletedAt(utc(5));
+        p[3]->setDeletedAt(std::nullopt);
+        c.archiveView();
+        c.refresh(p[1]);
+        c.refresh(p[3]);
+    });
     QTest::newRow("scope taken back") << Change([](auto& c, const auto& p) {
         ManagedObjectContext::ChangeScope scope(c);
         p[1]->setDeletedAt(utc(5));
