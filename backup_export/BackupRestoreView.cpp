@@ -4,7 +4,6 @@
 #include "app/L10n.h"
 #include "platform/SymbolIcons.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -139,9 +138,8 @@ QPushButton* button(const QString& text, const char* objectName)
 BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::function<void()> onCancel,
                                      std::function<void()> onRestoreMissing,
                                      std::function<void()> onRestoreMissingAndUpdate, QWidget* parent)
-    : QDialog(parent)
+    : PresentedSheet(std::move(onCancel), parent)
     , m_preview(std::move(preview))
-    , m_onCancel(std::move(onCancel))
     , m_onRestoreMissing(std::move(onRestoreMissing))
     , m_onRestoreMissingAndUpdate(std::move(onRestoreMissingAndUpdate))
     , m_dateFormatter(L10n::activeLanguage() == L10n::Language::English ? QLocale(QLocale::English, QLocale::UnitedStates)
@@ -177,14 +175,9 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     bottom->addWidget(m_primaryButton, 0, Qt::AlignVCenter);
     column->addLayout(bottom);
 
-    connect(m_closeButton, &QPushButton::clicked, this, [this] {
-        if (m_onCancel)
-            m_onCancel();
-    });
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
-        if (m_onCancel)
-            m_onCancel();
-    });
+    // The presenter closes the sheet by dropping its preview.
+    connect(m_closeButton, &QPushButton::clicked, this, &BackupRestoreView::reject);
+    connect(m_cancelButton, &QPushButton::clicked, this, &BackupRestoreView::reject);
     connect(m_restoreMissingButton, &QPushButton::clicked, this, [this] {
         if (m_onRestoreMissing)
             m_onRestoreMissing();
@@ -371,22 +364,4 @@ QWidget* BackupRestoreView::safetyNote()
     text->setWordWrap(true);
     row->addWidget(text, 1);
     return note;
-}
-
-void BackupRestoreView::reject()
-{
-    // The presenter closes the sheet by dropping its preview.
-    if (m_onCancel)
-        m_onCancel();
-}
-
-void BackupRestoreView::closeEvent(QCloseEvent* event)
-{
-    if (event->spontaneous()) {
-        event->ignore();
-        if (m_onCancel)
-            m_onCancel();
-        return;
-    }
-    QDialog::closeEvent(event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backup_export/BackupExporter.h"
+#include "platform/PresentedSheet.h"
 
 #include <QColor>
-#include <QDialog>
 #include <QLocale>
 
 #include <functional>
@@ -16,7 +16,7 @@ class QLabel;
 // window that presents it runs the restore and closes it by dropping the preview (a close
 // or Escape from the user calls onCancel and leaves the sheet open until then). Return
 // presses no button.
-class BackupRestoreView : public QDialog {
+class BackupRestoreView : public PresentedSheet {
     Q_OBJECT
 
 public:
@@ -42,12 +42,6 @@ public:
     QPushButton* restoreMissingButton() const { return m_restoreMissingButton; }
     QPushButton* primaryButton() const { return m_primaryButton; }
 
-    // Escape: the same as "Schließen".
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     QWidget* makeHeader();
     QWidget* makeStatusPanel();
@@ -58,7 +52,6 @@ private:
     QWidget* safetyNote();
 
     BackupExporter::Preview m_preview;
-    std::function<void()> m_onCancel;
     std::function<void()> m_onRestoreMissing;
     std::function<void()> m_onRestoreMissingAndUpdate;
     QLocale m_dateFormatter;

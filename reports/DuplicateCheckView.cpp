@@ -4,7 +4,6 @@
 #include "app/L10n.h"
 #include "reports/ReportStyle.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,9 +13,8 @@
 using namespace ReportStyle;
 
 DuplicateCheckView::DuplicateCheckView(DuplicateCheckReport report, std::function<void()> onDismiss, QWidget* parent)
-    : QDialog(parent)
+    : PresentedSheet(std::move(onDismiss), parent)
     , m_report(std::move(report))
-    , m_onDismiss(std::move(onDismiss))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Duplikate prüfen")));
@@ -172,21 +170,4 @@ QWidget* DuplicateCheckView::poemLine(const DuplicatePoemSnapshot& poem)
                     "noText"));
     row->addStretch(1);
     return line;
-}
-
-void DuplicateCheckView::reject()
-{
-    if (m_onDismiss)
-        m_onDismiss();
-}
-
-void DuplicateCheckView::closeEvent(QCloseEvent* event)
-{
-    if (event->spontaneous()) {
-        event->ignore();
-        if (m_onDismiss)
-            m_onDismiss();
-        return;
-    }
-    QDialog::closeEvent(event);
 }

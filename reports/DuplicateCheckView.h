@@ -1,9 +1,8 @@
 #pragma once
 
+#include "platform/PresentedSheet.h"
 #include "reports/DuplicateCheckReport.h"
 #include "reports/ReportDateFormatter.h"
-
-#include <QDialog>
 
 #include <functional>
 
@@ -14,7 +13,7 @@ class QPushButton;
 // nothing was found or the groups of equal titles and the pairs of similar titles. It changes
 // nothing; "Schließen", Escape and the window's close button call onDismiss, and the presenter
 // drops the report and closes the sheet. Main thread only.
-class DuplicateCheckView : public QDialog {
+class DuplicateCheckView : public PresentedSheet {
     Q_OBJECT
 
 public:
@@ -30,11 +29,6 @@ public:
 
     QPushButton* closeButton() const { return m_closeButton; }
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     QWidget* makeHeader();
     QWidget* makeEmptyNotice();
@@ -44,7 +38,6 @@ private:
     QWidget* poemLine(const DuplicatePoemSnapshot& poem);
 
     DuplicateCheckReport m_report;
-    std::function<void()> m_onDismiss;
     ReportDateFormatter m_dateFormatter{true};
     QPushButton* m_closeButton = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "reports/ReportStyle.h"
 #include "editor/RoundedPanel.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -140,10 +139,9 @@ private:
 
 StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss,
                                QWidget* parent)
-    : QDialog(parent)
+    : PresentedSheet(std::move(onDismiss), parent)
     , m_report(std::move(report))
     , m_onStatus(std::move(onStatus))
-    , m_onDismiss(std::move(onDismiss))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Statistik")));
@@ -431,21 +429,4 @@ void StatisticsView::savePDF(const QString& path)
         return;
     }
     m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik-PDF gespeichert: %@"), QFileInfo(path).fileName()));
-}
-
-void StatisticsView::reject()
-{
-    if (m_onDismiss)
-        m_onDismiss();
-}
-
-void StatisticsView::closeEvent(QCloseEvent* event)
-{
-    if (event->spontaneous()) {
-        event->ignore();
-        if (m_onDismiss)
-            m_onDismiss();
-        return;
-    }
-    QDialog::closeEvent(event);
 }

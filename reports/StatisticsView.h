@@ -1,9 +1,8 @@
 #pragma once
 
 #include "backup_export/PDFExporter.h"
+#include "platform/PresentedSheet.h"
 #include "reports/StatisticsReport.h"
-
-#include <QDialog>
 
 #include <functional>
 
@@ -16,7 +15,7 @@ class QScrollArea;
 // outcome of a save goes to onStatus; the sheet itself shows nothing of it and stays open.
 // "Schließen", Escape and the window's close button call onDismiss: the presenter drops the
 // report and closes the sheet. Main thread only.
-class StatisticsView : public QDialog {
+class StatisticsView : public PresentedSheet {
     Q_OBJECT
 
 public:
@@ -54,12 +53,6 @@ public:
     QPushButton* pdfButton() const { return m_pdfButton; }
     QPushButton* closeButton() const { return m_closeButton; }
 
-    // Escape: the same as "Schließen".
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     QWidget* makeHeader();
     QWidget* makeAttention();
@@ -74,7 +67,6 @@ private:
 
     StatisticsReport m_report;
     StatusCallback m_onStatus;
-    std::function<void()> m_onDismiss;
     QWidget* m_overview = nullptr;
     QPushButton* m_jsonButton = nullptr;
     QPushButton* m_pdfButton = nullptr;
