@@ -1,6 +1,7 @@
 #include "app/TitleKey.h"
 
 #include "platform/CaseFolding.h"
+#include "platform/UnicodeScalar.h"
 
 #include <QChar>
 
@@ -35,17 +36,6 @@ bool isAllowed(char32_t c)
     }
 }
 
-char32_t scalarAt(const QString& s, qsizetype i, qsizetype* length)
-{
-    const QChar c = s.at(i);
-    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        *length = 2;
-        return QChar::surrogateToUcs4(c, s.at(i + 1));
-    }
-    *length = 1;
-    return c.unicode();
-}
-
 // The index range of s without white space and line breaks at both ends.
 std::pair<qsizetype, qsizetype> trimmedRange(const QString& s)
 {
@@ -53,7 +43,7 @@ std::pair<qsizetype, qsizetype> trimmedRange(const QString& s)
     qsizetype end = s.size();
     while (begin < end) {
         qsizetype length = 1;
-        if (!isWhitespaceOrNewline(scalarAt(s, begin, &length)))
+        if (!isWhitespaceOrNewline(UnicodeScalar::at(s, begin, &length)))
             break;
         begin += length;
     }
@@ -62,21 +52,11 @@ std::pair<qsizetype, qsizetype> trimmedRange(const QString& s)
         if (at > begin && s.at(at).isLowSurrogate() && s.at(at - 1).isHighSurrogate())
             --at;
         qsizetype length = 1;
-        if (!isWhitespaceOrNewline(scalarAt(s, at, &length)))
+        if (!isWhitespaceOrNewline(UnicodeScalar::at(s, at, &length)))
             break;
         end = at;
     }
     return {begin, end};
-}
-
-void appendScalar(QString& out, char32_t c)
-{
-    if (QChar::requiresSurrogates(c)) {
-        out.append(QChar(QChar::highSurrogate(c)));
-        out.append(QChar(QChar::lowSurrogate(c)));
-    } else {
-        out.append(QChar(char16_t(c)));
-    }
 }
 
 } // namespace
@@ -102,11 +82,11 @@ QString normalizeTitle(const QString& title)
         } else {
             lastWasBlank = false;
         }
-        appendScalar(out, c);
+        UnicodeScalar::append(out, c);
     };
     for (qsizetype i = begin; i < end;) {
         qsizetype length = 1;
-        const char32_t c = scalarAt(lower, i, &length);
+        const char32_t c = UnicodeScalar::at(lower, i, &length);
         i += length;
         const bool diaeresisFollows = i < end && lower.at(i).unicode() == 0x0308;
         switch (c) {

@@ -1,5 +1,7 @@
 #include "platform/CaseFolding.h"
 
+#include "platform/UnicodeScalar.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -131,27 +133,6 @@ const FullFolding* fullFolding(char32_t c)
     return it != std::end(kFullFoldings) && it->from == c ? &*it : nullptr;
 }
 
-void appendScalar(QString& out, char32_t c)
-{
-    if (QChar::requiresSurrogates(c)) {
-        out.append(QChar(QChar::highSurrogate(c)));
-        out.append(QChar(QChar::lowSurrogate(c)));
-    } else {
-        out.append(QChar(char16_t(c)));
-    }
-}
-
-char32_t scalarAt(QStringView s, qsizetype i, qsizetype* length)
-{
-    const QChar c = s[i];
-    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-        *length = 2;
-        return QChar::surrogateToUcs4(c, s[i + 1]);
-    }
-    *length = 1;
-    return c.unicode();
-}
-
 char32_t scalarBefore(QStringView s, qsizetype end, qsizetype* length)
 {
     if (end >= 2 && s[end - 1].isLowSurrogate() && s[end - 2].isHighSurrogate()) {
@@ -212,7 +193,7 @@ bool isFinalSigma(QStringView s, qsizetype at)
         return false;
     for (qsizetype i = at + 1; i < s.size();) {
         qsizetype length = 1;
-        const char32_t c = scalarAt(s, i, &length);
+        const char32_t c = UnicodeScalar::at(s, i, &length);
         i += length;
         if (isCaseIgnorable(c))
             continue;
@@ -231,17 +212,17 @@ QString folded(QStringView text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
         qsizetype length = 1;
-        const char32_t c = scalarAt(text, i, &length);
+        const char32_t c = UnicodeScalar::at(text, i, &length);
         i += length;
         if (c < 0x80) {
             out.append(QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c)));
         } else if (const FullFolding* full = fullFolding(c)) {
             for (const char32_t m : full->to) {
                 if (m != 0)
-                    appendScalar(out, m);
+                    UnicodeScalar::append(out, m);
             }
         } else {
-            appendScalar(out, QChar::toCaseFolded(c));
+            UnicodeScalar::append(out, QChar::toCaseFolded(c));
         }
     }
     return out;
@@ -256,7 +237,7 @@ QString foldedIgnoringDiacritics(QStringView text)
     out.reserve(foldedText.size());
     for (qsizetype i = 0; i < foldedText.size();) {
         qsizetype length = 1;
-        const char32_t c = scalarAt(foldedText, i, &length);
+        const char32_t c = UnicodeScalar::at(foldedText, i, &length);
         if (QChar::category(c) != QChar::Mark_NonSpacing)
             out.append(QStringView(foldedText).sliced(i, length));
         i += length;
