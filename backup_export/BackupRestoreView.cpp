@@ -2,17 +2,16 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -28,25 +27,10 @@ QColor withOpacity(QColor color, qreal opacity)
     return color;
 }
 
-// One point is one device-independent pixel; QFont takes whole pixel sizes only, so
-// fractional sizes go through points at the screen's logical resolution.
-QFont uiFont(qreal size, QFont::Weight weight = QFont::Normal)
-{
-    QFont f(QStringLiteral("Roboto"));
-    if (std::abs(size - std::round(size)) < 0.001) {
-        f.setPixelSize(int(std::round(size)));
-    } else {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        f.setPointSizeF(size * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0));
-    }
-    f.setWeight(weight);
-    return f;
-}
-
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color, const char* objectName = nullptr)
 {
     auto* l = new QLabel(text);
-    l->setFont(uiFont(size, weight));
+    l->setFont(RobotoFont::font(size, weight));
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
@@ -243,7 +227,7 @@ QWidget* BackupRestoreView::makeHeader()
     fileRow->addWidget(symbol(QStringLiteral("doc.badge.gearshape"), 12.5, secondaryText, 16));
     auto* fileName = new MiddleElidedLabel(QFileInfo(m_preview.url).fileName());
     fileName->setObjectName(QStringLiteral("fileName"));
-    fileName->setFont(uiFont(12.5));
+    fileName->setFont(RobotoFont::font(12.5));
     QPalette palette = fileName->palette();
     palette.setColor(QPalette::WindowText, secondaryText);
     fileName->setPalette(palette);

@@ -1,6 +1,7 @@
 #include "editor/EditorFonts.h"
 
 #include "app/AppPreferences.h"
+#include "app/RobotoFont.h"
 
 #include <QFontDatabase>
 
@@ -18,12 +19,7 @@ QFont editorFont(qreal points)
 
 QFont roboto(qreal pixelSize, QFont::Weight weight)
 {
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(qRound(pixelSize));
-    if (qAbs(pixelSize - qRound(pixelSize)) > 0.01)
-        font.setPointSizeF(pixelSize * 72.0 / 96.0);
-    font.setWeight(weight);
-    return font;
+    return RobotoFont::font(pixelSize, weight);
 }
 
 } // namespace EditorFonts

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFrame>
@@ -15,14 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont roboto(double pixelSize, QFont::Weight weight)
-{
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(qRound(pixelSize));
-    font.setWeight(weight);
-    return font;
-}
 
 QColor secondaryColor()
 {
@@ -79,9 +72,9 @@ public:
     {
         painter->save();
         const QRect area = option.rect.adjusted(8, 4, -8, -4);
-        const QFont name = roboto(13, QFont::DemiBold);
-        const QFont status = roboto(12, QFont::Medium);
-        const QFont detail = roboto(12, QFont::Normal);
+        const QFont name = RobotoFont::font(13, QFont::DemiBold);
+        const QFont status = RobotoFont::font(12, QFont::Medium);
+        const QFont detail = RobotoFont::font(12, QFont::Normal);
         const QString statusText = index.data(ImportReportItemModel::StatusTextRole).toString();
         const int statusWidth = QFontMetrics(status).horizontalAdvance(statusText) + 2;
         const QRect firstLine(area.left(), area.top(), area.width(), 18);
@@ -160,8 +153,8 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    m_title = label(m_report.title, roboto(20, QFont::DemiBold), AppTheme::paperText());
-    m_date = label(mediumDateTime(m_dateLocale, m_report.createdAt), roboto(12, QFont::Normal), secondaryColor());
+    m_title = label(m_report.title, RobotoFont::font(20, QFont::DemiBold), AppTheme::paperText());
+    m_date = label(mediumDateTime(m_dateLocale, m_report.createdAt), RobotoFont::font(12, QFont::Normal), secondaryColor());
     titles->addWidget(m_title);
     titles->addWidget(m_date);
     header->addLayout(titles);
@@ -190,9 +183,9 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     outcome->addWidget(m_symbol);
     auto* outcomeTexts = new QVBoxLayout;
     outcomeTexts->setSpacing(3);
-    m_success = label(successText(), roboto(15, QFont::DemiBold), AppTheme::paperText());
+    m_success = label(successText(), RobotoFont::font(15, QFont::DemiBold), AppTheme::paperText());
     m_checked = label(L10n::localizedFormat(QStringLiteral("%d Dateien geprüft"), int(m_report.items.size())),
-                      roboto(12, QFont::Normal), secondaryColor());
+                      RobotoFont::font(12, QFont::Normal), secondaryColor());
     outcomeTexts->addWidget(m_success);
     outcomeTexts->addWidget(m_checked);
     outcome->addLayout(outcomeTexts);
@@ -208,7 +201,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
 
     const std::optional<QString> backup = backupName();
     m_backup = label(backup ? L10n::localizedFormat(QStringLiteral("Sicherheitsbackup: %@"), *backup) : QString(),
-                     roboto(12, QFont::Normal), secondaryColor());
+                     RobotoFont::font(12, QFont::Normal), secondaryColor());
     m_backup->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_backup->setVisible(backup.has_value());
     cardLayout->addWidget(m_backup);
@@ -219,7 +212,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(Qt::RightArrow);
     toggle->setAutoRaise(true);
-    toggle->setFont(roboto(12, QFont::Medium));
+    toggle->setFont(RobotoFont::font(12, QFont::Medium));
     m_detailsToggle = toggle;
     cardLayout->addWidget(toggle);
 
@@ -228,11 +221,11 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     details->setContentsMargins(0, 4, 0, 0);
     details->setSpacing(6);
     const std::optional<QString> log = logPath();
-    m_log = label(log.value_or(QString()), roboto(11.5, QFont::Normal), secondaryColor());
+    m_log = label(log.value_or(QString()), RobotoFont::font(11.5, QFont::Normal), secondaryColor());
     m_log->setWordWrap(true);
     m_log->setVisible(log.has_value());
     details->addWidget(m_log);
-    m_summary = label(m_report.summary, roboto(11.5, QFont::Normal), secondaryColor());
+    m_summary = label(m_report.summary, RobotoFont::font(11.5, QFont::Normal), secondaryColor());
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->addWidget(m_summary);
@@ -332,9 +325,9 @@ QWidget* ImportReportView::metricCard(const QString& title, int value, const QCo
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
-    QLabel* number = label(QString::number(value), roboto(24, QFont::DemiBold), color);
+    QLabel* number = label(QString::number(value), RobotoFont::font(24, QFont::DemiBold), color);
     layout->addWidget(number);
-    layout->addWidget(label(L10n::localized(title), roboto(11.5, QFont::Medium), secondaryColor()));
+    layout->addWidget(label(L10n::localized(title), RobotoFont::font(11.5, QFont::Medium), secondaryColor()));
     m_metricValues.insert(title, number);
     return card;
 }

@@ -1,7 +1,7 @@
 #include "library/CategoryFilterButton.h"
 
 #include "app/AppTheme.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFontMetrics>

@@ -17,7 +17,7 @@
 #include "library/LibraryController.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "library/TitlebarBrand.h"
 #include "library/TrashView.h"
 #include "library/WindowFrameOverlay.h"

@@ -8,7 +8,7 @@
 #include "library/MissingTextHint.h"
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "library/SearchField.h"
 
 #include <QComboBox>

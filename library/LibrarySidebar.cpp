@@ -8,7 +8,7 @@
 #include "library/LibraryController.h"
 #include "library/LibraryStyle.h"
 #include "library/NavSectionLabel.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "library/ScopeButton.h"
 #include "library/ToolPanel.h"
 #include "platform/SymbolIcons.h"

@@ -1,6 +1,6 @@
 #include "library/LibraryStyle.h"
 
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 
 #include <QLabel>
 

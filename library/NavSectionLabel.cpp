@@ -1,7 +1,7 @@
 #include "library/NavSectionLabel.h"
 
 #include "library/LibraryStyle.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 
 NavSectionLabel::NavSectionLabel(const QString& title, QWidget* parent)
     : QLabel(title.toUpper(), parent)

@@ -3,7 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/ShownText.h"
 #include "library/PoemListModel.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
 #include <QHBoxLayout>

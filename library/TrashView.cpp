@@ -8,7 +8,7 @@
 #include "app/ShownText.h"
 #include "library/LibraryStyle.h"
 #include "library/MediumDateFormatter.h"
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"

@@ -1,29 +1,18 @@
 #include "reports/ReportStyle.h"
 
 #include "app/AppTheme.h"
+#include "app/RobotoFont.h"
 #include "platform/SymbolIcons.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
-
-#include <cmath>
 
 namespace ReportStyle {
 
 QFont font(qreal size, QFont::Weight weight)
 {
-    QFont f(QStringLiteral("Roboto"));
-    if (std::abs(size - std::round(size)) < 0.001) {
-        f.setPixelSize(int(std::round(size)));
-    } else {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        f.setPointSizeF(size * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0));
-    }
-    f.setWeight(weight);
-    return f;
+    return RobotoFont::font(size, weight);
 }
 
 QColor withOpacity(QColor color, qreal opacity)

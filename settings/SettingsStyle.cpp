@@ -1,5 +1,7 @@
 #include "settings/SettingsStyle.h"
 
+#include "app/RobotoFont.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
@@ -11,10 +13,7 @@ QFont roboto(qreal pixelSize, QFont::Weight weight)
 {
     if (!QFontDatabase::families().contains(QStringLiteral("Roboto")))
         return systemFont(pixelSize, weight);
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(qRound(pixelSize));
-    font.setWeight(weight);
-    return font;
+    return RobotoFont::font(pixelSize, weight);
 }
 
 QFont systemFont(qreal pixelSize, QFont::Weight weight)

@@ -1,4 +1,4 @@
-#include "library/RobotoFont.h"
+#include "app/RobotoFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-// The library window's texts are set in "Roboto" at fixed sizes, one point being one
+// The windows' texts are set in "Roboto" at fixed sizes, one point being one
 // device-independent pixel. Fractional sizes (12.5, 10.5 …) are kept exactly.
 namespace RobotoFont {
 
