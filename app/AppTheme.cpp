@@ -30,6 +30,18 @@ QColor brandLine()
 QColor paper() { return QColor(255, 255, 253); }
 QColor paperBackdrop() { return QColor(226, 226, 223); }
 QColor paperText() { return QColor(34, 31, 26); }
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 QColor accentNSColor() { return accent(); }
 QColor paperTextNSColor() { return paperText(); }
 

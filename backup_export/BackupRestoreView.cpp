@@ -21,12 +21,6 @@ namespace {
 const QColor secondaryText(0, 0, 0, 128);
 const QColor orange(255, 149, 0);
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color, const char* objectName = nullptr)
 {
     auto* l = new QLabel(text);
@@ -78,7 +72,7 @@ private:
 
 RoundedPanel* panelBackground()
 {
-    return new RoundedPanel(8, withOpacity(Qt::white, 0.86), withOpacity(Qt::black, 0.08));
+    return new RoundedPanel(8, AppTheme::withOpacity(Qt::white, 0.86), AppTheme::withOpacity(Qt::black, 0.08));
 }
 
 // One line of text, shortened in the middle when it does not fit; selectable.
@@ -285,7 +279,7 @@ QWidget* BackupRestoreView::makeCards()
 
 QWidget* BackupRestoreView::metricCard(const QString& title, qint64 value, const QString& detail, const QColor& color)
 {
-    auto* card = new RoundedPanel(8, withOpacity(color, 0.1), withOpacity(color, 0.22));
+    auto* card = new RoundedPanel(8, AppTheme::withOpacity(color, 0.1), AppTheme::withOpacity(color, 0.22));
     card->setObjectName(QStringLiteral("card"));
     card->setProperty("cardTitle", title);
     auto* column = new QVBoxLayout(card);
@@ -319,7 +313,7 @@ QWidget* BackupRestoreView::makeComparisonPanel()
 
 QWidget* BackupRestoreView::comparisonRow(const QString& title, int value, const QString& systemImage)
 {
-    auto* rowPanel = new RoundedPanel(7, withOpacity(Qt::black, 0.035), Qt::transparent);
+    auto* rowPanel = new RoundedPanel(7, AppTheme::withOpacity(Qt::black, 0.035), Qt::transparent);
     rowPanel->setObjectName(QStringLiteral("comparisonRow"));
     rowPanel->setProperty("rowTitle", title);
     auto* row = new QHBoxLayout(rowPanel);
@@ -336,7 +330,7 @@ QWidget* BackupRestoreView::comparisonRow(const QString& title, int value, const
 
 QWidget* BackupRestoreView::safetyNote()
 {
-    auto* note = new RoundedPanel(8, withOpacity(AppTheme::accent(), 0.08), Qt::transparent);
+    auto* note = new RoundedPanel(8, AppTheme::withOpacity(AppTheme::accent(), 0.08), Qt::transparent);
     note->setObjectName(QStringLiteral("safetyNote"));
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 12, 12, 12);

@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
+#include "editor/FormattingToolbar.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFrame>
@@ -13,24 +14,6 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFixedHeight(18);
-    return line;
-}
-
-} // namespace
 
 FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     : QWidget(parent)
@@ -77,7 +60,7 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
         row->addWidget(m_find);
         row->addWidget(m_previous);
         row->addWidget(m_next);
-        row->addWidget(divider(this));
+        row->addWidget(FormattingToolbar::makeDivider(this));
         row->addWidget(m_replace);
         row->addWidget(m_replaceOne);
         row->addWidget(m_replaceAll);
@@ -150,7 +133,7 @@ void FindReplaceBar::setWriterMode(bool writer)
 {
     m_writer = writer;
     QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, writer ? withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
+    palette.setColor(QPalette::WindowText, writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
     m_status->setPalette(palette);
     update();
 }
@@ -161,8 +144,8 @@ void FindReplaceBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, m_writer ? withAlpha(AppTheme::paper(), 0.9)
-                                     : withAlpha(palette().color(QPalette::Button), 0.72));
+    painter.fillPath(shape, m_writer ? AppTheme::withAlpha(AppTheme::paper(), 0.9)
+                                     : AppTheme::withAlpha(palette().color(QPalette::Button), 0.72));
     painter.setPen(QPen(AppTheme::border(), 1));
     painter.drawPath(shape);
 }

@@ -17,20 +17,6 @@
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFixedHeight(18);
-    return line;
-}
-
 QString tr_(const char* german)
 {
     return L10n::localized(QString::fromUtf8(german));
@@ -75,7 +61,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, withAlpha(palette().color(QPalette::Button), 0.72));
+        painter.fillPath(shape, AppTheme::withAlpha(palette().color(QPalette::Button), 0.72));
     }
 };
 
@@ -112,20 +98,20 @@ FormattingToolbar::FormattingToolbar(Variant variant, Actions actions, QWidget* 
     if (variant == Variant::full) {
         setObjectName(QStringLiteral("formattingToolbar"));
         row->setSpacing(8);
-        row->addWidget(divider(this));
+        row->addWidget(makeDivider(this));
         add("Fett", "bold", "Fett", send(Kind::bold));
         add("Kursiv", "italic", "Kursiv", send(Kind::italic));
         add("Unterstrichen", "underline", "Unterstrichen", send(Kind::underline));
-        row->addWidget(divider(this));
+        row->addWidget(makeDivider(this));
         add("Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", send(Kind::decreaseFontSize));
         add("Schrift größer", "textformat.size.larger", "Schrift größer", send(Kind::increaseFontSize));
-        row->addWidget(divider(this));
+        row->addWidget(makeDivider(this));
         add("Linksbündig", "text.alignleft", "Linksbündig", send(Kind::alignLeft));
         add("Zentriert", "text.aligncenter", "Zentriert", send(Kind::alignCenter));
         add("Rechtsbündig", "text.alignright", "Rechtsbündig", send(Kind::alignRight));
         row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
         row->addWidget(colourGroup());
-        row->addWidget(divider(this));
+        row->addWidget(makeDivider(this));
         add("Formatierung entfernen", "paintbrush", "Formatierung entfernen", send(Kind::clearFormatting));
         add("Rechtschreibung prüfen", "checkmark.circle", "Rechtschreibung prüfen", send(Kind::checkSpelling));
         add("Suchen und ersetzen", "magnifyingglass", "Im Gedicht suchen und ersetzen", find);
@@ -141,13 +127,13 @@ FormattingToolbar::FormattingToolbar(Variant variant, Actions actions, QWidget* 
         setObjectName(QStringLiteral("compactFormattingToolbar"));
         row->setSpacing(6);
         row->setContentsMargins(10, 8, 10, 8);
-        row->addWidget(divider(this));
+        row->addWidget(makeDivider(this));
         add("Fett", "bold", "Fett", send(Kind::bold));
         add("Kursiv", "italic", "Kursiv", send(Kind::italic));
         add("Unterstrichen", "underline", "Unterstrichen", send(Kind::underline));
         add("Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", send(Kind::decreaseFontSize));
         add("Schrift größer", "textformat.size.larger", "Schrift größer", send(Kind::increaseFontSize));
-        row->addWidget(divider(this));
+        row->addWidget(makeDivider(this));
         add("Linksbündig", "text.alignleft", "Linksbündig", send(Kind::alignLeft));
         add("Zentriert", "text.aligncenter", "Zentriert", send(Kind::alignCenter));
         add("Rechtsbündig", "text.alignright", "Rechtsbündig", send(Kind::alignRight));
@@ -327,6 +313,14 @@ void FormattingToolbar::fillRhymeMenu(QMenu* menu, const std::function<void(std:
     }
 }
 
+QFrame* FormattingToolbar::makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedHeight(18);
+    return line;
+}
+
 QToolButton* FormattingToolbar::makeRhymeMenuButton(bool withTitle, std::function<void(std::optional<RhymeProvider>)> open,
                                                     QWidget* parent)
 {
@@ -362,7 +356,7 @@ void FormattingToolbar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, withAlpha(AppTheme::paper(), 0.92));
-    painter.setPen(QPen(withAlpha(AppTheme::accent(), 0.16), 1));
+    painter.fillPath(shape, AppTheme::withAlpha(AppTheme::paper(), 0.92));
+    painter.setPen(QPen(AppTheme::withAlpha(AppTheme::accent(), 0.16), 1));
     painter.drawPath(shape);
 }

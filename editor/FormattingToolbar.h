@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QMenu;
 class QToolButton;
 
@@ -35,6 +36,8 @@ public:
     // The icon button or menu button with this label (its accessible name), if the row has one.
     QToolButton* button(const QString& label) const;
 
+    // The thin vertical line between groups of buttons (also in the find bar).
+    static QFrame* makeDivider(QWidget* parent);
     // The rhyme menu button (the full toolbar's, the header bars' and the writer header's):
     // a plain click searches with the default service, its menu offers every service.
     static QToolButton* makeRhymeMenuButton(bool withTitle, std::function<void(std::optional<RhymeProvider>)> open,

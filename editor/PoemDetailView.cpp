@@ -46,12 +46,6 @@ QColor writerBackground()
     return QColor(31, 29, 25);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -200,7 +194,7 @@ void PoemDetailView::buildMetaPanel()
 {
     m_meta = new RoundedPanel(m_column);
     m_meta->setObjectName(QStringLiteral("metaPanel"));
-    m_meta->setLook({withAlpha(AppTheme::libraryCard(), 0.88), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
+    m_meta->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.88), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
     m_meta->setMaximumWidth(1180);
     m_metaLayout = new QVBoxLayout(m_meta);
     m_metaLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -371,8 +365,8 @@ void PoemDetailView::buildTextPanel()
     m_notesPanel = new RoundedPanel(m_editorRow);
     m_notesPanel->setObjectName(QStringLiteral("writerNotesPanel"));
     m_notesPanel->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
-    m_notesPanel->setLook({withAlpha(AppTheme::paper(), 0.94), withAlpha(Qt::black, 0.12), 1, 8,
-                           withAlpha(Qt::black, 0.12), 6});
+    m_notesPanel->setLook({AppTheme::withAlpha(AppTheme::paper(), 0.94), AppTheme::withAlpha(Qt::black, 0.12), 1, 8,
+                           AppTheme::withAlpha(Qt::black, 0.12), 6});
     auto* notesLayout = new QVBoxLayout(m_notesPanel);
     notesLayout->setContentsMargins(12, 12, 12, 18);
     notesLayout->setSpacing(10);
@@ -391,7 +385,7 @@ void PoemDetailView::buildTextPanel()
     m_notes->setFrameShape(QFrame::NoFrame);
     QPalette notesPalette = m_notes->palette();
     notesPalette.setColor(QPalette::Text, AppTheme::paperText());
-    notesPalette.setColor(QPalette::Base, withAlpha(AppTheme::paper(), 0.76));
+    notesPalette.setColor(QPalette::Base, AppTheme::withAlpha(AppTheme::paper(), 0.76));
     m_notes->setPalette(notesPalette);
     connect(m_notes->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
         if (removed || added)
@@ -409,7 +403,7 @@ void PoemDetailView::buildTextPanel()
     m_footerStats->setWriterLook(true);
     footer->addWidget(m_footerStats);
     m_saveStatusLabel = makeLabel(m_saveStatus, EditorFonts::roboto(11.5, QFont::Medium),
-                                  withAlpha(AppTheme::paperText(), 0.72), m_footer);
+                                  AppTheme::withAlpha(AppTheme::paperText(), 0.72), m_footer);
     m_saveStatusLabel->setObjectName(QStringLiteral("saveStatus"));
     m_saveStatusLabel->setAlignment(Qt::AlignRight);
     footer->addWidget(m_saveStatusLabel);
@@ -417,7 +411,7 @@ void PoemDetailView::buildTextPanel()
 
     // The reading view.
     m_readerFrame = new RoundedPanel(m_textPanel);
-    m_readerFrame->setLook({withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
+    m_readerFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
     m_readerFrame->setMaximumWidth(1180);
     auto* readerLayout = new QVBoxLayout(m_readerFrame);
     readerLayout->setContentsMargins(1, 1, 1, 1);
@@ -818,7 +812,7 @@ void PoemDetailView::applyModes()
     m_readingLabel->setVisible(!editing);
     m_importStatusLabel->setVisible(m_importStatus.has_value());
     m_importStatusLabel->setText(m_importStatus.value_or(QString()));
-    setTextColor(m_importStatusLabel, writer ? withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
+    setTextColor(m_importStatusLabel, writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
     m_findBarSlot->setVisible(editing && m_showFindReplace);
     m_fullFindBar->setWriterMode(writer);
     m_compactFindBar->setWriterMode(writer);
@@ -832,9 +826,9 @@ void PoemDetailView::applyModes()
     m_editor->update(true, QString(), writer ? RichPoemTextView::EditorAppearance::paper
                                              : RichPoemTextView::EditorAppearance::standard);
     if (writer)
-        m_editorFrame->setLook({AppTheme::paper(), withAlpha(Qt::black, 0.16), 1.2, 0, withAlpha(Qt::black, 0.16), 10});
+        m_editorFrame->setLook({AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
     else
-        m_editorFrame->setLook({withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
+        m_editorFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
     m_editorFrame->layout()->setContentsMargins(1, 1, 1, writer ? 11 : 1);
     if (!editing)
         m_reader->load();

@@ -40,12 +40,6 @@ constexpr int kMetaIconSize = 10; // 9.5 points, drawn on whole pixels
 constexpr int kMetaSpacing = 8;
 constexpr int kMetaIconGap = 4;
 
-QColor withAlpha(QColor color, float alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 int metaHeight()
 {
     return std::max(QFontMetrics(metaFont()).height(), QFontMetrics(badgeFont()).height() + 4);
@@ -92,7 +86,7 @@ int drawWrapped(QPainter* painter, const QString& text, const QFont& font, const
 // A symbol with a one-line text; returns the width used.
 int drawMetaLabel(QPainter* painter, const QString& symbol, const QString& text, int x, int centerY, int maxWidth)
 {
-    const QPixmap icon = SymbolIcons::pixmap(symbol, kMetaIconSize, withAlpha(AppTheme::accent(), 0.78f));
+    const QPixmap icon = SymbolIcons::pixmap(symbol, kMetaIconSize, AppTheme::withAlpha(AppTheme::accent(), 0.78f));
     painter->drawPixmap(x, centerY - kMetaIconSize / 2, icon);
     const QFontMetricsF metrics(metaFont());
     const QString bounded = ShownText::prefix(text);
@@ -162,7 +156,7 @@ void PoemCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (selected) {
         // A soft gold glow below the card.
         for (int i = 1; i <= 5; ++i) {
-            painter->setPen(QPen(withAlpha(AppTheme::gold(), 0.1f * (6 - i) / 6.0f), 2));
+            painter->setPen(QPen(AppTheme::withAlpha(AppTheme::gold(), 0.1f * (6 - i) / 6.0f), 2));
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(card.translated(0, 1).adjusted(-i, -i, i, i), 8 + i, 8 + i);
         }
@@ -201,14 +195,14 @@ void PoemCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const int badgeWidth = metrics.horizontalAdvance(badge) + 12;
         const QRectF capsule(mx, centerY - (metrics.height() + 4) / 2.0, badgeWidth, metrics.height() + 4);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(AppTheme::gold(), 0.12f));
+        painter->setBrush(AppTheme::withAlpha(AppTheme::gold(), 0.12f));
         painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter->setPen(AppTheme::gold());
         painter->setFont(badgeFont());
         painter->drawText(capsule, Qt::AlignCenter, badge);
         mx += badgeWidth + kMetaSpacing;
     }
-    const QColor statusColor = withAlpha(AppTheme::gold(), 0.78f);
+    const QColor statusColor = AppTheme::withAlpha(AppTheme::gold(), 0.78f);
     if (index.data(PoemListModel::IsPublishedRole).toBool() && mx < right) {
         painter->drawPixmap(mx, centerY - kMetaIconSize / 2,
                             SymbolIcons::pixmap(QStringLiteral("checkmark.seal.fill"), kMetaIconSize, statusColor));

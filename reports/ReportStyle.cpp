@@ -15,12 +15,6 @@ QFont font(qreal size, QFont::Weight weight)
     return RobotoFont::font(size, weight);
 }
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 QColor secondary()
 {
     return QColor(0, 0, 0, 128);

@@ -13,7 +13,6 @@ class QWidget;
 namespace ReportStyle {
 
 QFont font(qreal size, QFont::Weight weight = QFont::Normal);
-QColor withOpacity(QColor color, qreal opacity);
 QColor secondary(); // the dimmer text
 QColor tertiary();  // the dimmest text
 QColor orange();

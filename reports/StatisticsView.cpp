@@ -125,9 +125,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         const qreal radius = height() / 2.0;
-        painter.setBrush(withOpacity(secondary(), 0.16 / 0.5));
+        painter.setBrush(AppTheme::withOpacity(secondary(), 0.16 / 0.5));
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        painter.setBrush(withOpacity(AppTheme::accent(), 0.82));
+        painter.setBrush(AppTheme::withOpacity(AppTheme::accent(), 0.82));
         painter.drawRoundedRect(QRectF(0, 0, fillWidth(), height()), radius, radius);
     }
 
@@ -194,7 +194,7 @@ QString StatisticsView::attentionTitle(const StatisticsReport& report)
 
 QWidget* StatisticsView::makeAttention()
 {
-    auto* box = roundedPanel(8, withOpacity(AppTheme::accent(), 0.1), withOpacity(AppTheme::accent(), 0.28));
+    auto* box = roundedPanel(8, AppTheme::withOpacity(AppTheme::accent(), 0.1), AppTheme::withOpacity(AppTheme::accent(), 0.28));
     box->setObjectName(QStringLiteral("attention"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
@@ -214,7 +214,7 @@ QWidget* StatisticsView::makeAttention()
 QWidget* StatisticsView::statCard(const QString& title, qint64 value, std::optional<double> cardShare,
                                   const QString& systemImage, const QColor& color)
 {
-    auto* card = roundedPanel(8, withOpacity(color, 0.1), withOpacity(color, 0.22));
+    auto* card = roundedPanel(8, AppTheme::withOpacity(color, 0.1), AppTheme::withOpacity(color, 0.22));
     card->setObjectName(QStringLiteral("statCard"));
     card->setProperty("cardTitle", title);
     auto* column = new QVBoxLayout(card);
@@ -247,7 +247,7 @@ QWidget* StatisticsView::makeOverview()
         statCard(t("Podcast"), r.podcast, r.podcastPercent(), QStringLiteral("mic"), AppTheme::gold()),
         statCard(t("Kategorien"), r.categories.size(), std::nullopt, QStringLiteral("tag"), gray),
     };
-    auto* panel = roundedPanel(8, withOpacity(Qt::white, 0.86), withOpacity(Qt::black, 0.08));
+    auto* panel = roundedPanel(8, AppTheme::withOpacity(Qt::white, 0.86), AppTheme::withOpacity(Qt::black, 0.08));
     panel->setObjectName(QStringLiteral("overview"));
     // As tall as its rows of cards; the category list takes the height that is left.
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
