@@ -547,11 +547,11 @@ bool XmlScanner::readNextStartElement()
     return step(nullptr) == StartElement;
 }
 
-void XmlScanner::skipCurrentElement()
+void XmlScanner::finishElement(std::string* text)
 {
     int depth = 1;
     while (depth > 0) {
-        switch (step(nullptr)) {
+        switch (step(depth == 1 ? text : nullptr)) {
         case StartElement:
             ++depth;
             break;
@@ -564,22 +564,15 @@ void XmlScanner::skipCurrentElement()
     }
 }
 
+void XmlScanner::skipCurrentElement()
+{
+    finishElement(nullptr);
+}
+
 QString XmlScanner::readElementText()
 {
     m_text.clear();
-    int depth = 1;
-    while (depth > 0) {
-        switch (step(depth == 1 ? &m_text : nullptr)) {
-        case StartElement:
-            ++depth;
-            break;
-        case EndElement:
-            --depth;
-            break;
-        case EndOfDocument:
-            damaged();
-        }
-    }
+    finishElement(&m_text);
     return QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
 }
 

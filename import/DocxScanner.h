@@ -84,6 +84,8 @@ private:
     [[noreturn]] static void damaged();
     void readDeclaration();
     Token step(std::string* text);
+    // Reads to the end of the current element; its own text (not its children's) goes to `text`.
+    void finishElement(std::string* text);
     void startTag();
     void endTag();
     QByteArrayView scanName();
