@@ -2,6 +2,7 @@
 
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
+#include "app/ShownText.h"
 #include "app/TitleKey.h"
 #include "library/MediumDateFormatter.h"
 #include "library/PoemExcerpt.h"
@@ -69,12 +70,7 @@ constexpr qsizetype kBackgroundFoldCharacters = 1 << 20;
 // The part of a sort string its collation key is made from.
 QString sortPrefix(const QString& text)
 {
-    qsizetype length = PoemSearchIndex::sortPrefixLength;
-    if (text.size() <= length)
-        return text;
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
+    return ShownText::prefix(text, PoemSearchIndex::sortPrefixLength);
 }
 
 // The first occurrence of the needle (at least two bytes) in [from, end), or null. Candidates
