@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace DocxParts {
 
@@ -24,6 +25,11 @@ constexpr std::array<quint8, 256> nameTable = [] {
     }
     return t;
 }();
+
+std::string_view view(QByteArrayView bytes)
+{
+    return bytes.isEmpty() ? std::string_view() : std::string_view(bytes.data(), size_t(bytes.size()));
+}
 
 bool isSpace(char c)
 {
@@ -282,16 +288,25 @@ Ns XmlScanner::resolve(QByteArrayView prefix, bool element) const
 {
     if (prefix.isEmpty() && !element)
         return Ns::none;
+    // An empty view has no data at all: memcmp must not see it.
     if (m_lastValid && prefix.size() == m_lastPrefix.size()
-        && std::memcmp(prefix.data(), m_lastPrefix.data(), size_t(prefix.size())) == 0)
+        && (prefix.isEmpty() || std::memcmp(prefix.data(), m_lastPrefix.data(), size_t(prefix.size())) == 0))
         return m_lastNs;
-    for (auto it = m_bindings.crbegin(); it != m_bindings.crend(); ++it) {
-        if (it->prefix == prefix) {
-            m_lastPrefix = prefix;
-            m_lastNs = it->ns;
-            m_lastValid = true;
-            return it->ns;
+    const auto found = [&](Ns ns) {
+        m_lastPrefix = prefix;
+        m_lastNs = ns;
+        m_lastValid = true;
+        return ns;
+    };
+    // A few bindings are searched from the innermost; many (a hostile part declares
+    // thousands) through the index of the innermost binding of each prefix.
+    if (m_bindings.size() <= kSmallCount) {
+        for (auto it = m_bindings.crbegin(); it != m_bindings.crend(); ++it) {
+            if (it->prefix == prefix)
+                return found(it->ns);
         }
+    } else if (const auto it = m_innermostBinding.find(view(prefix)); it != m_innermostBinding.end()) {
+        return found(m_bindings[it->second].ns);
     }
     if (prefix.isEmpty())
         return Ns::none;
@@ -303,7 +318,14 @@ Ns XmlScanner::resolve(QByteArrayView prefix, bool element) const
 void XmlScanner::popTo(qsizetype bindings)
 {
     if (size_t(bindings) != m_bindings.size()) {
-        m_bindings.resize(size_t(bindings));
+        while (m_bindings.size() > size_t(bindings)) {
+            const Binding& b = m_bindings.back();
+            if (b.shadowed == noBinding)
+                m_innermostBinding.erase(view(b.prefix));
+            else
+                m_innermostBinding[view(b.prefix)] = b.shadowed;
+            m_bindings.pop_back();
+        }
         m_lastValid = false;
         ++m_bindingsVersion;
     }
@@ -315,6 +337,7 @@ void XmlScanner::startTag()
     ++m_pos; // "<"
     const QByteArrayView qualifiedName = scanName();
     m_attributes.clear();
+    m_attributeNames.clear();
     m_decoded.clear();
     const qsizetype outer = qsizetype(m_bindings.size());
     bool selfClosing = false;
@@ -391,8 +414,19 @@ void XmlScanner::startTag()
         }
         m_pos = p + 1;
 
-        for (const Attribute& other : m_attributes) {
-            if (other.qualifiedName == a.qualifiedName)
+        // Each name once: compared one by one while they are few, then through a set, so
+        // that an element with a great many attributes costs linear time.
+        if (m_attributes.size() < kSmallCount) {
+            for (const Attribute& other : m_attributes) {
+                if (other.qualifiedName == a.qualifiedName)
+                    damaged();
+            }
+        } else {
+            if (m_attributeNames.empty()) {
+                for (const Attribute& other : m_attributes)
+                    m_attributeNames.insert(view(other.qualifiedName));
+            }
+            if (!m_attributeNames.insert(view(a.qualifiedName)).second)
                 damaged();
         }
         if (a.qualifiedName.front() == 'x' && (a.qualifiedName == "xmlns" || a.qualifiedName.startsWith("xmlns:"))) {
@@ -401,7 +435,9 @@ void XmlScanner::startTag()
                                                  : QByteArrayView(m_begin + a.offset, a.length);
             if (a.qualifiedName.size() > 5 && (prefix.isEmpty() || uri.isEmpty() || prefix.contains(':')))
                 damaged();
-            m_bindings.push_back(Binding{prefix, namespaceOf(uri)});
+            const auto [innermost, added] = m_innermostBinding.try_emplace(view(prefix), m_bindings.size());
+            const size_t shadowed = added ? noBinding : std::exchange(innermost->second, m_bindings.size());
+            m_bindings.push_back(Binding{prefix, namespaceOf(uri), shadowed});
             m_lastValid = false;
             ++m_bindingsVersion;
             a.ns = Ns::other;

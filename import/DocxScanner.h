@@ -14,6 +14,9 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace DocxParts {
@@ -67,10 +70,14 @@ private:
         Ns ns;
         QByteArrayView local;
     };
+    static constexpr size_t noBinding = size_t(-1);
     struct Binding {
         QByteArrayView prefix; // empty: the default namespace
         Ns ns;
+        size_t shadowed; // the binding of the same prefix it hides, or noBinding
     };
+    // Up to this many attributes or bindings are searched one by one.
+    static constexpr size_t kSmallCount = 16;
     struct Attribute {
         QByteArrayView qualifiedName;
         QByteArrayView prefix;
@@ -107,12 +114,15 @@ private:
     QByteArrayView m_local;
     std::vector<Open> m_open;
     std::vector<Binding> m_bindings;
+    // Each bound prefix and the index of its innermost binding in m_bindings.
+    std::unordered_map<std::string_view, size_t> m_innermostBinding;
     // The last prefix resolve() looked up, while the bindings stay as they are: nearly
     // every name of a document has the same prefix.
     mutable QByteArrayView m_lastPrefix;
     mutable Ns m_lastNs = Ns::none;
     mutable bool m_lastValid = false;
     std::vector<Attribute> m_attributes;
+    std::unordered_set<std::string_view> m_attributeNames; // filled once an element has many
     std::string m_decoded;
     std::string m_text;
 };
