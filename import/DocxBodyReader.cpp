@@ -342,13 +342,13 @@ private:
         if (const auto cached = m_pictureBytes.constFind(partName); cached != m_pictureBytes.constEnd()) {
             bytes = *cached;
         } else {
-            if (m_pictureByteTotal >= DocxReader::pictureByteBudget)
+            if (m_readPictureBytes >= DocxReader::pictureByteBudget)
                 return;
             const std::optional<QByteArray> read = m_package.read(partName);
             if (!read)
                 return;
-            m_pictureByteTotal += read->size();
-            if (m_pictureByteTotal > DocxReader::pictureByteBudget)
+            m_readPictureBytes += read->size();
+            if (m_readPictureBytes > DocxReader::pictureByteBudget)
                 return;
             bytes = *read;
             m_pictureBytes.insert(partName, bytes);
@@ -382,6 +382,11 @@ private:
             const qsizetype dot = picture.fileName.lastIndexOf(u'.');
             picture.fileName = (dot > 0 ? picture.fileName.left(dot) : picture.fileName) + QStringLiteral(".png");
         }
+        // Every use of a picture is a copy in the document and in the answer to the program,
+        // so each one counts, as it is kept.
+        if (bytes.size() > DocxReader::pictureByteBudget - m_pictureByteTotal)
+            return;
+        m_pictureByteTotal += bytes.size();
         picture.data = bytes;
         if (shownSize && shownSize->width() > 0 && shownSize->height() > 0)
             picture.displaySize = *shownSize;
@@ -469,7 +474,8 @@ private:
     } m_lastProperties;
     QList<ParagraphFormat> m_paragraphFormats;
     QHash<QString, QByteArray> m_pictureBytes;
-    qint64 m_pictureByteTotal = 0;
+    qint64 m_readPictureBytes = 0;  // the pictures read from the package, each once
+    qint64 m_pictureByteTotal = 0;  // the pictures in the document, each use counted
     qint64 m_pixelTotal = 0;
     qint64 m_lines = 0;
     qint64 m_items = 0;

@@ -75,8 +75,10 @@ public:
     // a document with more is refused, since building its text would take minutes.
     static constexpr qint64 maxLines = 100000;
     static constexpr qint64 maxRuns = 500000;
-    // All pictures of one document together: inflated bytes and decoded pixels. Pictures
-    // beyond these budgets are left out; the text is still read.
-    static constexpr qint64 pictureByteBudget = 256 * 1024 * 1024;
+    // All pictures of one document together: their bytes as the document holds them (each
+    // use of a picture counted) and their decoded pixels. Pictures beyond these budgets are
+    // left out; the text is still read. The bytes stay well below the largest answer an
+    // extraction worker may give (ExtractionFrame::maximumPayload).
+    static constexpr qint64 pictureByteBudget = 64 * 1024 * 1024;
     static constexpr qint64 picturePixelBudget = 64 * 1024 * 1024;
 };

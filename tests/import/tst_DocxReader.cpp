@@ -1,6 +1,9 @@
 #include "import/DocxReader.h"
 #include "platform/RichTextFormat.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -133,6 +136,7 @@ private slots:
     void repeatedProperties();
     void zipPackages_data();
     void zipPackages();
+    void pictureBudgetCountsEveryUse();
 
 private:
     QTemporaryDir m_dir;
@@ -350,6 +354,62 @@ void DocxReaderTest::zipPackages()
             QCOMPARE(e.description(), error);
         }
     }
+}
+
+// One large picture shown many times: every copy goes into the document (and into the
+// worker's answer), so every use counts against the pictures' budget.
+void DocxReaderTest::pictureBudgetCountsEveryUse()
+{
+    constexpr qint64 pictureSize = 20 * 1024 * 1024;
+    constexpr int uses = 5;
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::red);
+        QVERIFY(pixel.save(&buffer, "PNG"));
+    }
+    // Bytes after the picture's end are read along, and do not compress.
+    QByteArray padding(pictureSize - png.size(), '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(padding.data()), padding.size() / 4);
+    png += padding;
+
+    QByteArray body;
+    for (int i = 0; i < uses; ++i)
+        body += "<w:p><w:r><w:drawing><wp:extent cx=\"12700\" cy=\"12700\"/><a:blip r:embed=\"rId1\"/></w:drawing></w:r></w:p>";
+    ZipEntry main;
+    main.name = "word/document.xml";
+    main.data = "<w:document xmlns:w=\"" + wordNs
+        + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+          " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+          " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><w:body>"
+        + body + "</w:body></w:document>";
+    ZipEntry rels;
+    rels.name = "word/_rels/document.xml.rels";
+    rels.data = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\""
+                " Target=\"media/gross.png\"/></Relationships>";
+    ZipEntry picture;
+    picture.name = "word/media/gross.png";
+    picture.data = png;
+    picture.stored = true;
+
+    const std::unique_ptr<QTextDocument> read = DocxReader::readData(zipPackage({main, rels, picture}));
+    int kept = 0;
+    qint64 bytes = 0;
+    for (QTextBlock block = read->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const auto shown = RichTextFormat::picture(it.fragment().charFormat())) {
+                ++kept;
+                bytes += shown->data.size();
+            }
+        }
+    }
+    QCOMPARE(kept, int(DocxReader::pictureByteBudget / pictureSize));
+    QVERIFY(bytes <= DocxReader::pictureByteBudget);
+    QCOMPARE(read->blockCount(), uses);
 }
 
 // Paragraph properties written byte for byte as the paragraph before: taken again only
