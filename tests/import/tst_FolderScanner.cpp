@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void makeFile(const QString& path)
@@ -33,6 +37,8 @@ private slots:
     void init();
     void collectsWantedFilesEverywhere();
     void linksNeverLeadOutside();
+    void oneEntryPerRealFile();
+    void namesThatAreNoUtf8AreListed();
     void folderReachedThroughLink();
     void emptyAndMissingFolders();
 
@@ -83,8 +89,48 @@ void FolderScannerTest::linksNeverLeadOutside()
     QVERIFY(QFile::link(m_base + QStringLiteral("/Sub"), m_base + QStringLiteral("/Schleife")));
     QVERIFY(QFile::link(m_base + QStringLiteral("/fehlt.pdf"), m_base + QStringLiteral("/Kaputt.pdf")));
 
+    // The link to a file inside is that file again: one entry for it.
     QCOMPARE(relative(FolderScanner::collectFiles(m_base, textTypes), m_base),
-             (QStringList{QStringLiteral("Echt.pdf"), QStringLiteral("Sub/Tief.docx"), QStringLiteral("Verweis.pdf")}));
+             (QStringList{QStringLiteral("Echt.pdf"), QStringLiteral("Sub/Tief.docx")}));
+}
+
+void FolderScannerTest::oneEntryPerRealFile()
+{
+    makeFile(m_base + QStringLiteral("/Echt.pdf"));
+    makeFile(m_base + QStringLiteral("/.versteckt/Innen.docx"));
+    makeFile(m_base + QStringLiteral("/Sub/Tief.docx"));
+    // Links that come before and after the file in the walk, a link to a link, two links to
+    // one file inside a hidden folder (which is then listed once, through the first link).
+    QVERIFY(QFile::link(m_base + QStringLiteral("/Echt.pdf"), m_base + QStringLiteral("/A-Verweis.pdf")));
+    QVERIFY(QFile::link(m_base + QStringLiteral("/Echt.pdf"), m_base + QStringLiteral("/Sub/Z-Verweis.pdf")));
+    QVERIFY(QFile::link(m_base + QStringLiteral("/A-Verweis.pdf"), m_base + QStringLiteral("/Kette.pdf")));
+    QVERIFY(QFile::link(QStringLiteral("../Sub/Tief.docx"), m_base + QStringLiteral("/Sub/Relativ.docx")));
+    QVERIFY(QFile::link(m_base + QStringLiteral("/.versteckt/Innen.docx"), m_base + QStringLiteral("/Innen1.docx")));
+    QVERIFY(QFile::link(m_base + QStringLiteral("/.versteckt/Innen.docx"), m_base + QStringLiteral("/Innen2.docx")));
+    const QStringList found = relative(FolderScanner::collectFiles(m_base, textTypes), m_base);
+    QCOMPARE(found.size(), 3);
+    QVERIFY(found.contains(QStringLiteral("Echt.pdf")));
+    QVERIFY(found.contains(QStringLiteral("Sub/Tief.docx")));
+    QVERIFY(found.contains(QStringLiteral("Innen1.docx")) != found.contains(QStringLiteral("Innen2.docx")));
+}
+
+void FolderScannerTest::namesThatAreNoUtf8AreListed()
+{
+    // Neither a FIFO nor anything else that is no file or folder is ever listed.
+    QCOMPARE(::mkfifo(QFile::encodeName(m_base + QStringLiteral("/Rohr.pdf")).constData(), 0600), 0);
+    makeFile(m_base + QStringLiteral("/Gut.pdf"));
+    const QByteArray native = QFile::encodeName(m_base) + "/Lied \xff\xfe.docx";
+    {
+        const int descriptor = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+    }
+    const QStringList found = relative(FolderScanner::collectFiles(m_base, textTypes), m_base);
+    ::unlink(native.constData()); // Qt's own removal would pass over it
+    // Listed (its name shown as far as it can be), so that reading it fails like that of any
+    // unreadable file and the report names it.
+    QCOMPARE(found, (QStringList{QStringLiteral("Gut.pdf"), QStringLiteral("Lied \uFFFD\uFFFD.docx")}));
+    QVERIFY(!QFileInfo::exists(m_base + QStringLiteral("/Lied \uFFFD\uFFFD.docx")));
 }
 
 void FolderScannerTest::folderReachedThroughLink()
