@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicFile {
@@ -61,6 +62,12 @@ void write(const QString& path, const std::function<bool(QIODevice& file)>& prod
         const int errorNumber = errno;
         file.cancelWriting();
         fail(path, FileErrorText::describe(errorNumber));
+    }
+    // The file holds exactly what was written, or it does not replace the old one.
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0 || qint64(status.st_size) != sink.writtenSize()) {
+        file.cancelWriting();
+        fail(path, FileErrorText::describe(EIO));
     }
     errno = 0;
     if (!file.commit())

@@ -25,6 +25,7 @@ qint64 AtomicFileSink::writeData(const char* data, qint64 size)
         const ssize_t n = ::write(m_descriptor, data + done, size_t(size - done));
         if (n > 0) {
             done += n;
+            m_written += n;
             continue;
         }
         if (n < 0 && errno == EINTR)

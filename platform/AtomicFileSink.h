@@ -13,6 +13,8 @@ public:
 
     // The error number of the failed write, 0 while every write succeeded.
     int errorNumber() const { return m_errorNumber; }
+    // The bytes that reached the descriptor.
+    qint64 writtenSize() const { return m_written; }
 
     bool isSequential() const override { return true; }
 
@@ -23,4 +25,5 @@ protected:
 private:
     int m_descriptor;
     int m_errorNumber = 0;
+    qint64 m_written = 0;
 };
