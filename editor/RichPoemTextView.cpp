@@ -10,6 +10,8 @@
 #include "editor/TextMatcher.h"
 #include "editor/WritingStats.h"
 #include "editor/WriterTypingAttributes.h"
+#include "platform/Error.h"
+#include "platform/PanelService.h"
 #include "platform/RichTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -432,7 +434,16 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
             }
             QAction* add = new QAction(L10n::localized(QStringLiteral("Zum Wörterbuch hinzufügen")), menu.get());
             connect(add, &QAction::triggered, this, [this, text] {
-                m_spell->checker()->addWord(text);
+                try {
+                    m_spell->checker()->addWord(text);
+                } catch (const quill::Error& error) {
+                    PanelService::Alert alert;
+                    alert.message = L10n::localized(QStringLiteral("Das Wort konnte nicht ins Wörterbuch aufgenommen werden."));
+                    alert.informativeText = error.description();
+                    alert.style = PanelService::AlertStyle::warning;
+                    PanelService::shared().runAlert(window(), alert);
+                    return;
+                }
                 m_spell->rehighlight();
             });
             menu->insertAction(before, add);

@@ -2,12 +2,13 @@
 
 #include "app/L10n.h"
 #include "platform/ApplicationFolder.h"
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
 
 #include <hunspell/hunspell.hxx>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <map>
@@ -101,21 +102,26 @@ void SpellChecker::addWord(const QString& word)
     const QString w = word.trimmed();
     if (w.isEmpty() || w.contains(QLatin1Char('\n')))
         return;
-    if (m_hunspell)
-        m_hunspell->add(w.toStdString());
-    m_known.insert(w, true);
-    QDir().mkpath(dictionaryFolder());
-    QFile existing(personalDictionaryPath(m_language));
+    const QString path = personalDictionaryPath(m_language);
+    // The words kept so far: a file that is there but cannot be read is never replaced by
+    // a list that lacks them.
     QByteArray bytes;
-    if (existing.open(QIODevice::ReadOnly))
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            throw quill::Error(L10n::localizedFormat(QStringLiteral("Die Datei „%@“ konnte nicht gelesen werden."), path));
         bytes = existing.readAll();
-    existing.close();
+        if (existing.error() != QFileDevice::NoError)
+            throw quill::Error(L10n::localizedFormat(QStringLiteral("Die Datei „%@“ konnte nicht gelesen werden."), path));
+        existing.close();
+    }
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes.append('\n');
     bytes.append(w.toUtf8()).append('\n');
-    QSaveFile file(personalDictionaryPath(m_language));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        file.commit();
-    }
+    QDir().mkpath(dictionaryFolder());
+    AtomicFile::write(path, bytes);
+    // Accepted only once it is kept.
+    if (m_hunspell)
+        m_hunspell->add(w.toStdString());
+    m_known.insert(w, true);
 }

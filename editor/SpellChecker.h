@@ -24,7 +24,9 @@ public:
     bool isAvailable() const { return bool(m_hunspell); }
     bool isCorrect(const QString& word);
     QStringList suggestions(const QString& word, int limit = 6);
-    // Accepts the word from now on and keeps it for later sessions.
+    // Keeps the word for later sessions (the list is replaced atomically) and accepts it
+    // from now on. Throws quill::Error with a German description when the list cannot be
+    // read or written; the word is then not accepted and the kept list stays as it was.
     void addWord(const QString& word);
 
     static QString dictionaryFolder();

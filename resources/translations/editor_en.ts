@@ -160,6 +160,14 @@
         <translation>The file “%@” couldn’t be opened because there is no such file.</translation>
     </message>
     <message>
+        <source>Die Datei „%@“ konnte nicht gelesen werden.</source>
+        <translation>The file “%@” could not be read.</translation>
+    </message>
+    <message>
+        <source>Das Wort konnte nicht ins Wörterbuch aufgenommen werden.</source>
+        <translation>The word could not be added to the dictionary.</translation>
+    </message>
+    <message>
         <source>Exportieren</source>
         <translation>Export</translation>
     </message>

@@ -2,7 +2,11 @@
 #include "app/L10n.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/SpellCheckHighlighter.h"
+#include "editor/RecordingPanels.h"
 #include "editor/SpellChecker.h"
+#include "platform/Error.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -21,6 +25,7 @@ private slots:
     void addedWordsAreKept();
     void followsTheInterfaceLanguage();
     void contextMenuOffersSuggestionsAndAdding();
+    void fullDiskKeepsTheListAndSaysSo();
 };
 
 void tst_SpellChecker::checksAndSuggests_data()
@@ -133,6 +138,68 @@ void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()
     QVERIFY(view.document()->begin().layout()->formats().isEmpty());
     QVERIFY(SpellChecker::forLanguage(SpellChecker::Language::German).isCorrect(QStringLiteral("Zwiebelmondlicht")));
     QCOMPARE(writes, before);
+}
+
+void tst_SpellChecker::fullDiskKeepsTheListAndSaysSo()
+{
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    const QString path = SpellChecker::personalDictionaryPath(SpellChecker::Language::German);
+    const QByteArray kept = TestFiles::read(path);
+    QVERIFY(!kept.isEmpty());
+    SpellChecker& checker = SpellChecker::forLanguage(SpellChecker::Language::German);
+
+    // Directly: the failure is thrown, the list stays whole and the word is not accepted.
+    {
+        const FileSizeLimit full(qMax<rlim_t>(1, rlim_t(kept.size()) / 2));
+        QString message;
+        try {
+            checker.addWord(QStringLiteral("Tintenfassmond"));
+        } catch (const quill::Error& error) {
+            message = error.description();
+        }
+        QVERIFY2(message.contains(QStringLiteral("konnte nicht geschrieben werden")), qPrintable(message));
+    }
+    QCOMPARE(TestFiles::read(path), kept);
+    QVERIFY(!checker.isCorrect(QStringLiteral("Tintenfassmond")));
+
+    // Through the context menu: the user is told, and the word stays marked.
+    RecordingPanels& panels = RecordingPanels::install();
+    QString plain = QStringLiteral("Ein Tintenfassmond");
+    RichPoemTextView::Bindings bindings;
+    bindings.plainText = [&plain] { return plain; };
+    bindings.richTextData = [] { return std::optional<QByteArray>(); };
+    bindings.write = [&](const QString& text, const QByteArray&) { plain = text; };
+    RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.spellHighlighter()->rehighlight();
+    QVERIFY(!view.document()->begin().layout()->formats().isEmpty());
+    {
+        const FileSizeLimit full(qMax<rlim_t>(1, rlim_t(kept.size()) / 2));
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Zum Wörterbuch hinzufügen")) {
+                    action->trigger();
+                    break;
+                }
+            }
+            menu->close();
+        });
+        QTextCursor inWord(view.document());
+        inWord.setPosition(8);
+        const QPoint point = view.cursorRect(inWord).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+    QCOMPARE(panels.alerts.size(), 1);
+    QCOMPARE(panels.alerts.first().message, QStringLiteral("Das Wort konnte nicht ins Wörterbuch aufgenommen werden."));
+    QVERIFY(panels.alerts.first().informativeText.contains(path));
+    QVERIFY(!view.document()->begin().layout()->formats().isEmpty());
+    QCOMPARE(TestFiles::read(path), kept);
 }
 
 QTEST_MAIN(tst_SpellChecker)
