@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -169,24 +170,49 @@ std::shared_ptr<const QTextDocument> PoemExportActions::exportRichBody(const Poe
     return std::shared_ptr<const QTextDocument>(decoded.release());
 }
 
-QString PoemExportActions::safeFileName(const QString& title)
+QString PoemExportActions::safeFileName(const QString& title, int maximumBytes)
 {
     const QString fallback = L10n::localized(QStringLiteral("Gedicht"));
-    QString stem = LocalizedCompare::trimmedWhitespaceAndNewlines(title);
-    if (stem.isEmpty())
-        return fallback;
-    for (QChar& c : stem) {
+    QString stem;
+    stem.reserve(title.size());
+    for (const QChar c : title) {
         switch (c.unicode()) {
         case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
-            c = QLatin1Char('-');
+            stem += QLatin1Char('-');
+            break;
+        // Marks that turn the order of what follows around on screen: a name could then
+        // show another extension than the one it has.
+        case 0x061C: case 0x200E: case 0x200F: case 0x202A: case 0x202B: case 0x202C: case 0x202D: case 0x202E:
+        case 0x2066: case 0x2067: case 0x2068: case 0x2069:
             break;
         default:
+            // Control characters (a NUL ends the name for the system) count as white space.
+            stem += c.category() == QChar::Other_Control && !c.isSpace() ? QChar(u' ') : c;
             break;
         }
     }
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     stem.replace(whiteSpace, QStringLiteral(" "));
     stem = LocalizedCompare::trimmedWhitespaceAndNewlines(stem);
+    // A leading dot hides the file ("." and ".." are no file names at all).
+    qsizetype dots = 0;
+    while (dots < stem.size() && stem.at(dots) == u'.')
+        ++dots;
+    stem = LocalizedCompare::trimmedWhitespaceAndNewlines(stem.mid(dots));
+    // File systems take names of 255 bytes at most: the stem is cut at a character
+    // boundary (never inside a letter with its marks, an emoji or a surrogate pair).
+    if (stem.toUtf8().size() > maximumBytes) {
+        QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, stem);
+        qsizetype cut = 0;
+        qsizetype bytes = 0;
+        for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
+            bytes += QStringView(stem).sliced(cut, next - cut).toUtf8().size();
+            if (bytes > maximumBytes)
+                break;
+            cut = next;
+        }
+        stem = LocalizedCompare::trimmedWhitespaceAndNewlines(stem.left(cut));
+    }
     return stem.isEmpty() ? fallback : stem;
 }
 

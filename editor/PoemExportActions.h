@@ -55,8 +55,13 @@ public:
     // The stored rich text, when it decodes and holds more than white space.
     static std::shared_ptr<const QTextDocument> exportRichBody(const Poem& poem);
     // A file-name stem from a title: the ten characters file systems or shells trip over
-    // become hyphens, white space runs one blank; "Gedicht" when nothing is left.
-    static QString safeFileName(const QString& title);
+    // become hyphens, control characters and white space runs one blank, marks that reverse
+    // the writing direction are left out, and so are leading dots (no hidden name, never "."
+    // or ".."); the stem is cut to `maximumBytes` of UTF-8 at a character boundary.
+    // "Gedicht" when nothing is left. The default leaves room for "." and an extension of up
+    // to four letters within a file system's 255-byte names.
+    static constexpr int maximumStemBytes = 250;
+    static QString safeFileName(const QString& title, int maximumBytes = maximumStemBytes);
     // Throws ExportValidationError when the file is not a regular file of more than 0 bytes,
     // quill::Error when it cannot be looked at.
     static void validateWrittenFile(const QString& path);

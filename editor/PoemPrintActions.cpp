@@ -60,24 +60,6 @@ struct PrintFolder {
     }
 };
 
-// UTF-8 length of a text, counting by code points so that cuts never split one.
-QString cutToBytes(const QString& text, int bytes)
-{
-    QString result;
-    int used = 0;
-    for (int i = 0; i < text.size();) {
-        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QString piece = text.mid(i, length);
-        const int size = int(piece.toUtf8().size());
-        if (used + size > bytes)
-            break;
-        result += piece;
-        used += size;
-        i += length;
-    }
-    return result;
-}
-
 } // namespace
 
 PoemPrintActions::PoemPrintActions(Hooks hooks)
@@ -105,10 +87,7 @@ QString PoemPrintActions::temporaryFileName(const QString& prefix, const QUuid& 
                          + id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-');
     const QString tail = QStringLiteral(".pdf");
     const int budget = maximumFileNameBytes - int(head.toUtf8().size()) - int(tail.toUtf8().size());
-    QString shortened = cutToBytes(stem, budget).trimmed();
-    if (shortened.isEmpty())
-        shortened = PoemExportActions::safeFileName(QString());
-    return head + shortened + tail;
+    return head + PoemExportActions::safeFileName(stem, budget) + tail;
 }
 
 Poem* PoemPrintActions::poem() const

@@ -139,7 +139,22 @@ void tst_PoemExportActions::safeFileName_data()
     QTest::newRow("only replaced") << QStringLiteral("??") << QStringLiteral("--");
     QTest::newRow("only blanks") << QStringLiteral("   ") << QStringLiteral("Gedicht");
     QTest::newRow("line break and tab") << QStringLiteral("Abend\n\tLied") << QStringLiteral("Abend Lied");
-    QTest::newRow("kept as they are") << QStringLiteral(".Größe 🌙 #1") << QStringLiteral(".Größe 🌙 #1");
+    QTest::newRow("kept as they are") << QStringLiteral("Größe 🌙 #1 .txt.") << QStringLiteral("Größe 🌙 #1 .txt.");
+    // Names a file system hides, refuses or cuts, or that show another extension than they have.
+    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("Gedicht");
+    QTest::newRow("two dots") << QStringLiteral(" .. ") << QStringLiteral("Gedicht");
+    QTest::newRow("leading dots") << QStringLiteral("...Größe") << QStringLiteral("Größe");
+    QTest::newRow("dots then blank") << QStringLiteral(". Abend") << QStringLiteral("Abend");
+    QTest::newRow("NUL") << QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("end") << QStringLiteral("Ab end");
+    QTest::newRow("control characters") << QString::fromUtf16(u"\x01Lied\x1b[31m\x7f") << QStringLiteral("Lied [31m");
+    QTest::newRow("right-to-left override") << QString::fromUtf16(u"Lied\u202Efdp.exe") << QStringLiteral("Liedfdp.exe");
+    QTest::newRow("isolates and marks") << QString::fromUtf16(u"\u2067A\u2069\u200FB\u200E\u061C") << QStringLiteral("AB");
+    QTest::newRow("joiner kept") << QString::fromUtf16(u"👩\u200D🌾") << QString::fromUtf16(u"👩\u200D🌾");
+    QTest::newRow("300 bytes") << QString(300, u'a') << QString(250, u'a');
+    QTest::newRow("two-byte letters") << QString(200, QChar(0x00E4)) << QString(125, QChar(0x00E4));
+    QTest::newRow("emoji at the cut") << QString(249, u'a') + QStringLiteral("🌙") << QString(249, u'a');
+    QTest::newRow("mark at the cut") << QString(249, u'a') + QString::fromUtf16(u"e\u0301") << QString(249, u'a');
+    QTest::newRow("blank at the cut") << QString(249, u'a') + QStringLiteral(" bc") << QString(249, u'a');
 }
 
 void tst_PoemExportActions::safeFileName()
@@ -147,6 +162,8 @@ void tst_PoemExportActions::safeFileName()
     QFETCH(QString, title);
     QFETCH(QString, stem);
     QCOMPARE(PoemExportActions::safeFileName(title), stem);
+    // With its extension the name fits a file system's 255 bytes.
+    QVERIFY((stem + QStringLiteral(".docx")).toUtf8().size() <= 255);
 }
 
 void tst_PoemExportActions::richBody()

@@ -234,6 +234,9 @@ void tst_PoemPrintActions::temporaryFileNames_data()
     QTest::newRow("very long") << std::optional<QString>(QString(400, QChar(0x00E4))) << QStringLiteral("ääää");
     QTest::newRow("emoji at the cut") << std::optional<QString>(QString(300, QLatin1Char('a')) + QStringLiteral("🌙🌙"))
                                       << QStringLiteral("aaaa");
+    QTest::newRow("NUL") << std::optional<QString>(QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("end"))
+                         << QStringLiteral("Ab end.pdf");
+    QTest::newRow("two dots") << std::optional<QString>(QStringLiteral("..")) << QStringLiteral("Gedicht.pdf");
 }
 
 void tst_PoemPrintActions::temporaryFileNames()
