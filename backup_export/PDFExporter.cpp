@@ -5,13 +5,14 @@
 #include "backup_export/ExportStyle.h"
 #include "backup_export/PictureObjectHandler.h"
 #include "backup_export/QuillLogo.h"
+#include "platform/AtomicFile.h"
 #include "platform/RichTextFormat.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -284,11 +285,14 @@ void PDFExporter::drawFooter(const QRectF& page, QPainter& painter)
 
 void PDFExporter::write(const Document& document, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(ExportError::Code::couldNotCreatePDF);
+    // The PDF is made in memory and written only once it is whole: the PDF writer does not
+    // report failed writes, and a full disk would otherwise leave an empty file in place of
+    // the one the user chose to replace.
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(72); // one device unit is one point
         pdf.setPageSize(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -321,6 +325,11 @@ void PDFExporter::write(const Document& document, const QString& path)
         if (!painter.end())
             throw ExportError(ExportError::Code::couldNotCreatePDF);
     }
-    if (!file.commit())
+    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF"))
         throw ExportError(ExportError::Code::couldNotCreatePDF);
+    try {
+        AtomicFile::write(path, bytes);
+    } catch (const quill::Error&) {
+        throw ExportError(ExportError::Code::couldNotCreatePDF);
+    }
 }

@@ -49,8 +49,9 @@ public:
     static constexpr double footerBoxHeight = 36;
     static constexpr double footerBottom = 28;
 
-    // Writes the PDF atomically: on failure the previous file (or none) stays.
-    // Throws ExportError(couldNotCreatePDF).
+    // Makes the whole PDF first and then writes it atomically, every write and the written
+    // size checked: on failure the previous file (or none) stays. Throws
+    // ExportError(couldNotCreatePDF).
     static void write(const Document& document, const QString& path);
 
     // The styled text of a document: heading, label/value lines, separator, body.

@@ -7,6 +7,8 @@
 #include "editor/PoemExportActions.h"
 #include "editor/RecordingPanels.h"
 #include "platform/Clock.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,7 @@ private slots:
     void exportsThroughTheMenu();
     void cancelledPanelChangesNothing();
     void unwritableFolderLeavesNoFile();
+    void fullDiskKeepsTheReplacedFile();
     void validation();
 };
 
@@ -285,6 +288,27 @@ void tst_PoemExportActions::unwritableFolderLeavesNoFile()
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ordner")});
     // The folder was remembered before the write failed.
     QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder), QDir(target.path()).canonicalPath());
+}
+
+void tst_PoemExportActions::fullDiskKeepsTheReplacedFile()
+{
+    Fixture f;
+    RecordingPanels& panels = RecordingPanels::install();
+    QTemporaryDir target;
+    const QByteArray old(2000, 'o');
+    for (const Format format : {Format::txt, Format::docx, Format::pdf}) {
+        const QString path = target.filePath(QStringLiteral("Gedicht.") + PoemExportActions::fileExtension(format));
+        QVERIFY(TestFiles::write(path, old));
+        {
+            // Room for a few bytes only, as on a full disk: each format writes more.
+            const FileSizeLimit full(64);
+            panels.paths << path;
+            f.pane->openExportPanel(format);
+        }
+        QVERIFY2(f.status().startsWith(QStringLiteral("Export fehlgeschlagen: ")), qPrintable(f.status()));
+        QCOMPARE(readAll(path), old);
+    }
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 void tst_PoemExportActions::validation()

@@ -3,6 +3,8 @@
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
 #include "reports/StatisticsView.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -225,6 +227,22 @@ void StatisticsViewTest::failedSavesReportAndKeepTheOldFile()
     v->saveJSON(blocked);
     QVERIFY(m_statuses.value(2).startsWith(QStringLiteral("Statistik konnte nicht gespeichert werden: ")));
     QVERIFY(QFileInfo(blocked).isDir());
+
+    // A full disk: neither save reports success, and the files they were to replace stay.
+    const QString json = m_dir.filePath(QStringLiteral("voll.json"));
+    const QString pdf = m_dir.filePath(QStringLiteral("voll.pdf"));
+    const QByteArray old(3000, 'o');
+    QVERIFY(TestFiles::write(json, old));
+    QVERIFY(TestFiles::write(pdf, old));
+    {
+        const FileSizeLimit full(64);
+        v->saveJSON(json);
+        v->savePDF(pdf);
+    }
+    QVERIFY2(m_statuses.value(3).startsWith(QStringLiteral("Statistik konnte nicht gespeichert werden: ")), qPrintable(m_statuses.value(3)));
+    QCOMPARE(m_statuses.value(4), QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: PDF konnte nicht erstellt werden."));
+    QCOMPARE(TestFiles::read(json), old);
+    QCOMPARE(TestFiles::read(pdf), old);
 }
 
 void StatisticsViewTest::cancelledPanelDoesNothing()
