@@ -103,22 +103,54 @@ std::optional<QByteArray> data(const QString& key)
     return v.toByteArray();
 }
 
-void setValue(const QString& key, const QVariant& value)
+namespace {
+
+quint64 failedWrites = 0;
+
+bool written(QSettings& s)
+{
+    s.sync();
+    if (s.status() == QSettings::NoError)
+        return true;
+    ++failedWrites;
+    return false;
+}
+
+} // namespace
+
+bool setValue(const QString& key, const QVariant& value)
 {
     QSettings s = settings();
     s.setValue(key, value);
+    return written(s);
 }
 
-void remove(const QString& key)
+bool remove(const QString& key)
 {
     QSettings s = settings();
     s.remove(key);
+    return written(s);
 }
 
-void synchronize()
+bool synchronize()
 {
     QSettings s = settings();
-    s.sync();
+    return written(s);
+}
+
+WriteCheck::WriteCheck()
+    : m_failuresBefore(failedWrites)
+{
+}
+
+bool WriteCheck::failed() const
+{
+    return failedWrites != m_failuresBefore;
+}
+
+QString writeFailureText()
+{
+    return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.");
 }
 
 } // namespace UserDefaults

@@ -17,10 +17,29 @@ std::optional<QStringList> stringList(const QString& key);
 std::optional<bool> boolean(const QString& key);
 std::optional<QByteArray> data(const QString& key);
 
-void setValue(const QString& key, const QVariant& value);
-void remove(const QString& key);
+// Each change is written to disk at once. False when the settings file could not be
+// written (a full disk, a read-only folder): the file then keeps its earlier content, and
+// the change holds only until the program ends.
+bool setValue(const QString& key, const QVariant& value);
+bool remove(const QString& key);
 
-// Writes pending changes to disk (the settings are also written on exit).
-void synchronize();
+// Writes pending changes to disk; false when that failed.
+bool synchronize();
+
+// Counts the failed writes of the settings while it lives, so that the place where the
+// user changed something can tell them, however many layers the change went through.
+// Main thread only.
+class WriteCheck {
+public:
+    WriteCheck();
+    bool failed() const;
+
+private:
+    quint64 m_failuresBefore;
+};
+
+// The text that tells the user a change of the settings was not kept (German key of the
+// text lookup).
+QString writeFailureText();
 
 } // namespace UserDefaults

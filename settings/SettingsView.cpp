@@ -132,6 +132,13 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(m_scroll);
+    // Below the scrolled content, so that it is seen wherever the change was made.
+    m_writeFailureLabel = SettingsStyle::noteLabel(QString());
+    m_writeFailureLabel->setObjectName(QStringLiteral("settingsWriteFailure"));
+    m_writeFailureLabel->setContentsMargins(20, 6, 20, 8);
+    m_writeFailureLabel->setWordWrap(true);
+    m_writeFailureLabel->hide();
+    outer->addWidget(m_writeFailureLabel);
     buildContent();
     resize(kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width(), 760);
 
@@ -177,6 +184,8 @@ void SettingsView::buildContent()
         old->deleteLater();
     m_scroll->setWidget(content);
     syncUpdateSection();
+    if (m_writeFailureLabel && m_settingsWriteFailed)
+        m_writeFailureLabel->setText(L10n::localized(UserDefaults::writeFailureText()));
 }
 
 QWidget* SettingsView::settingsSection(const QString& title, QWidget* content)
@@ -289,7 +298,7 @@ QWidget* SettingsView::backupSection()
     toggle->setChecked(m_automaticDailyBackupEnabled);
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
         m_automaticDailyBackupEnabled = on;
-        UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), on);
+        keepChange([on] { UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), on); });
     });
     layout->addWidget(toggle, 0, Qt::AlignLeft);
     layout->addWidget(SettingsStyle::noteLabel(loc("quillStead erstellt beim ersten App-Start pro Tag ein internes Sicherheitsbackup.")));
@@ -303,7 +312,7 @@ QWidget* SettingsView::updateSection()
     m_updateToggle = new QCheckBox(loc("Automatisch nach Updates suchen"));
     m_updateToggle->setObjectName(QStringLiteral("automaticallyChecksForUpdates"));
     connect(m_updateToggle, &QCheckBox::clicked, this, [this](bool on) {
-        m_updateManager.setAutomaticallyChecksForUpdates(on);
+        keepChange([this, on] { m_updateManager.setAutomaticallyChecksForUpdates(on); });
         // The toggle shows what the updater holds, not what was asked for.
         syncUpdateSection();
     });
@@ -382,7 +391,7 @@ QWidget* SettingsView::languageSection()
         if (chosen == m_appLanguage)
             return;
         m_appLanguage = chosen;
-        AppPreferences::setAppLanguage(chosen);
+        keepChange([chosen] { AppPreferences::setAppLanguage(chosen); });
         m_languageNeedsRestart = true;
         updateLanguageNote();
         L10n::announceLanguageChange();
@@ -423,7 +432,7 @@ QWidget* SettingsView::writingSection()
         if (name == m_editorFontName)
             return;
         m_editorFontName = name;
-        UserDefaults::setValue(QStringLiteral("editorFontName"), name);
+        keepChange([name] { UserDefaults::setValue(QStringLiteral("editorFontName"), name); });
     });
     fontRow->addWidget(fonts, 1);
     layout->addLayout(fontRow);
@@ -436,9 +445,9 @@ QWidget* SettingsView::writingSection()
         field->setObjectName(key);
         field->setPlaceholderText(loc(title));
         field->setAccessibleName(loc(title));
-        connect(field, &QLineEdit::textEdited, this, [key, state](const QString& text) {
+        connect(field, &QLineEdit::textEdited, this, [this, key, state](const QString& text) {
             *state = text;
-            UserDefaults::setValue(key, text);
+            keepChange([&key, &text] { UserDefaults::setValue(key, text); });
         });
         layout->addWidget(field);
     };
@@ -466,7 +475,7 @@ QWidget* SettingsView::rhymeSection()
         if (chosen == m_defaultRhymeProvider)
             return;
         m_defaultRhymeProvider = chosen;
-        AppPreferences::setDefaultRhymeProvider(chosen);
+        keepChange([chosen] { AppPreferences::setDefaultRhymeProvider(chosen); });
     });
     row->addWidget(services, 1);
     layout->addLayout(row);
@@ -595,7 +604,7 @@ void SettingsView::addCategory()
             return;
     }
     list.append(name);
-    UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list));
+    keepChange([&list] { UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list)); });
     m_newCategoryName.clear();
     if (m_newCategoryField)
         m_newCategoryField->clear();
@@ -609,6 +618,7 @@ void SettingsView::renameCategory(const QString& name)
 {
     const QString replacement = LocalizedCompare::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
     const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
+    const UserDefaults::WriteCheck check;
     if (AppPreferences::renamePoemCategory(name, replacement)) {
         const bool saved = updatePoems(name, replacement);
         if (!saved) {
@@ -619,6 +629,7 @@ void SettingsView::renameCategory(const QString& name)
                 UserDefaults::remove(kCategoriesKey);
         }
     }
+    showWriteOutcome(check);
     refreshCategories();
 }
 
@@ -626,6 +637,7 @@ void SettingsView::removeCategory(const QString& name)
 {
     const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(name);
     const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
+    const UserDefaults::WriteCheck check;
     QStringList list = storedCategories();
     list.removeIf([&trimmed](const QString& entry) {
         return LocalizedCompare::equalIgnoringCaseAndDiacritics(entry, trimmed);
@@ -637,6 +649,7 @@ void SettingsView::removeCategory(const QString& name)
         else
             UserDefaults::remove(kCategoriesKey);
     }
+    showWriteOutcome(check);
     refreshCategories();
 }
 
@@ -688,6 +701,22 @@ void SettingsView::setCategoryFailure(const QString& text)
         m_categoryFailureLabel->setToolTip(m_categoryFailure);
         m_categoryFailureLabel->setVisible(!m_categoryFailure.isEmpty());
     }
+}
+
+void SettingsView::keepChange(const std::function<void()>& change)
+{
+    const UserDefaults::WriteCheck check;
+    change();
+    showWriteOutcome(check);
+}
+
+void SettingsView::showWriteOutcome(const UserDefaults::WriteCheck& check)
+{
+    m_settingsWriteFailed = check.failed();
+    if (!m_writeFailureLabel)
+        return;
+    m_writeFailureLabel->setText(m_settingsWriteFailed ? L10n::localized(UserDefaults::writeFailureText()) : QString());
+    m_writeFailureLabel->setVisible(m_settingsWriteFailed);
 }
 
 // ---- Folders ----
@@ -754,9 +783,11 @@ void SettingsView::chooseFolder(AppPreferences::FolderKind kind)
     PanelService::shared().runOpenPanel(window(), panel, [self, kind](std::optional<QString> path) {
         if (!path || path->isEmpty())
             return;
+        const UserDefaults::WriteCheck check;
         AppPreferences::saveFolder(*path, kind);
         if (!self)
             return;
+        self->showWriteOutcome(check);
         self->m_folderRefreshID = QUuid::createUuid();
         self->rebuildFolderSection();
     });
@@ -764,7 +795,7 @@ void SettingsView::chooseFolder(AppPreferences::FolderKind kind)
 
 void SettingsView::resetFolder(AppPreferences::FolderKind kind)
 {
-    AppPreferences::resetFolder(kind);
+    keepChange([kind] { AppPreferences::resetFolder(kind); });
     m_folderRefreshID = QUuid::createUuid();
     rebuildFolderSection();
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/RhymeProvider.h"
+#include "platform/UserDefaults.h"
 #include "settings/PrivacyInfoView.h"
 
 #include <QHash>
@@ -67,6 +68,8 @@ public:
     bool updatePoems(const QString& category, const QString& replacement);
     // The one line that says a category change could not be saved; empty otherwise.
     QString categoryFailureText() const;
+    // True while the last change made here could not be written to the settings file.
+    bool settingsWriteFailed() const { return m_settingsWriteFailed; }
 
     // The remembered folders.
     void chooseFolder(AppPreferences::FolderKind kind);
@@ -100,6 +103,9 @@ private:
     void updateLanguageNote();
     void setCategoryFailure(const QString& text);
     void showPrivacyInfo();
+    // Makes a change of the settings and shows below the content whether it was kept.
+    void keepChange(const std::function<void()>& change);
+    void showWriteOutcome(const UserDefaults::WriteCheck& check);
 
     ManagedObjectContext& m_context;
     UpdateManager& m_updateManager;
@@ -131,4 +137,6 @@ private:
     QPointer<QLineEdit> m_newCategoryField;
     QPointer<QLabel> m_categoryFailureLabel;
     QPointer<PrivacyInfoView> m_privacySheet;
+    QPointer<QLabel> m_writeFailureLabel;
+    bool m_settingsWriteFailed = false;
 };

@@ -244,6 +244,10 @@
         <translation>The update channel could not be read.</translation>
     </message>
     <message>
+        <source>Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.</source>
+        <translation>The settings could not be saved. The change applies only until you quit.</translation>
+    </message>
+    <message>
         <source>quillStead %@ ist verfügbar.</source>
         <translation>quillStead %@ is available.</translation>
     </message>

@@ -6,7 +6,9 @@
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "settings/PrivacyInfoView.h"
+#include "support/FileSizeLimit.h"
 #include "support/RawConnection.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +81,8 @@ private slots:
     void eachControlWritesItsKeyOnUserChange_data();
     void eachControlWritesItsKeyOnUserChange();
     void textFieldsWriteEveryKeystroke();
+    void fullDiskIsReportedWhereTheChangeWasMade_data();
+    void fullDiskIsReportedWhereTheChangeWasMade();
     void languageSwitch();
     void languageSwitchRebuildsTextsAtOnce();
     void updateSectionFollowsTheUpdater();
@@ -178,6 +182,56 @@ void SettingsViewTest::textFieldsWriteEveryKeystroke()
     auto again = fixture.openWindow();
     QCOMPARE(findNamed<QLineEdit>(again.get(), QStringLiteral("poemFooterPlace"))->text(), QString());
     QCOMPARE(findNamed<QLineEdit>(again.get(), QStringLiteral("poemFooterAuthor"))->text(), QStringLiteral("Äb"));
+}
+
+void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("choice"); // combo entry, typed text, or empty for a click
+    QTest::newRow("daily backup") << "automaticDailyBackupEnabled" << "";
+    QTest::newRow("editor font") << "editorFontName" << "Serif";
+    QTest::newRow("footer name") << "poemFooterAuthor" << "A";
+    QTest::newRow("rhyme service") << "defaultRhymeProvider" << RhymeProviders::rawValue(RhymeProvider::reimOMat);
+    QTest::newRow("language") << "language-english" << "";
+}
+
+void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, choice);
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur")});
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
+                                   QStringLiteral("quillStead")).fileName();
+    const QByteArray before = TestFiles::read(file);
+    QVERIFY(!before.isEmpty());
+    auto view = fixture.openWindow();
+    auto* failure = findNamed<QLabel>(view.get(), QStringLiteral("settingsWriteFailure"));
+    QVERIFY(failure);
+    QVERIFY(!failure->isVisible());
+    QWidget* widget = findNamed<QWidget>(view.get(), control);
+    QVERIFY(widget);
+    {
+        const FileSizeLimit full(16);
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            chooseInCombo(combo, choice);
+        else if (qobject_cast<QLineEdit*>(widget))
+            typeText(widget, choice);
+        else
+            QTest::mouseClick(widget, Qt::LeftButton);
+        settle();
+    }
+    // The file keeps what it held, and the window says the change was not kept.
+    QCOMPARE(TestFiles::read(file), before);
+    QVERIFY(view->settingsWriteFailed());
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), L10n::localized(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
+
+    // The next change that is written takes the note away.
+    typeText(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterPlace")), QStringLiteral("K"));
+    QVERIFY(!view->settingsWriteFailed());
+    QVERIFY(!failure->isVisible());
+    QVERIFY(TestFiles::read(file) != before);
 }
 
 void SettingsViewTest::languageSwitch()
