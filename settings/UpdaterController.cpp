@@ -8,11 +8,15 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFuture>
 #include <QUrl>
-#include <QVersionNumber>
 #include <QXmlStreamReader>
-#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -20,28 +24,91 @@ const QString kAutomaticChecks = QStringLiteral("SUEnableAutomaticChecks");
 const QString kLastCheck = QStringLiteral("SULastCheckTime");
 constexpr qint64 kAutomaticInterval = 24 * 60 * 60;
 
+constexpr qint64 kFeedLimit = 4 * 1024 * 1024;
+// Longer version numbers are no version numbers (and never shown).
+constexpr qsizetype kVersionLimit = 100;
+
+// The feed's bytes; nothing unless it is a regular file of at most kFeedLimit bytes. The file
+// is opened without waiting: a FIFO or a device answers at once and is refused.
 std::optional<QByteArray> readFeed(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
         return std::nullopt;
-    // An appcast is small; a larger file is not one.
-    const QByteArray bytes = file.read(4 * 1024 * 1024 + 1);
-    if (bytes.size() > 4 * 1024 * 1024)
+    QByteArray bytes;
+    bool whole = false;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kFeedLimit) {
+        // One byte more than the file holds: a file that grew while it is read is no feed.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            const ssize_t n = ::read(descriptor, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            got += n;
+            if (got == bytes.size())
+                break;
+        }
+        bytes.truncate(got);
+        whole = whole && got <= qsizetype(status.st_size);
+    }
+    ::close(descriptor);
+    if (!whole)
         return std::nullopt;
     return bytes;
 }
 
-// A feed cut short or not XML at all is a failed check, never "no newer version".
-bool isWellFormed(const QByteArray& appcast)
+bool isDigit(QChar c)
 {
-    QXmlStreamReader xml(appcast);
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError();
+    return c >= u'0' && c <= u'9';
 }
 
 } // namespace
+
+// A version number is the leading run of digits and dots of a text, its parts numbers of any
+// size. Each part is kept as its digits without leading zeros ("0" for zero).
+std::optional<QStringList> UpdaterController::versionParts(QStringView text)
+{
+    text = text.trimmed();
+    QStringList parts;
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype start = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == start || i > kVersionLimit)
+            return std::nullopt;
+        qsizetype first = start;
+        while (first < i - 1 && text[first] == u'0')
+            ++first;
+        parts.append(text.sliced(first, i - first).toString());
+        if (i + 1 < text.size() && text[i] == u'.' && isDigit(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        return parts;
+    }
+}
+
+int UpdaterController::compareVersions(const QStringList& a, const QStringList& b)
+{
+    const QString zero = QStringLiteral("0");
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QString& x = i < a.size() ? a[i] : zero;
+        const QString& y = i < b.size() ? b[i] : zero;
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        if (const int c = x.compare(y); c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
 
 UpdaterController::Configuration UpdaterController::configurationFromSettings()
 {
@@ -54,10 +121,17 @@ UpdaterController::UpdaterController(Configuration configuration, QObject* paren
     , m_configuration(std::move(configuration))
     , m_currentVersion(AppInfo::bundleInfo().value(QStringLiteral("shortVersion")).toString())
     , m_userDriver(&UpdaterController::showResult)
+    , m_relay(std::make_shared<Relay>())
 {
+    m_relay->target = this;
 }
 
-UpdaterController::~UpdaterController() = default;
+UpdaterController::~UpdaterController()
+{
+    // A read still going finds nobody to tell.
+    const std::lock_guard lock(m_relay->mutex);
+    m_relay->target = nullptr;
+}
 
 QString UpdaterController::feedPath() const
 {
@@ -130,13 +204,22 @@ void UpdaterController::runCheck(bool userInitiated)
     m_checking = true;
     setCanCheck(false);
     const QString path = feedPath();
-    // The file is read on a pool thread; everything that changes our values happens back on
-    // the main thread.
-    QtConcurrent::run([path] { return readFeed(path); })
-        .then(this, [this, userInitiated](const std::optional<QByteArray>& bytes) {
-            const bool readable = bytes && isWellFormed(*bytes);
-            finishCheck(userInitiated, readable, readable ? newestVersionInFeed(*bytes) : std::nullopt);
-        });
+    // The file is read on a thread of its own that nobody waits for: a feed on a mount that
+    // stalls may hold it for as long as it likes, and quitting still ends the program at
+    // once. What it read comes back to the main thread while we live.
+    std::thread([path, relay = m_relay, userInitiated] {
+        const std::optional<QByteArray> bytes = readFeed(path);
+        const std::lock_guard lock(relay->mutex);
+        if (!relay->target)
+            return;
+        QMetaObject::invokeMethod(
+            relay->target,
+            [target = relay->target, bytes, userInitiated] {
+                const std::optional<QString> newest = bytes ? newestVersionInFeed(*bytes) : std::nullopt;
+                target->finishCheck(userInitiated, newest.has_value(), newest);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const std::optional<QString>& newest)
@@ -149,11 +232,16 @@ void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const st
     CheckResult result;
     result.userInitiated = userInitiated;
     result.succeeded = succeeded;
-    result.newestVersion = newest.value_or(QString());
-    if (newest) {
-        const QVersionNumber theirs = QVersionNumber::fromString(*newest);
-        const QVersionNumber ours = QVersionNumber::fromString(m_currentVersion);
-        result.updateAvailable = !theirs.isNull() && QVersionNumber::compare(theirs, ours) > 0;
+    if (succeeded && newest && !newest->isEmpty()) {
+        // A version of ours that cannot be read cannot be compared: the check failed.
+        const std::optional<QStringList> ours = versionParts(m_currentVersion);
+        const std::optional<QStringList> theirs = versionParts(*newest);
+        if (!ours || !theirs) {
+            result.succeeded = false;
+        } else {
+            result.newestVersion = *newest;
+            result.updateAvailable = compareVersions(*theirs, *ours) > 0;
+        }
     }
     emit checkFinished(result);
     if (m_userDriver)
@@ -163,19 +251,18 @@ void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const st
 std::optional<QString> UpdaterController::newestVersionInFeed(const QByteArray& appcast)
 {
     QXmlStreamReader xml(appcast);
-    std::optional<QString> newest;
-    QVersionNumber best;
-    const auto consider = [&](const QString& text) {
-        const QString version = text.trimmed();
-        const QVersionNumber number = QVersionNumber::fromString(version);
-        if (number.isNull())
+    std::optional<QStringList> best;
+    bool unreadable = false;
+    const auto consider = [&](QStringView text) {
+        const std::optional<QStringList> parts = versionParts(text);
+        if (!parts) {
+            unreadable = true;
             return;
-        if (!newest || QVersionNumber::compare(number, best) > 0) {
-            best = number;
-            newest = version;
         }
+        if (!best || compareVersions(*parts, *best) > 0)
+            best = parts;
     };
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !unreadable) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"shortVersionString") {
@@ -184,11 +271,11 @@ std::optional<QString> UpdaterController::newestVersionInFeed(const QByteArray& 
         }
         const QStringView attribute = xml.attributes().value(QStringLiteral("sparkle:shortVersionString"));
         if (!attribute.isEmpty())
-            consider(attribute.toString());
+            consider(attribute);
     }
-    if (xml.hasError())
+    if (unreadable || xml.hasError())
         return std::nullopt;
-    return newest;
+    return best ? best->join(u'.') : QString();
 }
 
 void UpdaterController::showResult(const CheckResult& result)

@@ -3,8 +3,12 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 // The program's own application updater. It never downloads or runs code: a check reads the
@@ -28,8 +32,10 @@ public:
     // What a finished check found, for the updater's own messages.
     struct CheckResult {
         bool userInitiated = false;
+        // False when the feed could not be read, is no appcast, or names a version that is
+        // no version number (and when our own version is none).
         bool succeeded = false;
-        QString newestVersion;   // empty when the feed names none
+        QString newestVersion;   // the newest version number, digits and dots only; empty when the feed names none
         bool updateAvailable = false;
     };
     using UserDriver = std::function<void(const CheckResult&)>;
@@ -56,8 +62,15 @@ public:
     // speak up when they found a newer version).
     void setUserDriver(UserDriver driver) { m_userDriver = std::move(driver); }
 
-    // The newest version an appcast lists, or nothing when it lists none.
+    // The newest version an appcast lists, as its number alone ("1.10" of "1.10 beta"); empty
+    // when it lists none. Nothing when the appcast is not well-formed or lists a version that
+    // does not begin with a number.
     static std::optional<QString> newestVersionInFeed(const QByteArray& appcast);
+    // The parts of the version number a text begins with ("01.2-x": "1", "2"), numbers of any
+    // size; nothing when it begins with none or the number is over-long.
+    static std::optional<QStringList> versionParts(QStringView text);
+    // Negative, zero or positive as `a` is older than, the same as or newer than `b`.
+    static int compareVersions(const QStringList& a, const QStringList& b);
 
 signals:
     void canCheckForUpdatesChanged(bool canCheck);
@@ -78,4 +91,10 @@ private:
     bool m_checking = false;
     QString m_currentVersion;
     UserDriver m_userDriver;
+    // How a feed read on its own thread finds its way back, while we live.
+    struct Relay {
+        std::mutex mutex;
+        UpdaterController* target = nullptr;
+    };
+    std::shared_ptr<Relay> m_relay;
 };

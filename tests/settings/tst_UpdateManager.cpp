@@ -5,10 +5,13 @@
 #include "settings/UpdateManager.h"
 #include "settings/UpdaterController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +62,10 @@ private slots:
     void feedThatIsNoFeedIsAFailedCheck();
     void newestVersionInFeed_data();
     void newestVersionInFeed();
+    void versionsOfAnySizeCompare_data();
+    void versionsOfAnySizeCompare();
+    void feedThatIsNoFileFailsAtOnce_data();
+    void feedThatIsNoFileFailsAtOnce();
 };
 
 void UpdateManagerTest::feedAddressDecidesWhetherChecksArePossible_data()
@@ -206,6 +213,20 @@ void UpdateManagerTest::newestVersionInFeed_data()
     QTest::newRow("broken xml") << QByteArray("<rss><channel><item>") << QString();
     QTest::newRow("not a version") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>neu</sparkle:shortVersionString></rss>")
                                    << QString();
+    // Only the number is taken: nothing that follows it is ever shown.
+    QTest::newRow("markup after the number")
+        << QByteArray("<rss xmlns:sparkle=\"s\"><item sparkle:shortVersionString=\"2.0&lt;h1&gt;Gro&#223;&lt;/h1&gt;&lt;a href='x'&gt;hier&lt;/a&gt;\"/></rss>")
+        << QStringLiteral("2.0");
+    QTest::newRow("suffix") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString> 3.1.4-beta 2 </sparkle:shortVersionString></rss>")
+                            << QStringLiteral("3.1.4");
+    QTest::newRow("leading zeros") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>01.002</sparkle:shortVersionString></rss>")
+                                   << QStringLiteral("1.2");
+    QTest::newRow("huge") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>999999999999999999999</sparkle:shortVersionString>"
+                                        "<sparkle:shortVersionString>99999999999999999999</sparkle:shortVersionString></rss>")
+                          << QStringLiteral("999999999999999999999");
+    QTest::newRow("over-long") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>" + QByteArray(101, '9')
+                                             + "</sparkle:shortVersionString></rss>")
+                               << QString();
 }
 
 void UpdateManagerTest::newestVersionInFeed()
@@ -213,6 +234,76 @@ void UpdateManagerTest::newestVersionInFeed()
     QFETCH(QByteArray, feed);
     QFETCH(QString, newest);
     QCOMPARE(UpdaterController::newestVersionInFeed(feed).value_or(QString()), newest);
+}
+
+void UpdateManagerTest::versionsOfAnySizeCompare_data()
+{
+    QTest::addColumn<QString>("ours");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<bool>("updateAvailable");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("huge is newer") << "1.2" << "999999999999999999999" << true << true << "999999999999999999999";
+    QTest::newRow("huge against huge") << "999999999999999999999" << "1000000000000000000000.0" << true << true
+                                       << "1000000000000000000000.0";
+    QTest::newRow("same huge") << "18446744073709551616.1" << "18446744073709551616.1" << true << false << "18446744073709551616.1";
+    QTest::newRow("trailing zero") << "1" << "1.0" << true << false << "1.0";
+    QTest::newRow("listed not a version") << "1.2" << "Version zwei" << false << false << "";
+    QTest::newRow("ours not a version") << "entwicklung" << "1.2" << false << false << "";
+}
+
+void UpdateManagerTest::versionsOfAnySizeCompare()
+{
+    QFETCH(QString, ours);
+    QFETCH(QString, listed);
+    QFETCH(bool, succeeded);
+    QFETCH(bool, updateAvailable);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString feed = writeFeed(dir, "<rss xmlns:sparkle=\"s\"><item><sparkle:shortVersionString>" + listed.toUtf8()
+                                            + "</sparkle:shortVersionString></item></rss>");
+    QList<UpdaterController::CheckResult> results;
+    auto manager = managerFor(feed, &results, ours);
+    manager->checkForUpdates();
+    QTRY_COMPARE(results.size(), 1);
+    // A version that cannot be read never passes for "quillStead ist auf dem neuesten Stand."
+    QCOMPARE(results[0].succeeded, succeeded);
+    QCOMPARE(results[0].updateAvailable, updateAvailable);
+    QCOMPARE(results[0].newestVersion, shown);
+}
+
+void UpdateManagerTest::feedThatIsNoFileFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a writer") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device") << "device";
+    QTest::newRow("over the size limit") << "large";
+}
+
+void UpdateManagerTest::feedThatIsNoFileFailsAtOnce()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("appcast.xml"));
+    if (kind == u"fifo") {
+        // Opening it to read would wait for a writer for ever.
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"device") {
+        path = QStringLiteral("/dev/zero");
+    } else {
+        QByteArray big = kFeed;
+        big.insert(big.indexOf("</channel>"), QByteArray(4 * 1024 * 1024, ' '));
+        writeFeed(dir, big);
+    }
+    QList<UpdaterController::CheckResult> results;
+    auto manager = managerFor(path, &results);
+    manager->checkForUpdates();
+    QTRY_COMPARE(results.size(), 1);
+    QVERIFY(!results[0].succeeded);
+    QVERIFY(manager->canCheckForUpdates());
 }
 
 QTEST_MAIN(UpdateManagerTest)
