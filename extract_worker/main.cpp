@@ -14,9 +14,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QUILL_HAS_ADDRESS_SANITIZER
+#define QUILL_HAS_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
+
+constexpr int kMemoryLimitGB = 2;
 
 bool readFully(char* data, qsizetype size)
 {
@@ -67,8 +80,42 @@ ExtractionFrame::Response extract(const QString& path, const QString& editorFont
         }
     } catch (const quill::Error& error) {
         response.errorDescription = error.description();
+    } catch (const std::bad_alloc&) {
+        response = {};
+        response.errorDescription = QStringLiteral("Die Datei braucht zum Lesen mehr als %1 GB Arbeitsspeicher.").arg(kMemoryLimitGB);
     }
     return response;
+}
+
+// The answer as one frame; an answer over the largest frame the program takes becomes the
+// error that says so.
+QByteArray answer(const ExtractionFrame::Response& response)
+{
+    QByteArray payload = ExtractionFrame::encodeResponse(response);
+    if (payload.size() > qsizetype(ExtractionFrame::maximumPayload)) {
+        ExtractionFrame::Response tooLarge;
+        tooLarge.errorDescription = QStringLiteral("Text und Bilder der Datei sind zusammen größer als %1 MB.")
+                                        .arg(ExtractionFrame::maximumPayload / (1024 * 1024));
+        payload = ExtractionFrame::encodeResponse(tooLarge);
+    }
+    return ExtractionFrame::frame(payload);
+}
+
+// One file must not take the machine: the worker's address space is bounded, so that a
+// file that needs more ends in a failed allocation here, not in the system's memory running
+// out. (Not under AddressSanitizer, which reserves far more address space than it uses.)
+void limitMemory()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !QUILL_HAS_ADDRESS_SANITIZER
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    const rlim_t wanted = rlim_t(kMemoryLimitGB) * 1024 * 1024 * 1024;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > wanted) {
+        limit.rlim_cur = wanted;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+#endif
 }
 
 } // namespace
@@ -84,6 +131,7 @@ int main(int argc, char** argv)
     // The font database is read once, before the first request: the program starts its
     // workers ahead of time, so this happens while it is busy elsewhere.
     QFontDatabase::families();
+    limitMemory();
     // A worker serves one import run: the editor font setting is read once, for all its files.
     const QString editorFont = AppPreferences::editorFontName();
 
@@ -100,7 +148,7 @@ int main(int argc, char** argv)
         const std::optional<QString> path = ExtractionFrame::decodeRequest(payload);
         if (!path)
             return 1;
-        if (!writeFully(ExtractionFrame::frame(ExtractionFrame::encodeResponse(extract(*path, editorFont)))))
+        if (!writeFully(answer(extract(*path, editorFont))))
             return 1;
     }
 }

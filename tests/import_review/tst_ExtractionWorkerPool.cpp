@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -52,6 +53,7 @@ private slots:
     void brokenWorkersFailTheirFileOnly_data();
     void brokenWorkersFailTheirFileOnly();
     void workersKilledWhileWaitingCostNoFile();
+    void workerMemoryIsBounded();
 };
 
 void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
@@ -197,6 +199,27 @@ void ExtractionWorkerPoolTest::workersKilledWhileWaitingCostNoFile()
         QVERIFY(!result.text->isEmpty());
     }
     QCOMPARE(pool.processCount(), 2);
+}
+
+// One file must not take the machine: a worker's address space has a limit of its own.
+void ExtractionWorkerPoolTest::workerMemoryIsBounded()
+{
+    QProcess worker;
+    worker.start(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"), {});
+    QVERIFY(worker.waitForStarted());
+    const QString limits = QStringLiteral("/proc/%1/limits").arg(worker.processId());
+    const auto addressSpace = [&] {
+        for (const QByteArray& line : TestFiles::read(limits).split('\n')) {
+            if (line.startsWith("Max address space"))
+                return line.simplified().split(' ').value(3);
+        }
+        return QByteArray();
+    };
+    // Set once the worker has started up.
+    QTRY_COMPARE_WITH_TIMEOUT(addressSpace(), QByteArray::number(2LL * 1024 * 1024 * 1024), 20000);
+    worker.closeWriteChannel();
+    QVERIFY(worker.waitForFinished(10000));
+    QCOMPARE(worker.exitCode(), 0);
 }
 
 QTEST_MAIN(ExtractionWorkerPoolTest)
