@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the DOCX reader with libFuzzer and AddressSanitizer for a bounded time.
+# Fuzzes the DOCX reader with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer for
+# a bounded time; any report of either stops the run as a finding.
 #   bench/fuzz_docx/run.sh [seconds]      (default 180)
+#   QUILL_FUZZ_SANITIZERS=undefined bench/fuzz_docx/run.sh   (UBSan alone; default address,undefined)
 # Needs clang (with its libFuzzer runtime), Qt 6 and libzip development files. Builds into
 # build/fuzz_docx/, seeds the corpus from tests/data/extract and keeps it between runs;
 # findings (crash-*, leak-*, timeout-*, oom-*) land in build/fuzz_docx/.
@@ -9,12 +11,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="${QUILL_FUZZ_DIR:-$root/build/fuzz_docx}"
 seconds="${1:-180}"
+sanitizers="${QUILL_FUZZ_SANITIZERS:-address,undefined}"
 mkdir -p "$out/corpus" "$out/moc"
 
 moc="$(pkg-config --variable=libexecdir Qt6Core)/moc"
 "$moc" -f"platform/RichTextDocument.h" "$root/platform/RichTextDocument.h" -o "$out/moc/moc_RichTextDocument.cpp"
 
-clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -fno-omit-frame-pointer \
+clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,"$sanitizers" -fno-sanitize-recover=all -fno-omit-frame-pointer \
   -I"$root" $(pkg-config --cflags Qt6Gui libzip) \
   "$here/fuzz_docx.cpp" "$root/import/DocxReader.cpp" "$root/import/DocxBodyReader.cpp" \
   "$root/import/DocxPackage.cpp" "$root/import/DocxStyles.cpp" "$root/import/DocxXml.cpp" "$root/import/DocxScanner.cpp" \
@@ -45,5 +48,6 @@ for name in sorted(os.listdir(src)):
 PY
 
 cd "$out"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ./fuzz_docx -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
   -jobs="${QUILL_FUZZ_JOBS:-1}" -workers="${QUILL_FUZZ_JOBS:-1}" -print_final_stats=1 corpus
