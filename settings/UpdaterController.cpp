@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -108,7 +109,6 @@ int UpdaterController::compareVersions(const QStringList& a, const QStringList& 
     }
     return 0;
 }
-
 
 UpdaterController::Configuration UpdaterController::configurationFromSettings()
 {
@@ -207,19 +207,22 @@ void UpdaterController::runCheck(bool userInitiated)
     // The file is read on a thread of its own that nobody waits for: a feed on a mount that
     // stalls may hold it for as long as it likes, and quitting still ends the program at
     // once. What it read comes back to the main thread while we live.
-    std::thread([path, relay = m_relay, userInitiated] {
+    const auto read = [path, relay = m_relay, userInitiated] {
         const std::optional<QByteArray> bytes = readFeed(path);
+        const std::optional<QString> newest = bytes ? newestVersionInFeed(*bytes) : std::nullopt;
         const std::lock_guard lock(relay->mutex);
         if (!relay->target)
             return;
         QMetaObject::invokeMethod(
             relay->target,
-            [target = relay->target, bytes, userInitiated] {
-                const std::optional<QString> newest = bytes ? newestVersionInFeed(*bytes) : std::nullopt;
-                target->finishCheck(userInitiated, newest.has_value(), newest);
-            },
+            [target = relay->target, newest, userInitiated] { target->finishCheck(userInitiated, newest.has_value(), newest); },
             Qt::QueuedConnection);
-    }).detach();
+    };
+    try {
+        std::thread(read).detach();
+    } catch (const std::system_error&) {
+        finishCheck(userInitiated, false, std::nullopt); // no thread to be had
+    }
 }
 
 void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const std::optional<QString>& newest)
