@@ -226,6 +226,25 @@ void DocxReaderTest::xmlParts_data()
     QTest::newRow("double hyphen in comment") << document(paragraph("<!-- a -- b -->")) << QString() << damaged;
     QTest::newRow("duplicate attribute")
         << document(paragraph("<w:br w:type=\"page\" w:type=\"page\"/>")) << QString() << damaged;
+    {
+        // Many attributes and bindings on one element: duplicates are still found, and a
+        // prefix bound again inside resolves to its innermost binding until that ends.
+        QByteArray many;
+        for (int i = 0; i < 100; ++i)
+            many += " a" + QByteArray::number(i) + "=\"1\" xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+        QTest::newRow("duplicate among many attributes")
+            << document("<w:p" + many + " a57=\"2\"><w:r><w:t>Mond</w:t></w:r></w:p>") << QString() << damaged;
+        QTest::newRow("duplicate prefix binding among many")
+            << document("<w:p" + many + " xmlns:p3=\"urn:x\"><w:r><w:t>Mond</w:t></w:r></w:p>") << QString() << damaged;
+        QTest::newRow("many attributes, none twice")
+            << document("<w:p" + many + " p42:a=\"1\" p43:a=\"1\"><w:r><w:t>Mond</w:t></w:r></w:p>") << "Mond" << QString();
+        QTest::newRow("prefix bound again among many")
+            << document("<w:p xmlns:v=\"urn:x\"" + many + "><w:r xmlns:v=\"" + wordNs
+                        + "\"><v:t>ja</v:t></w:r><w:r><v:t>nein</v:t></w:r></w:p>" + paragraph("<w:t>auch</w:t>"))
+            << "ja\nauch" << QString();
+        QTest::newRow("binding ended among many")
+            << document("<w:p" + many + "><w:r><w:t>Mond</w:t></w:r></w:p><p7:p/>") << QString() << damaged;
+    }
     QTest::newRow("attribute without quotes") << document(paragraph("<w:br w:type=page/>")) << QString() << damaged;
     QTest::newRow("less-than in attribute") << document(paragraph("<w:br w:type=\"<\"/>")) << QString() << damaged;
     QTest::newRow("text before the root") << QByteArray("Gedicht") + document("") << QString() << damaged;
