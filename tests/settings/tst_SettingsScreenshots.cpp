@@ -6,7 +6,9 @@
 #include "app/AppPreferences.h"
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/PrivacyInfoView.h"
+#include "support/FileSizeLimit.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QScrollArea>
 #include <QToolButton>
@@ -29,6 +31,7 @@ class SettingsScreenshotsTest : public QObject {
 
 private slots:
     void settingsWindow();
+    void settingsWindowWriteFailed();
     void aboutWindow();
     void privacyNotes();
 };
@@ -45,6 +48,19 @@ void SettingsScreenshotsTest::settingsWindow()
     column->adjustSize();
     save(column, QStringLiteral("window"));
     save(view.get(), QStringLiteral("window-top"));
+}
+
+// The note that a change was not kept, below the scrolled column.
+void SettingsScreenshotsTest::settingsWindowWriteFailed()
+{
+    SettingsTestFixture fixture;
+    auto view = fixture.openWindow();
+    {
+        const FileSizeLimit full(16);
+        QTest::mouseClick(view->findChild<QCheckBox*>(QStringLiteral("automaticDailyBackupEnabled")), Qt::LeftButton);
+    }
+    QVERIFY(view->settingsWriteFailed());
+    save(view.get(), QStringLiteral("window-write-failed"));
 }
 
 void SettingsScreenshotsTest::aboutWindow()
