@@ -502,6 +502,7 @@ void tst_PoemDetailView::emptiedEditorTypesWithTheTypingDefaults()
     QVERIFY(QTest::qWaitForWindowActive(&pane));
     QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
     RichPoemTextView* editor = pane.editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
