@@ -38,7 +38,9 @@ public:
     using QWidget::QWidget;
 
     virtual Poem* poem() const = 0;
-    // Shows another poem in the same pane.
-    virtual void showPoem(Poem* poem) = 0;
+    // Shows another poem in the same pane. With startInWriterMode (a poem just made with
+    // "Neues Gedicht") the pane opens it as a new pane would: writer mode and editing on, the
+    // keyboard in the title.
+    virtual void showPoem(Poem* poem, bool startInWriterMode) = 0;
     virtual void setTextHighlight(const QString& text) = 0;
 };

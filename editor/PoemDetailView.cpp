@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -227,6 +228,10 @@ void PoemDetailView::buildMetaPanel()
     m_dateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_dateEdit->setLocale(QLocale(QLocale::German, QLocale::Germany));
     connect(m_dateEdit, &QDateEdit::dateChanged, this, &PoemDetailView::datePicked);
+    // A pick of the day already shown changes nothing in the field, yet a poem without a date
+    // stores it.
+    connect(m_dateEdit->calendarWidget(), &QCalendarWidget::clicked, this, &PoemDetailView::datePicked);
+    connect(m_dateEdit->calendarWidget(), &QCalendarWidget::activated, this, &PoemDetailView::datePicked);
     dateRow->addWidget(m_dateEdit);
     m_dateLabel = makeLabel(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), dateControl);
     m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
@@ -247,6 +252,8 @@ void PoemDetailView::buildMetaPanel()
     m_categoryMenu->setMaximumWidth(360);
     m_categoryMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_categoryMenu, &QComboBox::activated, this, &PoemDetailView::categoryPicked);
+    // The names are kept in the settings window: the menu reads them again before each use.
+    m_categoryMenu->installEventFilter(this);
     categoryRow->addWidget(m_categoryMenu);
     m_categoryLabel = makeLabel(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), categoryControl);
     m_categoryLabel->setObjectName(QStringLiteral("categoryLabel"));
@@ -436,10 +443,12 @@ void PoemDetailView::connectPoem()
         m_poemConnection = connect(m_poem.data(), &Poem::changed, this, &PoemDetailView::poemDidChange);
 }
 
-void PoemDetailView::showPoem(Poem* poem)
+void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
     m_poem = poem;
     connectPoem();
+    // The status line spoke of the poem shown before.
+    m_importStatus.reset();
     // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history.
     m_editor->reload();
     // The reading view follows when it is shown (its load finds the other poem's values).
@@ -448,7 +457,13 @@ void PoemDetailView::showPoem(Poem* poem)
     refreshMetadata();
     refreshNotes();
     refreshStats();
-    relayout();
+    applyModes();
+    if (startInWriterMode) {
+        if (m_onScreen)
+            startWriting();
+        else
+            m_inputs.startInWriterMode = true; // read when the pane comes on screen
+    }
 }
 
 void PoemDetailView::setTextHighlight(const QString& text)
@@ -692,6 +707,8 @@ void PoemDetailView::datePicked(const QDate& date)
         return;
     // Only the day changes: the time of day of the stored date (or of now) stays.
     const std::optional<QDateTime> stored = m_poem->date();
+    if (stored && stored->toLocalTime().date() == date)
+        return; // the day the poem has already (the calendar and the field both report a pick)
     const QTime time = stored ? stored->toLocalTime().time() : quill::Clock::nowLocal().time();
     ++m_ownEdit;
     m_poem->setDate(QDateTime(date, time).toUTC());
@@ -716,8 +733,12 @@ void PoemDetailView::setEditing(bool editing)
     if (m_isEditing == editing)
         return;
     m_isEditing = editing;
-    if (editing)
+    if (editing) {
         refreshCategories();
+        focusEditor();
+    } else {
+        focusReaderIfFocusInside();
+    }
     applyModes();
 }
 
@@ -725,16 +746,55 @@ void PoemDetailView::setFocusMode(bool on)
 {
     if (m_isFocusMode == on)
         return;
+    const bool titleHadFocus = m_titleField->hasFocus() || m_header->writerTitleField()->hasFocus();
     m_isFocusMode = on;
     if (on) {
         m_isEditing = true;
         refreshCategories();
+        focusEditor();
+    } else if (m_isEditing && QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
+        focusEditor(); // the writer bar's title field goes away
     }
     applyModes();
-    if (on && !m_header->writerTitleField()->hasFocus())
-        m_editor->setFocus(Qt::OtherFocusReason);
+    if (on && titleHadFocus)
+        m_header->writerTitleField()->setFocus(Qt::OtherFocusReason);
     if (m_onScreen && m_inputs.onWriterModeChanged)
         m_inputs.onWriterModeChanged(on);
+}
+
+// A poem just made: writer mode and editing on, the keyboard in the title of the writer bar.
+void PoemDetailView::startWriting()
+{
+    m_isFocusMode = true;
+    m_isEditing = true;
+    refreshCategories();
+    focusEditor();
+    applyModes();
+    m_header->writerTitleField()->setFocus(Qt::OtherFocusReason);
+    if (m_inputs.onWriterModeChanged)
+        m_inputs.onWriterModeChanged(true);
+}
+
+// The keyboard goes to the editor before the layout changes: a view that is hidden while it
+// has the focus would pass it on to the next field in the tab order (a title field that then
+// selects its whole text, for one).
+void PoemDetailView::focusEditor()
+{
+    if (!isVisible())
+        return; // a pane off screen hands out no focus (a hidden focus widget would take keys)
+    m_editorRow->setVisible(true);
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+// Leaving editing: the keyboard, when it is in the pane, goes to the read-only view, never on
+// to a field that would take typing.
+void PoemDetailView::focusReaderIfFocusInside()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    m_readerFrame->setVisible(true);
+    m_reader->setFocus(Qt::OtherFocusReason);
 }
 
 void PoemDetailView::setImportStatus(const std::optional<QString>& status)
@@ -825,6 +885,9 @@ void PoemDetailView::applyModes()
 
     m_editor->update(true, QString(), writer ? RichPoemTextView::EditorAppearance::paper
                                              : RichPoemTextView::EditorAppearance::standard);
+    // Kept hidden while the poem is read, the editor is no editor the commands could act on.
+    if (!editing)
+        m_editor->resignActiveEditor();
     if (writer)
         m_editorFrame->setLook({AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
     else
@@ -964,13 +1027,7 @@ void PoemDetailView::showEvent(QShowEvent* event)
         return;
     m_onScreen = true;
     if (m_inputs.startInWriterMode) {
-        m_isFocusMode = true;
-        m_isEditing = true;
-        refreshCategories();
-        applyModes();
-        m_header->writerTitleField()->setFocus(Qt::OtherFocusReason);
-        if (m_inputs.onWriterModeChanged)
-            m_inputs.onWriterModeChanged(true);
+        startWriting();
     } else {
         setEditing(false);
     }
@@ -995,9 +1052,27 @@ void PoemDetailView::resizeEvent(QResizeEvent* event)
 
 bool PoemDetailView::eventFilter(QObject* watched, QEvent* event)
 {
-    Q_UNUSED(watched);
-    Q_UNUSED(event);
+    if (watched == m_categoryMenu) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+        case QEvent::FocusIn:
+            refreshCategories();
+            break;
+        default:
+            break;
+        }
+    }
     return false;
+}
+
+bool PoemDetailView::event(QEvent* event)
+{
+    // Back from the settings window: categories added or renamed there show in the menu.
+    if (event->type() == QEvent::WindowActivate && m_isEditing)
+        refreshCategories();
+    return PoemDetailPane::event(event);
 }
 
 void PoemDetailView::paintEvent(QPaintEvent*)
@@ -1145,6 +1220,7 @@ void PoemDetailView::openImageImportPanel()
 {
     PanelService::OpenPanel panel;
     panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
+    panel.message = L10n::localized(QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
     panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
     // The completion acts on the poem shown now, and only through this pane's own editor.
     QPointer<Poem> poem = m_poem;

@@ -40,7 +40,7 @@ public:
     static Factory factory();
 
     Poem* poem() const override;
-    void showPoem(Poem* poem) override;
+    void showPoem(Poem* poem, bool startInWriterMode) override;
     void setTextHighlight(const QString& text) override;
 
     // View state.
@@ -150,6 +150,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildHeader();
@@ -177,6 +178,9 @@ private:
     void categoryPicked(int index);
     void backToList();
     void finishWriting();
+    void startWriting();
+    void focusEditor();
+    void focusReaderIfFocusInside();
     RichPoemTextView::Bindings editorBindings(bool writable);
 
     Inputs m_inputs;

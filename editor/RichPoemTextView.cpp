@@ -124,6 +124,12 @@ RichPoemTextView* RichPoemTextView::editorTextView()
     return s_active.data();
 }
 
+void RichPoemTextView::resignActiveEditor()
+{
+    if (s_active == this)
+        s_active.clear();
+}
+
 void RichPoemTextView::send(const RichTextCommand& command)
 {
     if (RichPoemTextView* view = editorTextView())
@@ -294,6 +300,10 @@ void RichPoemTextView::contentsChanged(int position, int removed, int added)
             return; // a composition in progress: nothing is committed yet
     }
     m_seenRevision = revision;
+    // An emptied editor types like a new poem: the deleted text's format (or the block's empty
+    // one, which would be stored as the encoder's default font) does not carry over.
+    if (document()->isEmpty())
+        setCurrentCharFormat(defaultTypingAttributes());
     writeBack();
 }
 

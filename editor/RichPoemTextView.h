@@ -64,6 +64,9 @@ public:
 
     // The active editor, or none.
     static RichPoemTextView* editorTextView();
+    // This view stops being the active editor (when it is); there is then none until an
+    // editable view is built, updated or focused.
+    void resignActiveEditor();
     // Carries the command out on the active editor; nothing without one.
     static void send(const RichTextCommand& command);
 

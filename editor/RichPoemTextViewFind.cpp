@@ -136,14 +136,10 @@ int RichPoemTextView::replaceAll(const QString& term, const QString& replacement
     const QTextCharFormat fallback = defaultTypingAttributes();
     QTextCursor cursor(view->document());
     cursor.beginEditBlock();
-    // Front to back, each recorded range shifted by what the earlier replacements changed:
-    // the document's piece table handles this order best.
-    int shift = 0;
-    for (const TextMatcher::Range& hit : hits) {
-        const int start = hit.location + shift;
-        replaceRange(cursor, start, hit.length, replacement, replacementFormat(start, *view, fallback));
-        shift += int(replacement.size()) - hit.length;
-    }
+    // From the last match to the first, so that the ranges recorded before still hold
+    // whatever the document makes of the replacement (a CR LF becomes one paragraph break).
+    for (auto hit = hits.crbegin(); hit != hits.crend(); ++hit)
+        replaceRange(cursor, hit->location, hit->length, replacement, replacementFormat(hit->location, *view, fallback));
     cursor.endEditBlock();
     return int(hits.size());
 }

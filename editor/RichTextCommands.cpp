@@ -3,6 +3,7 @@
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/WritingStats.h"
 #include "platform/RichTextFormat.h"
 
 #include <QBuffer>
@@ -25,10 +26,43 @@ QColor secondaryLabelColor()
     return QColor(142, 142, 147);
 }
 
+// The line breaks: LF, VT, FF, CR, NEL, LS and PS (a CR LF pair is one break).
 bool isLineBreak(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar::LineSeparator
-           || c == QLatin1Char('\r');
+    return WritingStats::isLineBreak(c.unicode());
+}
+
+// The line breaks that end at `position`, counted back to at most two; a CR LF pair counts once.
+int lineBreaksBefore(const QString& text, int position)
+{
+    int count = 0;
+    while (count < 2 && position > 0 && isLineBreak(text.at(position - 1))) {
+        const bool pair = text.at(position - 1) == QLatin1Char('\n') && position >= 2 && text.at(position - 2) == QLatin1Char('\r');
+        position -= pair ? 2 : 1;
+        ++count;
+    }
+    return count;
+}
+
+// Where inserted text starts a new paragraph: LF, CR, a CR LF pair (once) and PS. The other
+// line breaks (VT, FF, NEL, LS) stay characters of the line, as the document keeps them.
+QStringList paragraphsOf(const QString& text)
+{
+    QStringList paragraphs;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            paragraphs.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    paragraphs.append(current);
+    return paragraphs;
 }
 
 QTextCursor rangeCursor(QTextDocument* document, int from, int to)
@@ -112,7 +146,7 @@ QTextCursor insertOverSelection(RichPoemTextView& view, const QString& text, con
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextBlockFormat original = cursor.blockFormat();
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = paragraphsOf(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0) {
             // The paragraph a line break ends keeps its style; a styled insertion gives the
@@ -440,11 +474,10 @@ QString appendSeparator(const QString& rawText, int position)
     }
     if (blank || position <= 0)
         return {};
-    const bool endsWithOne = isLineBreak(rawText.at(position - 1));
-    const bool endsWithTwo = endsWithOne && position >= 2 && isLineBreak(rawText.at(position - 2));
-    if (endsWithTwo)
+    const int breaks = lineBreaksBefore(rawText, position);
+    if (breaks >= 2)
         return {};
-    return endsWithOne ? QStringLiteral("\n") : QStringLiteral("\n\n");
+    return breaks == 1 ? QStringLiteral("\n") : QStringLiteral("\n\n");
 }
 
 void appendText(const QString& text, RichPoemTextView& view)
@@ -461,10 +494,11 @@ void appendText(const QString& text, RichPoemTextView& view)
         format.setFontFamilies(QStringList{EditorFonts::editorFont(17).family()});
     if (!format.hasProperty(QTextFormat::FontPointSize))
         format.setFontPointSize(17);
-    const int target = selection.selectionStart();
-    insertOverSelection(view, inserted, format);
+    // The caret goes after the inserted text as the document holds it (a CR LF pair is one
+    // paragraph break there, not two characters).
+    const QTextCursor after = insertOverSelection(view, inserted, format);
     QTextCursor caret(document);
-    caret.setPosition(std::min(document->characterCount() - 1, target + int(inserted.size())));
+    caret.setPosition(std::min(document->characterCount() - 1, after.position()));
     view.setTextCursor(caret);
     view.ensureCursorVisible();
 }

@@ -87,8 +87,9 @@ void DetailColumn::showSelection()
         return;
     }
     if (m_pane) {
+        // The window's writer-mode flag says, as for a new pane, whether the poem opens for writing.
         if (m_pane->poem() != poem)
-            m_pane->showPoem(poem);
+            m_pane->showPoem(poem, m_controller.isWriterModeActive());
         m_pane->setTextHighlight(m_controller.textHighlightQuery());
     } else if (m_factory) {
         m_pane = m_factory(makeInputs(poem), m_paneHolder);

@@ -161,7 +161,7 @@ Figures runOnce(int lines, int pictures, int keystrokes)
         QApplication::processEvents();
         QElapsedTimer open;
         open.start();
-        pane.showPoem(stored);
+        pane.showPoem(stored, false);
         QApplication::processEvents();
         if (measureOpen)
             figures.open = open.nsecsElapsed() / 1e6;

@@ -380,6 +380,10 @@
         <translation>Insert Picture</translation>
     </message>
     <message>
+        <source>Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll.</source>
+        <translation>Choose a picture to insert at the current cursor position.</translation>
+    </message>
+    <message>
         <source>Bild in das Gedicht einfügen</source>
         <translation>Insert a picture into the poem</translation>
     </message>

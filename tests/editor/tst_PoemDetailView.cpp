@@ -4,6 +4,7 @@
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"
+#include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/WritingStatsBar.h"
@@ -14,6 +15,7 @@
 #include "support/ReadAloud.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -108,6 +111,12 @@ private slots:
     void availableCategories_data();
     void availableCategories();
     void datesInLocalTime();
+    void pickingTheDayShownGivesADatelessPoemItsDate();
+    void categoriesAddedInTheSettingsReachTheMenu();
+    void editingHandsTheKeyboardToTheText_data();
+    void editingHandsTheKeyboardToTheText();
+    void emptiedEditorTypesWithTheTypingDefaults_data();
+    void emptiedEditorTypesWithTheTypingDefaults();
     void failedSaveIsShownAndRetried();
     void editorWritesTextAndRichTextTogether();
     void listIsToldWhenTextTurnsBlank();
@@ -149,7 +158,7 @@ void tst_PoemDetailView::showingAPoemWritesNothing()
     pane.setFocusMode(true);
     pane.setFocusMode(false);
     pane.setEditing(false);
-    pane.showPoem(f.poem);
+    pane.showPoem(f.poem, false);
     QVERIFY(!f.context.hasChanges());
     QCOMPARE(f.stored(QStringLiteral("*")), before);
     QCOMPARE(f.listReloads, 0);
@@ -363,6 +372,156 @@ void tst_PoemDetailView::datesInLocalTime()
     QCOMPARE(PoemDetailView::formattedDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC)), QStringLiteral("05.03.2026"));
 }
 
+void tst_PoemDetailView::pickingTheDayShownGivesADatelessPoemItsDate()
+{
+    Fixture f;
+    f.poem->setDate(std::nullopt);
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    pane.setEditing(true);
+    QDateEdit* field = pane.dateEdit();
+    QCOMPARE(field->date(), quill::Clock::today());
+    QVERIFY(!f.poem->date());
+
+    // The calendar opens on the day shown; Return picks it.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() / 2));
+    QCalendarWidget* calendar = field->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    QCOMPARE(calendar->selectedDate(), quill::Clock::today());
+    QTest::keyClick(calendar->findChild<QTableView*>(), Qt::Key_Return);
+    QVERIFY(f.poem->date());
+    QCOMPARE(f.poem->date()->toLocalTime().date(), quill::Clock::today());
+    QCOMPARE(f.stored(QStringLiteral("date IS NOT NULL")), QStringList{QStringLiteral("1")});
+    QCOMPARE(f.listReloads, 1);
+
+    // Picking the day the poem has stores nothing again.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() / 2));
+    QTRY_VERIFY(calendar->isVisible());
+    QTest::keyClick(calendar->findChild<QTableView*>(), Qt::Key_Return);
+    QCOMPARE(f.listReloads, 1);
+}
+
+void tst_PoemDetailView::categoriesAddedInTheSettingsReachTheMenu()
+{
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur")});
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    pane.setEditing(true);
+    QComboBox* menu = pane.categoryMenu();
+    const auto entries = [menu] {
+        QStringList shown;
+        for (int i = 0; i < menu->count(); ++i)
+            shown.append(menu->itemText(i));
+        return shown;
+    };
+    QCOMPARE(entries(), (QStringList{QStringLiteral("Keine Kategorie"), QStringLiteral("Liebe"), QStringLiteral("Natur")}));
+
+    // Added in the settings window while the poem is open: the menu offers it when it opens.
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral("Abend")});
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QCOMPARE(entries(), (QStringList{QStringLiteral("Keine Kategorie"), QStringLiteral("Liebe"), QStringLiteral("Abend"),
+                                     QStringLiteral("Natur")}));
+    QCOMPARE(menu->currentText(), QStringLiteral("Liebe"));
+    menu->hidePopup();
+
+    // And from the keyboard: the last entry is the one just added.
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral("Zorn")});
+    menu->setFocus();
+    QTest::keyClick(menu, Qt::Key_End);
+    QCOMPARE(f.stored(QStringLiteral("category")), QStringList{QStringLiteral("Zorn")});
+    QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::editingHandsTheKeyboardToTheText_data()
+{
+    QTest::addColumn<QString>("toggle");
+    QTest::newRow("Bearbeiten") << "Bearbeiten";
+    QTest::newRow("Writer") << "Writer";
+}
+
+void tst_PoemDetailView::editingHandsTheKeyboardToTheText()
+{
+    QFETCH(QString, toggle);
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    // A click into the reading view, then the toggle.
+    QTest::mouseClick(pane.reader()->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.reader()));
+    QTest::mouseClick(pane.headerBar()->control(toggle), Qt::LeftButton);
+    QVERIFY(pane.isEditing());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.editor()));
+    QVERIFY(!pane.titleField()->hasSelectedText());
+    QVERIFY(!pane.headerBar()->writerTitleField()->hasSelectedText());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abend")});
+    QVERIFY(f.poem->text()->contains(QLatin1Char('x')));
+    const QString text = *f.poem->text();
+
+    // Back to reading: whatever has the keyboard now takes no typing.
+    if (pane.isFocusMode())
+        QTest::mouseClick(pane.headerBar()->doneButton(), Qt::LeftButton);
+    else
+        QTest::mouseClick(pane.headerBar()->control(toggle), Qt::LeftButton);
+    QVERIFY(!pane.isEditing());
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("yz"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(*f.poem->text(), text);
+    QCOMPARE(f.stored(QStringLiteral("title, text")), QStringList{QStringLiteral("Abend|") + text});
+}
+
+void tst_PoemDetailView::emptiedEditorTypesWithTheTypingDefaults_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("plain text") << false;
+    QTest::newRow("rich text in a small red font") << true;
+}
+
+void tst_PoemDetailView::emptiedEditorTypesWithTheTypingDefaults()
+{
+    QFETCH(bool, rich);
+    Fixture f;
+    if (rich) {
+        RichTextDocument formatted;
+        QTextCharFormat small;
+        small.setFontFamilies(QStringList{QStringLiteral("Helvetica")});
+        small.setFontPointSize(12);
+        small.setForeground(Qt::red);
+        QTextCursor(&formatted).insertText(QStringLiteral("Erste Zeile\nZweite Zeile"), small);
+        f.poem->setRichTextData(PoemRichText::encode(formatted));
+        f.context.save();
+    }
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(f.poem->text().value_or(QStringLiteral("?")), QString());
+    QTest::keyClicks(editor, QStringLiteral("Neu"));
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Neu")});
+
+    // Stored (and so exported and read after a restart) in the editor font at 17 points,
+    // without a colour, as typing into a new poem is.
+    const auto stored = PoemRichText::decode(f.poem->richTextData().value());
+    QVERIFY(stored);
+    QTextCursor probe(stored.get());
+    probe.setPosition(2);
+    const QTextCharFormat typed = probe.charFormat();
+    QCOMPARE(typed.fontPointSize(), 17.0);
+    QCOMPARE(typed.font().family(), EditorFonts::editorFont(17).family());
+    QVERIFY(!typed.hasProperty(QTextFormat::ForegroundBrush));
+}
+
 void tst_PoemDetailView::failedSaveIsShownAndRetried()
 {
     Fixture f;
@@ -465,7 +624,7 @@ void tst_PoemDetailView::anotherPoemClearsTheUndoHistory()
     copy->setText(f.poem->text());
     copy->setRichTextData(f.poem->richTextData());
     f.context.save();
-    pane.showPoem(copy);
+    pane.showPoem(copy, false);
     QVERIFY(!pane.editor()->document()->isUndoAvailable());
     QCOMPARE(pane.editor()->toPlainText(), QStringLiteral("Original!"));
     QVERIFY(!f.context.hasChanges());

@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ void typeText(QWidget* widget, const QString& text)
 // Panels answered by the test: the open panel's path, the alert's button and text.
 struct ScriptedPanels : PanelService {
     std::optional<QString> openAnswer;
+    std::optional<QString> saveAnswer;
     AlertResult alertAnswer;
     QList<OpenPanel> openPanels;
     QList<Alert> alerts;
@@ -42,7 +44,7 @@ struct ScriptedPanels : PanelService {
         openPanels.append(panel);
         completion(openAnswer);
     }
-    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
+    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(saveAnswer); }
     AlertResult runAlert(QWidget*, const Alert& alert) override
     {
         alerts.append(alert);
@@ -121,9 +123,12 @@ private slots:
     void findBarStatusTexts_data();
     void findBarStatusTexts();
     void compactFindBarBelow700();
+    void replaceAllWithALineBreak();
     void standardColourFollowsTheView();
     void closingLine_data();
     void closingLine();
+    void closingLineAtLineBreaks_data();
+    void closingLineAtLineBreaks();
     void pictureInsertion();
     void pictureThatCannotBeRead();
     void pictureForAnotherPoem();
@@ -133,6 +138,8 @@ private slots:
     void rhymeAddresses();
     void rhymePrompt_data();
     void rhymePrompt();
+    void rhymeButtonAsksWhileReading();
+    void statusLineBelongsToThePoemShown();
     void headerAtEachWidth_data();
     void headerAtEachWidth();
     void writerModeLeftEachWay_data();
@@ -308,6 +315,25 @@ void tst_PoemDetailViewTools::compactFindBarBelow700()
     QCOMPARE(f.pane->findReplaceBar()->findField()->text(), QStringLiteral("x"));
 }
 
+void tst_PoemDetailViewTools::replaceAllWithALineBreak()
+{
+    // A CR LF pasted into the replacement field: the document makes one paragraph break of it,
+    // and every match is still replaced where it was.
+    Fixture f(QStringLiteral("Mond Mond Mond"));
+    f.pane->toggleFindReplace();
+    FindReplaceBar* bar = f.pane->findReplaceBar();
+    typeText(bar->findField(), QStringLiteral("mond"));
+    QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
+    bar->replaceField()->setFocus();
+    QTest::keyClick(bar->replaceField(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.pane->replaceText(), QStringLiteral("a\r\nb"));
+    QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("a\nb a\nb a\nb"));
+    QCOMPARE(f.status(), QStringLiteral("3 Treffer ersetzt"));
+    QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Rückgängig")), Qt::LeftButton);
+    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Mond Mond Mond"));
+}
+
 void tst_PoemDetailViewTools::standardColourFollowsTheView()
 {
     Fixture f(QStringLiteral("Mond und Sterne"));
@@ -358,6 +384,34 @@ void tst_PoemDetailViewTools::closingLine()
     QVERIFY(f.poem->text().value_or(QString()).startsWith(QStringLiteral("Mond\n\n")));
 }
 
+void tst_PoemDetailViewTools::closingLineAtLineBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("author"); // invalid: key absent
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("after a word") << "Wort" << QVariant() << "Wort\n\n05.03.2026";
+    QTest::newRow("CR LF in the inserted text") << "" << QVariant(QStringLiteral("Zeile\r\nzwei"))
+                                                << "© Zeile\nzwei\n\n05.03.2026";
+    QTest::newRow("after NEL and LF") << "Wort\u0085\n" << QVariant() << "Wort\u0085\n05.03.2026";
+    QTest::newRow("after LS and LF") << "Wort\u2028\n" << QVariant() << "Wort\u2028\n05.03.2026";
+    QTest::newRow("after one NEL") << "Wort\u0085" << QVariant() << "Wort\u0085\n05.03.2026";
+}
+
+void tst_PoemDetailViewTools::closingLineAtLineBreaks()
+{
+    // Every line break counts for the blank line before the closing line, a CR LF as one.
+    QFETCH(QString, text);
+    QFETCH(QVariant, author);
+    QFETCH(QString, stored);
+    if (author.isValid())
+        UserDefaults::setValue(QStringLiteral("poemFooterAuthor"), author);
+    Fixture f(text);
+    f.editor()->moveCursor(QTextCursor::End);
+    QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Standardabschluss einfügen")), Qt::LeftButton);
+    QCOMPARE(f.poem->text().value_or(QString()), stored);
+    QCOMPARE(f.editor()->textCursor().position(), f.editor()->document()->characterCount() - 1);
+}
+
 void tst_PoemDetailViewTools::pictureInsertion()
 {
     Fixture f(QStringLiteral("Mond"));
@@ -372,6 +426,8 @@ void tst_PoemDetailViewTools::pictureInsertion()
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Bild einfügen")), Qt::LeftButton);
     QCOMPARE(f.panels->openPanels.size(), 1);
     QCOMPARE(f.panels->openPanels.first().title, QStringLiteral("Bild einfügen"));
+    QCOMPARE(f.panels->openPanels.first().message,
+             QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
     QVERIFY(!f.panels->openPanels.first().chooseDirectories);
     const QString withPicture = f.poem->text().value_or(QString());
     QVERIFY(withPicture.startsWith(QStringLiteral("Mond")));
@@ -399,9 +455,14 @@ void tst_PoemDetailViewTools::pictureThatCannotBeRead()
     const std::optional<QDateTime> before = f.poem->updatedAt();
     const QString statusBefore = f.pane->saveStatus();
     const int reloads = f.listReloads;
-    QVERIFY(!f.pane->insertPictureFile(f.poem, file));
+    f.panels->openAnswer = file;
+    QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Bild einfügen")), Qt::LeftButton);
+    QCOMPARE(f.panels->openPanels.size(), 1);
     QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Mond"));
     QCOMPARE(f.poem->updatedAt(), before);
+    QVERIFY(!f.context.hasChanges());
+    QVERIFY(f.pane->importStatusLabel()->isVisible());
+    QCOMPARE(f.pane->importStatusLabel()->text(), QStringLiteral("Das Bild konnte nicht eingefügt werden."));
     QCOMPARE(f.pane->saveStatus(), statusBefore); // no "Gespeichert" for nothing
     QCOMPARE(f.listReloads, reloads);
     QCOMPARE(f.pane->importStatus(), std::optional<QString>(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
@@ -420,7 +481,7 @@ void tst_PoemDetailViewTools::pictureForAnotherPoem()
     other->setText(QStringLiteral("Sonne"));
     f.context.save();
     Poem* first = f.poem;
-    f.pane->showPoem(other);
+    f.pane->showPoem(other, false);
     QVERIFY(!f.pane->insertPictureFile(first, file));
     QCOMPARE(first->text().value_or(QString()), QStringLiteral("Mond"));
     QCOMPARE(other->text().value_or(QString()), QStringLiteral("Sonne"));
@@ -517,6 +578,51 @@ void tst_PoemDetailViewTools::rhymePrompt()
         QVERIFY(f.workspace->opened.isEmpty());
     else
         QCOMPARE(f.workspace->opened, QList<QUrl>{QUrl(address)});
+}
+
+void tst_PoemDetailViewTools::rhymeButtonAsksWhileReading()
+{
+    // The caret of the editor was on "Mond"; reading, there is no editor to take a word from.
+    Fixture f(QStringLiteral("Mond und Sterne"));
+    f.select(2, 2);
+    QTest::mouseClick(f.pane->headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(!f.pane->isEditing());
+    QVERIFY(!RichPoemTextView::editorTextView());
+    f.panels->alertAnswer = {0, QStringLiteral("Herz")};
+    QTest::mouseClick(f.pane->headerBar()->control(QStringLiteral("Reime…")), Qt::LeftButton);
+    QCOMPARE(f.panels->alerts.size(), 1);
+    QCOMPARE(f.workspace->opened, QList<QUrl>{QUrl(QStringLiteral("https://www.reimsuche.de/reime/herz"))});
+
+    // Editing again, the editor's word is taken without asking.
+    QTest::mouseClick(f.pane->headerBar()->editButton(), Qt::LeftButton);
+    QCOMPARE(RichPoemTextView::editorTextView(), f.editor());
+    f.select(2, 2);
+    QTest::mouseClick(f.pane->headerBar()->control(QStringLiteral("Reime…")), Qt::LeftButton);
+    QCOMPARE(f.panels->alerts.size(), 1);
+    QCOMPARE(f.workspace->opened.last(), QUrl(QStringLiteral("https://www.reimsuche.de/reime/mond")));
+}
+
+void tst_PoemDetailViewTools::statusLineBelongsToThePoemShown()
+{
+    Fixture f(QStringLiteral("Mond"));
+    const QString path = f.dir.filePath(QStringLiteral("Abend.txt"));
+    f.panels->saveAnswer = path;
+    QMenu* menu = f.pane->headerBar()->exportMenuButton()->menu();
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("TXT: Rohtext speichern"))
+            action->trigger();
+    }
+    QCOMPARE(f.pane->importStatus(), std::optional<QString>(QStringLiteral("Exportiert: Abend.txt")));
+    QVERIFY(f.pane->importStatusLabel()->isVisible());
+
+    // The library window shows another poem in the same pane: the line was about the first.
+    Poem* other = f.context.insertNewPoem();
+    other->setId(QUuid::createUuid());
+    other->setTitle(QStringLiteral("Morgen"));
+    f.context.save();
+    f.pane->showPoem(other, false);
+    QCOMPARE(f.pane->importStatus(), std::nullopt);
+    QVERIFY(!f.pane->importStatusLabel()->isVisible());
 }
 
 void tst_PoemDetailViewTools::headerAtEachWidth_data()

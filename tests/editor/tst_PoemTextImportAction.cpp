@@ -268,7 +268,7 @@ void tst_PoemTextImportAction::failedSaveKeepsANewPoem()
     fresh->setId(QUuid::createUuid());
     fresh->setTitle(QStringLiteral("Neu"));
     fresh->setText(QStringLiteral("Entwurf"));
-    f.pane->showPoem(fresh);
+    f.pane->showPoem(fresh, false);
     {
         RawConnection raw(f.storePath);
         raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));

@@ -36,10 +36,13 @@ public:
     }
 
     Poem* poem() const override { return inputs.poem; }
-    void showPoem(Poem* poem) override
+    void showPoem(Poem* poem, bool startInWriterMode) override
     {
         inputs.poem = poem;
         ++poemsShownLater;
+        shownInWriterMode.append(startInWriterMode);
+        if (startInWriterMode && !writerMode)
+            setWriterMode(true);
     }
     void setTextHighlight(const QString& text) override { inputs.textHighlight = text; }
 
@@ -52,6 +55,7 @@ public:
     Inputs inputs;
     bool writerMode = false;
     int poemsShownLater = 0;
+    QList<bool> shownInWriterMode; // what each later poem was shown with
 
 protected:
     void showEvent(QShowEvent*) override

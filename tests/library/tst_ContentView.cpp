@@ -33,6 +33,7 @@
 #include "support/RawConnection.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,8 @@ private slots:
     void duplicateAndTrashFromTheContextMenu();
     void contextMenuOfAVanishedPoem();
     void newPoemFromTheToolbar();
+    void newPoemOpensForWritingFromEveryLayout_data();
+    void newPoemOpensForWritingFromEveryLayout();
     void editingInThePaneReloadsTheList();
     void writerModeCollapsesTheColumns();
     void detailColumnFollowsTheSelection();
@@ -526,6 +529,98 @@ void ContentViewTest::newPoemFromTheToolbar()
     auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
     QVERIFY(pane && pane->isFocusMode() && pane->isEditing());
     QVERIFY(pane->headerBar()->writerTitleField()->isVisible());
+}
+
+void ContentViewTest::newPoemOpensForWritingFromEveryLayout_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("from reading") << "reading";
+    QTest::newRow("from editing") << "editing";
+    QTest::newRow("from writer mode") << "writer";
+}
+
+void ContentViewTest::newPoemOpensForWritingFromEveryLayout()
+{
+    QFETCH(QString, layout);
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    LibraryController& controller = window.controller();
+    auto* button = window.mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"));
+    QVERIFY(button);
+    const QPoint buttonPlace = button->mapTo(&window, button->rect().center());
+    const int poems = int(controller.rows().size());
+    const int trashed = controller.trashCount();
+
+    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    QVERIFY(pane);
+    Poem* herbst = pane->poem();
+    if (layout == QLatin1String("editing"))
+        QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
+    else if (layout == QLatin1String("writer"))
+        QTest::mouseClick(pane->headerBar()->writerButton(), Qt::LeftButton);
+    QTRY_COMPARE(window.mainToolBar()->isVisible(), layout != QLatin1String("writer"));
+    QCOMPARE(pane->isEditing(), layout != QLatin1String("reading"));
+    QCOMPARE(pane->isFocusMode(), layout == QLatin1String("writer"));
+
+    // "Neues Gedicht" (writer mode hides the toolbar item: the window's step behind it).
+    const auto makePoem = [&] {
+        if (window.mainToolBar()->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            controller.addPoem();
+    };
+    // The new poem in the same pane, in writer mode, the keyboard in its title.
+    const auto expectWriting = [&](const QString& title) {
+        Poem* fresh = pane->poem();
+        QCOMPARE(window.detailColumn()->pane(), pane);
+        QVERIFY(fresh != herbst);
+        QCOMPARE(fresh->objectID(), *controller.selectedPoemObjectID());
+        QVERIFY(controller.isWriterModeActive());
+        QVERIFY(pane->isFocusMode() && pane->isEditing());
+        QLineEdit* field = pane->headerBar()->writerTitleField();
+        QVERIFY(field->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        type(field, title);
+        QCOMPARE(fresh->title().value_or(QString()), title);
+    };
+    makePoem();
+    expectWriting(QStringLiteral("Neu"));
+    if (QTest::currentTestFailed())
+        return;
+    Poem* first = pane->poem();
+    QCOMPARE(herbst->title().value_or(QString()), QStringLiteral("Herbst"));
+
+    // Once the columns have collapsed, a second click where "Neues Gedicht" was never trashes
+    // the poem just made.
+    QTRY_VERIFY(!window.mainToolBar()->isVisible());
+    if (QWidget* there = window.childAt(buttonPlace))
+        QTest::mouseClick(there, Qt::LeftButton, {}, there->mapFrom(&window, buttonPlace));
+    QCOMPARE(controller.trashCount(), trashed);
+    QVERIFY(!first->deletedAt());
+
+    // "Fertig": the reading layout takes no typing.
+    if (pane->isFocusMode())
+        QTest::mouseClick(pane->headerBar()->doneButton(), Qt::LeftButton);
+    QVERIFY(!pane->isEditing() && !pane->isFocusMode());
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && pane->isAncestorOf(focused)) {
+        type(focused, QStringLiteral("xy"));
+        QTest::keyClick(focused, Qt::Key_Backspace);
+    }
+    QCOMPARE(first->title().value_or(QString()), QStringLiteral("Neu"));
+    QVERIFY(first->text().value_or(QString()).isEmpty());
+
+    // And "Neues Gedicht" again: a second poem, opened for writing as the first.
+    QTRY_VERIFY(button->isVisible());
+    makePoem();
+    expectWriting(QStringLiteral("Zwei"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(int(controller.rows().size()), poems + 2);
+    QCOMPARE(controller.trashCount(), trashed);
+    QVERIFY(!shown.archive.context().hasChanges());
 }
 
 void ContentViewTest::editingInThePaneReloadsTheList()
