@@ -6,11 +6,11 @@
 #include "app/QuillSteadApplicationDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/StoreLockedError.h"
+#include "platform/PanelService.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTranslator>
@@ -27,13 +27,15 @@ bool hasVisibleScreen()
     return !QGuiApplication::screens().isEmpty() && platform != u"offscreen" && platform != u"minimal";
 }
 
-void report(const QString& message, QMessageBox::Icon icon)
+void report(const QString& message, PanelService::AlertStyle style)
 {
     std::fprintf(stderr, "%s\n", qUtf8Printable(message));
     std::fflush(stderr);
     if (hasVisibleScreen()) {
-        QMessageBox box(icon, QStringLiteral("quillStead"), message);
-        box.exec();
+        PanelService::Alert alert;
+        alert.message = message;
+        alert.style = style;
+        PanelService::shared().runAlert(nullptr, alert);
     }
 }
 
@@ -75,10 +77,10 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     } catch (const StoreLockedError& error) {
         if (SingleInstance::raiseRunningInstance(error.storePath()))
             return 0;
-        report(error.description(), QMessageBox::Information);
+        report(error.description(), PanelService::AlertStyle::informational);
         return 1;
     } catch (const StoreLoadError& error) {
-        report(loadFailureMessage(error), QMessageBox::Critical);
+        report(loadFailureMessage(error), PanelService::AlertStyle::critical);
         return 1;
     }
 
