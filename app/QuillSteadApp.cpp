@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QTranslator>
@@ -66,6 +67,9 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
     QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("quillStead"));
+    // Ties the windows to the installed desktop entry (its name and icon in the desktop's menus).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillStead"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/QuillLogo.svg")));
 
     L10n::chooseStartupLanguage();
     installQtTranslations();
