@@ -1,6 +1,7 @@
 #include "app/L10n.h"
 
 #include "app/AppPreferences.h"
+#include "platform/PlatformText.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -46,6 +47,18 @@ const EnglishTables& englishTables()
 }
 
 std::atomic<int> startupLanguage{-1};
+
+QString lookUpPlatformText(const QString& germanKey)
+{
+    return L10n::localized(germanKey);
+}
+
+// The platform layer's own reasons (file errors, the JSON readers) follow the window texts'
+// language in every program that has them.
+const bool platformTextsFollowTheInterface = [] {
+    PlatformText::setLookup(&lookUpPlatformText);
+    return true;
+}();
 
 } // namespace
 

@@ -6,11 +6,12 @@
 #include "app/QuillSteadApplicationDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/StoreLockedError.h"
+#include "platform/PanelService.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QMessageBox>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QTranslator>
@@ -27,13 +28,15 @@ bool hasVisibleScreen()
     return !QGuiApplication::screens().isEmpty() && platform != u"offscreen" && platform != u"minimal";
 }
 
-void report(const QString& message, QMessageBox::Icon icon)
+void report(const QString& message, PanelService::AlertStyle style)
 {
     std::fprintf(stderr, "%s\n", qUtf8Printable(message));
     std::fflush(stderr);
     if (hasVisibleScreen()) {
-        QMessageBox box(icon, QStringLiteral("quillStead"), message);
-        box.exec();
+        PanelService::Alert alert;
+        alert.message = message;
+        alert.style = style;
+        PanelService::shared().runAlert(nullptr, alert);
     }
 }
 
@@ -64,6 +67,9 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
     QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("quillStead"));
+    // Ties the windows to the installed desktop entry (its name and icon in the desktop's menus).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillStead"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/QuillLogo.svg")));
 
     L10n::chooseStartupLanguage();
     installQtTranslations();
@@ -75,10 +81,10 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
     } catch (const StoreLockedError& error) {
         if (SingleInstance::raiseRunningInstance(error.storePath()))
             return 0;
-        report(error.description(), QMessageBox::Information);
+        report(error.description(), PanelService::AlertStyle::informational);
         return 1;
     } catch (const StoreLoadError& error) {
-        report(loadFailureMessage(error), QMessageBox::Critical);
+        report(loadFailureMessage(error), PanelService::AlertStyle::critical);
         return 1;
     }
 

@@ -1,5 +1,6 @@
 #include "backup_export/BackupCodec.h"
 
+#include "app/L10n.h"
 #include "backup_export/BackupCodecSource.h"
 #include "backup_export/StrictJsonDecoder.h"
 #include "platform/Error.h"
@@ -207,9 +208,10 @@ Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCod
             // document's size bounds it, since a poem takes some fifty bytes at least.
             if (hasPoemCount && backup.poemCount > 0)
                 backup.poems.reserve(qsizetype(std::min<qint64>(backup.poemCount, json.size() / 50)));
+            const QString recordName = L10n::localized(QStringLiteral("Gedicht %1")); // looked up once
             while (reader.nextElement()) {
                 const qsizetype number = backup.poems.size() + 1;
-                in.setRecord(QStringLiteral("Gedicht %1").arg(number));
+                in.setRecord(recordName.arg(number));
                 PoemBackup poem = decodePoem(in, source, number);
                 if (poemDecoded)
                     poemDecoded(poem);
@@ -262,11 +264,11 @@ Backup readFile(const QString& path, const PoemDecoded& poemDecoded)
     // Not mappable (an empty file, a pipe): read it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2)."))
                                .arg(QFileInfo(path).fileName(), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2)."))
                                .arg(QFileInfo(path).fileName(), file.errorString()));
     return decodeDocument(bytes, nullptr, poemDecoded);
 }

@@ -1,5 +1,6 @@
 #include "backup_export/BackupCodecSource.h"
 
+#include "app/L10n.h"
 #include "platform/Error.h"
 #include "platform/JsonPullReader.h"
 #include "platform/JsonReader.h"
@@ -29,9 +30,9 @@ std::shared_ptr<BackupCodecSource> BackupCodecSource::open(const QString& path)
     QFile& file = source->m_file;
     file.setFileName(path);
     if (!QFileInfo::exists(path))
-        throw quill::Error(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(fileName(path)));
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.")).arg(fileName(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw quill::Error(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).").arg(fileName(path), file.errorString()));
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(fileName(path), file.errorString()));
     struct stat status {};
     if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
         return nullptr;
@@ -60,18 +61,20 @@ void BackupCodecSource::releaseBefore(qsizetype offset) const
 
 void BackupCodecSource::fail(qsizetype poemNumber, const QString& detail) const
 {
-    throw quill::Error(QStringLiteral("„richTextData“ in Gedicht %1 %2").arg(poemNumber).arg(detail));
+    throw quill::Error(L10n::localized(QStringLiteral("„richTextData“ in Gedicht %1 %2")).arg(poemNumber).arg(detail));
 }
 
 QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, qsizetype poemNumber) const
 {
-    const QString changed = QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.");
+    const auto changed = [] {
+        return L10n::localized(QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert."));
+    };
     // The file must still be the one that was decoded.
     struct stat status {};
     if (::fstat(m_file.handle(), &status) != 0 || status.st_size != m_size
         || status.st_mtim.tv_sec != m_modified.tv_sec || status.st_mtim.tv_nsec != m_modified.tv_nsec
         || offset < 0 || length < 0 || offset + length > m_size) {
-        fail(poemNumber, changed.arg(fileName(path())));
+        fail(poemNumber, changed().arg(fileName(path())));
     }
     // The string is read with one system call rather than through the mapping, whose pages
     // the decoder has handed back: faulting them in again page by page costs more than the
@@ -84,7 +87,7 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                fail(poemNumber, changed.arg(fileName(path())));
+                fail(poemNumber, changed().arg(fileName(path())));
             done += n;
         }
     };
@@ -127,6 +130,6 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
         }
     }
     if (!bytes)
-        fail(poemNumber, QStringLiteral("ist kein gültiges Base64."));
+        fail(poemNumber, L10n::localized(QStringLiteral("ist kein gültiges Base64.")));
     return *std::move(bytes);
 }

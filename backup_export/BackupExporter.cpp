@@ -1,5 +1,6 @@
 #include "backup_export/BackupExporter.h"
 
+#include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemStore.h"
@@ -341,7 +342,7 @@ SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString
 {
     const QString folder = automaticBackupDirectory();
     if (!QDir().mkpath(folder))
-        throw quill::Error(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(folder));
+        throw quill::Error(L10n::localized(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.")).arg(folder));
     const QString base = folder + u'/' + cleanedPrefix(prefix) + u'-' + timestamp(localTime);
     QString path = base + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(path); ++n)

@@ -1,5 +1,6 @@
 #include "backup_export/StrictJsonDecoder.h"
 
+#include "app/L10n.h"
 #include "platform/JsonReader.h"
 
 using Kind = JsonPullReader::Kind;
@@ -11,7 +12,7 @@ StrictJsonDecoder::StrictJsonDecoder(QByteArrayView json)
 
 QString StrictJsonDecoder::member() const
 {
-    const QString name = QStringLiteral("„%1“").arg(QString::fromUtf8(m_reader.key()));
+    const QString name = L10n::localized(QStringLiteral("„%1“")).arg(QString::fromUtf8(m_reader.key()));
     return m_record.isEmpty() ? name : QStringLiteral("%1 in %2").arg(name, m_record);
 }
 
@@ -20,8 +21,8 @@ void StrictJsonDecoder::beginRecordObject()
     const Kind found = m_reader.peek();
     if (found != Kind::Object) {
         if (m_record.isEmpty())
-            fail(QStringLiteral("Die Datei enthält kein JSON-Objekt."));
-        fail(QStringLiteral("%1 ist kein JSON-Objekt, sondern %2.").arg(m_record, JsonPullReader::kindName(found)));
+            fail(L10n::localized(QStringLiteral("Die Datei enthält kein JSON-Objekt.")));
+        fail(L10n::localized(QStringLiteral("%1 ist kein JSON-Objekt, sondern %2.")).arg(m_record, JsonPullReader::kindName(found)));
     }
     m_reader.beginObject();
 }
@@ -31,22 +32,22 @@ void StrictJsonDecoder::requirePresent(bool present, const char* key)
     if (present)
         return;
     if (m_record.isEmpty())
-        fail(QStringLiteral("Der Schlüssel „%1“ fehlt.").arg(QLatin1StringView(key)));
-    fail(QStringLiteral("Der Schlüssel „%1“ fehlt in %2.").arg(QLatin1StringView(key), m_record));
+        fail(L10n::localized(QStringLiteral("Der Schlüssel „%1“ fehlt.")).arg(QLatin1StringView(key)));
+    fail(L10n::localized(QStringLiteral("Der Schlüssel „%1“ fehlt in %2.")).arg(QLatin1StringView(key), m_record));
 }
 
 void StrictJsonDecoder::expect(Kind kind)
 {
     const Kind found = m_reader.peek();
     if (found != kind)
-        fail(QStringLiteral("%1 muss %2 sein, ist aber %3.")
+        fail(L10n::localized(QStringLiteral("%1 muss %2 sein, ist aber %3."))
                  .arg(member(), JsonPullReader::kindName(kind), JsonPullReader::kindName(found)));
 }
 
 void StrictJsonDecoder::expectRequired(Kind kind)
 {
     if (m_reader.peek() == Kind::Null)
-        fail(QStringLiteral("%1 darf nicht null sein.").arg(member()));
+        fail(L10n::localized(QStringLiteral("%1 darf nicht null sein.")).arg(member()));
     expect(kind);
 }
 
@@ -68,7 +69,7 @@ qint64 StrictJsonDecoder::requiredInteger()
     const QByteArrayView token = m_reader.readNumber();
     const std::optional<qint64> value = JsonPullReader::wholeNumber(token);
     if (!value)
-        fail(QStringLiteral("%1 muss eine ganze Zahl sein: %2.").arg(member(), QString::fromLatin1(token)));
+        fail(L10n::localized(QStringLiteral("%1 muss eine ganze Zahl sein: %2.")).arg(member(), QString::fromLatin1(token)));
     return *value;
 }
 
@@ -121,7 +122,7 @@ std::optional<QByteArray> StrictJsonDecoder::optionalBytes()
     expect(Kind::String);
     std::optional<QByteArray> bytes = JsonReader::parseBase64(m_reader.readStringUtf8());
     if (!bytes)
-        fail(QStringLiteral("%1 ist kein gültiges Base64.").arg(member()));
+        fail(L10n::localized(QStringLiteral("%1 ist kein gültiges Base64.")).arg(member()));
     return bytes;
 }
 
@@ -132,7 +133,7 @@ std::optional<StrictJsonDecoder::Token> StrictJsonDecoder::optionalBase64Token()
     expect(Kind::String); // the reader now stands on the opening quote
     const qsizetype start = m_reader.position();
     if (!JsonReader::isBase64(m_reader.readStringUtf8()))
-        fail(QStringLiteral("%1 ist kein gültiges Base64.").arg(member()));
+        fail(L10n::localized(QStringLiteral("%1 ist kein gültiges Base64.")).arg(member()));
     return Token{start, m_reader.position() - start};
 }
 
@@ -150,7 +151,7 @@ QDateTime StrictJsonDecoder::date()
     const QString text = m_reader.readString();
     const std::optional<QDateTime> date = JsonReader::parseDate(text);
     if (!date)
-        fail(QStringLiteral("%1 ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“.").arg(member(), text));
+        fail(L10n::localized(QStringLiteral("%1 ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“.")).arg(member(), text));
     return *date;
 }
 
@@ -159,6 +160,6 @@ QUuid StrictJsonDecoder::uuid()
     const QString text = m_reader.readString();
     const std::optional<QUuid> uuid = JsonReader::parseUuid(text);
     if (!uuid)
-        fail(QStringLiteral("%1 ist keine gültige UUID: „%2“.").arg(member(), text));
+        fail(L10n::localized(QStringLiteral("%1 ist keine gültige UUID: „%2“.")).arg(member(), text));
     return *uuid;
 }

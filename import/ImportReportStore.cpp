@@ -1,4 +1,5 @@
 #include "import/ImportReportStore.h"
+#include "app/L10n.h"
 
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
@@ -50,8 +51,9 @@ std::optional<ImportReport> load()
     if (!QFileInfo::exists(path))
         return std::nullopt;
 
-    const JsonReader reader(QStringLiteral("Der Importbericht"));
-    const QJsonObject root = reader.object(reader.parseFile(path), QStringLiteral("Der Bericht"));
+    const JsonReader reader(L10n::localized(QStringLiteral("Der Importbericht")));
+    const QJsonObject root = reader.object(reader.parseFile(path), L10n::localized(QStringLiteral("Der Bericht")));
+    const QString entry = L10n::localized(QStringLiteral("Ein Eintrag"));
     ImportReport report;
     report.createdAt = reader.date(root, QStringLiteral("createdAt"));
     report.summary = reader.string(root, QStringLiteral("summary"));
@@ -59,11 +61,11 @@ std::optional<ImportReport> load()
     report.safetyBackupFileName = reader.optionalString(root, QStringLiteral("safetyBackupFileName"));
     report.logFilePath = reader.optionalString(root, QStringLiteral("logFilePath"));
     for (const QJsonValue& value : reader.array(root, QStringLiteral("items"))) {
-        const QJsonObject object = reader.object(value, QStringLiteral("Ein Eintrag"));
+        const QJsonObject object = reader.object(value, entry);
         const QString raw = reader.string(object, QStringLiteral("status"));
         const std::optional<ImportReport::Item::Status> status = ImportReport::Item::fromRawValue(raw);
         if (!status)
-            reader.fail(QStringLiteral("Unbekannter Status „%1“.").arg(raw));
+            reader.fail(L10n::localized(QStringLiteral("Unbekannter Status „%1“.")).arg(raw));
         report.items.append(ImportReport::Item(reader.uuid(object, QStringLiteral("id")), *status,
                                                reader.string(object, QStringLiteral("fileName")),
                                                reader.string(object, QStringLiteral("poemTitle")),

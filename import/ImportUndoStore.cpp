@@ -1,4 +1,5 @@
 #include "import/ImportUndoStore.h"
+#include "app/L10n.h"
 
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
@@ -52,10 +53,11 @@ QList<ImportUndoItem> load()
     if (!QFileInfo::exists(path) || isSpent(path))
         return {};
 
-    const JsonReader reader(QStringLiteral("Die Rückgängig-Liste des letzten Imports"));
+    const JsonReader reader(L10n::localized(QStringLiteral("Die Rückgängig-Liste des letzten Imports")));
+    const QString entry = L10n::localized(QStringLiteral("Ein Eintrag"));
     QList<ImportUndoItem> items;
-    for (const QJsonValue& value : reader.array(reader.parseFile(path), QStringLiteral("Die Datei"))) {
-        const QJsonObject object = reader.object(value, QStringLiteral("Ein Eintrag"));
+    for (const QJsonValue& value : reader.array(reader.parseFile(path), L10n::localized(QStringLiteral("Die Datei")))) {
+        const QJsonObject object = reader.object(value, entry);
         items.append(ImportUndoItem{
             reader.uuid(object, QStringLiteral("id")),
             reader.string(object, QStringLiteral("title")),
@@ -94,7 +96,7 @@ void clear()
     if (!file.exists())
         return;
     if (!file.remove()) {
-        throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht gelöscht werden: %2")
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ konnte nicht gelöscht werden: %2"))
                                .arg(path, file.errorString()));
     }
     UserDefaults::remove(spentKey);
@@ -115,7 +117,7 @@ QString moveAside()
         target = info.dir().filePath(QStringLiteral("last_text_import_undo.damaged-%1-%2.json").arg(stamp).arg(n));
     QFile file(path);
     if (!file.rename(target)) {
-        throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht beiseitegelegt werden: %2")
+        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ konnte nicht beiseitegelegt werden: %2"))
                                .arg(path, file.errorString()));
     }
     return target;

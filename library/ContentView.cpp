@@ -29,9 +29,13 @@
 
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     : QMainWindow(parent)
@@ -66,7 +70,7 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
 
     setWindowTitle(QStringLiteral("quillStead"));
     setLocale(L10n::locale()); // the interface language's, from the start on, as after a switch
-    resize(1320, 820);
+    resize(defaultSize);
     buildToolBar();
     m_writerModeAnimation = new QVariantAnimation(this);
     m_writerModeAnimation->setDuration(180);
@@ -210,9 +214,42 @@ void ContentView::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_appeared) {
         m_appeared = true;
+        fitToScreen();
         runStartupSequence();
         WindowChromeStyler(m_controller->isWriterModeActive()).schedule(this);
     }
+}
+
+QSize ContentView::initialSize(const QRect& availableGeometry, const QMargins& frameMargins)
+{
+    const QSize room = availableGeometry.size()
+        - QSize(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
+    return defaultSize.boundedTo(room);
+}
+
+// Runs before the window is first mapped, once the screen it opens on is known.
+void ContentView::fitToScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // Until the window manager has framed the window its frame is unknown: leave room for a
+    // title bar and thin borders.
+    if (frame.isNull())
+        frame = QMargins(4, 38, 4, 4);
+    const QSize size = initialSize(available, frame).expandedTo(minimumSizeHint());
+    resize(size);
+    // A window nobody has placed is placed by the window manager, inside the free area.
+    if (!testAttribute(Qt::WA_Moved))
+        return;
+    QRect outer(geometry().topLeft() - QPoint(frame.left(), frame.top()), size.grownBy(frame));
+    if (available.contains(outer))
+        return;
+    outer.moveLeft(std::clamp(outer.left(), available.left(), std::max(available.left(), available.right() - outer.width() + 1)));
+    outer.moveTop(std::clamp(outer.top(), available.top(), std::max(available.top(), available.bottom() - outer.height() + 1)));
+    setGeometry(outer.marginsRemoved(frame));
 }
 
 void ContentView::resizeEvent(QResizeEvent* event)

@@ -4,7 +4,9 @@
 #include "library/ToolActions.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 
 #include <memory>
 
@@ -61,6 +63,11 @@ public:
     // backup.
     void runStartupSequence();
 
+    // The size the window opens at: the default size where the free area of its screen (without
+    // panels and docks) holds it with the window's frame, else as much of it as fits.
+    static constexpr QSize defaultSize{1320, 820};
+    static QSize initialSize(const QRect& availableGeometry, const QMargins& frameMargins);
+
     // Layout of the shell in the current mode (the target of a running animation).
     static constexpr int sidebarWidth = 176;
     static constexpr int detailColumnMinimumWidth = 420;
@@ -78,6 +85,7 @@ protected:
 private:
     void buildToolBar();
     void buildShell();
+    void fitToScreen();
     void applyWriterModeLayout(bool animated);
     // The columns look their texts up when they are built: a language change builds them
     // anew around the same controller, so the list state stays.

@@ -10,6 +10,7 @@
 #include "library/NavSectionLabel.h"
 #include "app/RobotoFont.h"
 #include "library/ScopeButton.h"
+#include "library/SelectableStatusText.h"
 #include "library/ToolPanel.h"
 #include "platform/SymbolIcons.h"
 #include "platform/Workspace.h"
@@ -133,16 +134,17 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
                           1);
     status->addWidget(m_scanRow);
 
+    // The status text, and under it the button for the file it names: side by side they do
+    // not fit the column, and a long file name wraps inside the word rather than widen it.
     m_statusRow = new QWidget;
-    auto* statusLayout = new QHBoxLayout(m_statusRow);
+    auto* statusLayout = new QVBoxLayout(m_statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->setSpacing(8);
-    m_statusLabel = LibraryStyle::label(QString(), 12, QFont::Normal, AppTheme::libraryMutedText(), m_statusRow);
+    statusLayout->setSpacing(6);
+    m_statusLabel = new SelectableStatusText(m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
-    m_statusLabel->setWordWrap(true);
-    m_statusLabel->setTextFormat(Qt::PlainText);
-    m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusLayout->addWidget(m_statusLabel, 1);
+    m_statusLabel->setFont(RobotoFont::font(12, QFont::Normal));
+    LibraryStyle::setTextColor(m_statusLabel, AppTheme::libraryMutedText());
+    statusLayout->addWidget(m_statusLabel);
     m_revealButton = new QPushButton(L10n::localized(QStringLiteral("Im Dateimanager zeigen")), m_statusRow);
     m_revealButton->setObjectName(QStringLiteral("revealButton"));
     m_revealButton->setFlat(true);
@@ -156,7 +158,7 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
         if (const std::optional<QString>& file = m_controller.lastBackupURL())
             Workspace::shared().activateFileViewerSelecting({*file});
     });
-    statusLayout->addWidget(m_revealButton, 0, Qt::AlignVCenter);
+    statusLayout->addWidget(m_revealButton, 0, Qt::AlignLeft);
     status->addWidget(m_statusRow);
 
     column->addStretch(1);

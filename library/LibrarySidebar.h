@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryTypes.h"
+#include "library/SelectableStatusText.h"
 #include "library/ToolActions.h"
 
 #include <QWidget>
@@ -34,7 +35,7 @@ public:
     QList<CategoryFilterButton*> categoryButtons() const;
     QWidget* statusSection() const { return m_statusSection; }
     QWidget* scanRow() const { return m_scanRow; }
-    QLabel* statusLabel() const { return m_statusLabel; }
+    SelectableStatusText* statusLabel() const { return m_statusLabel; }
     QPushButton* revealButton() const { return m_revealButton; }
 
 protected:
@@ -54,6 +55,6 @@ private:
     QWidget* m_statusSection = nullptr;
     QWidget* m_scanRow = nullptr;
     QWidget* m_statusRow = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    SelectableStatusText* m_statusLabel = nullptr;
     QPushButton* m_revealButton = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/ApplicationFolder.h"
 
 #include "platform/Error.h"
+#include "platform/PlatformText.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -26,7 +27,7 @@ QString checkedPath()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
-        throw quill::Error(QStringLiteral("Es gibt keinen Ordner für Programmdaten."));
+        throw quill::Error(PlatformText::localized(QStringLiteral("Es gibt keinen Ordner für Programmdaten.")));
     return base + QStringLiteral("/quillStead");
 }
 
@@ -41,7 +42,7 @@ void create()
 {
     const QString p = checkedPath();
     if (!QDir().mkpath(p))
-        throw quill::Error(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(p));
+        throw quill::Error(PlatformText::localized(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.")).arg(p));
 }
 
 QString temporaryPath()

@@ -3,6 +3,7 @@
 #include "platform/AtomicFileSink.h"
 #include "platform/Error.h"
 #include "platform/FileErrorText.h"
+#include "platform/PlatformText.h"
 
 #include <QSaveFile>
 
@@ -16,7 +17,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2").arg(path, reason));
+    throw quill::Error(PlatformText::localized(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")).arg(path, reason));
 }
 
 // The reason of a failed step of QSaveFile: the system's error number when the step left

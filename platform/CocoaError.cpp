@@ -1,14 +1,16 @@
 #include "platform/CocoaError.h"
 
+#include "platform/PlatformText.h"
+
 namespace {
 
 QString descriptionOf(CocoaError::Code code)
 {
     switch (code) {
     case CocoaError::Code::fileReadNoPermission:
-        return QStringLiteral("Die Datei konnte nicht geöffnet werden, da du nicht die Berechtigung hast, sie anzusehen.");
+        return PlatformText::localized(QStringLiteral("Die Datei konnte nicht geöffnet werden, da du nicht die Berechtigung hast, sie anzusehen."));
     case CocoaError::Code::fileReadCorruptFile:
-        return QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat.");
+        return PlatformText::localized(QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."));
     }
     return QString();
 }

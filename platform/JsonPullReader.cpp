@@ -2,6 +2,7 @@
 #include "platform/HexDigit.h"
 
 #include "platform/Error.h"
+#include "platform/PlatformText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -103,23 +104,23 @@ void JsonPullReader::fail(const QString& detail) const
     QString text = detail;
     if (text.endsWith(u'.'))
         text.chop(1);
-    throw quill::Error(QStringLiteral("%1 (Zeile %2, Spalte %3).").arg(text).arg(line).arg(column));
+    throw quill::Error(PlatformText::localized(QStringLiteral("%1 (Zeile %2, Spalte %3).")).arg(text).arg(line).arg(column));
 }
 
 void JsonPullReader::failSyntax(const QString& detail) const
 {
-    fail(QStringLiteral("Ungültiges JSON: %1").arg(detail));
+    fail(PlatformText::localized(QStringLiteral("Ungültiges JSON: %1")).arg(detail));
 }
 
 QString JsonPullReader::kindName(Kind kind)
 {
     switch (kind) {
     case Kind::Null: return QStringLiteral("null");
-    case Kind::Boolean: return QStringLiteral("ein Wahrheitswert");
-    case Kind::Number: return QStringLiteral("eine Zahl");
-    case Kind::String: return QStringLiteral("ein Text");
-    case Kind::Array: return QStringLiteral("eine Liste");
-    case Kind::Object: return QStringLiteral("ein Objekt");
+    case Kind::Boolean: return PlatformText::localized(QStringLiteral("ein Wahrheitswert"));
+    case Kind::Number: return PlatformText::localized(QStringLiteral("eine Zahl"));
+    case Kind::String: return PlatformText::localized(QStringLiteral("ein Text"));
+    case Kind::Array: return PlatformText::localized(QStringLiteral("eine Liste"));
+    case Kind::Object: return PlatformText::localized(QStringLiteral("ein Objekt"));
     }
     return {};
 }
@@ -134,8 +135,8 @@ JsonPullReader::Kind JsonPullReader::peek()
 {
     skipWhitespace();
     if (m_pos >= m_end)
-        failSyntax(m_pos == m_begin ? QStringLiteral("Die Daten sind leer.")
-                                    : QStringLiteral("Die Daten enden, wo ein Wert stehen müsste."));
+        failSyntax(m_pos == m_begin ? PlatformText::localized(QStringLiteral("Die Daten sind leer."))
+                                    : PlatformText::localized(QStringLiteral("Die Daten enden, wo ein Wert stehen müsste.")));
     switch (*m_pos) {
     case '{': return Kind::Object;
     case '[': return Kind::Array;
@@ -146,7 +147,7 @@ JsonPullReader::Kind JsonPullReader::peek()
     default:
         if (*m_pos == '-' || (*m_pos >= '0' && *m_pos <= '9'))
             return Kind::Number;
-        failSyntax(QStringLiteral("Hier müsste ein Wert stehen."));
+        failSyntax(PlatformText::localized(QStringLiteral("Hier müsste ein Wert stehen.")));
     }
 }
 
@@ -154,9 +155,9 @@ void JsonPullReader::openContainer(char bracket)
 {
     skipWhitespace();
     if (m_pos >= m_end || *m_pos != bracket)
-        failSyntax(bracket == '{' ? QStringLiteral("„{“ erwartet.") : QStringLiteral("„[“ erwartet."));
+        failSyntax(bracket == '{' ? PlatformText::localized(QStringLiteral("„{“ erwartet.")) : PlatformText::localized(QStringLiteral("„[“ erwartet.")));
     if (m_firstInContainer.size() >= maximumDepth)
-        failSyntax(QStringLiteral("Die Daten sind zu tief verschachtelt."));
+        failSyntax(PlatformText::localized(QStringLiteral("Die Daten sind zu tief verschachtelt.")));
     ++m_pos;
     m_firstInContainer.push_back(true);
 }
@@ -182,17 +183,17 @@ bool JsonPullReader::nextMember()
     }
     if (!first) {
         if (m_pos >= m_end || *m_pos != ',')
-            failSyntax(QStringLiteral("„,“ oder „}“ erwartet."));
+            failSyntax(PlatformText::localized(QStringLiteral("„,“ oder „}“ erwartet.")));
         ++m_pos;
         skipWhitespace();
     }
     if (m_pos >= m_end || *m_pos != '"')
-        failSyntax(first ? QStringLiteral("Ein Schlüssel in Anführungszeichen oder „}“ erwartet.")
-                         : QStringLiteral("Ein Schlüssel in Anführungszeichen erwartet."));
+        failSyntax(first ? PlatformText::localized(QStringLiteral("Ein Schlüssel in Anführungszeichen oder „}“ erwartet."))
+                         : PlatformText::localized(QStringLiteral("Ein Schlüssel in Anführungszeichen erwartet.")));
     m_key = scanString(&m_keyBuffer);
     skipWhitespace();
     if (m_pos >= m_end || *m_pos != ':')
-        failSyntax(QStringLiteral("„:“ erwartet."));
+        failSyntax(PlatformText::localized(QStringLiteral("„:“ erwartet.")));
     ++m_pos;
     m_firstInContainer.back() = false;
     return true;
@@ -209,7 +210,7 @@ bool JsonPullReader::nextElement()
     }
     if (!first) {
         if (m_pos >= m_end || *m_pos != ',')
-            failSyntax(QStringLiteral("„,“ oder „]“ erwartet."));
+            failSyntax(PlatformText::localized(QStringLiteral("„,“ oder „]“ erwartet.")));
         ++m_pos;
     }
     m_firstInContainer.back() = false;
@@ -229,7 +230,7 @@ bool JsonPullReader::readBoolean()
         m_pos += 5;
         return false;
     }
-    failSyntax(QStringLiteral("„true“ oder „false“ erwartet."));
+    failSyntax(PlatformText::localized(QStringLiteral("„true“ oder „false“ erwartet.")));
 }
 
 bool JsonPullReader::skipNull()
@@ -237,7 +238,7 @@ bool JsonPullReader::skipNull()
     skipWhitespace();
     if (m_pos < m_end && *m_pos == 'n') {
         if (m_end - m_pos < 4 || std::memcmp(m_pos, "null", 4) != 0)
-            failSyntax(QStringLiteral("„null“ erwartet."));
+            failSyntax(PlatformText::localized(QStringLiteral("„null“ erwartet.")));
         m_pos += 4;
         return true;
     }
@@ -261,13 +262,13 @@ QByteArrayView JsonPullReader::readNumber()
         ++p;
     } else if (!digits()) {
         m_pos = p;
-        failSyntax(QStringLiteral("Ungültige Zahl."));
+        failSyntax(PlatformText::localized(QStringLiteral("Ungültige Zahl.")));
     }
     if (p < m_end && *p == '.') {
         ++p;
         if (!digits()) {
             m_pos = p;
-            failSyntax(QStringLiteral("Ungültige Zahl."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ungültige Zahl.")));
         }
     }
     if (p < m_end && (*p == 'e' || *p == 'E')) {
@@ -276,7 +277,7 @@ QByteArrayView JsonPullReader::readNumber()
             ++p;
         if (!digits()) {
             m_pos = p;
-            failSyntax(QStringLiteral("Ungültige Zahl."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ungültige Zahl.")));
         }
     }
     m_pos = p;
@@ -312,7 +313,7 @@ QByteArrayView JsonPullReader::readStringUtf8()
 {
     skipWhitespace();
     if (m_pos >= m_end || *m_pos != '"')
-        failSyntax(QStringLiteral("Ein Text in Anführungszeichen erwartet."));
+        failSyntax(PlatformText::localized(QStringLiteral("Ein Text in Anführungszeichen erwartet.")));
     return scanString(&m_buffer);
 }
 
@@ -332,7 +333,7 @@ QByteArrayView JsonPullReader::scanString(QByteArray* buffer)
             ++p;
         if (p >= end) {
             m_pos = m_end;
-            failSyntax(QStringLiteral("Ein Text endet nicht (das schließende Anführungszeichen fehlt)."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ein Text endet nicht (das schließende Anführungszeichen fehlt).")));
         }
         const unsigned char c = *p;
         if (c == '"')
@@ -353,12 +354,12 @@ QByteArrayView JsonPullReader::scanString(QByteArray* buffer)
         }
         if (c < 0x20) {
             m_pos = reinterpret_cast<const char*>(p);
-            failSyntax(QStringLiteral("Ein Steuerzeichen steht ungeschützt in einem Text."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ein Steuerzeichen steht ungeschützt in einem Text.")));
         }
         const int length = utf8SequenceLength(p, end);
         if (length == 0) {
             m_pos = reinterpret_cast<const char*>(p);
-            failSyntax(QStringLiteral("Ungültige UTF-8-Bytefolge in einem Text."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ungültige UTF-8-Bytefolge in einem Text.")));
         }
         p += length;
     }
@@ -378,7 +379,7 @@ void JsonPullReader::appendEscape(QByteArray& buffer)
 {
     // m_pos stands on the backslash.
     if (m_end - m_pos < 2)
-        failSyntax(QStringLiteral("Ungültige Escape-Sequenz."));
+        failSyntax(PlatformText::localized(QStringLiteral("Ungültige Escape-Sequenz.")));
     const char c = m_pos[1];
     switch (c) {
     case '"': buffer.append('"'); break;
@@ -404,14 +405,14 @@ void JsonPullReader::appendEscape(QByteArray& buffer)
         };
         const int unit = readUnit(m_pos);
         if (unit < 0)
-            failSyntax(QStringLiteral("Ungültige Escape-Sequenz „\\u“."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ungültige Escape-Sequenz „\\u“.")));
         char32_t code = char32_t(unit);
         if (unit >= 0xDC00 && unit <= 0xDFFF)
-            failSyntax(QStringLiteral("Ein Ersatzzeichen (Surrogat) steht ohne Partner."));
+            failSyntax(PlatformText::localized(QStringLiteral("Ein Ersatzzeichen (Surrogat) steht ohne Partner.")));
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             const int low = readUnit(m_pos + 6);
             if (low < 0xDC00 || low > 0xDFFF)
-                failSyntax(QStringLiteral("Ein Ersatzzeichen (Surrogat) steht ohne Partner."));
+                failSyntax(PlatformText::localized(QStringLiteral("Ein Ersatzzeichen (Surrogat) steht ohne Partner.")));
             code = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
             m_pos += 6;
         }
@@ -420,7 +421,7 @@ void JsonPullReader::appendEscape(QByteArray& buffer)
         return;
     }
     default:
-        failSyntax(QStringLiteral("Ungültige Escape-Sequenz."));
+        failSyntax(PlatformText::localized(QStringLiteral("Ungültige Escape-Sequenz.")));
     }
     m_pos += 2;
 }
@@ -457,5 +458,5 @@ void JsonPullReader::finish()
 {
     skipWhitespace();
     if (m_pos != m_end)
-        failSyntax(QStringLiteral("Nach dem Ende der Daten folgen weitere Zeichen."));
+        failSyntax(PlatformText::localized(QStringLiteral("Nach dem Ende der Daten folgen weitere Zeichen.")));
 }

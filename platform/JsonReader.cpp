@@ -1,6 +1,7 @@
 #include "platform/JsonReader.h"
 
 #include "platform/Error.h"
+#include "platform/PlatformText.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,17 +18,17 @@ JsonReader::JsonReader(QString document)
 
 void JsonReader::fail(const QString& detail) const
 {
-    throw quill::Error(QStringLiteral("%1 konnte nicht gelesen werden: %2").arg(m_document, detail));
+    throw quill::Error(PlatformText::localized(QStringLiteral("%1 konnte nicht gelesen werden: %2")).arg(m_document, detail));
 }
 
 QJsonValue JsonReader::parseFile(const QString& path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).").arg(path, file.errorString()));
+        fail(PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).").arg(path, file.errorString()));
+        fail(PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
     return parse(bytes);
 }
 
@@ -36,7 +37,7 @@ QJsonValue JsonReader::parse(const QByteArray& bytes) const
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        fail(QStringLiteral("Kein gültiges JSON (Fehler an Position %1).").arg(error.offset));
+        fail(PlatformText::localized(QStringLiteral("Kein gültiges JSON (Fehler an Position %1).")).arg(error.offset));
     if (document.isArray())
         return document.array();
     return document.object();
@@ -45,14 +46,14 @@ QJsonValue JsonReader::parse(const QByteArray& bytes) const
 QJsonObject JsonReader::object(const QJsonValue& value, const QString& what) const
 {
     if (!value.isObject())
-        fail(QStringLiteral("%1 ist kein JSON-Objekt.").arg(what));
+        fail(PlatformText::localized(QStringLiteral("%1 ist kein JSON-Objekt.")).arg(what));
     return value.toObject();
 }
 
 QJsonArray JsonReader::array(const QJsonValue& value, const QString& what) const
 {
     if (!value.isArray())
-        fail(QStringLiteral("%1 ist keine JSON-Liste.").arg(what));
+        fail(PlatformText::localized(QStringLiteral("%1 ist keine JSON-Liste.")).arg(what));
     return value.toArray();
 }
 
@@ -60,7 +61,7 @@ QJsonValue JsonReader::required(const QJsonObject& object, const QString& key) c
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
-        fail(QStringLiteral("Der Schlüssel „%1“ fehlt.").arg(key));
+        fail(PlatformText::localized(QStringLiteral("Der Schlüssel „%1“ fehlt.")).arg(key));
     return it.value();
 }
 
@@ -68,7 +69,7 @@ QString JsonReader::string(const QJsonObject& object, const QString& key) const
 {
     const QJsonValue value = required(object, key);
     if (!value.isString())
-        fail(QStringLiteral("Der Wert von „%1“ ist kein Text.").arg(key));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist kein Text.")).arg(key));
     return value.toString();
 }
 
@@ -77,7 +78,7 @@ QUuid JsonReader::uuid(const QJsonObject& object, const QString& key) const
     const QString text = string(object, key);
     const std::optional<QUuid> uuid = parseUuid(text);
     if (!uuid)
-        fail(QStringLiteral("Der Wert von „%1“ ist keine UUID: „%2“.").arg(key, text));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist keine UUID: „%2“.")).arg(key, text));
     return *uuid;
 }
 
@@ -86,7 +87,7 @@ QDateTime JsonReader::date(const QJsonObject& object, const QString& key) const
     const QString text = string(object, key);
     const std::optional<QDateTime> date = parseDate(text);
     if (!date)
-        fail(QStringLiteral("Der Wert von „%1“ ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“.").arg(key, text));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“.")).arg(key, text));
     return *date;
 }
 
@@ -94,7 +95,7 @@ QJsonArray JsonReader::array(const QJsonObject& object, const QString& key) cons
 {
     const QJsonValue value = required(object, key);
     if (!value.isArray())
-        fail(QStringLiteral("Der Wert von „%1“ ist keine Liste.").arg(key));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist keine Liste.")).arg(key));
     return value.toArray();
 }
 
@@ -104,7 +105,7 @@ std::optional<QString> JsonReader::optionalString(const QJsonObject& object, con
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
-        fail(QStringLiteral("Der Wert von „%1“ ist kein Text.").arg(key));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist kein Text.")).arg(key));
     return value.toString();
 }
 
@@ -115,7 +116,7 @@ std::optional<QByteArray> JsonReader::optionalBytes(const QJsonObject& object, c
         return std::nullopt;
     std::optional<QByteArray> bytes = parseBase64(*text);
     if (!bytes)
-        fail(QStringLiteral("Der Wert von „%1“ ist kein gültiges Base64.").arg(key));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist kein gültiges Base64.")).arg(key));
     return bytes;
 }
 

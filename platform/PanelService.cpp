@@ -60,8 +60,13 @@ public:
         if (alert.hasTextField)
             return runPrompt(parent, alert);
         QMessageBox box(parent);
+        // Every text is shown as written: titles and reasons come from files and documents,
+        // and markup in them must neither format the alert nor hide its words.
+        box.setTextFormat(Qt::PlainText);
         box.setText(alert.message);
         box.setInformativeText(alert.informativeText);
+        if (auto* info = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            info->setTextFormat(Qt::PlainText);
         switch (alert.style) {
         case AlertStyle::informational:
             box.setIcon(QMessageBox::Information);
@@ -80,7 +85,7 @@ public:
                                                                               : QMessageBox::ActionRole;
             buttons.append(box.addButton(titles[i], role));
         }
-        box.setDefaultButton(buttons.first());
+        box.setDefaultButton(buttons[defaultIndex(alert, titles)]);
         box.setEscapeButton(buttons[cancelIndex(alert, titles)]);
         box.exec();
         return AlertResult{int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()))), QString()};
@@ -99,18 +104,31 @@ private:
         return titles.size() > 1 ? int(titles.size()) - 1 : 0;
     }
 
+    // The button that Return presses: the first, except in a question with a destructive
+    // answer, where it is the cancel button, so that Return never destroys anything.
+    static int defaultIndex(const Alert& alert, const QStringList& titles)
+    {
+        if (alert.destructiveButton >= 0 && alert.destructiveButton < titles.size())
+            return cancelIndex(alert, titles);
+        return 0;
+    }
+
     // An alert with a text field: message, explanation, the field, then the buttons.
     static AlertResult runPrompt(QWidget* parent, const Alert& alert)
     {
         QDialog dialog(parent);
         auto* layout = new QVBoxLayout(&dialog);
-        auto* message = new QLabel(alert.message, &dialog);
+        auto* message = new QLabel(&dialog);
+        message->setTextFormat(Qt::PlainText);
+        message->setText(alert.message);
         QFont bold = message->font();
         bold.setBold(true);
         message->setFont(bold);
         layout->addWidget(message);
         if (!alert.informativeText.isEmpty()) {
-            auto* info = new QLabel(alert.informativeText, &dialog);
+            auto* info = new QLabel(&dialog);
+            info->setTextFormat(Qt::PlainText);
+            info->setText(alert.informativeText);
             info->setWordWrap(true);
             layout->addWidget(info);
         }
@@ -121,10 +139,11 @@ private:
         auto* box = new QDialogButtonBox(&dialog);
         const QStringList titles = buttonTitles(alert);
         const int cancel = cancelIndex(alert, titles);
+        const int defaultButton = defaultIndex(alert, titles);
         int pressed = -1;
         for (int i = 0; i < titles.size(); ++i) {
             QPushButton* button = box->addButton(titles[i], QDialogButtonBox::ActionRole);
-            if (i == 0)
+            if (i == defaultButton)
                 button->setDefault(true);
             QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &pressed, i, cancel] {
                 pressed = i;

@@ -32,13 +32,15 @@ public:
 
     enum class AlertStyle { informational, warning, critical };
 
+    // Every text of an alert is shown as plain text, never as markup.
     struct Alert {
         QString message;
         QString informativeText;
-        QStringList buttons;        // first is the default button; empty: one "OK"
+        QStringList buttons;        // first is the default button (see destructiveButton); empty: one "OK"
         AlertStyle style = AlertStyle::informational;
         int cancelButton = -1;      // index answered by Escape; -1: the last button when more than one
-        int destructiveButton = -1; // index drawn as destructive, -1: none
+        int destructiveButton = -1; // index drawn as destructive, -1: none; when set, the cancel
+                                    // button is the default, so that Return never destroys
         // An optional text field below the text (prompts).
         bool hasTextField = false;
         QString textFieldPlaceholder;

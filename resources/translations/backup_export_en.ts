@@ -151,5 +151,65 @@
         <source>Automatische Tagessicherung fehlgeschlagen: %@</source>
         <translation>Automatic daily backup failed: %@</translation>
     </message>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>Die Datei enthält kein JSON-Objekt.</source>
+        <translation>The file doesn’t contain a JSON object.</translation>
+    </message>
+    <message>
+        <source>%1 ist kein JSON-Objekt, sondern %2.</source>
+        <translation>%1 is not a JSON object but %2.</translation>
+    </message>
+    <message>
+        <source>Der Schlüssel „%1“ fehlt in %2.</source>
+        <translation>The key “%1” is missing in %2.</translation>
+    </message>
+    <message>
+        <source>%1 muss %2 sein, ist aber %3.</source>
+        <translation>%1 must be %2 but is %3.</translation>
+    </message>
+    <message>
+        <source>%1 darf nicht null sein.</source>
+        <translation>%1 must not be null.</translation>
+    </message>
+    <message>
+        <source>%1 muss eine ganze Zahl sein: %2.</source>
+        <translation>%1 must be a whole number: %2.</translation>
+    </message>
+    <message>
+        <source>%1 ist kein gültiges Base64.</source>
+        <translation>%1 is not valid Base64.</translation>
+    </message>
+    <message>
+        <source>%1 ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“.</source>
+        <translation>%1 is not a date of the form 2024-05-17T14:03:22Z: “%2”.</translation>
+    </message>
+    <message>
+        <source>%1 ist keine gültige UUID: „%2“.</source>
+        <translation>%1 is not a valid UUID: “%2”.</translation>
+    </message>
+    <message>
+        <source>Gedicht %1</source>
+        <translation>poem %1</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ wurde nicht gefunden.</source>
+        <translation>The file “%1” was not found.</translation>
+    </message>
+    <message>
+        <source>„richTextData“ in Gedicht %1 %2</source>
+        <translation>“richTextData” in poem %1 %2</translation>
+    </message>
+    <message>
+        <source>kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert.</source>
+        <translation>can’t be read: the file “%1” has changed since it was read.</translation>
+    </message>
+    <message>
+        <source>ist kein gültiges Base64.</source>
+        <translation>is not valid Base64.</translation>
+    </message>
 </context>
 </TS>

@@ -2,15 +2,24 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RhymeProvider.h"
+#include "platform/AtomicFile.h"
+#include "platform/CocoaError.h"
+#include "platform/FileErrorText.h"
+#include "platform/JsonPullReader.h"
+#include "platform/JsonReader.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 class L10nTest : public QObject {
     Q_OBJECT
 private slots:
     void lookupFollowsTheSetting();
+    void platformReasonsFollowTheSetting_data();
+    void platformReasonsFollowTheSetting();
     void systemLanguageFromPreferredList_data();
     void systemLanguageFromPreferredList();
     void format_data();
@@ -128,6 +137,63 @@ void L10nTest::rhymeRawValues()
         QCOMPARE(RhymeProviders::fromRawValue(RhymeProviders::rawValue(p)), p);
     QCOMPARE(RhymeProviders::fromRawValue("reimsuche"), std::nullopt);
     QCOMPARE(RhymeProviders::allCases().first(), RhymeProvider::reimsuche);
+}
+
+void L10nTest::platformReasonsFollowTheSetting_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("disk full") << "full" << "Auf dem Datenträger ist nicht genug Platz."
+                               << "There is not enough space on the disk.";
+    QTest::newRow("write into a missing folder")
+        << "missing folder" << "Die Datei „%1“ konnte nicht geschrieben werden: Die Datei oder der Ordner existiert nicht."
+        << "The file “%1” could not be written: The file or folder doesn’t exist.";
+    QTest::newRow("JSON syntax") << "syntax" << "Ungültiges JSON: „:“ erwartet (Zeile 1, Spalte 6)."
+                                 << "Invalid JSON: “:” expected (line 1, column 6).";
+    QTest::newRow("JSON value") << "value" << "Der Importbericht konnte nicht gelesen werden: Der Schlüssel „items“ fehlt."
+                                << "The import report could not be read: The key “items” is missing.";
+    QTest::newRow("unreadable document") << "corrupt"
+                                         << "Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."
+                                         << "The file couldn’t be opened because it isn’t in the correct format.";
+}
+
+// The reasons that the platform layer words itself appear in the interface's language.
+void L10nTest::platformReasonsFollowTheSetting()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("fehlt/gedicht.pdf"));
+    const auto reason = [&]() -> QString {
+        try {
+            if (situation == u"full")
+                return FileErrorText::describe(ENOSPC);
+            if (situation == u"missing folder")
+                AtomicFile::write(missing, QByteArray("%PDF"));
+            if (situation == u"syntax") {
+                JsonPullReader reader(QByteArrayView("{\"a\" 1}"));
+                reader.beginObject();
+                reader.nextMember();
+            }
+            if (situation == u"value") {
+                const JsonReader reader(L10n::localized(QStringLiteral("Der Importbericht")));
+                reader.required(reader.object(reader.parse("{}"), QStringLiteral("root")), QStringLiteral("items"));
+            }
+            if (situation == u"corrupt")
+                throw CocoaError(CocoaError::Code::fileReadCorruptFile);
+        } catch (const quill::Error& error) {
+            return error.description();
+        }
+        return QString();
+    };
+    for (const auto& [language, expected] : {std::pair{AppPreferences::AppLanguage::German, german},
+                                             std::pair{AppPreferences::AppLanguage::English, english}}) {
+        AppPreferences::setAppLanguage(language);
+        QCOMPARE(reason(), QString(expected).replace(QStringLiteral("%1"), missing));
+    }
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
 }
 
 QTEST_GUILESS_MAIN(L10nTest)

@@ -140,7 +140,7 @@ void BackupActionsTest::init()
     PanelService::setShared(std::move(panels));
     QDir(ApplicationFolder::path()).removeRecursively();
     for (const QString& key : {QStringLiteral("lastAutomaticBackupDay"), QStringLiteral("automaticDailyBackupEnabled"),
-                               QStringLiteral("poemCategories")})
+                               QStringLiteral("poemCategories"), QStringLiteral("appLanguage")})
         UserDefaults::remove(key);
     for (const AppPreferences::FolderKind kind : AppPreferences::allFolderKinds())
         AppPreferences::resetFolder(kind);
@@ -308,18 +308,32 @@ void BackupActionsTest::restoreThroughTheSheet()
 
 void BackupActionsTest::unreadableBackupOpensNoSheet_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not JSON") << QByteArray("<html>") << "Ungültiges JSON";
-    QTest::newRow("bad date") << QByteArray(R"({"app":"quillStead","exportedAt":"gestern","poemCount":0,"poems":[],"schemaVersion":3})")
-                              << "„exportedAt“ ist kein Datum";
-    QTest::newRow("missing file") << QByteArray() << "Die Datei „kaputt.json“ wurde nicht gefunden.";
+    const QByteArray badDate(R"({"app":"quillStead","exportedAt":"gestern","poemCount":0,"poems":[],"schemaVersion":3})");
+    const QByteArray badPoemDate(R"({"app":"quillStead","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,)"
+                                 R"("poems":[{"createdAt":"gestern"}],"schemaVersion":3})");
+    QTest::newRow("not JSON") << "german" << QByteArray("<html>") << "Ungültiges JSON";
+    QTest::newRow("bad date") << "german" << badDate << "„exportedAt“ ist kein Datum";
+    QTest::newRow("bad poem date") << "german" << badPoemDate
+                                   << "„createdAt“ in Gedicht 1 ist kein Datum der Form 2024-05-17T14:03:22Z: „gestern“ (Zeile 1, Spalte 102).";
+    QTest::newRow("missing file") << "german" << QByteArray() << "Die Datei „kaputt.json“ wurde nicht gefunden.";
+    // The reasons follow the interface language.
+    QTest::newRow("not JSON, English") << "english" << QByteArray("<html>") << "Invalid JSON: A value should stand here (line 1, column 1).";
+    QTest::newRow("bad date, English") << "english" << badDate << "“exportedAt” is not a date";
+    QTest::newRow("bad poem date, English")
+        << "english" << badPoemDate
+        << "“createdAt” in poem 1 is not a date of the form 2024-05-17T14:03:22Z: “gestern” (line 1, column 102).";
+    QTest::newRow("missing file, English") << "english" << QByteArray() << "The file “kaputt.json” was not found.";
 }
 
 void BackupActionsTest::unreadableBackupOpensNoSheet()
 {
+    QFETCH(QString, language);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
+    UserDefaults::setValue(QStringLiteral("appLanguage"), language);
     Window window;
     window.add(QStringLiteral("Eins"));
     const QString path = m_dir.filePath(QStringLiteral("kaputt.json"));
@@ -327,7 +341,9 @@ void BackupActionsTest::unreadableBackupOpensNoSheet()
     if (!bytes.isEmpty())
         writeFile(path, bytes);
     window.actions.previewBackupRestore(path);
-    QVERIFY2(window.status().startsWith(QStringLiteral("Backup konnte nicht gelesen werden: ")), qPrintable(window.status()));
+    const QString prefix = language == u"english" ? QStringLiteral("Backup could not be read: ")
+                                                   : QStringLiteral("Backup konnte nicht gelesen werden: ");
+    QVERIFY2(window.status().startsWith(prefix), qPrintable(window.status()));
     QVERIFY2(window.status().contains(reason), qPrintable(window.status()));
     QVERIFY(!window.actions.restorePreview() && !window.actions.restoreSheet());
     QCOMPARE(window.lastBackupURL, QStringLiteral("unchanged"));

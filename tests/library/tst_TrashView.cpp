@@ -8,8 +8,10 @@
 #include "library/TrashView.h"
 #include "support/RawConnection.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -62,6 +64,8 @@ private slots:
     void listNewestDeletionFirst();
     void restoreReportsChangedThenStatus();
     void permanentDeleteAsksFirst();
+    void returnInTheQuestionKeepsThePoems_data();
+    void returnInTheQuestionKeepsThePoems();
     void emptyingDeletesAllInOneSave_data();
     void emptyingDeletesAllInOneSave();
     void failedSaveTakesBackOnlyItsOwnChanges_data();
@@ -166,6 +170,54 @@ void TrashViewTest::permanentDeleteAsksFirst()
     QVERIFY(view.rows().isEmpty());
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{"0"});
     QCOMPARE(recorder.events, (QStringList{"changed", "status: Gedicht endgültig gelöscht: (ohne Titel)"}));
+}
+
+void TrashViewTest::returnInTheQuestionKeepsThePoems_data()
+{
+    QTest::addColumn<bool>("emptyingAll");
+    QTest::newRow("one poem") << false;
+    QTest::newRow("whole trash") << true;
+}
+
+// The real question, answered with Return: nothing is deleted, and a title with markup is
+// shown as written.
+void TrashViewTest::returnInTheQuestionKeepsThePoems()
+{
+    QFETCH(bool, emptyingAll);
+    PanelService::setShared(nullptr);
+    const QString title = QStringLiteral("Ode<font color=green>Nur die Kopie wird entfernt.</font><!--");
+    LibraryTestArchive archive;
+    archive.addSaved({.title = title, .deletedAt = deletedAt(5)});
+    Recorder recorder;
+    TrashView view(archive.context(), recorder.onChanged(), recorder.onStatus());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* question = QApplication::activeModalWidget();
+        QVERIFY(question);
+        for (QLabel* label : question->findChildren<QLabel*>()) {
+            QTextDocument document;
+            if (label->textFormat() == Qt::PlainText)
+                document.setPlainText(label->text());
+            else
+                document.setHtml(label->text());
+            shown << document.toPlainText();
+        }
+        QTest::keyClick(question->focusWidget() ? question->focusWidget() : question, Qt::Key_Return);
+    });
+    QTest::mouseClick(emptyingAll ? view.emptyTrashButton() : rowButton(view, 0, "deleteButton"), Qt::LeftButton);
+
+    QCOMPARE(view.rows().size(), 1);
+    QVERIFY(recorder.events.isEmpty());
+    QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
+    if (!emptyingAll) {
+        const QString message = QStringLiteral("„%1“ wird dauerhaft gelöscht und kann nicht über den Papierkorb "
+                                               "wiederhergestellt werden.")
+                                    .arg(title);
+        QVERIFY2(shown.contains(message), qPrintable(shown.join(u" | ")));
+    }
 }
 
 void TrashViewTest::emptyingDeletesAllInOneSave_data()

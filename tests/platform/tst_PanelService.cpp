@@ -2,9 +2,11 @@
 #include "platform/Workspace.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +30,42 @@ void answerNextDialog(const QString& buttonText, const QString& typed = QString(
     });
 }
 
+// Presses Return in the next modal dialog, as a person who answers with the keyboard.
+void pressReturnInNextDialog()
+{
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        // Return goes to the widget that has the focus in the dialog.
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    });
+}
+
+// The labels of the next modal dialog, taken before it is answered with its last button.
+void readLabelsOfNextDialog(QList<QLabel*>* labels, QStringList* shownTexts)
+{
+    QTimer::singleShot(0, [=] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty() && label->isVisible()) {
+                labels->append(label);
+                // What the label shows: its text as plain text, or the text of its markup.
+                QTextDocument document;
+                if (label->textFormat() == Qt::PlainText
+                    || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+                    document.setPlainText(label->text());
+                else
+                    document.setHtml(label->text());
+                shownTexts->append(document.toPlainText());
+            }
+        }
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        buttons.last()->click();
+    });
+}
+
 class RecordingWorkspace : public Workspace {
 public:
     QList<QUrl> opened;
@@ -45,6 +83,10 @@ class PanelServiceTest : public QObject {
 private slots:
     void alertReportsPressedButton();
     void promptReturnsTypedText();
+    void returnNeverAnswersDestructively_data();
+    void returnNeverAnswersDestructively();
+    void textsAreShownAsWritten_data();
+    void textsAreShownAsWritten();
     void revealFallsBackToTheFolder();
 };
 
@@ -71,6 +113,69 @@ void PanelServiceTest::promptReturnsTypedText()
     const PanelService::AlertResult result = PanelService::shared().runAlert(nullptr, alert);
     QCOMPARE(result.button, 0);
     QCOMPARE(result.text, QStringLiteral("  Herz!"));
+}
+
+void PanelServiceTest::returnNeverAnswersDestructively_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<int>("destructiveButton");
+    QTest::addColumn<int>("cancelButton");
+    QTest::addColumn<bool>("hasTextField");
+    QTest::addColumn<int>("answerOfReturn");
+    const QStringList deleteOrCancel{QStringLiteral("Endgültig löschen"), QStringLiteral("Abbrechen")};
+    QTest::newRow("destructive question: cancel") << deleteOrCancel << 0 << 1 << false << 1;
+    QTest::newRow("destructive, cancel not named: the last") << deleteOrCancel << 0 << -1 << false << 1;
+    QTest::newRow("destructive second, cancel first")
+        << QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Leeren")} << 1 << 0 << false << 0;
+    QTest::newRow("plain question: the first")
+        << QStringList{QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen")} << -1 << 1 << false << 0;
+    QTest::newRow("destructive prompt: cancel") << deleteOrCancel << 0 << 1 << true << 1;
+    QTest::newRow("plain prompt: the first")
+        << QStringList{QStringLiteral("Suchen"), QStringLiteral("Abbrechen")} << -1 << 1 << true << 0;
+}
+
+void PanelServiceTest::returnNeverAnswersDestructively()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(int, destructiveButton);
+    QFETCH(int, cancelButton);
+    QFETCH(bool, hasTextField);
+    QFETCH(int, answerOfReturn);
+    PanelService::Alert alert;
+    alert.message = QStringLiteral("Gedicht endgültig löschen?");
+    alert.buttons = buttons;
+    alert.destructiveButton = destructiveButton;
+    alert.cancelButton = cancelButton;
+    alert.hasTextField = hasTextField;
+    pressReturnInNextDialog();
+    QCOMPARE(PanelService::shared().runAlert(nullptr, alert).button, answerOfReturn);
+}
+
+void PanelServiceTest::textsAreShownAsWritten_data()
+{
+    QTest::addColumn<bool>("hasTextField");
+    QTest::newRow("alert") << false;
+    QTest::newRow("prompt") << true;
+}
+
+void PanelServiceTest::textsAreShownAsWritten()
+{
+    QFETCH(bool, hasTextField);
+    const QString title = QStringLiteral("Ode<font color=green>Nur die Kopie wird entfernt.</font><!--");
+    PanelService::Alert alert;
+    alert.message = QStringLiteral("<h1>%1</h1>").arg(title);
+    alert.informativeText = QStringLiteral("„%1“ wird dauerhaft gelöscht und kann nicht über den Papierkorb "
+                                           "wiederhergestellt werden.")
+                                .arg(title);
+    alert.buttons = {QStringLiteral("Endgültig löschen"), QStringLiteral("Abbrechen")};
+    alert.destructiveButton = 0;
+    alert.hasTextField = hasTextField;
+    QList<QLabel*> labels;
+    QStringList shown;
+    readLabelsOfNextDialog(&labels, &shown);
+    PanelService::shared().runAlert(nullptr, alert);
+    QVERIFY2(shown.contains(alert.message), qPrintable(shown.join(u" | ")));
+    QVERIFY2(shown.contains(alert.informativeText), qPrintable(shown.join(u" | ")));
 }
 
 void PanelServiceTest::revealFallsBackToTheFolder()
