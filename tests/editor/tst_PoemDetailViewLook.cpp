@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,14 +202,23 @@ void tst_PoemDetailViewLook::writerBarIsCentredOnItsOwnBackground()
 
 void tst_PoemDetailViewLook::writerTitlePlaceholderIsReadable()
 {
+    // A desktop theme that brings its own placeholder colour, a dark grey meant for light fields.
+    const QPalette original = QApplication::palette();
+    QPalette themed = original;
+    themed.setColor(QPalette::PlaceholderText, QColor(60, 60, 60));
+    QApplication::setPalette(themed);
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
     Fixture f{QString()};
     const QImage image = f.shown(QSize(1400, 900), true);
     QLineEdit* title = f.pane->headerBar()->writerTitleField();
     QVERIFY(title->isVisible());
     QVERIFY(title->text().isEmpty());
     QCOMPARE(title->placeholderText(), QStringLiteral("Titel"));
-    // The placeholder's letters are light on the dark bar.
-    QVERIFY(brightestGrey(image, f.inPane(title)) >= 120);
+    // The placeholder's letters stand out light from the field's dark ground.
+    const QRect field = f.inPane(title);
+    const QRect letters(field.left(), field.top() + field.height() / 3, 40, field.height() / 3);
+    const int contrast = brightestGrey(image, letters) - backgroundGrey(image, field);
+    QVERIFY2(contrast >= 60, qPrintable(QString::number(contrast)));
 }
 
 void tst_PoemDetailViewLook::stripNeverLiesUnderThePage()
