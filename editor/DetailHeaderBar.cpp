@@ -5,15 +5,21 @@
 #include "app/ShownText.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
+#include "editor/RoundedPanel.h"
 #include "platform/SymbolIcons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -27,6 +33,14 @@ int index(DetailHeaderBar::Kind kind)
 {
     return int(kind);
 }
+
+bool isWriterKind(DetailHeaderBar::Kind kind)
+{
+    return kind == DetailHeaderBar::Kind::writer || kind == DetailHeaderBar::Kind::writerCompact;
+}
+
+// The writer bar is at most this wide, centred in the width it gets.
+constexpr int writerBarMaximumWidth = 1120;
 
 } // namespace
 
@@ -66,6 +80,7 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
     p.setColor(QPalette::Text, foreground);
     p.setColor(QPalette::WindowText, foreground);
     p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::PlaceholderText, AppTheme::libraryMutedText());
     setPalette(p);
     applyKind();
 }
@@ -240,7 +255,11 @@ QWidget* DetailHeaderBar::brand(bool compact, QWidget* parent)
 void DetailHeaderBar::buildWriter(bool compact)
 {
     Row& r = m_rows[index(compact ? Kind::writerCompact : Kind::writer)];
-    r.widget = new QWidget(this);
+    // The bar's own background: the writer colour on a rounded rectangle with the bar border.
+    auto* bar = new RoundedPanel(this);
+    bar->setLook({AppTheme::withAlpha(QColor(31, 29, 25), 0.98), AppTheme::withOpacity(AppTheme::border(), 0.7), 1, 7, {}, 0});
+    bar->setMaximumWidth(writerBarMaximumWidth);
+    r.widget = bar;
     r.widget->setObjectName(compact ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
     auto* layout = new QHBoxLayout(r.widget);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -262,6 +281,95 @@ void DetailHeaderBar::buildWriter(bool compact)
     layout->addWidget(FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget));
     r.done = button(r.widget, text("Fertig"), QStringLiteral("checkmark"), compact ? text("Fertig") : QString(), titled,
                     call(m_actions.done));
+    for (QToolButton* control : r.widget->findChildren<QToolButton*>())
+        styleWriterControl(control, titled);
+}
+
+void DetailHeaderBar::styleWriterControl(QToolButton* control, bool titled)
+{
+    // No bevel of the style: each control stands on the writer's control background (eventFilter).
+    control->setAutoRaise(true);
+    control->setProperty("writerControl", true);
+    control->installEventFilter(this);
+    control->setProperty("writerTitled", titled);
+    QPalette p = control->palette();
+    p.setColor(QPalette::ButtonText, AppTheme::accent());
+    control->setPalette(p);
+    control->setIconSize(QSize(16, 16));
+    sizeWriterControl(control, titled ? 10 : 8);
+}
+
+void DetailHeaderBar::sizeWriterControl(QToolButton* control, int padding)
+{
+    // Padded `padding` x 7 around symbol and title, or around a 16-point symbol alone; a menu's
+    // own arrow beside it.
+    const int symbol = 16;
+    int width = symbol + 2 * padding;
+    if (control->property("writerTitled").toBool())
+        width += 6 + QFontMetrics(control->font()).horizontalAdvance(control->text());
+    if (control->menu() && control->popupMode() == QToolButton::MenuButtonPopup)
+        width += control->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, control);
+    control->setFixedSize(width, symbol + 2 * 7);
+}
+
+void DetailHeaderBar::fitWriterRow()
+{
+    // The bar keeps its measures (controls padded 10, the title field 220 wide) where they fit
+    // in its width; where the titles of a language need more, first the title field and then
+    // the controls' side padding give way, never below 120 and 4.
+    if (!isWriterKind(m_kind))
+        return;
+    const bool full = m_kind == Kind::writer;
+    QWidget* bar = currentRow();
+    const int available = std::min(std::max(0, width()), writerBarMaximumWidth);
+    int padding = full ? 10 : 8;
+    int titleWidth = full ? 220 : 160;
+    const int narrowestTitle = 120;
+    for (;;) {
+        for (QToolButton* control : bar->findChildren<QToolButton*>()) {
+            if (control->property("writerControl").toBool())
+                sizeWriterControl(control, padding);
+        }
+        m_title->setFixedWidth(titleWidth);
+        bar->layout()->invalidate();
+        if (bar->layout()->minimumSize().width() <= available)
+            break;
+        if (titleWidth > narrowestTitle)
+            titleWidth = std::max(narrowestTitle, titleWidth - 10);
+        else if (padding > 4)
+            --padding;
+        else
+            break;
+    }
+}
+
+bool DetailHeaderBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched->property("writerControl").toBool()) {
+        // The writer's control background: white at 0.075 with an accent border at 0.28.
+        auto* control = static_cast<QWidget*>(watched);
+        QPainter painter(control);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(control->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(shape, AppTheme::withAlpha(Qt::white, 0.075));
+        painter.setPen(QPen(AppTheme::withAlpha(AppTheme::accent(), 0.28), 1));
+        painter.drawPath(shape);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DetailHeaderBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    centreWriterBar();
+    fitWriterRow();
+}
+
+void DetailHeaderBar::centreWriterBar()
+{
+    const int side = isWriterKind(m_kind) ? std::max(0, (width() - writerBarMaximumWidth) / 2) : 0;
+    layout()->setContentsMargins(side, 0, side, 0);
 }
 
 const DetailHeaderBar::Row& DetailHeaderBar::row(Kind kind) const
@@ -281,6 +389,7 @@ void DetailHeaderBar::applyKind()
 {
     for (int i = 0; i < 5; ++i)
         m_rows[i].widget->setVisible(i == index(m_kind));
+    centreWriterBar();
     // New poems open in writer mode with the caret in the title field, so the compact form
     // keeps the field too, narrower.
     const bool writer = m_kind == Kind::writer || m_kind == Kind::writerCompact;
@@ -291,6 +400,7 @@ void DetailHeaderBar::applyKind()
         m_title->setFixedWidth(m_kind == Kind::writer ? 220 : 160);
     }
     m_title->setVisible(writer && m_editing);
+    fitWriterRow();
 }
 
 void DetailHeaderBar::setEditing(bool editing)
@@ -328,6 +438,7 @@ void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
             r.tools->setToolTip(tools);
         }
     }
+    fitWriterRow();
 }
 
 void DetailHeaderBar::setTitle(const QString& title)

@@ -69,6 +69,10 @@ public:
     QToolButton* exportMenuButton() const { return m_export; }
     QToolButton* importTextButton() const { return m_import; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Row {
         QWidget* widget = nullptr;
@@ -92,6 +96,10 @@ private:
     void buildMinimal();
     void buildWriter(bool compact);
     QWidget* brand(bool compact, QWidget* parent);
+    void styleWriterControl(QToolButton* control, bool titled);
+    void sizeWriterControl(QToolButton* control, int padding);
+    void fitWriterRow();
+    void centreWriterBar();
     const Row& row(Kind kind) const;
     void applyKind();
     void applyEditSymbols();

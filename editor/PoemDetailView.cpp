@@ -37,7 +37,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -59,6 +61,30 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
     return label;
 }
 
+// The palette of the controls that stand on the dark card or pane (fields, menus, toolbar
+// buttons): the library's own colours instead of the bright boxes of the default palette.
+QPalette libraryControlPalette(QPalette p)
+{
+    p.setColor(QPalette::Window, AppTheme::libraryCard());
+    p.setColor(QPalette::WindowText, AppTheme::libraryText());
+    p.setColor(QPalette::Base, AppTheme::libraryBlack());
+    p.setColor(QPalette::AlternateBase, AppTheme::libraryCard());
+    p.setColor(QPalette::Text, AppTheme::libraryText());
+    p.setColor(QPalette::PlaceholderText, AppTheme::libraryMutedText());
+    p.setColor(QPalette::Button, AppTheme::libraryCard());
+    p.setColor(QPalette::ButtonText, AppTheme::libraryText());
+    p.setColor(QPalette::Highlight, AppTheme::accent());
+    p.setColor(QPalette::HighlightedText, AppTheme::libraryBlack());
+    p.setColor(QPalette::Light, AppTheme::libraryBorder().lighter(130));
+    p.setColor(QPalette::Midlight, AppTheme::libraryBorder());
+    p.setColor(QPalette::Mid, AppTheme::libraryBorder());
+    p.setColor(QPalette::Dark, AppTheme::libraryBorder().darker(160));
+    p.setColor(QPalette::Shadow, AppTheme::libraryBlack());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, AppTheme::libraryMutedText());
+    return p;
+}
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
     QPalette p = widget->palette();
@@ -76,8 +102,6 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_poem(inputs.poem)
     , m_textHighlight(inputs.textHighlight)
     , m_saveStatus(L10n::localized(QStringLiteral("Gespeichert")))
-    , m_isWriterToolbarHidden(UserDefaults::boolean(QString::fromLatin1(writerToolsHiddenKey)).value_or(false))
-    , m_isWriterNotesVisible(UserDefaults::boolean(QString::fromLatin1(writerNotesVisibleKey)).value_or(true))
     , m_exportActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
     , m_printActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
     , m_importAction({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); },
@@ -274,6 +298,7 @@ void PoemDetailView::buildMetaPanel()
     m_podcast = new QCheckBox(L10n::localized(QStringLiteral("Podcast")), m_meta);
     m_podcast->setObjectName(QStringLiteral("podcastBox"));
     for (QCheckBox* box : {m_published, m_podcast}) {
+        box->setPalette(libraryControlPalette(box->palette()));
         box->setFont(EditorFonts::roboto(13));
         setTextColor(box, AppTheme::libraryMutedText());
         flags->addWidget(box);
@@ -284,14 +309,19 @@ void PoemDetailView::buildMetaPanel()
             return;
         m_poem->setIsPublished(on);
         touchAndSave(true);
+        refreshFlags();
     });
     connect(m_podcast, &QCheckBox::clicked, this, [this](bool on) {
         if (!m_poem)
             return;
         m_poem->setInPodcast(on);
         touchAndSave(true);
+        refreshFlags();
     });
     m_metaLayout->addLayout(flags);
+
+    for (QWidget* control : std::initializer_list<QWidget*>{m_titleField, m_dateEdit, m_categoryMenu})
+        control->setPalette(libraryControlPalette(control->palette()));
 }
 
 RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
@@ -386,19 +416,27 @@ void PoemDetailView::buildTextPanel()
                                       AppTheme::paperText(), m_notesPanel));
     notesHeading->addStretch(1);
     notesLayout->addLayout(notesHeading);
-    m_notes = new QPlainTextEdit(m_notesPanel);
+    // The notes editor on its own rounded sheet (radius 6, outlined), which clips its corners.
+    auto* notesFrame = new RoundedPanel(m_notesPanel);
+    notesFrame->setObjectName(QStringLiteral("notesEditorFrame"));
+    notesFrame->setLook({AppTheme::withAlpha(AppTheme::paper(), 0.76), AppTheme::withAlpha(Qt::black, 0.1), 1, 6, {}, 0});
+    auto* notesFrameLayout = new QVBoxLayout(notesFrame);
+    notesFrameLayout->setContentsMargins(2, 2, 2, 2);
+    m_notes = new QPlainTextEdit(notesFrame);
     m_notes->setObjectName(QStringLiteral("notesEditor"));
     m_notes->setFont(EditorFonts::roboto(13));
     m_notes->setFrameShape(QFrame::NoFrame);
+    m_notes->viewport()->setAutoFillBackground(false);
     QPalette notesPalette = m_notes->palette();
     notesPalette.setColor(QPalette::Text, AppTheme::paperText());
-    notesPalette.setColor(QPalette::Base, AppTheme::withAlpha(AppTheme::paper(), 0.76));
+    notesPalette.setColor(QPalette::Base, Qt::transparent);
     m_notes->setPalette(notesPalette);
+    notesFrameLayout->addWidget(m_notes);
     connect(m_notes->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
         if (removed || added)
             notesEdited();
     });
-    notesLayout->addWidget(m_notes, 1);
+    notesLayout->addWidget(notesFrame, 1);
     editorRow->addWidget(m_notesPanel);
     rows->addWidget(m_editorRow, 1);
 
@@ -515,18 +553,20 @@ void PoemDetailView::refreshFlags()
 {
     if (!m_poem)
         return;
+    // The symbol follows the value: a click has checked the box already, so the symbol shown
+    // is compared, not the box.
+    const auto show = [](QCheckBox* box, bool on, const QString& symbol) {
+        if (box->isChecked() != on)
+            box->setChecked(on);
+        if (box->property("symbol").toString() != symbol) {
+            box->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::libraryMutedText()));
+            box->setProperty("symbol", symbol);
+        }
+    };
     const bool published = m_poem->isPublished();
     const bool podcast = m_poem->inPodcast();
-    if (m_published->isChecked() != published || m_published->icon().isNull()) {
-        m_published->setChecked(published);
-        m_published->setIcon(SymbolIcons::tintedIcon(published ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("seal"),
-                                                     AppTheme::libraryMutedText()));
-    }
-    if (m_podcast->isChecked() != podcast || m_podcast->icon().isNull()) {
-        m_podcast->setChecked(podcast);
-        m_podcast->setIcon(SymbolIcons::tintedIcon(podcast ? QStringLiteral("mic.fill") : QStringLiteral("mic"),
-                                                   AppTheme::libraryMutedText()));
-    }
+    show(m_published, published, published ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("seal"));
+    show(m_podcast, podcast, podcast ? QStringLiteral("mic.fill") : QStringLiteral("mic"));
 }
 
 void PoemDetailView::refreshTextViews()
@@ -813,7 +853,6 @@ void PoemDetailView::setShowFindReplace(bool show)
 void PoemDetailView::setWriterToolbarHidden(bool hidden)
 {
     m_isWriterToolbarHidden = hidden;
-    UserDefaults::setValue(QString::fromLatin1(writerToolsHiddenKey), hidden);
     m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
     applyModes();
 }
@@ -821,7 +860,6 @@ void PoemDetailView::setWriterToolbarHidden(bool hidden)
 void PoemDetailView::setWriterNotesVisible(bool visible)
 {
     m_isWriterNotesVisible = visible;
-    UserDefaults::setValue(QString::fromLatin1(writerNotesVisibleKey), visible);
     m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
     applyModes();
 }
@@ -892,7 +930,12 @@ void PoemDetailView::applyModes()
         m_editorFrame->setLook({AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
     else
         m_editorFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
-    m_editorFrame->layout()->setContentsMargins(1, 1, 1, writer ? 11 : 1);
+    // The page's second shadow: a faint accent glow of 2 points around it.
+    const int glow = writer ? 2 : 0;
+    m_editorFrame->setGlow(AppTheme::withAlpha(AppTheme::accent(), 0.07), glow);
+    m_editorFrame->layout()->setContentsMargins(1 + glow, 1 + glow, 1 + glow, (writer ? 11 : 1) + glow);
+    // Outside writer mode the full and minimal toolbars stand on the dark pane.
+    m_minimalToolbar->setPalette(writer ? QPalette() : libraryControlPalette(palette()));
     if (!editing)
         m_reader->load();
     relayout();
@@ -983,11 +1026,8 @@ void PoemDetailView::relayout()
     if (!m_isEditing) {
         // The reading view shows the whole text (the column scrolls, not the view): at least the
         // reading height, more for a long poem.
-        const int readerWidth = std::min(columnWidth, 1180) - 2 - 36;
-        QTextDocument* shown = m_reader->document();
-        if (readerWidth > 0 && !qFuzzyCompare(shown->textWidth(), double(readerWidth)))
-            shown->setTextWidth(readerWidth);
-        const int textHeight = int(std::ceil(shown->size().height())) + 36 + 2;
+        const int readerWidth = std::min(columnWidth, 1180) - 2;
+        const int textHeight = m_reader->documentHeightForWidth(readerWidth) + 2;
         const int minimum = int(readerMinHeight(m_isFocusMode, m_poem ? m_poem->text().value_or(QString()) : QString()));
         m_reader->setMinimumHeight(std::max(minimum, textHeight));
     }
@@ -998,6 +1038,8 @@ void PoemDetailView::relayout()
     m_editorRow->layout()->setContentsMargins(side, 0, columnWidth - rowWidth - side, 0);
     m_footer->layout()->setContentsMargins(side, 0, columnWidth - rowWidth - side, 0);
     const int x = layout.paddingX + std::max(0, (w - 2 * layout.paddingX - columnWidth) / 2);
+    // The writer's dark strip at the leading edge never reaches under the page's content.
+    m_writerStripWidth = std::clamp(x, 0, 64);
     if (m_isEditing) {
         // The column fills the pane and does not scroll as a whole.
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1083,7 +1125,8 @@ void PoemDetailView::paintEvent(QPaintEvent*)
         return;
     }
     painter.fillRect(rect(), writerBackground());
-    painter.fillRect(QRect(64, 0, std::max(0, width() - 64), height()), AppTheme::paperBackdrop());
+    painter.fillRect(QRect(m_writerStripWidth, 0, std::max(0, width() - m_writerStripWidth), height()),
+                     AppTheme::paperBackdrop());
     painter.fillRect(QRect(0, 0, width(), 78), writerBackground());
 }
 
@@ -1102,6 +1145,7 @@ void PoemDetailView::buildToolbars()
     m_minimalToolbar = new FormattingToolbar(FormattingToolbar::Variant::minimal, tools, m_toolbarSlot);
     for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
         m_toolbarSlot->layout()->addWidget(bar);
+    m_fullToolbar->setPalette(libraryControlPalette(m_fullToolbar->palette()));
 
     FindReplaceBar::Actions find;
     find.findNext = [this] { findNext(); };

@@ -76,14 +76,13 @@ public:
     static std::optional<QString> promptForRhymeWord(QWidget* parent);
     static std::optional<QString> normalizedRhymeWord(const QString& text);
 
+    // The writer's two switches: view state of this pane, stored nowhere (a new pane shows the
+    // notes and the tools).
     bool isWriterToolbarHidden() const { return m_isWriterToolbarHidden; }
     void setWriterToolbarHidden(bool hidden);
     bool isWriterNotesVisible() const { return m_isWriterNotesVisible; }
     void setWriterNotesVisible(bool visible);
     static constexpr double panelCornerRadius = 8;
-    // The writer's two switches are kept in the settings under these keys.
-    static constexpr const char* writerNotesVisibleKey = "writerNotesVisible";
-    static constexpr const char* writerToolsHiddenKey = "writerToolbarHidden";
     // Toggles full screen of the active window; nothing without one.
     static void toggleFullScreen();
 
@@ -203,6 +202,7 @@ private:
     bool m_changedDuringOwnEdit = false;
     bool m_loadingNotes = false;
     Toolbar m_toolbar = Toolbar::none;
+    int m_writerStripWidth = 64;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;

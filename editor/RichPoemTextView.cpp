@@ -4,6 +4,7 @@
 #include "app/L10n.h"
 #include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
+#include "editor/PointPictureHandler.h"
 #include "editor/RichTextCommands.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
@@ -21,13 +22,17 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintDevice>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTimer>
 #include <QUuid>
 
+#include <cmath>
 #include <exception>
+#include <limits>
 
 QPointer<RichPoemTextView> RichPoemTextView::s_active;
 
@@ -50,6 +55,63 @@ CopiedFragment& copiedFragment()
 QColor secondaryLabelColor()
 {
     return QColor(142, 142, 147);
+}
+
+// The device the editor's documents are laid out for: 72 dots per inch, so that a font of
+// S points is S device-independent pixels, like the pictures, insets and margins beside it.
+// Nothing is ever painted on it; the text is painted on the view as laid out.
+class PointDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmWidth:
+        case PdmHeight:
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 1;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+};
+
+QPaintDevice& pointDevice()
+{
+    static PointDevice device;
+    return device;
+}
+
+} // namespace
+
+// The resolution Qt's text layout measures margins and spacing against.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT int qt_defaultDpiY();
+QT_END_NAMESPACE
+
+namespace {
+
+// A length of the document's layout (a frame margin) that comes out as `points` device-
+// independent pixels on the point device: the layout scales lengths by the device's
+// resolution over the screen's.
+double layoutLength(double points)
+{
+    return points * qt_defaultDpiY() / 72.0;
 }
 
 } // namespace
@@ -161,13 +223,55 @@ void RichPoemTextView::applyAppearance()
     p.setColor(QPalette::Highlight, AppTheme::accent());
     p.setColor(QPalette::HighlightedText, m_appearance == EditorAppearance::paper ? AppTheme::paper() : AppTheme::libraryText());
     setPalette(p);
-    // The text container inset: 18 x 18 on the card, 76 x 62 on the paper. It is a margin of
-    // the view, not of the document: changing it is no edit and no step to undo.
-    if (m_appearance == EditorAppearance::paper)
-        setViewportMargins(76, 62, 76, 62);
-    else
-        setViewportMargins(18, 18, 18, 18);
+    applyInset();
     setCurrentCharFormat(WriterTypingAttributes::preservingFormatting(currentCharFormat(), defaultTypingAttributes()));
+}
+
+QSizeF RichPoemTextView::containerInset(EditorAppearance appearance)
+{
+    return appearance == EditorAppearance::paper ? QSizeF(76, 62) : QSizeF(18, 18);
+}
+
+void RichPoemTextView::applyInset()
+{
+    // The text container inset (18 x 18 on the card, 76 x 62 on the paper) belongs to the
+    // scrolled document, as on the page: it scrolls with the text, and the caret margin and the
+    // widest picture are measured on the whole visible area. Every document carries the widest
+    // inset as the margin of its root frame (set when it is made, so no step to undo); a
+    // narrower look lets the view reach beyond its edges by the difference, where that part
+    // of the margin is never seen. Changing the look is thus no edit of the document.
+    const QSizeF hidden = containerInset(EditorAppearance::paper) - containerInset(m_appearance);
+    const int x = int(std::lround(hidden.width()));
+    const int y = int(std::lround(hidden.height()));
+    setViewportMargins(-x, -y, -x, -y);
+}
+
+void RichPoemTextView::setDocumentInset(QTextDocument& document)
+{
+    const QSizeF inset = containerInset(EditorAppearance::paper);
+    QTextFrameFormat format = document.rootFrame()->frameFormat();
+    format.setLeftMargin(layoutLength(inset.width()));
+    format.setRightMargin(layoutLength(inset.width()));
+    format.setTopMargin(layoutLength(inset.height()));
+    format.setBottomMargin(layoutLength(inset.height()));
+    document.rootFrame()->setFrameFormat(format);
+}
+
+QRect RichPoemTextView::visibleArea() const
+{
+    const QMargins margins = viewportMargins();
+    return viewport()->rect().adjusted(-std::min(0, margins.left()), -std::min(0, margins.top()),
+                                       std::min(0, margins.right()), std::min(0, margins.bottom()));
+}
+
+int RichPoemTextView::documentHeightForWidth(int width)
+{
+    const QMargins margins = viewportMargins();
+    QTextDocument* shown = document();
+    const double textWidth = width - margins.left() - margins.right();
+    if (textWidth > 0 && !qFuzzyCompare(shown->textWidth(), textWidth))
+        shown->setTextWidth(textWidth);
+    return int(std::ceil(shown->size().height())) + std::min(0, margins.top()) + std::min(0, margins.bottom());
 }
 
 std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
@@ -249,7 +353,11 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     shown->setParent(this);
     shown->setDefaultFont(EditorFonts::editorFont(17));
     shown->setDocumentMargin(0);
+    setDocumentInset(*shown);
     setDocument(shown);
+    // Laid out in points: one point is one device-independent pixel on screen.
+    shown->documentLayout()->setPaintDevice(&pointDevice());
+    PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
     m_spell->setDocument(shown);
     if (old && old->parent() == this)
@@ -370,11 +478,14 @@ void RichPoemTextView::revealSelection()
             return;
         QTextCursor cursor(doc);
         cursor.setPosition(std::min(location, doc->characterCount() - 1));
+        // In the coordinates of the document as seen: the part of the view beyond its edges
+        // (a narrower inset) is left out.
         QScrollBar* bar = verticalScrollBar();
-        const QRect inViewport = cursorRect(cursor);
-        const QRect caret = inViewport.translated(0, bar->value());
-        const int visibleHeight = viewport()->height();
-        const int documentHeight = bar->maximum() + bar->pageStep();
+        const QRect visible = visibleArea();
+        const int hidden = visible.top();
+        const QRect caret = cursorRect(cursor).translated(0, bar->value() - hidden);
+        const int visibleHeight = visible.height();
+        const int documentHeight = bar->maximum() + bar->pageStep() - (viewport()->height() - visibleHeight);
         if (const std::optional<int> target = caretMarginTarget(caret, bar->value(), visibleHeight, documentHeight))
             bar->setValue(std::min(*target, bar->maximum()));
     });
@@ -382,7 +493,7 @@ void RichPoemTextView::revealSelection()
 
 double RichPoemTextView::maximumPictureWidth() const
 {
-    return std::max(std::min(double(viewport()->width()) - 64, 780.0), 240.0);
+    return std::max(std::min(double(visibleArea().width()) - 64, 780.0), 240.0);
 }
 
 bool RichPoemTextView::insertPictureData(const QByteArray& bytes, const QString& typeIdentifier)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -52,6 +53,8 @@ public:
     EditorAppearance appearance() const { return m_appearance; }
     SpellCheckHighlighter* spellHighlighter() const { return m_spell; }
 
+    // The text container inset of an appearance (width: left and right; height: top and bottom).
+    static QSizeF containerInset(EditorAppearance appearance);
     // The text colour of an appearance.
     static QColor appearanceTextColor(EditorAppearance appearance);
     // Font = the editor font at 17 points. The colour comes from the view (its appearance), so
@@ -115,6 +118,10 @@ public:
     bool insertPictureData(const QByteArray& bytes, const QString& typeIdentifier);
     // The widest a new picture may be: the visible width less 64, at most 780, at least 240.
     double maximumPictureWidth() const;
+    // The part of the viewport seen on screen, in viewport coordinates.
+    QRect visibleArea() const;
+    // The height the whole text takes in a view of `width` that does not scroll, inset included.
+    int documentHeightForWidth(int width);
 
     // The next misspelt word after the caret (wrapping), selected; false when there is none.
     bool selectNextMisspelling();
@@ -128,6 +135,8 @@ protected:
 
 private:
     void applyAppearance();
+    void applyInset();
+    static void setDocumentInset(QTextDocument& document);
     std::unique_ptr<QTextDocument> makeDocument() const;
     void attachDocument(std::unique_ptr<QTextDocument> document);
     void replaceContent();

@@ -14,17 +14,38 @@ void RoundedPanel::setLook(const Look& look)
     update();
 }
 
+void RoundedPanel::setGlow(const QColor& colour, int radius)
+{
+    m_glow = colour;
+    m_glowRadius = radius;
+    update();
+}
+
 void RoundedPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double inset = m_look.strokeWidth / 2;
+    const bool glows = m_glow.isValid() && m_glowRadius > 0;
+    const double inset = m_look.strokeWidth / 2 + (glows ? m_glowRadius : 0);
     QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     if (m_look.shadow.isValid() && m_look.shadowOffset > 0) {
         shape.adjust(0, 0, 0, -m_look.shadowOffset);
         QPainterPath shadow;
         shadow.addRoundedRect(shape.translated(0, m_look.shadowOffset), m_look.radius, m_look.radius);
         painter.fillPath(shadow, m_look.shadow);
+    }
+    if (glows) {
+        // Rings fading outwards, one point apart, around the outline.
+        const double half = m_look.strokeWidth / 2;
+        const QRectF outline = shape.adjusted(-half, -half, half, half);
+        for (int ring = 1; ring <= m_glowRadius; ++ring) {
+            QColor colour = m_glow;
+            colour.setAlphaF(m_glow.alphaF() * (m_glowRadius - ring + 1) / m_glowRadius);
+            const double out = ring - 0.5;
+            QPainterPath path;
+            path.addRoundedRect(outline.adjusted(-out, -out, out, out), m_look.radius + out, m_look.radius + out);
+            painter.strokePath(path, QPen(colour, 1));
+        }
     }
     QPainterPath path;
     path.addRoundedRect(shape, m_look.radius, m_look.radius);

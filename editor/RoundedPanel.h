@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
-// A plain container drawn as a rounded rectangle: a fill, an outline and an optional soft
-// shadow below it. The metadata panel, the editor's frame, the reading view's frame and the
+// A plain container drawn as a rounded rectangle: a fill, an outline, an optional shadow below
+// it and an optional glow around it. The metadata panel, the editor's frame, the reading view's frame and the
 // notes panel are drawn with it.
 class RoundedPanel : public QWidget {
     Q_OBJECT
@@ -23,10 +23,15 @@ public:
 
     void setLook(const Look& look);
     const Look& look() const { return m_look; }
+    // A thin glow around the shape (a shadow without offset) of `radius` points, drawn inside
+    // the panel's bounds; an invalid colour or a radius of 0: none.
+    void setGlow(const QColor& colour, int radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Look m_look;
+    QColor m_glow;
+    int m_glowRadius = 0;
 };

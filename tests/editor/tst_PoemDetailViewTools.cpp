@@ -144,7 +144,7 @@ private slots:
     void headerAtEachWidth();
     void writerModeLeftEachWay_data();
     void writerModeLeftEachWay();
-    void writerSwitchesAreKept();
+    void writerSwitchesAreViewStateOfOnePane();
 };
 
 void tst_PoemDetailViewTools::init()
@@ -153,8 +153,9 @@ void tst_PoemDetailViewTools::init()
     UserDefaults::remove(QStringLiteral("poemFooterAuthor"));
     UserDefaults::remove(QStringLiteral("poemFooterPlace"));
     UserDefaults::remove(QStringLiteral("defaultRhymeProvider"));
-    UserDefaults::remove(QString::fromLatin1(PoemDetailView::writerNotesVisibleKey));
-    UserDefaults::remove(QString::fromLatin1(PoemDetailView::writerToolsHiddenKey));
+    // Keys an earlier version kept the writer's two switches under.
+    UserDefaults::remove(QStringLiteral("writerNotesVisible"));
+    UserDefaults::remove(QStringLiteral("writerToolbarHidden"));
 }
 
 void tst_PoemDetailViewTools::toolbarAtEachWidth_data()
@@ -719,7 +720,7 @@ void tst_PoemDetailViewTools::writerModeLeftEachWay()
     QVERIFY(pane.metaPanel()->isVisible());
 }
 
-void tst_PoemDetailViewTools::writerSwitchesAreKept()
+void tst_PoemDetailViewTools::writerSwitchesAreViewStateOfOnePane()
 {
     {
         Fixture f(QStringLiteral("Mond"));
@@ -734,16 +735,39 @@ void tst_PoemDetailViewTools::writerSwitchesAreKept()
         QVERIFY(!f.pane->formattingToolbar());
         QVERIFY(f.pane->headerBar()->control(QStringLiteral("Notizen anzeigen")));
         QVERIFY(f.pane->headerBar()->control(QStringLiteral("Werkzeuge anzeigen")));
+        // Kept in this pane: "Fertig" and writer mode again show them as they were left.
+        QTest::mouseClick(f.pane->headerBar()->control(QStringLiteral("Fertig")), Qt::LeftButton);
+        f.pane->setFocusMode(true);
+        QApplication::processEvents();
+        QVERIFY(!f.pane->notesPanel()->isVisible());
+        QVERIFY(!f.pane->formattingToolbar());
+        // Stored nowhere: not in the settings.
+        QCOMPARE(UserDefaults::boolean(QStringLiteral("writerNotesVisible")), std::nullopt);
+        QCOMPARE(UserDefaults::boolean(QStringLiteral("writerToolbarHidden")), std::nullopt);
     }
-    // A new pane (and the next start) shows them as they were left.
+    // A new pane shows notes and tools, whatever an earlier version left in the settings.
+    UserDefaults::setValue(QStringLiteral("writerNotesVisible"), false);
+    UserDefaults::setValue(QStringLiteral("writerToolbarHidden"), true);
     Fixture f(QStringLiteral("Mond"));
     f.pane->resize(1400, 900);
     f.pane->setFocusMode(true);
     QApplication::processEvents();
-    QVERIFY(!f.pane->isWriterNotesVisible());
-    QVERIFY(f.pane->isWriterToolbarHidden());
-    QVERIFY(!f.pane->notesPanel()->isVisible());
-    QVERIFY(f.pane->headerBar()->control(QStringLiteral("Werkzeuge anzeigen")));
+    QVERIFY(f.pane->isWriterNotesVisible());
+    QVERIFY(!f.pane->isWriterToolbarHidden());
+    QVERIFY(f.pane->notesPanel()->isVisible());
+    QVERIFY(f.pane->formattingToolbar());
+    QVERIFY(f.pane->headerBar()->control(QStringLiteral("Werkzeuge ausblenden")));
+    // And a pane that starts in writer mode, too.
+    PoemDetailPane::Inputs inputs;
+    inputs.poem = f.poem;
+    inputs.startInWriterMode = true;
+    PoemDetailView started(inputs);
+    started.resize(1400, 900);
+    started.show();
+    QApplication::processEvents();
+    QVERIFY(started.isFocusMode());
+    QVERIFY(started.notesPanel()->isVisible());
+    QVERIFY(started.formattingToolbar());
 }
 
 QTEST_MAIN(tst_PoemDetailViewTools)

@@ -627,8 +627,8 @@ void tst_RichPoemTextView::insertImageFitsVisibleWidth()
     Stored stored{std::nullopt, QStringLiteral("Vor")};
     auto view = makeView(stored);
     view->show();
-    view->resize(visibleWidth + (view->width() - view->viewport()->width()), 400);
-    QCOMPARE(view->viewport()->width(), visibleWidth);
+    view->resize(visibleWidth, 400);
+    QCOMPARE(view->visibleArea().width(), visibleWidth);
     const QString path = QDir::temp().filePath(QStringLiteral("editor-picture-%1.png").arg(image.width()));
     QVERIFY(QImage(image, QImage::Format_RGB32).save(path));
     view->moveCursor(QTextCursor::End);

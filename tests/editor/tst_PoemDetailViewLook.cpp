@@ -1,0 +1,450 @@
+// How the pane looks: the writer bar, the strip beside the page, the colours of the editing
+// layout, the notes sheet and the page's shadows, and the editor's measures (one point is one
+// device-independent pixel; the text inset scrolls with the text). Read from grabbed pixels
+// and from the geometry of the widgets a person sees.
+#include "app/AppTheme.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/EditorFonts.h"
+#include "editor/FormattingToolbar.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "editor/RichTextCommands.h"
+#include "editor/WritingStatsBar.h"
+#include "platform/Clock.h"
+#include "platform/SymbolIcons.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    PersistenceController controller{dir.filePath(QStringLiteral("quillStead.sqlite"))};
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = nullptr;
+    std::unique_ptr<PoemDetailView> pane;
+
+    explicit Fixture(const QString& title = QStringLiteral("Abend"))
+    {
+        poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(title);
+        poem->setText(QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht"));
+        poem->setCategory(QStringLiteral("Liebe"));
+        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC));
+        context.save();
+        PoemDetailPane::Inputs inputs;
+        inputs.poem = poem;
+        pane = std::make_unique<PoemDetailView>(inputs);
+        pane->resize(1000, 900);
+        pane->show();
+    }
+
+    // The pane in writer mode or in the editing layout at a size, as drawn.
+    QImage shown(QSize size, bool writer)
+    {
+        pane->setFocusMode(writer);
+        pane->setEditing(true);
+        pane->resize(size);
+        QApplication::processEvents();
+        return pane->grab().toImage();
+    }
+
+    QRect inPane(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(pane.get(), QPoint(0, 0)), widget->size());
+    }
+};
+
+int redOverBlue(QRgb pixel)
+{
+    return qRed(pixel) - qBlue(pixel);
+}
+
+// The grey most of a control is drawn in (the median, so that its text and symbol do not count).
+int backgroundGrey(const QImage& image, const QRect& rect)
+{
+    QList<int> greys;
+    for (int y = rect.top() + 2; y <= rect.bottom() - 2; ++y) {
+        for (int x = rect.left() + 2; x <= rect.right() - 2; ++x)
+            greys.append(qGray(image.pixel(x, y)));
+    }
+    std::sort(greys.begin(), greys.end());
+    return greys.isEmpty() ? 0 : greys.at(greys.size() / 2);
+}
+
+int brightestGrey(const QImage& image, const QRect& rect)
+{
+    int brightest = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    }
+    return brightest;
+}
+
+RichPoemTextView::Bindings plainBindings(const QString& text)
+{
+    RichPoemTextView::Bindings bindings;
+    bindings.richTextData = [] { return std::optional<QByteArray>(); };
+    bindings.plainText = [text] { return text; };
+    bindings.write = [](const QString&, const QByteArray&) {};
+    return bindings;
+}
+
+} // namespace
+
+class tst_PoemDetailViewLook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void writerBarIsCentredOnItsOwnBackground_data();
+    void writerBarIsCentredOnItsOwnBackground();
+    void writerTitlePlaceholderIsReadable();
+    void stripNeverLiesUnderThePage();
+    void editingControlsInThePaneColours_data();
+    void editingControlsInThePaneColours();
+    void sealFollowsTheValue();
+    void notesEditorIsRoundedAndOutlined();
+    void pageHasItsSecondShadow();
+    void onePointIsOnePixel();
+    void insetScrollsWithTheText_data();
+    void insetScrollsWithTheText();
+    void widestPictureIsVisibleWidthLess64();
+    void screenshots();
+};
+
+void tst_PoemDetailViewLook::init()
+{
+    quill::Clock::setFixed(QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC));
+}
+
+void tst_PoemDetailViewLook::writerBarIsCentredOnItsOwnBackground_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("1119, compact") << 1119 << "compactWriterHeaderContent";
+    QTest::newRow("1400, full") << 1400 << "fullWriterHeaderContent";
+    QTest::newRow("1800, full") << 1800 << "fullWriterHeaderContent";
+}
+
+void tst_PoemDetailViewLook::writerBarIsCentredOnItsOwnBackground()
+{
+    QFETCH(int, width);
+    QFETCH(QString, row);
+    Fixture f;
+    const QImage image = f.shown(QSize(width, 900), true);
+    QWidget* bar = f.pane->headerBar()->currentRow();
+    QCOMPARE(bar->objectName(), row);
+    const QRect barRect = f.inPane(bar);
+    // At most 1120 wide, centred in the pane.
+    QVERIFY2(barRect.width() <= 1120, qPrintable(QString::number(barRect.width())));
+    QVERIFY(std::abs(barRect.center().x() - width / 2) <= 1);
+    // Its own background: the writer colour, also where the bar reaches below the dark band
+    // onto the paper (its lower margin), and its border along the bottom edge.
+    QVERIFY(barRect.bottom() > 78);
+    const QRgb fill = image.pixel(barRect.left() + 6, barRect.bottom() - 3);
+    QVERIFY2(qGray(fill) < 50, qPrintable(QString::number(qGray(fill))));
+    const QRgb border = image.pixel(barRect.center().x(), barRect.bottom());
+    QVERIFY(redOverBlue(border) >= redOverBlue(fill) + 6);
+
+    // Every control stands on its own rounded background: 30 points high, an accent border,
+    // a fill lighter than the bar.
+    int controls = 0;
+    for (QToolButton* control : bar->findChildren<QToolButton*>()) {
+        if (!control->isVisible())
+            continue;
+        ++controls;
+        const QRect r = f.inPane(control);
+        QCOMPARE(r.height(), 30);
+        if (control->toolButtonStyle() == Qt::ToolButtonIconOnly && !control->menu())
+            QCOMPARE(r.width(), 32);
+        const QRgb edge = image.pixel(r.left(), r.center().y());
+        QVERIFY2(redOverBlue(edge) >= 20, qPrintable(control->accessibleName()));
+        const QRgb inside = image.pixel(r.left() + 3, r.top() + 2);
+        QVERIFY2(qGray(inside) >= qGray(fill) + 8, qPrintable(control->accessibleName()));
+    }
+    QVERIFY(controls >= 7);
+    // Side by side within the bar, none over another.
+    QList<QRect> parts;
+    for (QWidget* child : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            parts.append(child->geometry());
+    }
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    for (int i = 1; i < parts.size(); ++i)
+        QVERIFY(parts[i - 1].right() < parts[i].left());
+    QVERIFY(parts.last().right() < bar->width() - 10);
+}
+
+void tst_PoemDetailViewLook::writerTitlePlaceholderIsReadable()
+{
+    // A desktop theme that brings its own placeholder colour, a dark grey meant for light fields.
+    const QPalette original = QApplication::palette();
+    QPalette themed = original;
+    themed.setColor(QPalette::PlaceholderText, QColor(60, 60, 60));
+    QApplication::setPalette(themed);
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+    Fixture f{QString()};
+    const QImage image = f.shown(QSize(1400, 900), true);
+    QLineEdit* title = f.pane->headerBar()->writerTitleField();
+    QVERIFY(title->isVisible());
+    QVERIFY(title->text().isEmpty());
+    QCOMPARE(title->placeholderText(), QStringLiteral("Titel"));
+    // The placeholder's letters stand out light from the field's dark ground.
+    const QRect field = f.inPane(title);
+    const QRect letters(field.left(), field.top() + field.height() / 3, 40, field.height() / 3);
+    const int contrast = brightestGrey(image, letters) - backgroundGrey(image, field);
+    QVERIFY2(contrast >= 60, qPrintable(QString::number(contrast)));
+}
+
+void tst_PoemDetailViewLook::stripNeverLiesUnderThePage()
+{
+    Fixture f;
+    // At 1100 the page starts 36 from the edge: the word-count chip stands on paper, not on
+    // the dark strip.
+    QImage image = f.shown(QSize(1100, 800), true);
+    WritingStatsBar* counts = f.pane->footerStatsBar();
+    QVERIFY(counts->isVisible());
+    const QRect chips = f.inPane(counts);
+    QCOMPARE(chips.left(), 36);
+    QVERIFY(qGray(image.pixel(chips.left() + 4, chips.center().y())) > 150);
+    QVERIFY(qGray(image.pixel(20, 500)) < 50); // the writer colour left of the page
+    // Where the page leaves room, the strip is 64 wide.
+    image = f.shown(QSize(1700, 800), true);
+    QVERIFY(f.inPane(f.pane->footerStatsBar()).left() > 64);
+    QVERIFY(qGray(image.pixel(63, 500)) < 50);
+    QVERIFY(qGray(image.pixel(64, 500)) > 150);
+}
+
+void tst_PoemDetailViewLook::editingControlsInThePaneColours_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("full toolbar") << 1200;
+    QTest::newRow("minimal toolbar") << 650;
+}
+
+void tst_PoemDetailViewLook::editingControlsInThePaneColours()
+{
+    QFETCH(int, width);
+    Fixture f;
+    const QImage image = f.shown(QSize(width, 900), false);
+    FormattingToolbar* toolbar = f.pane->formattingToolbar();
+    QVERIFY(toolbar);
+    const QList<QWidget*> controls{f.pane->titleField(), f.pane->dateEdit(), f.pane->categoryMenu(),
+                                   toolbar->button(QStringLiteral("Fett"))};
+    // The checkboxes' boxes are no white squares either.
+    const QRect box = f.inPane(f.pane->publishedBox());
+    QVERIFY(backgroundGrey(image, QRect(box.left(), box.top(), box.height(), box.height())) < 100);
+    for (QWidget* control : controls) {
+        QVERIFY(control && control->isVisible());
+        const int grey = backgroundGrey(image, f.inPane(control));
+        QVERIFY2(grey < 70, qPrintable(control->objectName() + control->accessibleName() + QLatin1Char(' ') + QString::number(grey)));
+    }
+    // The title field's text stays light on it.
+    QVERIFY(brightestGrey(image, f.inPane(f.pane->titleField())) > 180);
+}
+
+void tst_PoemDetailViewLook::sealFollowsTheValue()
+{
+    Fixture f;
+    f.shown(QSize(1000, 900), false);
+    QCheckBox* published = f.pane->publishedBox();
+    const auto shows = [published](const char* symbol) {
+        const QImage expected = SymbolIcons::tintedIcon(QString::fromLatin1(symbol), AppTheme::libraryMutedText())
+                                    .pixmap(QSize(16, 16))
+                                    .toImage();
+        return published->icon().pixmap(QSize(16, 16)).toImage() == expected;
+    };
+    QVERIFY(shows("seal"));
+    QTest::mouseClick(published, Qt::LeftButton);
+    QVERIFY(f.poem->isPublished());
+    QVERIFY(shows("checkmark.seal.fill"));
+    QTest::mouseClick(published, Qt::LeftButton);
+    QVERIFY(!f.poem->isPublished());
+    QVERIFY(shows("seal"));
+}
+
+void tst_PoemDetailViewLook::notesEditorIsRoundedAndOutlined()
+{
+    Fixture f;
+    const QImage image = f.shown(QSize(1400, 900), true);
+    QPlainTextEdit* notes = f.pane->notesEditor();
+    QVERIFY(notes->isVisible());
+    QWidget* sheet = f.pane->findChild<QWidget*>(QStringLiteral("notesEditorFrame"));
+    QVERIFY(sheet);
+    QCOMPARE(notes->parentWidget(), sheet);
+    const QRect r = f.inPane(sheet);
+    // The outline (black at 0.1) is darker than the sheet inside it; the corner is cut round.
+    const int outline = qGray(image.pixel(r.center().x(), r.top()));
+    const int inside = qGray(image.pixel(r.center().x(), r.top() + 8));
+    const int corner = qGray(image.pixel(r.left(), r.top()));
+    QVERIFY2(inside - outline >= 10, qPrintable(QStringLiteral("%1 %2").arg(inside).arg(outline)));
+    QVERIFY2(corner - outline >= 10, qPrintable(QStringLiteral("%1 %2").arg(corner).arg(outline)));
+    QVERIFY(notes->frameShape() == QFrame::NoFrame);
+}
+
+void tst_PoemDetailViewLook::pageHasItsSecondShadow()
+{
+    Fixture f;
+    const QImage image = f.shown(QSize(1400, 900), true);
+    const QRect page = f.inPane(f.pane->editor()->parentWidget());
+    const int y = page.center().y();
+    // Just outside the page's outline lies a faint accent glow; further out, the plain paper.
+    const QRgb paper = image.pixel(page.left() - 8, y);
+    const QRgb glow = image.pixel(page.left() + 1, y);
+    QVERIFY2(redOverBlue(glow) >= redOverBlue(paper) + 4,
+             qPrintable(QStringLiteral("%1 %2").arg(redOverBlue(glow)).arg(redOverBlue(paper))));
+    QVERIFY(qGray(glow) > 180);
+}
+
+void tst_PoemDetailViewLook::onePointIsOnePixel()
+{
+    Fixture f;
+    f.shown(QSize(1000, 900), false);
+    RichPoemTextView* editor = f.pane->editor();
+    // 17 points of the editor font make a line as high as the font at 17 pixels.
+    QFont font = EditorFonts::editorFont(17);
+    font.setPixelSize(17);
+    const double line = editor->document()->begin().layout()->lineAt(0).height();
+    QVERIFY2(std::abs(line - QFontMetricsF(font).height()) <= 1.0,
+             qPrintable(QStringLiteral("%1 %2").arg(line).arg(QFontMetricsF(font).height())));
+    // A picture of H points takes H pixels of its line.
+    QImage picture(300, 150, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    editor->moveCursor(QTextCursor::End);
+    QVERIFY(RichTextCommands::insertImage(picture, *editor));
+    bool found = false;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            found = true;
+            const double points = format.toImageFormat().height();
+            const double height = block.layout()->lineAt(0).height();
+            QVERIFY(points > 50);
+            QVERIFY2(height >= points && height < points + 10, qPrintable(QStringLiteral("%1 %2").arg(height).arg(points)));
+        }
+    }
+    QVERIFY(found);
+}
+
+void tst_PoemDetailViewLook::insetScrollsWithTheText_data()
+{
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<QPoint>("inset");
+    QTest::newRow("card") << false << QPoint(18, 18);
+    QTest::newRow("paper") << true << QPoint(76, 62);
+}
+
+void tst_PoemDetailViewLook::insetScrollsWithTheText()
+{
+    QFETCH(bool, writer);
+    QFETCH(QPoint, inset);
+    QString text;
+    for (int i = 0; i < 80; ++i)
+        text += QStringLiteral("Zeile %1\n").arg(i);
+    RichPoemTextView view(plainBindings(text), true, QString(),
+                          writer ? RichPoemTextView::EditorAppearance::paper : RichPoemTextView::EditorAppearance::standard);
+    // On a mid grey, so that light and dark text both stand out.
+    QPalette grey = view.palette();
+    grey.setColor(QPalette::Window, QColor(128, 128, 128));
+    view.setPalette(grey);
+    view.setAutoFillBackground(true);
+    view.resize(700, 500);
+    view.show();
+    QApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(0);
+    QTextCursor first(view.document());
+    const auto onView = [&view](const QRect& inViewport) { return inViewport.translated(view.viewport()->pos()); };
+    // At the top the text starts one inset in from the view's edges.
+    QRect line = onView(view.cursorRect(first));
+    QVERIFY2(std::abs(line.top() - inset.y()) <= 1, qPrintable(QString::number(line.top())));
+    QVERIFY2(std::abs(line.left() - inset.x()) <= 1, qPrintable(QString::number(line.left())));
+    // Scrolled down, the band above the text goes up with it: text shows where it was.
+    bar->setValue(100);
+    QApplication::processEvents();
+    line = onView(view.cursorRect(first));
+    QVERIFY(std::abs(line.top() - (inset.y() - 100)) <= 1);
+    const QImage image = view.grab().toImage();
+    const QRgb background = image.pixel(view.width() - 30, 2);
+    int ink = 0;
+    for (int y = 2; y < inset.y() - 2; ++y) {
+        for (int x = inset.x(); x < inset.x() + 120; ++x)
+            ink += std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 50 ? 1 : 0;
+    }
+    QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+    // At the end, the last line ends one inset above the visible bottom.
+    bar->setValue(bar->maximum());
+    QTextCursor last(view.document());
+    last.movePosition(QTextCursor::End);
+    last.movePosition(QTextCursor::PreviousBlock);
+    line = onView(view.cursorRect(last));
+    const int below = view.height() - (line.bottom() + 1);
+    QVERIFY2(below >= inset.y() && below <= inset.y() + 30, qPrintable(QString::number(below)));
+}
+
+void tst_PoemDetailViewLook::widestPictureIsVisibleWidthLess64()
+{
+    RichPoemTextView view(plainBindings(QStringLiteral("Mond")), true, QString(),
+                          RichPoemTextView::EditorAppearance::standard);
+    view.resize(700, 400);
+    view.show();
+    QApplication::processEvents();
+    QVERIFY(!view.verticalScrollBar()->isVisible());
+    QCOMPARE(view.maximumPictureWidth(), 636.0);
+    view.update(true, QString(), RichPoemTextView::EditorAppearance::paper);
+    QCOMPARE(view.maximumPictureWidth(), 636.0);
+}
+
+void tst_PoemDetailViewLook::screenshots()
+{
+    // The writer mode of a new poem (no title yet) beside the other shots of the pane.
+    Fixture f{QString()};
+    const QString folder = QStringLiteral(QUILL_BUILD_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    struct Shot {
+        const char* name;
+        QSize size;
+        bool writer;
+    };
+    const Shot shots[] = {
+        {"editor-pane-writer-untitled-1100", {1100, 800}, true},
+        {"editor-pane-writer-untitled-1119", {1119, 900}, true},
+        {"editor-pane-writer-untitled-1400", {1400, 900}, true},
+        {"editor-pane-editing-untitled-1000", {1000, 800}, false},
+    };
+    for (const Shot& shot : shots) {
+        const QImage image = f.shown(shot.size, shot.writer);
+        QCOMPARE(image.size(), shot.size);
+        QVERIFY(image.save(folder + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")));
+    }
+}
+
+QTEST_MAIN(tst_PoemDetailViewLook)
+#include "tst_PoemDetailViewLook.moc"
