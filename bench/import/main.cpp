@@ -11,7 +11,8 @@
 // over, DOCX first) into an archive of 100 poems more with 4 KB texts each, "Nur wenn
 // Gedichttext leer" off, so that every file writes its poem and the undo record grows to the
 // size of all their texts. It shows the run, the longest time the window's thread was held
-// up (a timer that should tick every 10 ms) and the peak memory; extraction alone is left out.
+// up during the passes (a timer that should tick every 10 ms) and the peak memory; extraction
+// alone is left out.
 //   bench_import <folder> <runs> <files>
 #include "app/ManagedObjectContext.h"
 #include "app/PoemRichText.h"
@@ -208,6 +209,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < runs; ++round) {
         ImportReviewView::Hooks hooks;
         static QElapsedTimer trace;
+        // The window's thread during the passes (the safety backup before them is written
+        // there on purpose): the longest gap between two ticks of a 10 ms timer.
+        static QElapsedTimer sinceTick;
+        static qint64 longestGap = 0;
         // The passes: from the moment the run is started (work lists and safety backup written)
         // to its end. QUILL_BENCH_TRACE=1 prints the moments of the run.
         static qint64 startedAt = 0;
@@ -216,6 +221,8 @@ int main(int argc, char** argv)
             trace.start();
             if (TextImportRun* run = TextImportRun::runImport(view, nullptr)) {
                 startedAt = trace.nsecsElapsed();
+                longestGap = 0;
+                sinceTick.start();
                 if (tracing)
                     std::fprintf(stderr, "  %6lld ms started (work lists, safety backup)\n", trace.elapsed());
                 QObject::connect(run, &TextImportRun::progressChanged, run, [tracing](const std::optional<QString>& text) {
@@ -231,12 +238,9 @@ int main(int argc, char** argv)
             else if (box->text().startsWith(QLatin1String("Nur wenn")))
                 box->setChecked(false);
         }
-        // The window's thread: the longest gap between two ticks of a 10 ms timer.
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
+        QObject::connect(&ticker, &QTimer::timeout, [] {
             longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
             sinceTick.start();
         });
@@ -269,7 +273,7 @@ int main(int argc, char** argv)
         for (const double seconds : runSeconds)
             std::printf(" %.3f", seconds);
         std::printf(")\n");
-        std::printf("  longest hold-up of the window's thread %.3f s (runs:", median(stallSeconds));
+        std::printf("  longest hold-up of the window's thread during the passes %.3f s (runs:", median(stallSeconds));
         for (const double seconds : stallSeconds)
             std::printf(" %.3f", seconds);
         std::printf(")\n");
