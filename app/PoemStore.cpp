@@ -67,6 +67,10 @@ constexpr int kCheckpointLogFrames = 1000;
 // How old a lock file without a known owner must be before it counts as left behind.
 constexpr qint64 kLockSettleMilliseconds = 10000;
 
+// How long the connection waits for a lock that another program holds on the file (the
+// connection lives on the window's thread): about a frame, then the statement fails.
+constexpr int kBusyWaitMilliseconds = 25;
+
 QString sqliteMessage(const QSqlError& error)
 {
     const QString database = error.databaseText();
@@ -513,6 +517,7 @@ void PoemStore::open(QList<Migration> migrations)
     } catch (const quill::Error& error) {
         throw StoreLoadError(text(kNotAStore), m_path, error.description());
     }
+    sqlite3_busy_timeout(m_db, kBusyWaitMilliseconds);
     startCheckpointer();
 }
 

@@ -98,7 +98,9 @@ public:
 
     // Writes the changes in one transaction and returns the rows of the inserted records, in
     // order. On failure the transaction is rolled back, nothing is written, and quill::Error
-    // is thrown with a description that includes SQLite's message.
+    // is thrown with a description that includes SQLite's message. A write that cannot get
+    // the file's lock within about a frame (another program holds it) fails that way too,
+    // rather than holding up the window while the lock lasts.
     QList<qint64> write(const ChangeSet& changes);
 
     // A commit is durable once write() returns: it is in the write-ahead log, synced. Copying

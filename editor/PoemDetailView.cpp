@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,6 +150,10 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_bottomSpace = new QWidget(m_column);
     m_bottomSpace->setMinimumHeight(24);
     m_columnLayout->addWidget(m_bottomSpace);
+
+    m_saveRetry = new QTimer(this);
+    m_saveRetry->setInterval(500);
+    connect(m_saveRetry, &QTimer::timeout, this, &PoemDetailView::retrySave);
 
     connectPoem();
     refreshMetadata();
@@ -686,12 +691,34 @@ void PoemDetailView::touchAndSave(bool updateList)
     }
     --m_ownEdit;
     setSaveStatus(L10n::localized(saved ? QStringLiteral("Gespeichert") : QStringLiteral("Speichern fehlgeschlagen")));
+    if (saved) {
+        m_saveRetry->stop();
+    } else if (ManagedObjectContext* context = m_poem->managedObjectContext()) {
+        m_unsavedContext = context;
+        m_saveRetry->start();
+    }
     if (m_ownEdit == 0 && m_changedDuringOwnEdit) {
         m_changedDuringOwnEdit = false;
         refreshAfterOwnEdit();
     }
     if (updateList && m_inputs.onPoemChanged)
         m_inputs.onPoemChanged();
+}
+
+// A failed save (another program holding the store's lock, for instance) is tried again until
+// it succeeds, so that what was typed meanwhile is stored once the store lets go, also when
+// nothing is typed after it. Each try waits about a frame at most.
+void PoemDetailView::retrySave()
+{
+    if (m_unsavedContext && m_unsavedContext->hasChanges()) {
+        try {
+            m_unsavedContext->save();
+        } catch (const quill::Error&) {
+            return; // tried again on the next tick
+        }
+    }
+    m_saveRetry->stop();
+    setSaveStatus(L10n::localized(QStringLiteral("Gespeichert")));
 }
 
 void PoemDetailView::setTitle(const QString& title)

@@ -21,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
+class QTimer;
+class ManagedObjectContext;
 class QBoxLayout;
 class QVBoxLayout;
 class RoundedPanel;
@@ -171,6 +173,7 @@ private:
     void buildToolbars();
     void relayout();
     void setSaveStatus(const QString& status);
+    void retrySave();
     void writeText(const QString& plain, const QByteArray& rich);
     void notesEdited();
     void datePicked(const QDate& date);
@@ -201,6 +204,9 @@ private:
     int m_ownEdit = 0;
     bool m_changedDuringOwnEdit = false;
     bool m_loadingNotes = false;
+    // Runs while a save has failed and its changes are still pending.
+    QTimer* m_saveRetry = nullptr;
+    QPointer<ManagedObjectContext> m_unsavedContext;
     Toolbar m_toolbar = Toolbar::none;
     int m_writerStripWidth = 64;
 

@@ -4,8 +4,10 @@
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/FileErrorText.h"
 #include "platform/JsonReader.h"
-#include "platform/JsonWriter.h"
+#include "platform/JsonStreamWriter.h"
+#include "platform/PlatformText.h"
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +18,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ImportUndoStore {
 
@@ -40,6 +46,55 @@ bool isSpent(const QString& path)
     return spent && !spent->isEmpty() && *spent == fingerprint(path);
 }
 
+const QByteArray journalHeader = QByteArrayLiteral("#quillStead import undo journal\n");
+
+// The members in the order JsonWriter sorts them into.
+void writeItem(JsonStreamWriter& out, const ImportUndoItem& item)
+{
+    out.beginObject();
+    out.key(QLatin1StringView("id"));
+    out.uuidValue(item.id);
+    out.optionalMember(QLatin1StringView("previousRichTextData"), item.previousRichTextData);
+    out.optionalMember(QLatin1StringView("previousText"), item.previousText);
+    out.key(QLatin1StringView("title"));
+    out.value(item.title);
+    out.endObject();
+}
+
+// The items from `from` on as one compact JSON array, followed by a line feed: a line of the
+// journal (compact JSON holds no line feed of its own).
+QByteArray journalLine(const QList<ImportUndoItem>& items, qsizetype from)
+{
+    JsonStreamWriter out(JsonWriter::Style::Compact);
+    out.beginArray();
+    for (qsizetype i = from; i < items.size(); ++i)
+        writeItem(out, items[i]);
+    out.endArray();
+    QByteArray line = out.takeBytes();
+    line.append('\n');
+    return line;
+}
+
+void appendItems(const JsonReader& reader, const QJsonValue& document, QList<ImportUndoItem>& items)
+{
+    const QString entry = L10n::localized(QStringLiteral("Ein Eintrag"));
+    for (const QJsonValue& value : reader.array(document, L10n::localized(QStringLiteral("Die Datei")))) {
+        const QJsonObject object = reader.object(value, entry);
+        items.append(ImportUndoItem{
+            reader.uuid(object, QStringLiteral("id")),
+            reader.string(object, QStringLiteral("title")),
+            reader.optionalString(object, QStringLiteral("previousText")),
+            reader.optionalBytes(object, QStringLiteral("previousRichTextData")),
+        });
+    }
+}
+
+[[noreturn]] void failWriting(const QString& path, int errorNumber)
+{
+    throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
+                           .arg(path, FileErrorText::describe(errorNumber)));
+}
+
 } // namespace
 
 QString fileURL()
@@ -54,16 +109,24 @@ QList<ImportUndoItem> load()
         return {};
 
     const JsonReader reader(L10n::localized(QStringLiteral("Die Rückgängig-Liste des letzten Imports")));
-    const QString entry = L10n::localized(QStringLiteral("Ein Eintrag"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        reader.fail(PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        reader.fail(PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
+
     QList<ImportUndoItem> items;
-    for (const QJsonValue& value : reader.array(reader.parseFile(path), L10n::localized(QStringLiteral("Die Datei")))) {
-        const QJsonObject object = reader.object(value, entry);
-        items.append(ImportUndoItem{
-            reader.uuid(object, QStringLiteral("id")),
-            reader.string(object, QStringLiteral("title")),
-            reader.optionalString(object, QStringLiteral("previousText")),
-            reader.optionalBytes(object, QStringLiteral("previousRichTextData")),
-        });
+    if (!bytes.startsWith(journalHeader)) {
+        appendItems(reader, reader.parse(bytes), items);
+        return items;
+    }
+    for (qsizetype start = journalHeader.size();;) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            break;
+        appendItems(reader, reader.parse(bytes.sliced(start, end - start)), items);
+        start = end + 1;
     }
     return items;
 }
@@ -73,19 +136,18 @@ void save(const QList<ImportUndoItem>& items)
     const QString path = fileURL();
     ApplicationFolder::create();
 
-    QJsonArray array;
-    for (const ImportUndoItem& item : items) {
-        QJsonObject object{
-            {QStringLiteral("id"), JsonWriter::uuidString(item.id)},
-            {QStringLiteral("title"), item.title},
-        };
-        if (item.previousText)
-            object.insert(QStringLiteral("previousText"), *item.previousText);
-        if (item.previousRichTextData)
-            object.insert(QStringLiteral("previousRichTextData"), QString::fromLatin1(item.previousRichTextData->toBase64()));
-        array.append(object);
-    }
-    AtomicFile::write(path, JsonWriter::write(array, JsonWriter::Style::Compact));
+    // Item by item into the file, so that a large record is never held twice in memory.
+    AtomicFile::write(path, [&items](QIODevice& file) {
+        JsonStreamWriter out(JsonWriter::Style::Compact);
+        out.beginArray();
+        for (const ImportUndoItem& item : items) {
+            writeItem(out, item);
+            if (out.bytes().size() >= 1 << 20 && !out.drainTo(file))
+                return false;
+        }
+        out.endArray();
+        return out.drainTo(file);
+    });
     UserDefaults::remove(spentKey);
 }
 
@@ -121,6 +183,117 @@ QString moveAside()
                                .arg(path, file.errorString()));
     }
     return target;
+}
+
+// ---- Journal ----
+
+struct Journal::File {
+    QString path;
+    int descriptor = -1;
+    // Where each write ended: the number of items then, the last of them, and the file's size.
+    struct End {
+        qsizetype count = 0;
+        ImportUndoItem last;
+        qint64 size = 0;
+    };
+    QList<End> ends;
+
+    ~File()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    void append(const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        qsizetype size = bytes.size();
+        while (size > 0) {
+            const ssize_t put = ::write(descriptor, data, size_t(size));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                failWriting(path, errno);
+            }
+            data += put;
+            size -= put;
+        }
+        sync();
+    }
+
+    void cutTo(qint64 size)
+    {
+        if (::ftruncate(descriptor, size) != 0)
+            failWriting(path, errno);
+        sync();
+    }
+
+    void sync()
+    {
+        if (::fdatasync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP)
+            failWriting(path, errno);
+    }
+};
+
+Journal::Journal() = default;
+
+Journal::~Journal() = default;
+
+void Journal::close()
+{
+    m_file.reset();
+}
+
+void Journal::write(const QList<ImportUndoItem>& items)
+{
+    try {
+        if (!m_file) {
+            start(items);
+            return;
+        }
+        // Back to the last write whose items still begin the list: the items after it were
+        // taken back (their batch was not saved), and others may have come in their place.
+        QList<File::End>& ends = m_file->ends;
+        const qsizetype before = ends.size();
+        while (ends.size() > 1) {
+            const File::End& end = ends.constLast();
+            if (end.count <= items.size() && items[end.count - 1] == end.last)
+                break;
+            ends.removeLast();
+        }
+        if (ends.size() != before)
+            m_file->cutTo(ends.constLast().size);
+        const File::End& end = ends.constLast();
+        if (items.size() > end.count) {
+            const QByteArray line = journalLine(items, end.count);
+            const qint64 size = end.size + line.size();
+            m_file->append(line);
+            ends.append({items.size(), items.constLast(), size});
+        }
+    } catch (const quill::Error&) {
+        m_file.reset();
+        throw;
+    }
+}
+
+void Journal::start(const QList<ImportUndoItem>& items)
+{
+    m_file.reset();
+    auto file = std::make_unique<File>();
+    file->path = fileURL();
+    ApplicationFolder::create();
+    QByteArray bytes = journalHeader;
+    file->ends.append({0, {}, bytes.size()});
+    if (!items.isEmpty()) {
+        bytes += journalLine(items, 0);
+        file->ends.append({items.size(), items.constLast(), bytes.size()});
+    }
+    AtomicFile::write(file->path, bytes);
+    UserDefaults::remove(spentKey);
+    file->descriptor = ::open(QFile::encodeName(file->path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file->descriptor < 0)
+        failWriting(file->path, errno);
+    m_file = std::move(file);
 }
 
 } // namespace ImportUndoStore

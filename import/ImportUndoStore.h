@@ -5,10 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // Keeps the import-undo record, the items of the last import that changed poems, as
 // "last_text_import_undo.json" in the application folder: a compact JSON array of objects with
 // "id" (upper-case UUID string), "title" and, only when present, "previousText" and
-// "previousRichTextData" (base64). Errors are quill::Error with a German description.
+// "previousRichTextData" (base64). While an import runs the record may instead be a journal
+// (see Journal): the line "#quillStead import undo journal", then one line per batch, each a
+// compact JSON array of that batch's items. Errors are quill::Error with a German description.
 namespace ImportUndoStore {
 
 // The file's location; throws when the system names no folder for user data.
@@ -17,7 +21,8 @@ QString fileURL();
 // The stored record in file order; the empty list when there is no file. A document that is
 // not such an array (a missing "id" or "title", an id that is no UUID, bytes that are not
 // base64) does not load at all. Missing and null optional values are both absent. A record
-// marked spent loads as the empty list.
+// marked spent loads as the empty list. Of a journal, every whole line is read; what follows
+// the last line feed is a batch whose writing was cut off, and was never saved: it is left out.
 QList<ImportUndoItem> load();
 
 // Creates the folder when missing and replaces the record atomically; the old record stays
@@ -34,5 +39,35 @@ void markSpent();
 // Moves a record that cannot be read out of the way, keeping its bytes for inspection, and
 // returns where it now lies. Throws when it cannot be moved.
 QString moveAside();
+
+// The record written while an import runs, before each batch of the import is saved, at a
+// cost that depends on the batch alone and not on the items written before it: the first
+// write replaces the stored record with a journal of the items, each later one appends the
+// items added since as one line. When the items of earlier writes were taken back (a batch
+// whose save failed), the journal is first cut back to the last write whose items still
+// begin the list (known by its last item). Every write is on the disk when it returns, so
+// that a save that follows it is always covered by the record, also after a crash. Main
+// thread only.
+class Journal {
+public:
+    // Writes nothing yet.
+    Journal();
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // Makes the stored record hold exactly `items`: the list of the last write, grown or
+    // with items taken back from its end (and maybe others added in their place). Throws
+    // quill::Error when the record cannot be written; the next write then replaces the
+    // whole record again.
+    void write(const QList<ImportUndoItem>& items);
+    // Closes the journal (write() starts a new one).
+    void close();
+
+private:
+    struct File;
+    void start(const QList<ImportUndoItem>& items);
+    std::unique_ptr<File> m_file;
+};
 
 } // namespace ImportUndoStore

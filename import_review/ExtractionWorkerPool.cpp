@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 QString& programOverride()
@@ -119,6 +123,13 @@ ExtractionWorkerPool::Worker* ExtractionWorkerPool::spawnWorker()
     worker->process = new QProcess(this);
     QProcess* process = worker->process;
     process->setStandardErrorFile(QProcess::nullDevice());
+    // A worker ends with the program: the kernel kills it when the program is gone, also after
+    // a crash or a kill in the middle of a long file. A program that is gone before the worker
+    // could ask for that has left it to another parent already.
+    process->setChildProcessModifier([parent = ::getpid()] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
     // Queued: an end reported from inside start() or write() never pulls the worker away
     // under the caller.

@@ -409,17 +409,23 @@ void ImportReviewActions::undoLastTextImport()
     }
 
     // The earliest item of a poem holds its text from before the whole sequence of imports.
+    // A poem that holds those values already is left as it is and not counted: its import
+    // was never saved (the program ended after the record was written, before the batch).
     ManagedObjectContext::ChangeScope undo(m_context);
-    QSet<QUuid> restored;
+    QSet<QUuid> seen;
+    int restored = 0;
     try {
         for (const ImportUndoItem& item : std::as_const(record)) {
             Poem* poem = poemById.value(item.id);
-            if (!poem || restored.contains(item.id))
+            if (!poem || seen.contains(item.id))
+                continue;
+            seen.insert(item.id);
+            if (poem->text() == item.previousText && poem->richTextData() == item.previousRichTextData)
                 continue;
             poem->setText(item.previousText);
             poem->setRichTextData(item.previousRichTextData);
             poem->setUpdatedAt(quill::Clock::nowUtc());
-            restored.insert(item.id);
+            ++restored;
         }
         undo.save();
     } catch (const quill::Error& error) {
@@ -430,7 +436,7 @@ void ImportReviewActions::undoLastTextImport()
     }
 
     QString status =
-        L10n::localizedFormat(QStringLiteral("Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."), int(restored.size()));
+        L10n::localizedFormat(QStringLiteral("Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."), restored);
     try {
         ImportUndoStore::clear();
     } catch (const quill::Error& error) {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -521,7 +522,8 @@ void TextImportRun::writeUndoRecord()
         m_undoRecordReplaced = true;
     }
     try {
-        ImportUndoStore::save(m_applier->undoItems());
+        // Costs what the batch adds, whatever the run wrote before it.
+        m_undoJournal.write(m_applier->undoItems());
         m_undoRecordWritten = true;
     } catch (const quill::Error&) {
         // An older record would lead back to an older import's texts: it goes, and no undo
@@ -576,7 +578,9 @@ void TextImportRun::finish(Totals totals)
     if (!m_applier->undoItems().isEmpty()) {
         writeUndoRecord();
         undoPromised = m_undoRecordWritten;
+        m_undoJournal.close();
     } else if (m_undoRecordReplaced) {
+        m_undoJournal.close();
         try {
             if (m_previousUndoRecord)
                 AtomicFile::write(ImportUndoStore::fileURL(), *m_previousUndoRecord);
@@ -616,7 +620,26 @@ void TextImportRun::finish(Totals totals)
         m_accessing = false;
     }
     m_backend.reset();
-    emit progressChanged(std::nullopt);
-    emit finished(shown, importedPaths);
-    deleteLater();
+    writeWholeUndoRecord(undoPromised ? m_applier->undoItems() : QList<ImportUndoItem>(), [this, shown, importedPaths] {
+        emit progressChanged(std::nullopt);
+        emit finished(shown, importedPaths);
+        deleteLater();
+    });
+}
+
+// The journal of the batches becomes the record's plain form, written whole once, off the
+// window's thread. The sheet stays busy until then, so that no undo can start meanwhile. When
+// the file cannot be written, the journal stays the record: it holds the same items.
+void TextImportRun::writeWholeUndoRecord(const QList<ImportUndoItem>& items, std::function<void()> then)
+{
+    if (items.isEmpty()) {
+        then();
+        return;
+    }
+    QtConcurrent::run([items] {
+        try {
+            ImportUndoStore::save(items);
+        } catch (const quill::Error&) {
+        }
+    }).then(this, std::move(then));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ImportProposal.h"
+#include "import/ImportUndoStore.h"
 #include "import_review/ExtractionBackend.h"
 #include "import_review/ImportApplier.h"
 #include "import_review/ImportLog.h"
@@ -153,6 +154,7 @@ private:
     void afterDocxPass(Totals totals);
     void finish(Totals totals);
     void writeUndoRecord();
+    void writeWholeUndoRecord(const QList<ImportUndoItem>& items, std::function<void()> then);
     Extracted recordFor(const WorkItem& item) const;
 
     ManagedObjectContext& m_context;
@@ -178,6 +180,8 @@ private:
     QList<Extracted> m_results;
     std::function<void(QList<Extracted>)> m_chunkThen;
 
+    // The undo record, written batch by batch.
+    ImportUndoStore::Journal m_undoJournal;
     // The undo record as it was before this run first replaced it (nothing: no file).
     bool m_undoRecordReplaced = false;
     std::optional<QByteArray> m_previousUndoRecord;

@@ -7,6 +7,13 @@
 // Memory: the peak resident size of this process with the archive loaded, before and after
 // the runs, and the largest worker's peak. Medians of the runs (default 3).
 //   bench_import <folder with *.docx and *.pdf> [runs]
+// With a number of files, a long run instead: that many files (the folder's files over and
+// over, DOCX first) into an archive of 100 poems more with 4 KB texts each, "Nur wenn
+// Gedichttext leer" off, so that every file writes its poem and the undo record grows to the
+// size of all their texts. It shows the run, the longest time the window's thread was held
+// up during the passes (a timer that should tick every 10 ms) and the peak memory; extraction
+// alone is left out.
+//   bench_import <folder> <runs> <files>
 #include "app/ManagedObjectContext.h"
 #include "app/PoemRichText.h"
 #include "app/SortDescriptor.h"
@@ -28,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -37,7 +45,8 @@
 
 namespace {
 
-constexpr int archiveSize = 20000;
+int archiveSize = 20000;
+int textBytes = 0; // 0: the short texts of poemText()
 
 double median(std::vector<double> values)
 {
@@ -61,9 +70,9 @@ double peakMiB()
 QString poemText(int i)
 {
     QString text;
-    for (int line = 0; line < 12; ++line)
+    for (int line = 0; line < 12 || text.size() < textBytes; ++line)
         text += QStringLiteral("Zeile %1 des Gedichts %2 über Abend, Wind und Licht\n").arg(line).arg(i);
-    return text;
+    return textBytes > 0 ? text.left(textBytes) : text;
 }
 
 // Child mode: writes the archive, so that its making leaves no trace in the measuring process.
@@ -121,8 +130,10 @@ double throughPool(const QStringList& files, int workers)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--make-archive") {
+    if (argc == 5 && QByteArray(argv[1]) == "--make-archive") {
         QCoreApplication app(argc, argv);
+        archiveSize = std::atoi(argv[3]);
+        textBytes = std::atoi(argv[4]);
         return makeArchive(QString::fromLocal8Bit(argv[2]));
     }
     if (argc < 2) {
@@ -147,10 +158,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no DOCX or PDF files in %s\n", argv[1]);
         return 2;
     }
-    const int fileCount = int(docxs.size() + pdfs.size());
+    const int filesInFolder = int(docxs.size() + pdfs.size());
+    const bool longRun = argc > 3;
+    const int fileCount = longRun ? std::max(1, std::atoi(argv[3])) : filesInFolder;
+    if (longRun) {
+        archiveSize = fileCount + 100;
+        textBytes = 4096;
+    }
 
     const QString storePath = home.filePath(QStringLiteral("quillStead.sqlite"));
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-archive"), storePath}) != 0) {
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--make-archive"), storePath, QString::number(archiveSize), QString::number(textBytes)})
+        != 0) {
         std::fprintf(stderr, "could not write the archive\n");
         return 1;
     }
@@ -175,7 +194,9 @@ int main(int argc, char** argv)
     // Every file assigned to a poem of its own.
     QList<ImportProposal> proposals;
     for (int i = 0; i < fileCount; ++i) {
-        const QString path = i < docxs.size() ? docxs[i] : pdfs[i - docxs.size()];
+        // Over and over in the long run, the DOCX files first as in a folder of both.
+        const int k = int(qint64(i) * filesInFolder / fileCount);
+        const QString path = k < docxs.size() ? docxs[k] : pdfs[k - docxs.size()];
         const QString id = JsonWriter::uuidString(*poems[i]->id());
         const QString title = poems[i]->title().value_or(QString());
         proposals << ImportProposal(QFileInfo(path).fileName(), QFileInfo(path).fileName(), {MatchCandidate(id, title, 0.95)}, id,
@@ -183,11 +204,15 @@ int main(int argc, char** argv)
     }
     const QByteArray bookmark = dir.canonicalPath().toUtf8();
 
-    std::vector<double> runSeconds, passSeconds;
+    std::vector<double> runSeconds, passSeconds, stallSeconds;
     QString status;
     for (int round = 0; round < runs; ++round) {
         ImportReviewView::Hooks hooks;
         static QElapsedTimer trace;
+        // The window's thread during the passes (the safety backup before them is written
+        // there on purpose): the longest gap between two ticks of a 10 ms timer.
+        static QElapsedTimer sinceTick;
+        static qint64 longestGap = 0;
         // The passes: from the moment the run is started (work lists and safety backup written)
         // to its end. QUILL_BENCH_TRACE=1 prints the moments of the run.
         static qint64 startedAt = 0;
@@ -196,6 +221,8 @@ int main(int argc, char** argv)
             trace.start();
             if (TextImportRun* run = TextImportRun::runImport(view, nullptr)) {
                 startedAt = trace.nsecsElapsed();
+                longestGap = 0;
+                sinceTick.start();
                 if (tracing)
                     std::fprintf(stderr, "  %6lld ms started (work lists, safety backup)\n", trace.elapsed());
                 QObject::connect(run, &TextImportRun::progressChanged, run, [tracing](const std::optional<QString>& text) {
@@ -211,12 +238,22 @@ int main(int argc, char** argv)
             else if (box->text().startsWith(QLatin1String("Nur wenn")))
                 box->setChecked(false);
         }
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [] {
+            longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+            sinceTick.start();
+        });
         QElapsedTimer timer;
         timer.start();
+        sinceTick.start();
+        ticker.start(10);
         view.startImport();
         while (view.isImporting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ticker.stop();
         runSeconds.push_back(timer.nsecsElapsed() / 1e9);
+        stallSeconds.push_back(longestGap / 1e9);
         passSeconds.push_back((trace.nsecsElapsed() - startedAt) / 1e9);
         status = view.statusText().value_or(QString());
     }
@@ -224,6 +261,27 @@ int main(int argc, char** argv)
     struct rusage children {};
     getrusage(RUSAGE_CHILDREN, &children);
     const double workerPeak = children.ru_maxrss / 1024.0;
+
+    if (longRun) {
+        QFile record(home.filePath(QStringLiteral("data/quillStead/last_text_import_undo.json")));
+        std::printf("%d files (%d DOCX and PDF files over and over) into %d poems with %d-byte texts, "
+                    "\"Nur wenn Gedichttext leer\" off, median of %d runs\n",
+                    fileCount, filesInFolder, archiveSize, textBytes, runs);
+        std::printf("  last status: %s\n", qPrintable(status));
+        std::printf("  text import run                    %8.3f s  %8.1f files/s  (runs:", median(runSeconds),
+                    fileCount / median(runSeconds));
+        for (const double seconds : runSeconds)
+            std::printf(" %.3f", seconds);
+        std::printf(")\n");
+        std::printf("  longest hold-up of the window's thread during the passes %.3f s (runs:", median(stallSeconds));
+        for (const double seconds : stallSeconds)
+            std::printf(" %.3f", seconds);
+        std::printf(")\n");
+        std::printf("  undo record %.1f MiB\n", record.size() / 1048576.0);
+        std::printf("  peak memory: archive alone %.1f MiB, after the runs %.1f MiB; largest worker %.1f MiB\n", archivePeak,
+                    runPeak, workerPeak);
+        return 0;
+    }
 
     std::vector<double> parallel, single, parallelDocx, parallelPdf, poolDocx, poolPdf;
     for (int round = 0; round < runs; ++round) {

@@ -33,6 +33,7 @@ class ManagedObjectContextTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void failedSaveTakesBackOnlyTheScopesChanges_data();
     void failedSaveTakesBackOnlyTheScopesChanges();
     void scopeEndings();
     void nestedScopes();
@@ -51,8 +52,20 @@ void ManagedObjectContextTest::init()
     m_path = m_dir->filePath(QStringLiteral("quillStead.sqlite"));
 }
 
+void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a trigger refuses") << false << QStringLiteral("Datenträger voll");
+    // Another program keeps the file locked: the save gives up after about a frame, rather
+    // than holding up the window for as long as the lock lasts.
+    QTest::newRow("another program holds the lock") << true << QStringLiteral("database is locked");
+}
+
 void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()
 {
+    QFETCH(bool, locked);
+    QFETCH(QString, message);
     PersistenceController controller(m_path);
     ManagedObjectContext& context = controller.container().viewContext();
     const auto add = [&](const QString& title) {
@@ -74,7 +87,10 @@ void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()
     Poem* fresh = add(QStringLiteral("Neu, noch nicht gesichert"));
 
     RawConnection raw(m_path);
-    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
+    if (locked)
+        raw.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    else
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
     {
         ManagedObjectContext::ChangeScope batch(context);
         for (int i = 0; i < 3; ++i)
@@ -87,12 +103,16 @@ void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()
         context.undoDeletion(trashed);
         fresh->setCategory(QStringLiteral("Stapel"));
         QVERIFY(batch.hasChanges());
+        QElapsedTimer waited;
+        waited.start();
         try {
             batch.save();
             QFAIL("the save should fail");
         } catch (const quill::Error& error) {
-            QVERIFY2(error.description().contains(QStringLiteral("Datenträger voll")), error.what());
+            QVERIFY2(error.description().contains(message), error.what());
         }
+        // Far below the five seconds SQLite's connections wait by default.
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
         QVERIFY(!batch.isOpen());
     }
 
@@ -113,7 +133,7 @@ void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()
     QCOMPARE(fresh->category(), QStringLiteral("Alt"));
 
     // The next, unrelated save writes those and nothing of the batch.
-    raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    raw.exec(locked ? QStringLiteral("COMMIT") : QStringLiteral("DROP TRIGGER refuse"));
     context.insertNewPoem()->setTitle(QStringLiteral("Neues Gedicht"));
     context.save();
     QCOMPARE(raw.rows(QStringLiteral("SELECT title, category, writerNotes, richTextData FROM Poem ORDER BY title")),

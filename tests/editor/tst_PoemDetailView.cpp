@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -118,6 +119,7 @@ private slots:
     void emptiedEditorTypesWithTheTypingDefaults_data();
     void emptiedEditorTypesWithTheTypingDefaults();
     void failedSaveIsShownAndRetried();
+    void typingWhileAnotherProgramHoldsTheLock();
     void editorWritesTextAndRichTextTogether();
     void listIsToldWhenTextTurnsBlank();
     void notesAreStoredAsText();
@@ -546,6 +548,41 @@ void tst_PoemDetailView::failedSaveIsShownAndRetried()
     typeText(pane.titleField(), QStringLiteral("!"));
     QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
     QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abends!")});
+}
+
+void tst_PoemDetailView::typingWhileAnotherProgramHoldsTheLock()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    pane.titleField()->setFocus();
+    pane.titleField()->end(false);
+    auto other = std::make_unique<RawConnection>(f.path);
+    other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+
+    // Every key is answered at once (no wait for the lock), and the pane says the save failed.
+    qint64 slowest = 0;
+    for (const QChar c : QStringLiteral("stern")) {
+        QElapsedTimer key;
+        key.start();
+        typeText(pane.titleField(), QString(c));
+        slowest = std::max(slowest, key.elapsed());
+        QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
+    }
+    QVERIFY2(slowest < 1000, qPrintable(QString::number(slowest)));
+    QCOMPARE(pane.titleField()->text(), QStringLiteral("Abendstern"));
+    QTest::qWait(700);
+    QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
+    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abend")});
+
+    // Once the other program lets go, what was typed is stored without another key.
+    other->exec(QStringLiteral("COMMIT"));
+    other.reset();
+    QTRY_COMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Gespeichert"));
+    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abendstern")});
+    QVERIFY(!f.context.hasChanges());
 }
 
 void tst_PoemDetailView::editorWritesTextAndRichTextTogether()

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QUuid poemA(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
@@ -21,6 +24,10 @@ private slots:
     void acceptedVariants();
     void badRecordsDoNotLoad_data();
     void badRecordsDoNotLoad();
+    void journalLines_data();
+    void journalLines();
+    void journalWritesWhatEachBatchAdds();
+    void journalThatCannotBeWrittenStartsAfresh();
 };
 
 void ImportUndoStoreTest::init()
@@ -128,6 +135,147 @@ void ImportUndoStoreTest::badRecordsDoNotLoad()
     } catch (const quill::Error& error) {
         QVERIFY2(error.description().contains(message), qPrintable(error.description()));
     }
+}
+
+void ImportUndoStoreTest::journalLines_data()
+{
+    const QByteArray header = "#quillStead import undo journal\n";
+    const QByteArray a = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"A","previousText":"a"}])";
+    const QByteArray bc = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"B"},)"
+                          R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"C","previousRichTextData":"YWJj"}])";
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no batch yet") << header << QStringList() << QString();
+    QTest::newRow("two batches") << QByteArray(header + a + '\n' + bc + '\n') << QStringList{"A", "B", "C"} << QString();
+    // The program ended while the last batch was written, before its save.
+    QTest::newRow("last batch cut off") << QByteArray(header + a + '\n' + bc.left(40)) << QStringList{"A"} << QString();
+    QTest::newRow("last batch without its line feed") << QByteArray(header + a + '\n' + bc) << QStringList{"A"} << QString();
+    QTest::newRow("damaged batch before the last")
+        << QByteArray(header + bc.left(40) + '\n' + a + '\n') << QStringList() << QStringLiteral("Kein gültiges JSON");
+    QTest::newRow("batch not a list") << QByteArray(header + R"({"id":"x"})" + '\n') << QStringList()
+                                      << QStringLiteral("keine JSON-Liste");
+}
+
+void ImportUndoStoreTest::journalLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, message);
+    QVERIFY(TestFiles::write(ImportUndoStore::fileURL(), content));
+    try {
+        QStringList loaded;
+        for (const ImportUndoItem& item : ImportUndoStore::load())
+            loaded << item.title;
+        QVERIFY2(message.isEmpty(), "loaded a damaged record");
+        QCOMPARE(loaded, titles);
+    } catch (const quill::Error& error) {
+        QVERIFY2(!message.isEmpty() && error.description().contains(message), qPrintable(error.description()));
+    }
+}
+
+void ImportUndoStoreTest::journalWritesWhatEachBatchAdds()
+{
+    ImportUndoStore::save({{QUuid::createUuid(), QStringLiteral("Frühere Einfuhr"), QStringLiteral("alt"), std::nullopt}});
+    QList<ImportUndoItem> items;
+    const auto batch = [&items](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int n = int(items.size());
+            items.append({QUuid::createUuid(), QStringLiteral("G%1").arg(n), QStringLiteral("Text %1\nmit Zeilen").arg(n),
+                          n % 3 ? std::nullopt : std::optional<QByteArray>(QByteArray(100, char(n)))});
+        }
+    };
+    const QString path = ImportUndoStore::fileURL();
+    ImportUndoStore::Journal journal;
+    QCOMPARE(ImportUndoStore::load().size(), 1); // nothing written before the first batch
+
+    batch(50);
+    journal.write(items);
+    QCOMPARE(ImportUndoStore::load(), items); // the earlier import's record is replaced
+    const QByteArray first = TestFiles::read(path);
+    QVERIFY(first.startsWith("#quillStead import undo journal\n"));
+
+    // Each batch adds one line with its own items; what is there stays byte for byte.
+    QList<qint64> added;
+    for (int round = 0; round < 3; ++round) {
+        const qint64 before = QFileInfo(path).size();
+        batch(50);
+        journal.write(items);
+        added << QFileInfo(path).size() - before;
+        QCOMPARE(ImportUndoStore::load(), items);
+    }
+    QVERIFY(TestFiles::read(path).startsWith(first));
+    QVERIFY2(added[2] < added[0] * 1.1, qPrintable(QStringLiteral("%1 %2").arg(added[0]).arg(added[2])));
+    QCOMPARE(TestFiles::read(path).count('\n'), 5);
+
+    // The same items again write nothing.
+    const QByteArray four = TestFiles::read(path);
+    journal.write(items);
+    QCOMPARE(TestFiles::read(path), four);
+
+    // A batch whose save failed is taken back: the journal goes back to the batches before.
+    const QList<ImportUndoItem> saved = items;
+    batch(30);
+    journal.write(items);
+    items = saved;
+    journal.write(items);
+    QCOMPARE(TestFiles::read(path), four);
+    batch(20);
+    journal.write(items);
+    QCOMPARE(ImportUndoStore::load(), items);
+
+    // Items taken back and as many others in their place: the journal finds the change.
+    items.resize(200);
+    batch(20);
+    journal.write(items);
+    QCOMPARE(ImportUndoStore::load(), items);
+    QVERIFY(TestFiles::read(path).startsWith(four));
+    // Back to a count that no write ended at.
+    items.resize(75);
+    journal.write(items);
+    QCOMPARE(ImportUndoStore::load(), items);
+    QVERIFY(TestFiles::read(path).startsWith(first));
+    batch(5);
+    journal.write(items);
+    QCOMPARE(ImportUndoStore::load(), items);
+
+    // The plain form replaces the journal with the same items.
+    journal.close();
+    ImportUndoStore::save(items);
+    QVERIFY(TestFiles::read(path).startsWith('['));
+    QCOMPARE(ImportUndoStore::load(), items);
+}
+
+void ImportUndoStoreTest::journalThatCannotBeWrittenStartsAfresh()
+{
+    QList<ImportUndoItem> items{{poemA, QStringLiteral("A"), QStringLiteral("a"), std::nullopt}};
+    ImportUndoStore::Journal journal;
+    journal.write(items);
+    for (int i = 0; i < 200; ++i)
+        items.append({QUuid::createUuid(), QStringLiteral("B%1").arg(i), QString(500, QLatin1Char('x')), std::nullopt});
+    {
+        // The disk is full in the middle of a batch: the write fails, and the record leads
+        // back over the batches written whole only.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = rlim_t(QFileInfo(ImportUndoStore::fileURL()).size() + 1000);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool failed = false;
+        try {
+            journal.write(items);
+        } catch (const quill::Error& error) {
+            failed = true;
+            QVERIFY2(error.description().contains(QStringLiteral("konnte nicht geschrieben werden")), error.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(failed);
+    }
+    QCOMPARE(ImportUndoStore::load(), items.mid(0, 1));
+    // The next write writes the whole record anew.
+    journal.write(items);
+    QCOMPARE(ImportUndoStore::load(), items);
 }
 
 QTEST_GUILESS_MAIN(ImportUndoStoreTest)

@@ -10,6 +10,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -39,10 +42,71 @@ bool processAlive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0;
 }
 
+// A PDF whose reading takes long, in a small file: many pages share one content stream of
+// text lines set below the page (read and measured, then dropped).
+void writeLongPdf(const QString& path, int pages)
+{
+    QByteArray content = "BT /F1 11 Tf 72 -2000 Td 14 TL";
+    for (int line = 0; line < 200; ++line)
+        content += " (Zeile " + QByteArray::number(line) + " eines sehr langen Dokuments) '";
+    content += " ET";
+    QByteArrayList objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "", // the page tree, below
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page) {
+        kids += QByteArray::number(5 + page) + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                   "/Resources << /Font << /F1 3 0 R >> >> >>";
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : std::as_const(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(table) + "\n%%EOF\n";
+    TestFiles::write(path, pdf);
+}
+
+// Set in the environment of this test program started again as a stand-in for the program: it
+// hands the file (second line) to one worker (the program on the first line), then waits.
+const char programVariable[] = "QUILL_TEST_WORKER_PROGRAM_STAND_IN";
+
+[[noreturn]] void actAsProgram()
+{
+    static int argc = 1;
+    static char name[] = "tst_ExtractionWorkerPool";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QStringList setting = qEnvironmentVariable(programVariable).split(QLatin1Char('\n'));
+    ExtractionWorkerPool::setWorkerProgram(setting.value(0));
+    ExtractionWorkerPool pool(1);
+    // An answer would mean the file was read before the program could be killed.
+    pool.start(setting.value(1), [](ExtractionBackend::Result) { QCoreApplication::exit(3); });
+    std::_Exit(app.exec());
+}
+
 } // namespace
 
 class ExtractionWorkerPoolTest : public QObject {
     Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        if (qEnvironmentVariableIsSet(programVariable))
+            actAsProgram();
+    }
 
 private slots:
     void init() { ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract")); }
@@ -54,6 +118,7 @@ private slots:
     void brokenWorkersFailTheirFileOnly();
     void workersKilledWhileWaitingCostNoFile();
     void workerMemoryIsBounded();
+    void workersEndWithTheProgram();
 };
 
 void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
@@ -220,6 +285,46 @@ void ExtractionWorkerPoolTest::workerMemoryIsBounded()
     worker.closeWriteChannel();
     QVERIFY(worker.waitForFinished(10000));
     QCOMPARE(worker.exitCode(), 0);
+}
+
+void ExtractionWorkerPoolTest::workersEndWithTheProgram()
+{
+    // Processes left without their parent come to this test program, which can then see how
+    // they ended.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString worker = script(dir, QStringLiteral("leser"),
+                                  "echo $$ > '" + pidFile.toUtf8() + "'\nexec '" QUILL_BUILD_DIR "/quillStead-extract'");
+    const QString pdf = dir.filePath(QStringLiteral("lang.pdf"));
+    writeLongPdf(pdf, 40000);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(programVariable), worker + QLatin1Char('\n') + pdf);
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return !TestFiles::read(pidFile).trimmed().isEmpty(); }, 20000));
+    const pid_t pid = pid_t(TestFiles::read(pidFile).trimmed().toLongLong());
+    QTest::qWait(1000); // the worker is reading the file
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(processAlive(pid));
+
+    // The program is killed in the middle of the file: the worker ends with it, long before
+    // the file would be done.
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished(10000));
+    int status = 0;
+    const bool ended = QTest::qWaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5000);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    QVERIFY2(ended, "the worker outlived its program");
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
 }
 
 QTEST_MAIN(ExtractionWorkerPoolTest)

@@ -286,16 +286,34 @@ void ImportReviewActionsTest::undoRestoresTrashedPoemsAndEarliestTexts()
     Poem* trashed = window.archive.add(QStringLiteral("Papierkorb"), QStringLiteral("neu"), true);
     Poem* twice = window.archive.add(QStringLiteral("Zweimal"), QStringLiteral("nach beiden Importen"));
     twice->setRichTextData(QByteArray("{\\rtf1 neu}"));
+    // Their batch was never saved: the program ended after the record was written.
+    Poem* unchanged = window.archive.add(QStringLiteral("Unverändert"), QStringLiteral("wie vorher"));
+    unchanged->setRichTextData(QByteArray("{\\rtf1 wie vorher}"));
+    Poem* unchangedEmpty = window.archive.add(QStringLiteral("Leer"));
+    // Equal text, other rich text: restored.
+    Poem* richOnly = window.archive.add(QStringLiteral("Nur Format"), QStringLiteral("gleich"));
+    richOnly->setRichTextData(QByteArray("{\\rtf1 importiert}"));
     window.archive.context.save();
+    const std::optional<QDateTime> unchangedStamp = unchanged->updatedAt();
     ImportUndoStore::save({
         ImportUndoItem{*twice->id(), QStringLiteral("Zweimal"), QStringLiteral("vor allem"), std::nullopt},
         ImportUndoItem{*trashed->id(), QStringLiteral("Papierkorb"), QStringLiteral("alt"), QByteArray("{\\rtf1 alt}")},
         ImportUndoItem{*twice->id(), QStringLiteral("Zweimal"), QStringLiteral("dazwischen"), QByteArray("{\\rtf1 x}")},
         ImportUndoItem{QUuid::createUuid(), QStringLiteral("Gelöscht"), QStringLiteral("weg"), std::nullopt},
+        ImportUndoItem{*unchanged->id(), QStringLiteral("Unverändert"), QStringLiteral("wie vorher"), QByteArray("{\\rtf1 wie vorher}")},
+        ImportUndoItem{*unchangedEmpty->id(), QStringLiteral("Leer"), std::nullopt, std::nullopt},
+        ImportUndoItem{*richOnly->id(), QStringLiteral("Nur Format"), QStringLiteral("gleich"), std::nullopt},
+        // A later item of a poem left as it is changes nothing either.
+        ImportUndoItem{*unchanged->id(), QStringLiteral("Unverändert"), QStringLiteral("später"), std::nullopt},
     });
 
     window.actions.undoLastTextImport();
-    QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 2 Gedichte wiederhergestellt."));
+    QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 3 Gedichte wiederhergestellt."));
+    QCOMPARE(unchanged->text(), std::optional<QString>(QStringLiteral("wie vorher")));
+    QCOMPARE(unchanged->richTextData(), std::optional<QByteArray>("{\\rtf1 wie vorher}"));
+    QCOMPARE(unchanged->updatedAt(), unchangedStamp);
+    QCOMPARE(unchangedEmpty->text(), std::nullopt);
+    QCOMPARE(richOnly->richTextData(), std::nullopt);
     QCOMPARE(twice->text(), std::optional<QString>(QStringLiteral("vor allem")));
     QCOMPARE(twice->richTextData(), std::nullopt);
     QCOMPARE(trashed->text(), std::optional<QString>(QStringLiteral("alt")));
