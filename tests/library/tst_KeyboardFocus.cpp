@@ -13,6 +13,7 @@
 #include "library/LibraryTestArchive.h"
 #include "library/PoemListModel.h"
 #include "library/SearchField.h"
+#include "library/TrashView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -171,6 +172,7 @@ private slots:
     void formattingKeys();
     void newPoemByKeys();
     void accessibleNames();
+    void toolTileAndSecondaryWindowByKeys();
 
 private:
     struct Window {
@@ -399,6 +401,23 @@ void KeyboardFocusTest::accessibleNames()
     QCOMPARE(pane->dateEdit()->accessibleName(), QStringLiteral("Datum"));
     QCOMPARE(pane->findReplaceBar()->findField()->accessibleName(), QStringLiteral("Suchen"));
     QCOMPARE(pane->findReplaceBar()->replaceField()->accessibleName(), QStringLiteral("Ersetzen durch"));
+}
+
+// Tab to the "Papierkorb" tile, Space opens the trash window, Ctrl+W closes it again.
+void KeyboardFocusTest::toolTileAndSecondaryWindowByKeys()
+{
+    auto w = shownWindow();
+    w->window->findChild<QWidget*>(QStringLiteral("newPoemButton"))->setFocus(Qt::TabFocusReason);
+    for (int tabs = 0; tabs < 40 && focused() && focused()->accessibleName() != QLatin1String("Papierkorb"); ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(focused()->accessibleName(), QStringLiteral("Papierkorb"));
+    press(Qt::Key_Space);
+    QPointer<TrashView> trash = w->window->trashView();
+    QVERIFY(trash && w->window->showTrash());
+    QVERIFY(QTest::qWaitForWindowActive(trash));
+    press(Qt::Key_W, Qt::ControlModifier);
+    QTRY_VERIFY(!w->window->showTrash());
+    QTRY_VERIFY(!trash || !trash->isVisible());
 }
 
 QTEST_MAIN(KeyboardFocusTest)
