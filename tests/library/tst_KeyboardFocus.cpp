@@ -414,7 +414,8 @@ void KeyboardFocusTest::toolTileAndSecondaryWindowByKeys()
     press(Qt::Key_Space);
     QPointer<TrashView> trash = w->window->trashView();
     QVERIFY(trash && w->window->showTrash());
-    QVERIFY(QTest::qWaitForWindowActive(trash));
+    trash->activateWindow(); // the offscreen platform leaves a sheet inactive
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(trash.data()));
     press(Qt::Key_W, Qt::ControlModifier);
     QTRY_VERIFY(!w->window->showTrash());
     QTRY_VERIFY(!trash || !trash->isVisible());
