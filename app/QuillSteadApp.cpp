@@ -1,6 +1,7 @@
 #include "app/QuillSteadApp.h"
 
 #include "app/AppPreferences.h"
+#include "app/FocusRing.h"
 #include "app/L10n.h"
 #include "app/PersistenceController.h"
 #include "app/QuillSteadApplicationDelegate.h"
@@ -73,6 +74,7 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
 
     L10n::chooseStartupLanguage();
     installQtTranslations();
+    FocusRing::install();
 
     // The store opens before any window exists.
     std::unique_ptr<PersistenceController> persistence;

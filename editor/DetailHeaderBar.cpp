@@ -57,6 +57,7 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
     m_title->setObjectName(QStringLiteral("writerTitleField"));
     m_title->setMaxLength(std::numeric_limits<int>::max());
     m_title->setPlaceholderText(text("Titel"));
+    m_title->setAccessibleName(m_title->placeholderText());
     m_title->setFont(EditorFonts::roboto(14, QFont::Medium));
     m_title->setFixedWidth(220);
     m_title->setFrame(false);
@@ -97,7 +98,7 @@ QToolButton* DetailHeaderBar::button(QWidget* row, const QString& label, const Q
                                      bool titled, std::function<void()> action)
 {
     auto* b = new QToolButton(row);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setText(label);
     b->setAccessibleName(label);
     if (!help.isEmpty())

@@ -24,6 +24,7 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("findField"));
     m_find->setPlaceholderText(L10n::localized(QStringLiteral("Suchen")));
+    m_find->setAccessibleName(m_find->placeholderText());
     connect(m_find, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_actions.findTextEdited)
             m_actions.findTextEdited(text);
@@ -35,6 +36,7 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     m_replace = new QLineEdit(this);
     m_replace->setObjectName(QStringLiteral("replaceField"));
     m_replace->setPlaceholderText(L10n::localized(QStringLiteral("Ersetzen durch")));
+    m_replace->setAccessibleName(m_replace->placeholderText());
     connect(m_replace, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_actions.replaceTextEdited)
             m_actions.replaceTextEdited(text);
@@ -93,8 +95,8 @@ QToolButton* FindReplaceBar::makeButton(const QString& symbol, const QString& te
                                         const std::function<void()>& action)
 {
     auto* button = new QToolButton(this);
-    // The caret stays in the field or the editor.
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the caret in the field or the editor.
+    button->setFocusPolicy(Qt::TabFocus);
     if (!symbol.isEmpty()) {
         button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);

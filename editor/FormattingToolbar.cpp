@@ -30,7 +30,7 @@ public:
         , m_option(option)
     {
         setFixedSize(14, 14);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -198,7 +198,7 @@ QToolButton* FormattingToolbar::iconButton(const QString& label, const QString& 
                                            std::function<void()> action)
 {
     auto* button = new QToolButton(this);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAccessibleName(label);
@@ -211,7 +211,7 @@ QToolButton* FormattingToolbar::iconButton(const QString& label, const QString& 
 QToolButton* FormattingToolbar::menuButton(const QString& label, const QString& symbol, QMenu* menu)
 {
     auto* button = new QToolButton(this);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
     button->setAccessibleName(label);
     button->setToolTip(label);
@@ -326,7 +326,7 @@ QToolButton* FormattingToolbar::makeRhymeMenuButton(bool withTitle, std::functio
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("rhymeSearchMenu"));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("quote.bubble"), AppTheme::accent()));
     const QString title = L10n::localized(QStringLiteral("Reime…"));
     button->setText(title);

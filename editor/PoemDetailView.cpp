@@ -8,6 +8,7 @@
 #include "app/ShownText.h"
 #include "app/TitleKey.h"
 #include "editor/EditorFonts.h"
+#include "editor/EditorKeys.h"
 #include "editor/RichTextCommands.h"
 #include "editor/RoundedPanel.h"
 #include "editor/WritingStats.h"
@@ -36,6 +37,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,15 +137,32 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
 
     buildHeader();
-    // Escape ends writing ("Fertig") while writer mode is on.
+    // Escape closes the find bar, or else ends writing ("Fertig") while writer mode is on.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_isFocusMode)
+        if (findReplaceBar()) {
+            findReplaceBar()->closeButton()->click();
+            m_editor->setFocus(Qt::ShortcutFocusReason);
+        } else if (m_isFocusMode) {
             finishWriting();
+        }
+    });
+    // Ctrl+F opens the find bar while editing, or takes the focus back to its field.
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!m_isEditing)
+            return;
+        if (findReplaceBar())
+            findReplaceBar()->findField()->setFocus(Qt::ShortcutFocusReason);
+        else
+            toggleFindReplace();
     });
     buildMetaPanel();
     buildTextPanel();
+    EditorKeys::install(m_editor, [](RichTextCommand::Kind kind) { RichPoemTextView::send(RichTextCommand::simple(kind)); });
+    EditorKeys::install(m_notes);
     m_columnLayout->addWidget(m_header);
     m_columnLayout->addWidget(m_meta);
     m_columnLayout->addWidget(m_textPanel, 1);
@@ -233,6 +252,7 @@ void PoemDetailView::buildMetaPanel()
     m_titleField = new QLineEdit(m_meta);
     m_titleField->setObjectName(QStringLiteral("titleField"));
     m_titleField->setPlaceholderText(L10n::localized(QStringLiteral("Titel")));
+    m_titleField->setAccessibleName(m_titleField->placeholderText());
     // A poem's title may be longer than a line edit keeps by default: never cut it.
     m_titleField->setMaxLength(std::numeric_limits<int>::max());
     connect(m_titleField, &QLineEdit::textEdited, this, &PoemDetailView::setTitle);
@@ -253,6 +273,8 @@ void PoemDetailView::buildMetaPanel()
     dateRow->addWidget(calendar);
     m_dateEdit = new QDateEdit(dateControl);
     m_dateEdit->setObjectName(QStringLiteral("dateEdit"));
+    m_dateEdit->setAccessibleName(L10n::localized(QStringLiteral("Datum")));
+    calendar->setBuddy(m_dateEdit);
     m_dateEdit->setCalendarPopup(true);
     m_dateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_dateEdit->setLocale(QLocale(QLocale::German, QLocale::Germany));
@@ -277,6 +299,7 @@ void PoemDetailView::buildMetaPanel()
     m_categoryMenu = new QComboBox(categoryControl);
     m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
     m_categoryMenu->setAccessibleName(L10n::localized(QStringLiteral("Kategorie")));
+    tag->setBuddy(m_categoryMenu);
     m_categoryMenu->setMinimumWidth(120);
     m_categoryMenu->setMaximumWidth(360);
     m_categoryMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -401,6 +424,7 @@ void PoemDetailView::buildTextPanel()
     m_editor = new RichPoemTextView(editorBindings(true), true, QString(), RichPoemTextView::EditorAppearance::standard,
                                     m_editorFrame);
     m_editor->setObjectName(QStringLiteral("poemEditor"));
+    m_editor->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext")));
     frameLayout->addWidget(m_editor);
     editorRow->addWidget(m_editorFrame, 1);
 
@@ -429,6 +453,7 @@ void PoemDetailView::buildTextPanel()
     notesFrameLayout->setContentsMargins(2, 2, 2, 2);
     m_notes = new QPlainTextEdit(notesFrame);
     m_notes->setObjectName(QStringLiteral("notesEditor"));
+    m_notes->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
     m_notes->setFont(EditorFonts::roboto(13));
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->viewport()->setAutoFillBackground(false);
@@ -468,6 +493,7 @@ void PoemDetailView::buildTextPanel()
     m_reader = new RichPoemTextView(editorBindings(false), false, m_textHighlight,
                                     RichPoemTextView::EditorAppearance::standard, m_readerFrame);
     m_reader->setObjectName(QStringLiteral("poemReader"));
+    m_reader->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext (nur lesen)")));
     m_reader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     readerLayout->addWidget(m_reader);
     rows->addWidget(m_readerFrame);
@@ -1236,6 +1262,10 @@ void PoemDetailView::toggleFindReplace()
     if (show)
         m_findReplaceStatus.reset();
     setShowFindReplace(show);
+    if (FindReplaceBar* bar = show ? findReplaceBar() : nullptr) {
+        bar->findField()->selectAll();
+        bar->findField()->setFocus(Qt::ShortcutFocusReason);
+    }
 }
 
 void PoemDetailView::find(bool backwards)

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/WindowShortcuts.h"
 #include "editor/EditorFonts.h"
 #include "editor/PrintHelper.h"
 #include "platform/SymbolIcons.h"
@@ -234,6 +235,7 @@ PrintPreviewView::PrintPreviewView(const PrintPreview& preview, QWidget* parent)
     setObjectName(QStringLiteral("printPreviewSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Druckvorschau")));
+    WindowShortcuts::closeOnKeys(this);
     setFixedSize(760, 820);
 
     auto* column = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
+#include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFrame>
@@ -139,6 +140,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_report.title);
+    WindowShortcuts::closeOnKeys(this);
     setMinimumSize(760, 600);
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, AppTheme::paper());
@@ -242,6 +244,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     m_list = new QListView;
     m_list->setModel(new ImportReportItemModel(m_report.items, this));
     m_list->setItemDelegate(new ReportItemDelegate(m_list));
+    m_list->setAccessibleName(L10n::localized(QStringLiteral("Importbericht")));
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include "app/L10n.h"
 #include "app/Poem.h"
+#include "app/WindowShortcuts.h"
 #include "import_review/PoemChooserSheet.h"
 #include "import_review/ProposalListModel.h"
 #include "import_review/ProposalRowDelegate.h"
@@ -209,6 +210,7 @@ ImportReviewView::ImportReviewView(QList<Poem*> poems, QList<ImportProposal> pro
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(localized("Import prüfen"));
+    WindowShortcuts::closeOnKeys(this);
     // The title the first sorted choice of each id would show, without sorting them all.
     m_titleById.reserve(m_poems.size());
     for (const Poem* poem : std::as_const(m_poems)) {
@@ -296,6 +298,8 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
+    m_list->setAccessibleName(localized("Importvorschläge"));
+    m_list->installEventFilter(this);
     auto* delegate = new ProposalRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &ProposalRowDelegate::assignmentMenuRequested, this, &ImportReviewView::showAssignmentMenu);
@@ -362,8 +366,10 @@ QWidget* ImportReviewView::buildOptions()
     auto* third = new QHBoxLayout;
     third->setSpacing(14);
     auto addSlider = [third](const QString& title, int minimum, int maximum, int value, int width) {
-        third->addWidget(footnote(title));
+        QLabel* label = footnote(title);
+        third->addWidget(label);
         auto* slider = new QSlider(Qt::Horizontal);
+        label->setBuddy(slider);
         slider->setRange(minimum, maximum);
         slider->setSingleStep(1);
         slider->setValue(value);
@@ -387,6 +393,7 @@ QWidget* ImportReviewView::buildOptions()
     auto addStepper = [fourth](const char* key, int minimum, int maximum, int value) {
         auto* label = new QLabel(L10n::localizedFormat(QString::fromUtf8(key), value));
         auto* stepper = new QSpinBox;
+        label->setBuddy(stepper);
         stepper->setRange(minimum, maximum);
         stepper->setValue(value);
         QObject::connect(stepper, &QSpinBox::valueChanged, label,
@@ -535,6 +542,22 @@ QMenu* ImportReviewView::makeAssignmentMenu(int proposalIndex, QWidget* parent)
     menu->addSeparator();
     menu->addAction(localized("Aus allen Gedichten wählen…"), this, [this, proposalIndex] { openAllPoemsPicker(proposalIndex); });
     return menu;
+}
+
+bool ImportReviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress && m_list->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            m_list->scrollTo(current);
+            const QRect button = ProposalRowDelegate::menuButtonRect(m_list->visualRect(current));
+            showAssignmentMenu(current.data(ProposalListModel::ProposalIndexRole).toInt(),
+                               m_list->viewport()->mapToGlobal(button.bottomLeft()));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ImportReviewView::showAssignmentMenu(int proposalIndex, const QPoint& globalPosition)

@@ -144,6 +144,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Space or Return on a row of the list opens its "Ändern" menu, as a click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout(int scannedFilesCount, int proposalsCount);

@@ -1,6 +1,7 @@
 #include "import_review/PoemChooserSheet.h"
 
 #include "app/L10n.h"
+#include "app/WindowShortcuts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@ PoemChooserSheet::PoemChooserSheet(std::function<QList<Choice>(const QString&)> 
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Gedicht auswählen")));
+    WindowShortcuts::closeOnKeys(this);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
@@ -37,11 +39,13 @@ PoemChooserSheet::PoemChooserSheet(std::function<QList<Choice>(const QString&)> 
     m_search = new QLineEdit;
     m_search->setPlaceholderText(L10n::localized(QStringLiteral("Suchen…")));
     m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(m_search->placeholderText());
     layout->addWidget(m_search);
 
     m_model = new QStringListModel(this);
     m_list = new QListView;
     m_list->setModel(m_model);
+    m_list->setAccessibleName(L10n::localized(QStringLiteral("Gedichte")));
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setMinimumSize(700, 600);

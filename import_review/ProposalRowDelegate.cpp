@@ -1,5 +1,6 @@
 #include "import_review/ProposalRowDelegate.h"
 
+#include "app/FocusRing.h"
 #include "app/L10n.h"
 #include "import_review/ProposalListModel.h"
 #include "platform/SymbolIcons.h"
@@ -116,6 +117,8 @@ void ProposalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     buttonOption.fontMetrics = captionMetrics;
     painter->setFont(caption);
     style->drawControl(QStyle::CE_PushButton, &buttonOption, painter, widget);
+    if (option.state & QStyle::State_HasFocus) // the keyboard's row: Space or Return opens this menu
+        FocusRing::paint(*painter, QRectF(button).adjusted(-1.5, -1.5, 1.5, 1.5), 6);
 
     // A hairline between rows.
     QColor line = secondary;

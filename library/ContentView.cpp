@@ -148,8 +148,10 @@ void ContentView::buildToolBar()
                                            newPoem, this, [this] { m_controller->addPoem(); });
     m_newPoemAction->setObjectName(QStringLiteral("newPoemAction"));
     m_newPoemAction->setToolTip(newPoem);
+    m_newPoemAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_newPoemAction))) {
         button->setObjectName(QStringLiteral("newPoemButton"));
+        button->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it is
         button->setFont(RobotoFont::font(13, QFont::Medium));
     }
 }
@@ -177,6 +179,17 @@ void ContentView::buildShell()
     layout->addWidget(m_listColumn);
 
     m_detailColumn = new DetailColumn(*m_controller, shell);
+    connect(m_listColumn, &LibraryListColumn::editSelectedPoemRequested, this, [this] {
+        PoemDetailPane* pane = m_detailColumn->pane();
+        if (!pane)
+            return;
+        if (auto* editorPane = qobject_cast<PoemDetailView*>(pane)) {
+            editorPane->setEditing(true);
+            editorPane->editor()->setFocus(Qt::OtherFocusReason);
+        } else {
+            pane->setFocus(Qt::OtherFocusReason);
+        }
+    });
     m_detailColumn->setPaneFactory(PoemDetailView::factory());
     m_controller->setOpensNewPoemsInWriterMode(true); // the editor's pane has the writer mode
     m_detailColumn->setMinimumWidth(detailColumnMinimumWidth);

@@ -12,7 +12,9 @@
 #include "library/SearchField.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -56,18 +58,24 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(6);
-    pickers->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
-                                 AppTheme::libraryMutedText(), this));
+    QLabel* searchModeLabel = LibraryStyle::label(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
+                                                  AppTheme::libraryMutedText(), this);
+    pickers->addWidget(searchModeLabel);
     m_searchModePicker = new MenuPicker(this);
     m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
+    m_searchModePicker->setAccessibleName(searchModeLabel->text());
+    searchModeLabel->setBuddy(m_searchModePicker);
     for (const SearchMode mode : LibraryChoice::allCases<SearchMode>())
         m_searchModePicker->addItem(LibraryChoice::title(mode));
     pickers->addWidget(m_searchModePicker);
     pickers->addSpacing(6);
-    pickers->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
-                                 AppTheme::libraryMutedText(), this));
+    QLabel* sortModeLabel = LibraryStyle::label(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
+                                                AppTheme::libraryMutedText(), this);
+    pickers->addWidget(sortModeLabel);
     m_sortModePicker = new MenuPicker(this);
     m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));
+    m_sortModePicker->setAccessibleName(sortModeLabel->text());
+    sortModeLabel->setBuddy(m_sortModePicker);
     for (const PoemSortMode mode : LibraryChoice::allCases<PoemSortMode>())
         m_sortModePicker->addItem(LibraryChoice::title(mode));
     pickers->addWidget(m_sortModePicker);
@@ -87,6 +95,7 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     // The list of cards.
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("poemList"));
+    m_list->setAccessibleName(heading->text());
     m_model = new PoemListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new PoemCardDelegate(m_list));
@@ -101,7 +110,8 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     m_list->setBatchSize(200);
     m_list->setSpacing(5); // 10 points between cards
     m_list->setMouseTracking(false);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->installEventFilter(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"
@@ -113,6 +123,11 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     layout->addWidget(m_list, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         m_controller.selectPoem(index.data(PoemListModel::ObjectIDRole).value<ObjectID>());
+    });
+    // The keyboard's current row is the selection: the arrows select the poem they reach.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (!m_showingCurrent && index.isValid())
+            m_controller.selectPoem(index.data(PoemListModel::ObjectIDRole).value<ObjectID>());
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QModelIndex index = m_list->indexAt(position);
@@ -174,6 +189,15 @@ void LibraryListColumn::refresh()
         m_list->scrollToTop();
     }
     m_model->setSelectedObjectID(m_controller.selectedPoemObjectID());
+    {
+        const int row = m_controller.selectedPoemObjectID() ? m_model->rowOf(*m_controller.selectedPoemObjectID()) : -1;
+        const QModelIndex current = row >= 0 ? m_model->index(row) : QModelIndex();
+        if (current != m_list->currentIndex()) {
+            m_showingCurrent = true;
+            m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+            m_showingCurrent = false;
+        }
+    }
     if (m_shownSelection != m_controller.selectedPoemObjectID()) {
         m_shownSelection = m_controller.selectedPoemObjectID();
         if (m_shownSelection)
@@ -208,6 +232,29 @@ QSize LibraryListColumn::sizeHint() const
 QSize LibraryListColumn::minimumSizeHint() const
 {
     return QSize(minimumColumnWidth, QWidget::minimumSizeHint().height());
+}
+
+bool LibraryListColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::FocusIn && !m_showingCurrent) {
+        // The view makes its first row the current one when the focus arrives; that selects
+        // nothing: the first arrow key selects the first poem.
+        m_showingCurrent = true;
+        QCoreApplication::sendEvent(m_list, event);
+        if (!m_controller.selectedPoemObjectID() && m_list->currentIndex().isValid())
+            m_list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        m_showingCurrent = false;
+        return true;
+    }
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+            m_controller.selectPoem(m_list->currentIndex().data(PoemListModel::ObjectIDRole).value<ObjectID>());
+            emit editSelectedPoemRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryListColumn::paintEvent(QPaintEvent*)

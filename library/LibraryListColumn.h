@@ -19,6 +19,8 @@ class SearchField;
 // The middle column of the library window: the header with the sort order and the count
 // line, the search field with the two pickers, the hint of the scope without text and the
 // list of poem cards. It keeps no state: it shows the controller's state whenever that changes.
+// The list is a focus stop: the arrow keys move the selection, Return asks for the selected
+// poem to be opened for editing.
 class LibraryListColumn : public QWidget {
     Q_OBJECT
 
@@ -46,8 +48,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // Return on the list: the selected poem is to be opened for editing.
+    void editSelectedPoemRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scrollToSelection();
@@ -65,4 +72,5 @@ private:
     quint64 m_shownRowsRevision = 0;
     QString m_shownListIdentity;
     std::optional<ObjectID> m_shownSelection;
+    bool m_showingCurrent = false;
 };

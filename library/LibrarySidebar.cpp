@@ -65,6 +65,7 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     outer->setContentsMargins(0, 0, 1, 0); // the border line along the trailing edge
     outer->setSpacing(0);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // a frame around the controls, no stop of its own
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -220,6 +221,8 @@ void LibrarySidebar::rebuildCategoryButtons()
         const QString name = filter.name;
         connect(button, &QAbstractButton::clicked, this, [this, name] { m_controller.selectCategory(name); });
         m_categoryLayout->addWidget(button);
+        // Tab reaches the new buttons where they stand, before the tools below them.
+        QWidget::setTabOrder(m_categoryButtons.isEmpty() ? m_allCategoriesButton : m_categoryButtons.last(), button);
         m_categoryButtons.append(button);
     }
 }

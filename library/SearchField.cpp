@@ -29,6 +29,8 @@ SearchField::SearchField(QWidget* parent)
     m_lineEdit->setFrame(false);
     m_lineEdit->setFont(RobotoFont::font(13));
     m_lineEdit->setPlaceholderText(L10n::localized(QStringLiteral("Titel oder Text suchen")));
+    m_lineEdit->setAccessibleName(m_lineEdit->placeholderText());
+    setFocusProxy(m_lineEdit); // the whole field shows the focus of its text
     QPalette p = m_lineEdit->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, AppTheme::libraryText());

@@ -9,6 +9,7 @@
 #include "library/LibraryStyle.h"
 #include "library/MediumDateFormatter.h"
 #include "app/RobotoFont.h"
+#include "app/WindowShortcuts.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
@@ -81,6 +82,7 @@ TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChan
 {
     setObjectName(QStringLiteral("trashView"));
     setWindowTitle(L10n::localized(QStringLiteral("Papierkorb")));
+    WindowShortcuts::closeOnKeys(this);
     setMinimumSize(760, 560);
     QPalette p = palette();
     p.setColor(QPalette::Window, kSheetBackground);

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/WindowShortcuts.h"
 #include "reports/ReportStyle.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ DuplicateCheckView::DuplicateCheckView(DuplicateCheckReport report, std::functio
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Duplikate prüfen")));
+    WindowShortcuts::closeOnKeys(this);
     setMinimumSize(760, 560);
     usePaperBackground(this);
 

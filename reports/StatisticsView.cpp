@@ -3,6 +3,7 @@
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
@@ -145,6 +146,7 @@ StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus,
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Statistik")));
+    WindowShortcuts::closeOnKeys(this);
     setMinimumSize(760, 560);
     usePaperBackground(this);
 

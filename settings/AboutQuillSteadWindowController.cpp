@@ -2,6 +2,8 @@
 
 #include "settings/AboutQuillSteadView.h"
 
+#include "app/WindowShortcuts.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,6 +37,7 @@ void AboutQuillSteadWindowController::show()
                                | Qt::WindowCloseButtonHint);
         window->setWindowTitle(QStringLiteral("Über quillStead"));
         window->setAttribute(Qt::WA_DeleteOnClose);
+        WindowShortcuts::closeOnKeys(window, true);
         // 460 wide, as high as the content needs at that width.
         window->setFixedSize(460, window->sizeHint().height());
         window->installEventFilter(this);

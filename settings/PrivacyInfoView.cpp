@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
 #include "settings/SettingsStyle.h"
 
@@ -34,6 +35,7 @@ PrivacyInfoView::PrivacyInfoView(QWidget* parent)
 {
     setObjectName(QStringLiteral("PrivacyInfoView"));
     setWindowTitle(L10n::localized(QStringLiteral("Datenschutzhinweise")));
+    WindowShortcuts::closeOnKeys(this);
     setWindowModality(Qt::WindowModal);
     setFixedSize(620, 560);
     SettingsStyle::fillBackground(this, SettingsStyle::windowBackground());

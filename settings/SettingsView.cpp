@@ -421,8 +421,10 @@ QWidget* SettingsView::writingSection()
     QVBoxLayout* layout = contentColumn(content);
     auto* fontRow = new QHBoxLayout;
     fontRow->setSpacing(10);
-    fontRow->addWidget(new QLabel(loc("Standardschrift")));
+    auto* fontLabel = new QLabel(loc("Standardschrift"));
+    fontRow->addWidget(fontLabel);
     auto* fonts = new QComboBox;
+    fontLabel->setBuddy(fonts);
     fonts->setObjectName(QStringLiteral("editorFontName"));
     fonts->setMaxVisibleItems(20);
     fonts->addItems(m_fontNames);
@@ -463,8 +465,10 @@ QWidget* SettingsView::rhymeSection()
     QVBoxLayout* layout = contentColumn(content);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new QLabel(loc("Standarddienst")));
+    auto* serviceLabel = new QLabel(loc("Standarddienst"));
+    row->addWidget(serviceLabel);
     auto* services = new QComboBox;
+    serviceLabel->setBuddy(services);
     services->setObjectName(QStringLiteral("defaultRhymeProvider"));
     const QList<RhymeProvider> providers = RhymeProviders::allCases();
     for (RhymeProvider provider : providers)
@@ -494,6 +498,7 @@ QWidget* SettingsView::categorySection()
     m_newCategoryField = new QLineEdit(m_newCategoryName);
     m_newCategoryField->setObjectName(QStringLiteral("newCategoryName"));
     m_newCategoryField->setPlaceholderText(loc("Neue Kategorie"));
+    m_newCategoryField->setAccessibleName(m_newCategoryField->placeholderText());
     addRow->addWidget(m_newCategoryField, 1);
     m_addCategoryButton = new QPushButton(loc("Hinzufügen"));
     m_addCategoryButton->setObjectName(QStringLiteral("addCategory"));
@@ -560,6 +565,7 @@ QWidget* SettingsView::categoryRow(const QString& name)
     auto* field = new QLineEdit(m_categoryEdits.value(name, name));
     field->setObjectName(QStringLiteral("categoryEdit"));
     field->setPlaceholderText(loc("Kategorie"));
+    field->setAccessibleName(loc("Kategorie"));
     layout->addWidget(field, 1);
     auto* rename = new QPushButton(loc("Umbenennen"));
     rename->setObjectName(QStringLiteral("renameCategory"));

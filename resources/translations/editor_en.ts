@@ -483,5 +483,13 @@
         <source>Werkzeuge anzeigen</source>
         <translation>Show Tools</translation>
     </message>
+    <message>
+        <source>Gedichttext</source>
+        <translation>Poem text</translation>
+    </message>
+    <message>
+        <source>Gedichttext (nur lesen)</source>
+        <translation>Poem text (read only)</translation>
+    </message>
 </context>
 </TS>

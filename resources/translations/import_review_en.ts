@@ -343,5 +343,9 @@
         <source>Rückgängig ist danach im Hauptfenster verfügbar.</source>
         <translation>Undo is then available in the main window.</translation>
     </message>
+    <message>
+        <source>Importvorschläge</source>
+        <translation>Import proposals</translation>
+    </message>
 </context>
 </TS>

@@ -259,5 +259,9 @@
         <source>quillStead ist auf dem neuesten Stand.</source>
         <translation>quillStead is up to date.</translation>
     </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
 </context>
 </TS>

@@ -85,7 +85,7 @@ private slots:
     void tools_data();
     void tools();
     void rhymeMenus();
-    void buttonsNeverTakeTheFocus();
+    void buttonsTakeTheFocusOnlyByTab();
     void swatchOutlines();
 };
 
@@ -223,7 +223,7 @@ void tst_FormattingToolbar::rhymeMenus()
     QCOMPARE(recorder.rhymes, (QList<std::optional<RhymeProvider>>{RhymeProvider::reimOMat}));
 }
 
-void tst_FormattingToolbar::buttonsNeverTakeTheFocus()
+void tst_FormattingToolbar::buttonsTakeTheFocusOnlyByTab()
 {
     Recorder recorder;
     for (auto variant : {FormattingToolbar::Variant::full, FormattingToolbar::Variant::compact, FormattingToolbar::Variant::minimal}) {
@@ -231,7 +231,7 @@ void tst_FormattingToolbar::buttonsNeverTakeTheFocus()
         const QList<QToolButton*> buttons = bar.findChildren<QToolButton*>();
         QVERIFY(!buttons.isEmpty());
         for (QToolButton* button : buttons)
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(button->focusPolicy(), Qt::TabFocus);
     }
 }
 

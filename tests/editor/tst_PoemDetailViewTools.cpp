@@ -668,7 +668,7 @@ void tst_PoemDetailViewTools::headerAtEachWidth()
     for (QToolButton* button : header->currentRow()->findChildren<QToolButton*>()) {
         if (button->isVisible()) {
             shown << button->accessibleName();
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(button->focusPolicy(), Qt::TabFocus); // by Tab, never by a click
         }
     }
     QCOMPARE(shown, controls);

@@ -63,6 +63,8 @@ private slots:
     void opensPerScanKind();
     void clickingFiltersAndAssigningUpdatesTheList();
     void assignmentMenuAndChooser();
+    void changeButtonAnswersTheKeyboard_data();
+    void changeButtonAnswersTheKeyboard();
     void runningSheetCannotBeClosedOrRestarted();
     void screenshot();
 };
@@ -342,6 +344,49 @@ void ImportReviewViewTest::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QDir().mkpath(QStringLiteral(QUILL_BUILD_DIR "/screenshots"));
     QVERIFY(view.grab().save(QStringLiteral(QUILL_BUILD_DIR "/screenshots/import_review.png")));
+}
+
+void ImportReviewViewTest::changeButtonAnswersTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// Tab into the list, Down to the second row, and the key opens that row's "Ändern" menu, as a
+// click on the button does; the row shows the focus on its button.
+void ImportReviewViewTest::changeButtonAnswersTheKeyboard()
+{
+    QFETCH(int, key);
+    ReviewTestArchive archive;
+    Poem* abend = archive.add(QStringLiteral("Abend"));
+    ImportReviewView view(archive.poems(false),
+                          {proposal(QStringLiteral("a.docx"), 0.3),
+                           proposal(QStringLiteral("b.docx"), 0.876, std::nullopt,
+                                    {candidate(idString(abend), "Abend", 0.876), candidate("X", "Anders", 0.5)})},
+                          {}, 2, 2, false, archive.context, {});
+    view.resize(1100, 760);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QListView* list = view.proposalList();
+    QCOMPARE(list->accessibleName(), QStringLiteral("Importvorschläge"));
+    for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != list; ++tabs)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    QCOMPARE(list->currentIndex().row(), 0);
+    const QRect secondRow = list->visualRect(view.proposalModel()->index(1));
+    const QImage unmarked = list->viewport()->grab(secondRow).toImage();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QVERIFY(list->viewport()->grab(secondRow).toImage() != unmarked);
+
+    QTest::keyClick(list, Qt::Key(key));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menuTexts(menu), (QStringList{"— keine Zuordnung —", "---", "Abend  (87%)", "Anders  (50%)", "---",
+                                           "Aus allen Gedichten wählen…"}));
+    menu->close();
 }
 
 QTEST_MAIN(ImportReviewViewTest)

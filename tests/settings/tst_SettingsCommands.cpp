@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QtTest>
 
 namespace {
 
@@ -58,6 +59,7 @@ private slots:
     void aboutItemTwiceIsOneWindow();
     void settingsItemOpensOneWindow();
     void feedbackItemOpensTheMail();
+    void keysOpenAndCloseTheWindows();
 };
 
 void SettingsCommandsTest::menusAndTheirTexts()
@@ -67,15 +69,15 @@ void SettingsCommandsTest::menusAndTheirTexts()
     SettingsCommands commands(fixture.context(), fixture.updates());
     commands.installMenus(window.menuBar());
     QCOMPARE(menuTexts(window.menuBar()),
-             (QStringList{"quillStead", "  Über quillStead", "  Nach Updates suchen…", "—", "  Einstellungen…", "Hilfe",
-                          "  Feedback senden…"}));
+             (QStringList{"quillStead", "  Über quillStead", "  Nach Updates suchen…", "—", "  Einstellungen…", "—",
+                          "  Beenden", "Hilfe", "  Feedback senden…"}));
 
     // A language change renames the items at once.
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
     L10n::announceLanguageChange();
     QCOMPARE(menuTexts(window.menuBar()),
-             (QStringList{"quillStead", "  About quillStead", "  Check for Updates…", "—", "  Settings…", "Help",
-                          "  Send Feedback…"}));
+             (QStringList{"quillStead", "  About quillStead", "  Check for Updates…", "—", "  Settings…", "—", "  Quit",
+                          "Help", "  Send Feedback…"}));
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::System);
 }
 
@@ -151,6 +153,44 @@ void SettingsCommandsTest::feedbackItemOpensTheMail()
     commands.feedbackAction()->trigger();
     QCOMPARE(recorded.opened.size(), 1);
     QCOMPARE(recorded.opened[0].scheme(), QStringLiteral("mailto"));
+}
+
+// What the desktop's keys do, sent to whichever window is active as a keyboard would:
+// Ctrl+, opens the settings, Ctrl+W closes them, Escape and Ctrl+W close the About window,
+// Ctrl+Q closes the window of the menus (the program's quit path).
+void SettingsCommandsTest::keysOpenAndCloseTheWindows()
+{
+    SettingsTestFixture fixture;
+    QMainWindow window;
+    SettingsCommands commands(fixture.context(), fixture.updates());
+    commands.installMenus(window.menuBar());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(commands.settingsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    QCOMPARE(commands.quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    QPointer<SettingsView> settings = commands.settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    settings->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings.data(), Qt::Key_W,
+                    Qt::ControlModifier);
+    QTRY_VERIFY(!settings);
+
+    for (const auto& key : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+        AboutQuillSteadWindowController::shared().show();
+        QPointer<QWidget> about = AboutQuillSteadWindowController::shared().window();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : about.data(), key.first,
+                        Qt::KeyboardModifiers(key.second));
+        QTRY_VERIFY(!about);
+    }
+
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(SettingsCommandsTest)
