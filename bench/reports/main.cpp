@@ -1,9 +1,10 @@
 // Opens the statistics window for 20,000 poems in 2,000 categories and the duplicate check
 // window with 3,000 groups of equal titles and 5,000 similar pairs, and scrolls each list from
-// top to bottom a page at a time. Prints the medians over the runs of: the time from creating
-// the window to its first full paint, of one page step (the step and a full paint of the list
-// after it), of the slowest page step, and of a jump to the end of the list.
-// Run by hand: bench_reports [runs] [poems] [categories] [groups] [pairs].
+// the top a page at a time (to the bottom, or for at most `steps` pages). Prints the medians
+// over the runs of: the time from creating the window to its first full paint, of one page
+// step (the step and a full paint of the list after it), of the slowest page step, and of a
+// jump to the end of the list.
+// Run by hand: bench_reports [runs] [steps, 0: all] [poems] [categories] [groups] [pairs].
 
 #include "reports/DuplicateCheckView.h"
 #include "reports/StatisticsView.h"
@@ -118,7 +119,7 @@ struct Timings {
 };
 
 // Creates the window, paints it, then pages through its list and jumps back and to the end.
-void measure(const std::function<QWidget*()>& make, const char* listName, Timings& timings)
+void measure(const std::function<QWidget*()>& make, const char* listName, int maximumSteps, Timings& timings)
 {
     QElapsedTimer timer;
     timer.start();
@@ -131,7 +132,7 @@ void measure(const std::function<QWidget*()>& make, const char* listName, Timing
     auto* list = window->findChild<QAbstractScrollArea*>(QString::fromLatin1(listName));
     QScrollBar* bar = list->verticalScrollBar();
     std::vector<double> steps;
-    while (bar->value() < bar->maximum()) {
+    while (bar->value() < bar->maximum() && (maximumSteps <= 0 || int(steps.size()) < maximumSteps)) {
         timer.restart();
         bar->setValue(bar->value() + bar->pageStep());
         list->viewport()->grab();
@@ -168,10 +169,11 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    const int poems = argc > 2 ? std::atoi(argv[2]) : 20000;
-    const int categories = argc > 3 ? std::atoi(argv[3]) : 2000;
-    const int groups = argc > 4 ? std::atoi(argv[4]) : 3000;
-    const int pairs = argc > 5 ? std::atoi(argv[5]) : 5000;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int poems = argc > 3 ? std::atoi(argv[3]) : 20000;
+    const int categories = argc > 4 ? std::atoi(argv[4]) : 2000;
+    const int groups = argc > 5 ? std::atoi(argv[5]) : 3000;
+    const int pairs = argc > 6 ? std::atoi(argv[6]) : 5000;
 
     QRandomGenerator random(7);
     const StatisticsReport statistics = statisticsReport(poems, categories, random);
@@ -182,9 +184,9 @@ int main(int argc, char* argv[])
     Timings statisticsTimings;
     Timings duplicateTimings;
     for (int run = 0; run < runs; ++run) {
-        measure([&] { return new StatisticsView(statistics, [](const QString&) {}, [] {}); }, "categoryList",
+        measure([&] { return new StatisticsView(statistics, [](const QString&) {}, [] {}); }, "categoryList", steps,
                 statisticsTimings);
-        measure([&] { return new DuplicateCheckView(duplicates, [] {}); }, "findings", duplicateTimings);
+        measure([&] { return new DuplicateCheckView(duplicates, [] {}); }, "findings", steps, duplicateTimings);
     }
     print("Statistics window", statisticsTimings);
     print("Duplicate check window", duplicateTimings);
