@@ -8,7 +8,8 @@
 
 // Where the batch text import has its files extracted: started one file at a time, answered
 // once on the main thread, and abandoned when the answer comes too late. After abandon() the
-// answer never arrives.
+// answer never arrives. A file may wait for a worker: `begun` tells when a worker starts on it
+// (again should it pass to another worker), so that its time-out runs from then.
 class ExtractionBackend {
 public:
     struct Result {
@@ -21,6 +22,7 @@ public:
     using Ticket = quint64;
 
     virtual ~ExtractionBackend() = default;
-    virtual Ticket start(const QString& filePath, std::function<void(Result)> done) = 0;
+    virtual Ticket start(const QString& filePath, std::function<void()> begun, std::function<void(Result)> done) = 0;
+    Ticket start(const QString& filePath, std::function<void(Result)> done) { return start(filePath, {}, std::move(done)); }
     virtual void abandon(Ticket ticket) = 0;
 };

@@ -64,10 +64,11 @@ void ExtractionWorkerPool::prestart()
     }
 }
 
-ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void(Result)> done)
+ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void()> begun,
+                                                     std::function<void(Result)> done)
 {
     const Ticket ticket = m_nextTicket++;
-    m_queue.enqueue(Job{ticket, filePath, std::move(done)});
+    m_queue.enqueue(Job{ticket, filePath, std::move(begun), std::move(done)});
     dispatch();
     return ticket;
 }
@@ -105,7 +106,17 @@ void ExtractionWorkerPool::dispatch()
             process->start(workerProgram(), QStringList());
         // Written once the worker runs; a worker that could not start reports it later.
         process->write(ExtractionFrame::frame(ExtractionFrame::encodeRequest(worker->job->filePath)));
+        // A fresh worker begins when its process has started.
+        if (!fresh && process->state() == QProcess::Running)
+            begin(*worker);
     }
+}
+
+// The worker's process runs and has its file: the file's time begins.
+void ExtractionWorkerPool::begin(Worker& worker)
+{
+    if (worker.job && worker.job->begun)
+        worker.job->begun();
 }
 
 ExtractionWorkerPool::Worker* ExtractionWorkerPool::idleWorker()
@@ -131,6 +142,10 @@ ExtractionWorkerPool::Worker* ExtractionWorkerPool::spawnWorker()
             ::_exit(127);
     });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
+    connect(process, &QProcess::started, this, [this, process] {
+        if (Worker* worker = workerOf(process))
+            begin(*worker);
+    });
     // Queued: an end reported from inside start() or write() never pulls the worker away
     // under the caller.
     connect(

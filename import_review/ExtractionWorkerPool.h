@@ -32,7 +32,8 @@ public:
     // overlaps other work.
     void prestart();
 
-    Ticket start(const QString& filePath, std::function<void(Result)> done) override;
+    using ExtractionBackend::start;
+    Ticket start(const QString& filePath, std::function<void()> begun, std::function<void(Result)> done) override;
     void abandon(Ticket ticket) override;
 
     // Worker processes alive now (busy or waiting for a file).
@@ -42,6 +43,7 @@ private:
     struct Job {
         Ticket ticket = 0;
         QString filePath;
+        std::function<void()> begun;
         std::function<void(Result)> done;
         bool retried = false;
     };
@@ -55,6 +57,7 @@ private:
     };
 
     void dispatch();
+    void begin(Worker& worker);
     Worker* idleWorker();
     Worker* spawnWorker();
     void onOutput(QProcess* process);

@@ -14,8 +14,10 @@
 #include "platform/CocoaError.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
+#include "platform/ResolvedPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QTextCursor>
@@ -131,9 +133,9 @@ void ImageImportRun::handleFile(const ImportProposal& proposal)
 
     try {
         // The file must lie inside the chosen folder once links are resolved, and be a picture.
+        // A file that has gone is still inside: reading it fails.
         const QString joined = QDir::cleanPath(m_folder + QLatin1Char('/') + proposal.relativePath());
-        const QString canonical = QFileInfo(joined).canonicalFilePath();
-        const QString resolved = canonical.isEmpty() ? joined : canonical;
+        const QString resolved = ResolvedPath::resolve(joined);
         if (!resolved.startsWith(m_canonicalBase))
             throw CocoaError(CocoaError::Code::fileReadNoPermission);
         const QString suffix = QFileInfo(resolved).suffix().toLower();
@@ -234,8 +236,14 @@ void ImageImportRun::complete()
     report.safetyBackupFileName = m_backupFileName;
     try {
         ImportReportStore::save(report);
-    } catch (const quill::Error& error) {
-        end(error.description(), attachedPaths);
+    } catch (const quill::Error&) {
+        // The previous import's report must not pass for this one.
+        try {
+            QFile::remove(ImportReportStore::fileURL());
+        } catch (const quill::Error&) {
+        }
+        end(status + QLatin1Char(' ') + L10n::localized(QStringLiteral("Der Importbericht konnte nicht gespeichert werden.")),
+            attachedPaths);
         return;
     }
     end(status, attachedPaths);

@@ -4,6 +4,7 @@
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
 #include "app/WindowShortcuts.h"
+#include "platform/ElidedLabel.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFrame>
@@ -38,25 +39,21 @@ QColor statusColor(ImportReport::Item::Status status)
     return secondaryColor();
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color)
+void styleLabel(QLabel* l, const QFont& font, const QColor& color)
 {
-    auto* l = new QLabel(text);
     // File names, paths and titles are shown as they are, never read as markup.
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
-    return l;
 }
 
-// Medium date and short time in the locale of the moment the window was made.
-QString mediumDateTime(const QLocale& locale, const QDateTime& utc)
+QLabel* label(const QString& text, const QFont& font, const QColor& color)
 {
-    const QDateTime local = utc.toLocalTime();
-    if (locale.language() == QLocale::German)
-        return locale.toString(local, QStringLiteral("dd.MM.yyyy, HH:mm"));
-    return locale.toString(local, QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
+    auto* l = new QLabel(text);
+    styleLabel(l, font, color);
+    return l;
 }
 
 // One item: file name and status word, then "title • reason".
@@ -156,7 +153,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     m_title = label(m_report.title, RobotoFont::font(20, QFont::DemiBold), AppTheme::paperText());
-    m_date = label(mediumDateTime(m_dateLocale, m_report.createdAt), RobotoFont::font(12, QFont::Normal), secondaryColor());
+    m_date = label(m_dateFormatter.string(m_report.createdAt), RobotoFont::font(12, QFont::Normal), secondaryColor());
     titles->addWidget(m_title);
     titles->addWidget(m_date);
     header->addLayout(titles);
@@ -201,9 +198,12 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     metrics->addWidget(metricCard(QStringLiteral("Fehlgeschlagen"), failedCount(), QColor(Qt::red)), 1);
     cardLayout->addLayout(metrics);
 
+    // One line, shortened in the middle.
     const std::optional<QString> backup = backupName();
-    m_backup = label(backup ? L10n::localizedFormat(QStringLiteral("Sicherheitsbackup: %@"), *backup) : QString(),
-                     RobotoFont::font(12, QFont::Normal), secondaryColor());
+    auto* backupLine = new ElidedLabel(1);
+    styleLabel(backupLine, RobotoFont::font(12, QFont::Normal), secondaryColor());
+    backupLine->setFullText(backup ? L10n::localizedFormat(QStringLiteral("Sicherheitsbackup: %@"), *backup) : QString());
+    m_backup = backupLine;
     m_backup->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_backup->setVisible(backup.has_value());
     cardLayout->addWidget(m_backup);
@@ -222,9 +222,12 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 4, 0, 0);
     details->setSpacing(6);
+    // At most two lines, shortened in the middle.
     const std::optional<QString> log = logPath();
-    m_log = label(log.value_or(QString()), RobotoFont::font(11.5, QFont::Normal), secondaryColor());
-    m_log->setWordWrap(true);
+    auto* logLine = new ElidedLabel(2);
+    styleLabel(logLine, RobotoFont::font(11.5, QFont::Normal), secondaryColor());
+    logLine->setFullText(log.value_or(QString()));
+    m_log = logLine;
     m_log->setVisible(log.has_value());
     details->addWidget(m_log);
     m_summary = label(m_report.summary, RobotoFont::font(11.5, QFont::Normal), secondaryColor());

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/ReportDateFormatter.h"
 #include "import/ImportReport.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDialog>
-#include <QLocale>
 
 #include <optional>
 
@@ -81,7 +81,7 @@ private:
 
     ImportReport m_report;
     bool m_showsTechnicalDetails = false;
-    QLocale m_dateLocale;
+    ReportDateFormatter m_dateFormatter{true};
     QLabel* m_title = nullptr;
     QLabel* m_date = nullptr;
     QLabel* m_symbol = nullptr;

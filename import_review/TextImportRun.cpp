@@ -15,12 +15,15 @@
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/ResolvedPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent>
+
+#include <cmath>
 
 namespace {
 
@@ -30,6 +33,13 @@ using L10n::localizedFormat;
 constexpr int chunkSize = 20;
 constexpr int batchSize = 50;
 const QString pdfLabel = QStringLiteral("PDF");
+
+// A threshold as the status text shows it: the nearest whole percent (0.58 is 58, although
+// 0.58 × 100 lies just below 58 in floating point).
+int percent(double fraction)
+{
+    return int(std::lround(fraction * 100));
+}
 
 bool hasText(const Poem* poem)
 {
@@ -163,9 +173,9 @@ TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poe
         const bool isDOCX = item.ext == QLatin1String("docx");
         if (!isDOCX && item.ext != QLatin1String("pdf"))
             continue;
-        // The file must stay inside the chosen folder once links are resolved.
-        const QString canonical = QFileInfo(item.fileURL).canonicalFilePath();
-        const QString resolved = canonical.isEmpty() ? item.fileURL : canonical;
+        // The file must stay inside the chosen folder once links are resolved. A file that has
+        // gone is still inside (its reading fails), also in a folder reached through a link.
+        const QString resolved = ResolvedPath::resolve(item.fileURL);
         item.insideFolder = !canonicalFolder.isEmpty() && resolved.startsWith(canonicalBase);
         const QList<MatchCandidate> candidates = ImportReviewView::sortedCandidates(proposal);
         item.bestScore = candidates.isEmpty() ? proposal.suggestedScore() : candidates[0].score();
@@ -405,6 +415,13 @@ void TextImportRun::extractChunk(QList<WorkItem> chunk, int parallelism, std::fu
         QTimer::singleShot(0, this, [this] { m_chunkThen(std::exchange(m_results, {})); });
         return;
     }
+    fillSlots();
+}
+
+// Starts the next files until `parallelism` extractions are under way. A file that ends at once
+// (empty, outside the folder) frees its place inside this loop, and the loop takes it.
+void TextImportRun::fillSlots()
+{
     while (m_nextSlot < m_slots.size() && m_running < m_parallelism)
         extractWithTimeout(m_nextSlot++);
 }
@@ -450,6 +467,7 @@ void TextImportRun::extractWithTimeout(int slotIndex)
         return;
     }
 
+    // The time-out runs from the moment a worker starts on the file, not while it waits.
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     m_slots[slotIndex].timer = timer;
@@ -464,10 +482,14 @@ void TextImportRun::extractWithTimeout(int slotIndex)
         record.errorHint = QStringLiteral("timeout");
         completeSlot(slotIndex, std::move(record));
     });
-    timer->start(std::chrono::seconds(m_pass.timeoutSeconds));
+    const auto begun = [this, slotIndex, generation] {
+        if (generation != m_chunkGeneration || m_slots[slotIndex].done || !m_slots[slotIndex].timer)
+            return;
+        m_slots[slotIndex].timer->start(std::chrono::seconds(m_pass.timeoutSeconds));
+    };
 
     const ExtractionBackend::Ticket ticket =
-        m_backend->start(item.fileURL, [this, slotIndex, generation, size, threw](ExtractionBackend::Result result) {
+        m_backend->start(item.fileURL, begun, [this, slotIndex, generation, size, threw](ExtractionBackend::Result result) {
             if (generation != m_chunkGeneration || m_slots[slotIndex].done)
                 return;
             if (!result.text) {
@@ -494,11 +516,11 @@ void TextImportRun::completeSlot(int slotIndex, Extracted record)
     m_results.append(std::move(record));
     --m_running;
     if (m_nextSlot < m_slots.size()) {
-        const int next = m_nextSlot++;
-        // Started from the event loop, not from inside the previous file's answer.
-        QTimer::singleShot(0, this, [this, next, generation = m_chunkGeneration] {
+        // The next file starts from the event loop, not from inside this file's answer.
+        // fillSlots() counts what runs, so the freed place is taken once, whoever comes first.
+        QTimer::singleShot(0, this, [this, generation = m_chunkGeneration] {
             if (generation == m_chunkGeneration)
-                extractWithTimeout(next);
+                fillSlots();
         });
         return;
     }
@@ -565,7 +587,7 @@ void TextImportRun::finish(Totals totals)
                        "Übersprungen (PDF Score<%d%%): %d. Übersprungen (PDF Margin<%d%%): %d. PDF übersprungen (Text "
                        "bereits vorhanden): %d."),
         mode, totals.applied, totals.failed, totals.empty, totals.timeouts, totals.skippedHasText,
-        int(m_job.minScoreForPDF * 100), totals.skippedLowScore, int(m_job.minMarginForPDF * 100), totals.skippedLowMargin,
+        percent(m_job.minScoreForPDF), totals.skippedLowScore, percent(m_job.minMarginForPDF), totals.skippedLowMargin,
         totals.pdfSkippedHasText);
     if (logPath)
         status += QLatin1Char(' ') + localizedFormat(QStringLiteral("Log: %@"), *logPath);

@@ -147,6 +147,7 @@ private:
                  std::function<void(Totals)> then);
     void nextChunk();
     void extractChunk(QList<WorkItem> chunk, int parallelism, std::function<void(QList<Extracted>)> then);
+    void fillSlots();
     void extractWithTimeout(int slot);
     void completeSlot(int slot, Extracted record);
     void judge(const Extracted& record);

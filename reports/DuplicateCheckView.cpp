@@ -3,12 +3,14 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/WindowShortcuts.h"
+#include "reports/DuplicateListModel.h"
+#include "reports/DuplicateRowDelegate.h"
 #include "reports/ReportStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QListView>
 #include <QVBoxLayout>
 
 using namespace ReportStyle;
@@ -92,84 +94,17 @@ QWidget* DuplicateCheckView::makeEmptyNotice()
 
 QWidget* DuplicateCheckView::makeList()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("findings"));
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(12, 8, 12, 8);
-    rows->setSpacing(6);
-    const auto section = [&](const QString& title) {
-        QLabel* header = label(title, 12, QFont::DemiBold, secondary(), "sectionHeader");
-        header->setContentsMargins(0, 6, 0, 2);
-        rows->addWidget(header);
-    };
-    if (!m_report.exactGroups.isEmpty()) {
-        section(L10n::localized(QStringLiteral("Gleicher Titel")));
-        for (const DuplicateTitleGroup& group : m_report.exactGroups)
-            rows->addWidget(duplicateGroup(group));
-    }
-    if (!m_report.similarPairs.isEmpty()) {
-        section(L10n::localized(QStringLiteral("Ähnliche Titel")));
-        for (const SimilarTitlePair& pair : m_report.similarPairs)
-            rows->addWidget(similarPair(pair));
-    }
-    rows->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-QWidget* DuplicateCheckView::duplicateGroup(const DuplicateTitleGroup& group)
-{
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("groupRow"));
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 5, 0, 5);
-    column->setSpacing(8);
-    column->addWidget(label(group.poems.front().title, 14, QFont::DemiBold, AppTheme::paperText(), "groupTitle"));
-    for (const DuplicatePoemSnapshot& poem : group.poems)
-        column->addWidget(poemLine(poem));
-    return row;
-}
-
-QWidget* DuplicateCheckView::similarPair(const SimilarTitlePair& pair)
-{
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("pairRow"));
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 5, 0, 5);
-    column->setSpacing(8);
-    auto* top = new QHBoxLayout;
-    top->addWidget(label(similarityText(pair.score), 12, QFont::Medium, AppTheme::accent(), "similarity"));
-    top->addStretch(1);
-    column->addLayout(top);
-    column->addWidget(poemLine(pair.first));
-    column->addWidget(poemLine(pair.second));
-    return row;
-}
-
-QWidget* DuplicateCheckView::poemLine(const DuplicatePoemSnapshot& poem)
-{
-    auto* line = new QWidget;
-    line->setObjectName(QStringLiteral("poemLine"));
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    const auto piece = [&](QLabel* l) {
-        l->setWordWrap(true);
-        l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 2); // at most 2 lines
-        row->addWidget(l);
-    };
-    piece(label(poem.title, 13, QFont::Medium, AppTheme::paperText(), "poemTitle"));
-    piece(label(QStringLiteral("•"), 12, QFont::Normal, tertiary(), "bullet"));
-    piece(label(poem.dateText, 12, QFont::Normal, secondary(), "poemDate"));
-    if (!poem.category.isEmpty()) {
-        piece(label(QStringLiteral("•"), 12, QFont::Normal, tertiary(), "bullet"));
-        piece(label(poem.category, 12, QFont::Normal, secondary(), "poemCategory"));
-    }
-    if (!poem.hasText)
-        piece(label(QStringLiteral("• ") + L10n::localized(QStringLiteral("kein Text")), 12, QFont::Normal, secondary(),
-                    "noText"));
-    row->addStretch(1);
-    return line;
+    // Painted row by row as the rows come into view, so that thousands of groups and pairs
+    // open and scroll at once.
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("findings"));
+    auto* model = new DuplicateListModel(m_report, m_list);
+    m_list->setModel(model);
+    m_list->setItemDelegate(new DuplicateRowDelegate(*model, m_list));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Row heights follow the width (long titles wrap).
+    m_list->setResizeMode(QListView::Adjust);
+    return m_list;
 }

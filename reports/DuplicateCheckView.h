@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app/ReportDateFormatter.h"
 #include "platform/PresentedSheet.h"
 #include "reports/DuplicateCheckReport.h"
-#include "reports/ReportDateFormatter.h"
 
 #include <functional>
 
 class QLabel;
+class QListView;
 class QPushButton;
 
 // The read-only duplicate-check sheet: the report's time, a summary, and either a notice that
@@ -28,16 +29,17 @@ public:
     static QString similarityText(double score);
 
     QPushButton* closeButton() const { return m_closeButton; }
+    // The groups and pairs (DuplicateListModel, painted by DuplicateRowDelegate); nothing when
+    // the report found neither.
+    QListView* findingsList() const { return m_list; }
 
 private:
     QWidget* makeHeader();
     QWidget* makeEmptyNotice();
     QWidget* makeList();
-    QWidget* duplicateGroup(const DuplicateTitleGroup& group);
-    QWidget* similarPair(const SimilarTitlePair& pair);
-    QWidget* poemLine(const DuplicatePoemSnapshot& poem);
 
     DuplicateCheckReport m_report;
     ReportDateFormatter m_dateFormatter{true};
     QPushButton* m_closeButton = nullptr;
+    QListView* m_list = nullptr;
 };

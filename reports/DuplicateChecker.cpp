@@ -2,11 +2,11 @@
 
 #include "app/L10n.h"
 #include "app/Poem.h"
+#include "app/ReportDateFormatter.h"
 #include "app/TitleKey.h"
 #include "import/FuzzyMatcher.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedCompare.h"
-#include "reports/ReportDateFormatter.h"
 
 #include <QCollator>
 #include <QHash>

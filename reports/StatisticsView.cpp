@@ -8,6 +8,8 @@
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
 #include "platform/PanelService.h"
+#include "reports/CategoryListModel.h"
+#include "reports/CategoryRowDelegate.h"
 #include "reports/ReportStyle.h"
 #include "editor/RoundedPanel.h"
 
@@ -15,11 +17,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace ReportStyle;
@@ -41,11 +41,6 @@ RoundedPanel* roundedPanel(qreal radius, const QColor& fill, const QColor& strok
 
 constexpr int minimumCardWidth = 150;
 constexpr int cardSpacing = 10;
-
-double share(qint64 value, qint64 total)
-{
-    return total < 1 ? 0.0 : double(value) / double(total);
-}
 
 QString shareText(double fraction)
 {
@@ -98,42 +93,6 @@ private:
     QList<QWidget*> m_cards;
     QGridLayout* m_grid;
     int m_columns = 0;
-};
-
-// The bar of a progress line: a track over the full width and a fill of the share's width,
-// never narrower than 4.
-class ShareBar : public QWidget {
-public:
-    explicit ShareBar(double percent)
-        : m_percent(percent)
-    {
-        setFixedHeight(5);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setProperty("percent", percent);
-    }
-
-    qreal fillWidth() const { return std::max(qreal(width()) * m_percent, qreal(4)); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        setProperty("fillWidth", fillWidth());
-        QWidget::resizeEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const qreal radius = height() / 2.0;
-        painter.setBrush(AppTheme::withOpacity(secondary(), 0.16 / 0.5));
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        painter.setBrush(AppTheme::withOpacity(AppTheme::accent(), 0.82));
-        painter.drawRoundedRect(QRectF(0, 0, fillWidth(), height()), radius, radius);
-    }
-
-private:
-    double m_percent;
 };
 
 } // namespace
@@ -280,79 +239,18 @@ QWidget* StatisticsView::makeCategoryHeading()
 
 QWidget* StatisticsView::makeCategoryList()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("categoryList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::StyledPanel);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("categoryRows"));
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(12, 4, 12, 4);
-    rows->setSpacing(0);
-    for (qsizetype i = 0; i < m_report.categories.size(); ++i) {
-        if (i > 0) {
-            auto* line = new QFrame;
-            line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: rgba(0,0,0,20);"));
-            rows->addWidget(line);
-        }
-        rows->addWidget(categoryRow(m_report.categories[i]));
-    }
-    rows->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-QWidget* StatisticsView::categoryRow(const CategoryStatistic& c)
-{
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("categoryRow"));
-    row->setProperty("categoryName", c.name);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(8);
-    auto* top = new QHBoxLayout;
-    top->addWidget(label(c.name, 13, QFont::DemiBold, AppTheme::paperText(), "categoryName"));
-    top->addStretch(1);
-    top->addWidget(label(QString::number(c.count), 13, QFont::DemiBold, AppTheme::accent(), "categoryTotal"));
-    column->addLayout(top);
-    column->addWidget(progressLine(L10n::localized(QStringLiteral("Text")), c.withText, c.count, share(c.withText, c.count)));
-    auto* metrics = new QGridLayout;
-    metrics->setHorizontalSpacing(8);
-    metrics->setVerticalSpacing(5);
-    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Ohne Text")), c.withoutText, share(c.withoutText, c.count)), 0, 0);
-    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Ohne Datum")), c.withoutDate, share(c.withoutDate, c.count)), 0, 1);
-    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Veröffentlicht")), c.published, share(c.published, c.count)), 1, 0);
-    metrics->addWidget(categoryMetric(L10n::localized(QStringLiteral("Podcast")), c.podcast, share(c.podcast, c.count)), 1, 1);
-    metrics->setColumnStretch(0, 1);
-    metrics->setColumnStretch(1, 1);
-    column->addLayout(metrics);
-    return row;
-}
-
-QLabel* StatisticsView::categoryMetric(const QString& title, qint64 value, double metricShare)
-{
-    return label(L10n::localizedFormat(QStringLiteral("%@: %d (%@)"), title, value, shareText(metricShare)), 12,
-                 QFont::Normal, secondary(), "metric");
-}
-
-QWidget* StatisticsView::progressLine(const QString& text, qint64 value, qint64 total, double percent)
-{
-    auto* line = new QWidget;
-    line->setObjectName(QStringLiteral("progressLine"));
-    auto* column = new QVBoxLayout(line);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->addWidget(label(L10n::localizedFormat(QStringLiteral("%@: %d von %d"), text, value, total), 12, QFont::Normal,
-                         secondary(), "progressText"));
-    top->addStretch(1);
-    top->addWidget(label(shareText(percent), 12, QFont::Normal, secondary(), "progressShare"));
-    column->addLayout(top);
-    auto* bar = new ShareBar(percent);
-    bar->setObjectName(QStringLiteral("progressBar"));
-    column->addWidget(bar);
-    return line;
+    // Painted row by row as the rows come into view, so that thousands of categories open and
+    // scroll at once.
+    m_categoryList = new QListView;
+    m_categoryList->setObjectName(QStringLiteral("categoryList"));
+    m_categoryList->setModel(new CategoryListModel(m_report.categories, m_categoryList));
+    m_categoryList->setItemDelegate(new CategoryRowDelegate(m_categoryList));
+    m_categoryList->setUniformItemSizes(true);
+    m_categoryList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_categoryList->setFrameShape(QFrame::StyledPanel);
+    return m_categoryList;
 }
 
 QString StatisticsView::defaultFileName(const QString& fileExtension) const

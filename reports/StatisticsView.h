@@ -7,8 +7,8 @@
 #include <functional>
 
 class QLabel;
+class QListView;
 class QPushButton;
-class QScrollArea;
 
 // The statistics sheet: one report (never recomputed) with its attention box, eight overview
 // cards and a row per category, and three actions: save as JSON, save as PDF, close. The
@@ -52,6 +52,8 @@ public:
     QPushButton* jsonButton() const { return m_jsonButton; }
     QPushButton* pdfButton() const { return m_pdfButton; }
     QPushButton* closeButton() const { return m_closeButton; }
+    // One row per category (CategoryListModel, painted by CategoryRowDelegate).
+    QListView* categoryList() const { return m_categoryList; }
 
 private:
     QWidget* makeHeader();
@@ -61,9 +63,6 @@ private:
     QWidget* makeCategoryList();
     QWidget* statCard(const QString& title, qint64 value, std::optional<double> share, const QString& systemImage,
                       const QColor& color);
-    QWidget* categoryRow(const CategoryStatistic& category);
-    QLabel* categoryMetric(const QString& title, qint64 value, double share);
-    QWidget* progressLine(const QString& label, qint64 value, qint64 total, double percent);
 
     StatisticsReport m_report;
     StatusCallback m_onStatus;
@@ -71,4 +70,5 @@ private:
     QPushButton* m_jsonButton = nullptr;
     QPushButton* m_pdfButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    QListView* m_categoryList = nullptr;
 };

@@ -119,6 +119,7 @@ private slots:
     void workersKilledWhileWaitingCostNoFile();
     void workerMemoryIsBounded();
     void workersEndWithTheProgram();
+    void aFileBeginsWhenAWorkerTakesIt();
 };
 
 void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
@@ -325,6 +326,34 @@ void ExtractionWorkerPoolTest::workersEndWithTheProgram()
     QVERIFY2(ended, "the worker outlived its program");
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGKILL);
+}
+
+void ExtractionWorkerPoolTest::aFileBeginsWhenAWorkerTakesIt()
+{
+    // One worker that answers every file after a second (the real worker behind a pause).
+    QTemporaryDir dir;
+    ExtractionWorkerPool::setWorkerProgram(
+        script(dir, QStringLiteral("langsam"), "sleep 1\nexec '" QUILL_BUILD_DIR "/quillStead-extract'"));
+    ExtractionWorkerPool pool(1);
+    QStringList events;
+    for (const QString& name : {QStringLiteral("erste"), QStringLiteral("zweite")}) {
+        pool.start(
+            extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&events, name] { events << name + QStringLiteral(" begonnen"); },
+            [&events, name](ExtractionBackend::Result r) { events << name + (r.text ? QStringLiteral(" fertig") : r.errorDescription); });
+    }
+    // The second file waits: it has not begun while the first one is read.
+    QVERIFY(QTest::qWaitFor([&] { return events.contains(QStringLiteral("erste begonnen")); }, 10000));
+    QVERIFY(!events.contains(QStringLiteral("zweite begonnen")));
+    QVERIFY(QTest::qWaitFor([&] { return events.size() == 4; }, 30000));
+    QCOMPARE(events, (QStringList{"erste begonnen", "erste fertig", "zweite begonnen", "zweite fertig"}));
+
+    // A worker that is already running begins at once.
+    bool begun = false;
+    bool done = false;
+    pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&] { begun = true; },
+               [&](ExtractionBackend::Result) { done = true; });
+    QVERIFY(begun);
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
 }
 
 QTEST_MAIN(ExtractionWorkerPoolTest)

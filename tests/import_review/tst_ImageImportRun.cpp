@@ -21,11 +21,13 @@ struct Outcome {
 };
 
 // Runs the picture import over the assigned proposals and waits for its end.
-Outcome runImport(ReviewTestArchive& archive, const QString& folder, const QList<ImportProposal>& proposals)
+// The folder's bookmark is made from `folder`, unless one is given.
+Outcome runImport(ReviewTestArchive& archive, const QString& folder, const QList<ImportProposal>& proposals,
+                  const QByteArray& bookmark = {})
 {
     Outcome outcome;
     auto* run = new ImageImportRun(archive.context, archive.poems(false), ImageImportRun::selectedProposals(proposals),
-                                   Bookmark::create(folder).value_or(QByteArray("nirgends")));
+                                   !bookmark.isEmpty() ? bookmark : Bookmark::create(folder).value_or(QByteArray("nirgends")));
     QObject::connect(run, &ImageImportRun::progressChanged, run, [&](const std::optional<QString>& text) {
         outcome.progress << text.value_or(QStringLiteral("∅"));
     });
@@ -65,6 +67,8 @@ private slots:
     void failedSaveGivesEverythingBack();
     void damagedUndoRecordIsMovedAsideOnce();
     void unresolvableFolderEndsBeforeAnything();
+    void reportThatCannotBeStoredTakesTheEarlierOneAway();
+    void gonePictureInAFolderReachedThroughALinkIsAReadError();
 };
 
 void ImageImportRunTest::init()
@@ -243,6 +247,62 @@ void ImageImportRunTest::unresolvableFolderEndsBeforeAnything()
     QVERIFY(safetyBackups().isEmpty());
     QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
     QVERIFY(!ImportReportStore::load());
+}
+
+void ImageImportRunTest::reportThatCannotBeStoredTakesTheEarlierOneAway()
+{
+    ReviewTestArchive archive;
+    Poem* poem = archive.add(QStringLiteral("Abend"), QStringLiteral("Zeile"));
+    archive.context.save();
+    QTemporaryDir folder;
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("a.png"))));
+
+    // An earlier import's report, reached through a link to a file whose name leaves no room
+    // for a temporary file beside it: it can be read, but not written over.
+    ImportReport earlier;
+    earlier.createdAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    earlier.title = QStringLiteral("Letzter Textimport");
+    earlier.summary = QStringLiteral("Import fertig (1-Pass): 3 gesetzt.");
+    ImportReportStore::save(earlier);
+    const QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QString(250, QLatin1Char('b')) + QStringLiteral(".json"));
+    QVERIFY(QFile::rename(ImportReportStore::fileURL(), target));
+    QVERIFY(QFile::link(target, ImportReportStore::fileURL()));
+    QCOMPARE(ImportReportStore::load()->summary, earlier.summary);
+
+    const Outcome outcome = runImport(archive, folder.path(), {proposal(QStringLiteral("a.png"), 1, idString(poem))});
+    QCOMPARE(outcome.status, QStringLiteral("Bildimport: 1 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1. Der Importbericht "
+                                            "konnte nicht gespeichert werden.")
+                                 .arg(safetyBackups().first()));
+    // The earlier report no longer passes for this import's; the pictures are saved.
+    QVERIFY(!ImportReportStore::load());
+    QCOMPARE(outcome.attached, QSet<QString>{QStringLiteral("a.png")});
+    QCOMPARE(pictureCount(poem->richTextData()), 1);
+    QVERIFY(!archive.context.hasChanges());
+}
+
+void ImageImportRunTest::gonePictureInAFolderReachedThroughALinkIsAReadError()
+{
+    ReviewTestArchive archive;
+    Poem* poem = archive.add(QStringLiteral("Abend"), QStringLiteral("Zeile"));
+    archive.context.save();
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Bilder"));
+    QVERIFY(writePicture(folder + QStringLiteral("/da.png")));
+    const QString linked = root.filePath(QStringLiteral("Verweis"));
+    QVERIFY(QFile::link(folder, linked));
+
+    const Outcome outcome = runImport(archive, linked,
+                                      {proposal(QStringLiteral("da.png"), 1, idString(poem)),
+                                       proposal(QStringLiteral("Unter/weg.png"), 1, idString(poem))},
+                                      linked.toUtf8());
+    QVERIFY2(outcome.status.startsWith(QStringLiteral("Bildimport: 1 angehängt, 1 fehlgeschlagen.")), qPrintable(outcome.status));
+    const std::optional<ImportReport> report = ImportReportStore::load();
+    QCOMPARE(report->items.size(), 2);
+    // Not read as lying outside the folder: it could not be read.
+    QCOMPARE(report->items[1].reason,
+             QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."));
+    QCOMPARE(pictureCount(poem->richTextData()), 1);
 }
 
 QTEST_MAIN(ImageImportRunTest)

@@ -1,10 +1,12 @@
 #include "app/AppPreferences.h"
 #include "import_review/ImportReportView.h"
+#include "platform/ElidedLabel.h"
 #include "support/ReadAloud.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPushButton>
 #include <QtTest>
@@ -34,11 +36,15 @@ class ImportReportViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
     void outcomeAndCounts_data();
     void outcomeAndCounts();
     void backupAndLogLines_data();
     void backupAndLogLines();
     void itemsAndDetailsAsShown();
+    void dateInTheInterfaceLanguage_data();
+    void dateInTheInterfaceLanguage();
+    void longBackupNameAndLogPathAreShortenedInTheMiddle();
     void largeReportAndScreenshot();
 };
 
@@ -160,13 +166,80 @@ void ImportReportViewTest::itemsAndDetailsAsShown()
     QVERIFY(!view.isVisible());
 }
 
+void ImportReportViewTest::dateInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("date");
+    // As the other report windows show it, whatever the system's own locale.
+    QTest::newRow("German") << false << "17.05.2024, 16:03";
+    QTest::newRow("English") << true << "May 17, 2024, 4:03 PM";
+}
+
+void ImportReportViewTest::dateInTheInterfaceLanguage()
+{
+    QFETCH(bool, english);
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    AppPreferences::setAppLanguage(english ? AppPreferences::AppLanguage::English : AppPreferences::AppLanguage::German);
+    ImportReportView view(reportWith({Status::Imported}));
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QLocale::setDefault(system);
+    QTEST(view.dateLabel()->text(), "date");
+}
+
+void ImportReportViewTest::longBackupNameAndLogPathAreShortenedInTheMiddle()
+{
+    const QString backup = QStringLiteral("pre-text-import-") + QString(300, QLatin1Char('x')) + QStringLiteral("-ende");
+    const QString log = QStringLiteral("/home/anna/") + QStringList(40, QStringLiteral("Unterordner")).join(QLatin1Char('/'))
+        + QStringLiteral("/import_failures.txt");
+    ImportReport report = reportWith({Status::Failed});
+    report.safetyBackupFileName = backup + QStringLiteral(".json");
+    report.logFilePath = log;
+    ImportReportView view(report);
+    view.resize(760, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.detailsToggle(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    // The window keeps its width; the backup row is one line with its start and its end.
+    QCOMPARE(view.width(), 760);
+    QVERIFY(view.layout()->minimumSize().width() <= 760);
+    const QString backupShown = view.backupLabel()->text();
+    QVERIFY2(!backupShown.contains(QLatin1Char('\n')) && backupShown.contains(QChar(0x2026)), qPrintable(backupShown));
+    QVERIFY(backupShown.startsWith(QStringLiteral("Sicherheitsbackup: pre-text-import-")));
+    QVERIFY(backupShown.endsWith(QStringLiteral("-ende")));
+    QVERIFY(view.backupLabel()->fontMetrics().horizontalAdvance(backupShown) <= view.backupLabel()->contentsRect().width());
+    QCOMPARE(view.backupLabel()->height(), view.backupLabel()->fontMetrics().height());
+
+    // The log path: two lines, the folder's start and the file's name.
+    const QStringList logLines = view.logLabel()->text().split(QLatin1Char('\n'));
+    QCOMPARE(logLines.size(), 2);
+    QVERIFY2(logLines.join(QString()).contains(QChar(0x2026)), qPrintable(logLines.join(QLatin1Char('|'))));
+    QVERIFY(logLines.first().startsWith(QStringLiteral("/home/anna/Unterordner")));
+    QVERIFY(logLines.last().endsWith(QStringLiteral("/import_failures.txt")));
+    for (const QString& line : logLines)
+        QVERIFY(view.logLabel()->fontMetrics().horizontalAdvance(line) <= view.logLabel()->contentsRect().width());
+    // A screen reader gets everything.
+    QCOMPARE(shownText(view.backupLabel()), QStringLiteral("Sicherheitsbackup: ") + backup);
+    QCOMPARE(shownText(view.logLabel()), log);
+
+    // A wider window shows more of both.
+    view.resize(1400, 600);
+    QCoreApplication::processEvents();
+    QVERIFY(view.backupLabel()->text().size() > backupShown.size());
+}
+
 void ImportReportViewTest::largeReportAndScreenshot()
 {
     QList<Status> statuses;
     for (int i = 0; i < 2000; ++i)
         statuses << (i % 17 == 0 ? Status::Failed : i % 5 == 0 ? Status::Skipped : Status::Imported);
-    ImportReportView view(reportWith(statuses, QStringLiteral("Import fertig (12s): 1530 gesetzt. "
-                                                              "Sicherheitsbackup: pre-text-import-2024-05-17-140322.json.")));
+    const QString log = QStringLiteral("/home/anna/.local/share/quillStead/") + QStringList(12, QStringLiteral("Unterordner")).join(QLatin1Char('/'))
+        + QStringLiteral("/import_failures.txt");
+    ImportReportView view(reportWith(statuses, QStringLiteral("Import fertig (12s): 1530 gesetzt. Log: ") + log
+                                                   + QStringLiteral(" Sicherheitsbackup: pre-text-import-2024-05-17-140322-")
+                                                   + QString(120, QLatin1Char('x')) + QStringLiteral(".json.")));
     view.resize(760, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

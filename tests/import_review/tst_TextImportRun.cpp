@@ -61,45 +61,74 @@ struct FakeStats {
     QStringList started;
 };
 
-// Answers after a delay from a table of file names; a hanging file never answers.
+// Answers after a delay from a table of file names; a hanging file never answers. With a
+// number of workers, files beyond it wait for a free worker, and a file's time begins (`begun`)
+// when a worker takes it. `running` counts the files handed over and not yet answered.
 class FakeBackend : public ExtractionBackend {
 public:
-    FakeBackend(QHash<QString, FakeFile> files, std::shared_ptr<FakeStats> stats)
-        : m_files(std::move(files)), m_stats(std::move(stats)) {}
+    FakeBackend(QHash<QString, FakeFile> files, std::shared_ptr<FakeStats> stats, int workers = 0)
+        : m_files(std::move(files)), m_stats(std::move(stats)), m_workers(workers) {}
 
-    Ticket start(const QString& filePath, std::function<void(Result)> done) override
+    Ticket start(const QString& filePath, std::function<void()> begun, std::function<void(Result)> done) override
     {
         const QString name = QFileInfo(filePath).fileName();
-        const FakeFile file = m_files.value(name);
         const Ticket ticket = m_next++;
-        m_live.insert(ticket);
-        m_stats->started << name;
         m_stats->maxRunning = std::max(m_stats->maxRunning, ++m_stats->running);
         if (name.endsWith(QLatin1String(".pdf")))
             m_stats->maxRunningPdf = std::max(m_stats->maxRunningPdf, m_stats->running);
-        if (file.hang)
-            return ticket;
-        QTimer::singleShot(file.delayMs, &m_timers, [this, ticket, file, done] {
-            if (!m_live.remove(ticket))
-                return;
-            --m_stats->running;
-            done(Result{file.text, file.richTextData, file.error});
-        });
+        m_waiting.append(Job{ticket, name, std::move(begun), std::move(done)});
+        pump();
         return ticket;
     }
 
     void abandon(Ticket ticket) override
     {
-        if (m_live.remove(ticket)) {
-            --m_stats->running;
-            ++m_stats->abandoned;
+        const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Job& j) { return j.ticket == ticket; });
+        if (waiting != m_waiting.end()) {
+            m_waiting.erase(waiting);
+        } else if (!m_busy.remove(ticket)) {
+            return;
         }
+        --m_stats->running;
+        ++m_stats->abandoned;
+        pump();
     }
 
 private:
+    struct Job {
+        Ticket ticket;
+        QString name;
+        std::function<void()> begun;
+        std::function<void(Result)> done;
+    };
+
+    // Gives waiting files to free workers.
+    void pump()
+    {
+        while (!m_waiting.isEmpty() && (m_workers == 0 || m_busy.size() < m_workers)) {
+            Job job = m_waiting.takeFirst();
+            const FakeFile file = m_files.value(job.name);
+            m_busy.insert(job.ticket);
+            m_stats->started << job.name;
+            if (job.begun)
+                job.begun();
+            if (file.hang)
+                continue;
+            QTimer::singleShot(file.delayMs, &m_timers, [this, ticket = job.ticket, file, done = job.done] {
+                if (!m_busy.remove(ticket))
+                    return;
+                --m_stats->running;
+                pump();
+                done(Result{file.text, file.richTextData, file.error});
+            });
+        }
+    }
+
     QHash<QString, FakeFile> m_files;
     std::shared_ptr<FakeStats> m_stats;
-    QSet<Ticket> m_live;
+    int m_workers;
+    QList<Job> m_waiting;
+    QSet<Ticket> m_busy;
     Ticket m_next = 1;
     QObject m_timers;
 };
@@ -126,7 +155,9 @@ struct TextRun {
     QStringList progress;       // the run's progress lines, "∅" when it clears the line
     QString progressAtStart;    // the line once the start button has returned
     std::unique_ptr<ImportReviewView> view;
-    TextImportRun::BackendFactory backend = [this] { return std::make_unique<FakeBackend>(files, stats); };
+    int fakeWorkers = 0; // 0: as many as the run hands over
+    QByteArray bookmark; // empty: the folder's own
+    TextImportRun::BackendFactory backend = [this] { return std::make_unique<FakeBackend>(files, stats, fakeWorkers); };
 
     // A file of the folder assigned to the poem, with its scores (best first).
     void addFile(const QString& name, Poem* poem, FakeFile behaviour = {}, double best = 0.95, double second = 0,
@@ -154,7 +185,8 @@ struct TextRun {
             }
         };
         view = std::make_unique<ImportReviewView>(archive.poems(false), proposals,
-                                                  Bookmark::create(folder.path()).value_or(QByteArray("nirgends")),
+                                                  !bookmark.isEmpty() ? bookmark
+                                                                      : Bookmark::create(folder.path()).value_or(QByteArray("nirgends")),
                                                   int(proposals.size()), int(proposals.size()), false, archive.context,
                                                   std::move(hooks));
         const QList<QCheckBox*> boxes = view->optionBlock()->findChildren<QCheckBox*>();
@@ -334,6 +366,15 @@ private slots:
     void realFilesThroughWorkersAndUndo();
     void englishInterface();
     void hangingWorkersAreKilledAtTheirTimeOut();
+    void filesThatEndAtOnceNeverLetMoreRun_data();
+    void filesThatEndAtOnceNeverLetMoreRun();
+    void timeOutRunsFromTheMomentAWorkerStarts();
+    void realWorkersTakeEveryFileWithinTheLimit_data();
+    void realWorkersTakeEveryFileWithinTheLimit();
+    void thresholdsShowTheNearestWholePercent_data();
+    void thresholdsShowTheNearestWholePercent();
+    void goneFileInAFolderReachedThroughALinkIsAReadError();
+    void failureLogThatCannotBeWrittenIsNotNamed();
 };
 
 void TextImportRunTest::init()
@@ -1050,6 +1091,216 @@ void TextImportRunTest::hangingWorkersAreKilledAtTheirTimeOut()
     for (const QByteArray& pid : pids)
         QVERIFY(QTest::qWaitFor([&] { return ::kill(pid_t(pid.toLongLong()), 0) != 0; }, 5000));
     QCOMPARE(logLines().filter(QStringLiteral("TIMEOUT\tDOCX\t")).size(), 6);
+}
+
+void TextImportRunTest::filesThatEndAtOnceNeverLetMoreRun_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("quickEnd"); // "empty": 0 bytes; "outside": a path out of the folder
+    QTest::addColumn<int>("limit");
+    QTest::newRow("DOCX after empty files") << "docx" << "empty" << 4;
+    QTest::newRow("PDF after empty files") << "pdf" << "empty" << 2;
+    QTest::newRow("DOCX after paths outside") << "docx" << "outside" << 4;
+    QTest::newRow("PDF after paths outside") << "pdf" << "outside" << 2;
+}
+
+void TextImportRunTest::filesThatEndAtOnceNeverLetMoreRun()
+{
+    QFETCH(QString, extension);
+    QFETCH(QString, quickEnd);
+    QFETCH(int, limit);
+    TextRun run;
+    const QTemporaryDir outside;
+    // Four files that end without an extraction, then eight that take their time.
+    for (int i = 0; i < 4; ++i) {
+        Poem* poem = run.archive.add(QStringLiteral("Schnell %1").arg(i));
+        const QString name = QStringLiteral("schnell%1.%2").arg(i).arg(extension);
+        if (quickEnd == QLatin1String("empty")) {
+            run.addFile(name, poem, {}, 0.95, 0, QByteArray());
+        } else {
+            TestFiles::write(outside.filePath(name), "x");
+            run.proposals << proposal(QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QLatin1Char('/') + name,
+                                      0.95, idString(poem));
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        run.addFile(QStringLiteral("langsam%1.%2").arg(i).arg(extension), run.archive.add(QStringLiteral("L %1").arg(i)),
+                    delayed(300));
+    run.archive.context.save();
+
+    const QString status = run.run();
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 8 gesetzt, 4 fehlgeschlagen.")), qPrintable(status));
+    QCOMPARE(run.stats->started.size(), 8);
+    QCOMPARE(run.stats->maxRunning, limit);
+}
+
+void TextImportRunTest::timeOutRunsFromTheMomentAWorkerStarts()
+{
+    // Two workers for four files: the last two wait 1.3 s for a worker, then take 1.3 s, within
+    // their 2 s each but not within 2 s of being handed over.
+    TextRun run;
+    run.fakeWorkers = 2;
+    for (int i = 0; i < 4; ++i)
+        run.addFile(QStringLiteral("w%1.docx").arg(i), run.archive.add(QStringLiteral("W %1").arg(i)), delayed(1300));
+    run.archive.context.save();
+    Options options;
+    options.timeoutDOCX = 2;
+    const QString status = run.run(options);
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 4 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0.")),
+             qPrintable(status));
+    QCOMPARE(run.stats->abandoned, 0);
+}
+
+namespace {
+
+// The worker processes that are still alive (zombies that are not reaped yet are dead).
+int aliveCount(const QList<QByteArray>& pids)
+{
+    int alive = 0;
+    for (const QByteArray& pid : pids) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end > 0 && line.size() > end + 2 && line.at(end + 2) != 'Z')
+            ++alive;
+    }
+    return alive;
+}
+
+} // namespace
+
+void TextImportRunTest::realWorkersTakeEveryFileWithinTheLimit_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<int>("empty");
+    QTest::addColumn<int>("hanging");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("DOCX") << "docx" << 4 << 6 << 4;
+    QTest::newRow("PDF") << "pdf" << 2 << 3 << 2;
+}
+
+void TextImportRunTest::realWorkersTakeEveryFileWithinTheLimit()
+{
+    QFETCH(QString, extension);
+    QFETCH(int, empty);
+    QFETCH(int, hanging);
+    QFETCH(int, limit);
+    // A worker that hangs on every file (as the readers may on a hostile one): it notes its
+    // process id once it has been handed a file, and never answers.
+    const QTemporaryDir bin;
+    const QString taken = bin.filePath(QStringLiteral("taken"));
+    const QString worker = bin.filePath(QStringLiteral("haengt"));
+    TestFiles::write(worker, "#!/bin/sh\nhead -c 1 > /dev/null\necho $$ >> '" + taken.toUtf8() + "'\nexec sleep 600\n");
+    QFile::setPermissions(worker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ExtractionWorkerPool::setWorkerProgram(worker);
+
+    TextRun run;
+    run.backend = {};
+    for (int i = 0; i < empty; ++i)
+        run.addFile(QStringLiteral("leer%1.%2").arg(i).arg(extension), run.archive.add(QStringLiteral("E%1").arg(i)), {}, 0.95, 0,
+                    QByteArray());
+    for (int i = 0; i < hanging; ++i)
+        run.addFile(QStringLiteral("h%1.%2").arg(i).arg(extension), run.archive.add(QStringLiteral("H%1").arg(i)));
+    run.archive.context.save();
+
+    int mostAlive = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        mostAlive = std::max(mostAlive, aliveCount(TestFiles::read(taken).trimmed().split('\n')));
+    });
+    watch.start(5);
+    Options options;
+    options.timeoutDOCX = 2;
+    options.timeoutPDF = 5;
+    const QString status = run.run(options);
+    watch.stop();
+    ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
+
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 0 gesetzt, %1 fehlgeschlagen. Leer: 0. Timeouts: %2.")
+                                   .arg(empty + hanging)
+                                   .arg(hanging)),
+             qPrintable(status));
+    // Every file that timed out was in a worker's hands for its time-out.
+    const QList<QByteArray> pids = TestFiles::read(taken).trimmed().split('\n');
+    QCOMPARE(int(pids.size()), hanging);
+    QVERIFY2(mostAlive <= limit, qPrintable(QString::number(mostAlive)));
+    QVERIFY(mostAlive > 0);
+    for (const QByteArray& pid : pids)
+        QVERIFY(QTest::qWaitFor([&] { return aliveCount({pid}) == 0; }, 5000));
+}
+
+void TextImportRunTest::thresholdsShowTheNearestWholePercent_data()
+{
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("margin");
+    // 0.58 × 100 and 0.57 × 100 lie just below 58 and 57 in floating point.
+    QTest::newRow("58 and 7") << 58 << 7;
+    QTest::newRow("57 and 14") << 57 << 14;
+    QTest::newRow("85 and 0") << 85 << 0;
+}
+
+void TextImportRunTest::thresholdsShowTheNearestWholePercent()
+{
+    QFETCH(int, score);
+    QFETCH(int, margin);
+    TextRun run;
+    run.addFile(QStringLiteral("a.docx"), run.archive.add(QStringLiteral("A")));
+    run.archive.context.save();
+    Options options;
+    options.minScorePercent = score;
+    options.minMarginPercent = margin;
+    const QString status = run.run(options);
+    TextImportRun::Totals totals;
+    totals.applied = 1;
+    const QString expected = expectedStatus(QStringLiteral("2-Phasen"), totals, score, margin);
+    QVERIFY2(status.startsWith(expected), qPrintable(status));
+    QVERIFY(ImportReportStore::load()->summary.startsWith(expected));
+}
+
+void TextImportRunTest::goneFileInAFolderReachedThroughALinkIsAReadError()
+{
+    TextRun run;
+    const QTemporaryDir links;
+    const QString linked = links.filePath(QStringLiteral("Verweis"));
+    QVERIFY(QFile::link(run.folder.path(), linked));
+    run.bookmark = linked.toUtf8();
+    Poem* here = run.archive.add(QStringLiteral("Da"));
+    Poem* gone = run.archive.add(QStringLiteral("Weg"));
+    run.archive.context.save();
+    run.addFile(QStringLiteral("da.docx"), here);
+    run.addFile(QStringLiteral("Unter/weg.docx"), gone, failing(QStringLiteral("Extraktion fehlgeschlagen: Datei fehlt")));
+    QVERIFY(QFile::remove(run.folder.filePath(QStringLiteral("Unter/weg.docx"))));
+
+    const QString status = run.run();
+    QVERIFY2(status.contains(QStringLiteral("1 gesetzt, 1 fehlgeschlagen")), qPrintable(status));
+    // The file was looked for where it was: reading it failed.
+    QCOMPARE(run.stats->started, (QStringList{"da.docx", "weg.docx"}));
+    QStringList reasons;
+    const std::optional<ImportReport> report = ImportReportStore::load();
+    for (const ImportReport::Item& item : report->items)
+        reasons << item.fileName + QStringLiteral(": ") + item.reason;
+    reasons.sort();
+    QCOMPARE(reasons, (QStringList{"da.docx: DOCX importiert", "weg.docx: Extraktion fehlgeschlagen: Datei fehlt"}));
+    QVERIFY(logLines().contains(QStringLiteral("OPEN_FAIL\tDOCX\tweg.docx\turl=") + linked
+                                + QStringLiteral("/Unter/weg.docx size=-1 err=Extraktion fehlgeschlagen: Datei fehlt")));
+}
+
+void TextImportRunTest::failureLogThatCannotBeWrittenIsNotNamed()
+{
+    TextRun run;
+    run.addFile(QStringLiteral("a.docx"), run.archive.add(QStringLiteral("A")));
+    run.addFile(QStringLiteral("b.docx"), run.archive.add(QStringLiteral("B")), failing(QStringLiteral("Extraktion fehlgeschlagen: x")));
+    run.archive.context.save();
+    // The log's place is taken by a folder.
+    QVERIFY(QDir().mkpath(TestFiles::applicationFolder() + QStringLiteral("/import_failures.txt/blockiert")));
+    const QString status = run.run();
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 1 gesetzt, 1 fehlgeschlagen.")), qPrintable(status));
+    QVERIFY2(!status.contains(QStringLiteral("Log:")), qPrintable(status));
+    const std::optional<ImportReport> report = ImportReportStore::load();
+    QCOMPARE(report->logFilePath, std::nullopt);
+    QVERIFY(!report->summary.contains(QStringLiteral("Log:")));
 }
 
 QTEST_MAIN(TextImportRunTest)

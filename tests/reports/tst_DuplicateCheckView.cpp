@@ -1,11 +1,12 @@
 #include "app/AppPreferences.h"
 #include "reports/DuplicateCheckView.h"
+#include "reports/DuplicateListModel.h"
+#include "reports/DuplicateRowDelegate.h"
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
-#include "support/ReadAloud.h"
 
+#include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -29,6 +30,38 @@ DuplicateCheckReport reportWith(int groups, int pairs)
     return r;
 }
 
+using Kind = DuplicateListModel::Kind;
+
+// The rows of one kind in the list, as the role gives them.
+QVariantList rowsOf(const DuplicateCheckView& view, Kind kind, int role)
+{
+    QVariantList values;
+    const QAbstractItemModel* model = view.findingsList()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(DuplicateListModel::KindRole).toInt() == int(kind))
+            values << index.data(role);
+    }
+    return values;
+}
+
+QStringList textsOf(const DuplicateCheckView& view, Kind kind)
+{
+    QStringList texts;
+    for (const QVariant& value : rowsOf(view, kind, DuplicateListModel::HeadlineRole))
+        texts << value.toString();
+    return texts;
+}
+
+// The titles of a row's poem lines.
+QStringList poemTitles(const QVariant& lines)
+{
+    QStringList titles;
+    for (const QVariant& line : lines.toList())
+        titles << line.toStringList().value(0);
+    return titles;
+}
+
 } // namespace
 
 class DuplicateCheckViewTest : public QObject {
@@ -39,6 +72,7 @@ private slots:
     void sections_data();
     void sections();
     void poemLines();
+    void longTitlesWrapWithinTheRow();
     void closing();
     void speaksEnglish();
 
@@ -76,7 +110,7 @@ void DuplicateCheckViewTest::emptyReport()
     QCOMPARE(labelText(v.get(), "emptyDescription"), QStringLiteral("Die Prüfung hat keine gleichen oder sehr ähnlichen Titel gefunden."));
     // The notice fills the rest of the window.
     QVERIFY(notice->height() > 350);
-    QVERIFY(!v->findChild<QScrollArea*>("findings"));
+    QVERIFY(!v->findingsList());
 }
 
 void DuplicateCheckViewTest::sections_data()
@@ -101,23 +135,27 @@ void DuplicateCheckViewTest::sections()
     QFETCH(QString, summary);
     auto v = view(reportWith(groups, pairs));
     QVERIFY(!v->findChild<QWidget*>("emptyNotice"));
-    QCOMPARE(labelTexts(v.get(), "sectionHeader"), headers);
+    QVERIFY(v->findingsList()->isVisible());
+    QCOMPARE(textsOf(*v, Kind::Section), headers);
     // A group of three counts once.
     QCOMPARE(labelText(v.get(), "summary"), summary);
-    const QList<QWidget*> groupRows = v->findChildren<QWidget*>("groupRow");
+    const QVariantList groupRows = rowsOf(*v, Kind::Group, DuplicateListModel::PoemLinesRole);
     QCOMPARE(groupRows.size(), groups);
     if (groups > 0) {
-        QCOMPARE(labelText(groupRows[0], "groupTitle"), QStringLiteral("Herbst 0"));
-        QCOMPARE(labelTexts(groupRows[0], "poemTitle"), (QStringList{"Herbst 0", "Herbst 0!", "herbst 0"}));
+        QCOMPARE(textsOf(*v, Kind::Group).value(0), QStringLiteral("Herbst 0"));
+        QCOMPARE(poemTitles(groupRows[0]), (QStringList{"Herbst 0", "Herbst 0!", "herbst 0"}));
     }
-    const QList<QWidget*> pairRows = v->findChildren<QWidget*>("pairRow");
+    const QVariantList pairRows = rowsOf(*v, Kind::Pair, DuplicateListModel::PoemLinesRole);
     QCOMPARE(pairRows.size(), pairs);
     if (pairs > 0) {
-        QCOMPARE(labelText(pairRows[0], "similarity"), QStringLiteral("100% ähnlich"));
-        QCOMPARE(labelTexts(pairRows[0], "poemTitle"), (QStringList{"Abendlied 0", "Abendlied 0 (Kopie)"}));
+        QCOMPARE(textsOf(*v, Kind::Pair).value(0), QStringLiteral("100% ähnlich"));
+        QCOMPARE(poemTitles(pairRows[0]), (QStringList{"Abendlied 0", "Abendlied 0 (Kopie)"}));
     }
     if (pairs > 1)
-        QCOMPARE(labelText(pairRows[1], "similarity"), QStringLiteral("88% ähnlich"));
+        QCOMPARE(textsOf(*v, Kind::Pair).value(1), QStringLiteral("88% ähnlich"));
+    // Rows are identified by their group's or pair's id.
+    QCOMPARE(rowsOf(*v, Kind::Pair, DuplicateListModel::IdRole).value(0).toUuid(),
+             pairs > 0 ? v->report().similarPairs[0].id : QUuid());
 }
 
 void DuplicateCheckViewTest::poemLines()
@@ -126,18 +164,49 @@ void DuplicateCheckViewTest::poemLines()
     r.similarPairs.append({QUuid::createUuid(), poem("Mondlied", "unbekannt", QString(), false),
                            poem("<b>Mondlied</b> (Kopie)", "03.04.2021", "<i>Natur</i>", true), 0.9});
     auto v = view(r);
-    const QList<QWidget*> lines = v->findChildren<QWidget*>("poemLine");
+    const QVariantList lines = rowsOf(*v, Kind::Pair, DuplicateListModel::PoemLinesRole).value(0).toList();
     QCOMPARE(lines.size(), 2);
-    const auto shown = [](const QWidget* line) {
-        QStringList texts;
-        for (QLabel* l : line->findChildren<QLabel*>())
-            texts << shownText(l);
-        return texts;
-    };
     // No category: no second bullet; no text: "• kein Text" at the end.
-    QCOMPARE(shown(lines[0]), (QStringList{"Mondlied", "•", "unbekannt", "• kein Text"}));
+    QCOMPARE(lines[0].toStringList(), (QStringList{"Mondlied", "•", "unbekannt", "• kein Text"}));
     // Titles and categories are shown as typed, markup-like text included.
-    QCOMPARE(shown(lines[1]), (QStringList{"<b>Mondlied</b> (Kopie)", "•", "03.04.2021", "•", "<i>Natur</i>"}));
+    QCOMPARE(lines[1].toStringList(), (QStringList{"<b>Mondlied</b> (Kopie)", "•", "03.04.2021", "•", "<i>Natur</i>"}));
+}
+
+void DuplicateCheckViewTest::longTitlesWrapWithinTheRow()
+{
+    DuplicateCheckReport r = reportWith(0, 2);
+    r.similarPairs[1].first.title = QStringList(30, QStringLiteral("Abendlied")).join(QLatin1Char(' '));
+    r.similarPairs[1].first.category = QStringLiteral("Natur");
+    auto v = view(r);
+    QListView* list = v->findingsList();
+    const auto* delegate = qobject_cast<DuplicateRowDelegate*>(list->itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex shortPair = list->model()->index(1, 0);
+    const QModelIndex longPair = list->model()->index(2, 0);
+    // The long title takes two lines, so its row is taller; rows fill the list's width.
+    QVERIFY(list->visualRect(longPair).height() > list->visualRect(shortPair).height());
+    QCOMPARE(list->visualRect(shortPair).width(), list->viewport()->width());
+    const QStringList pieces = longPair.data(DuplicateListModel::PoemLinesRole).toList().value(0).toStringList();
+    const QRect area(12, 0, list->viewport()->width() - 24, 0);
+    const QList<DuplicateRowDelegate::Piece> laidOut = delegate->layoutPoemLine(pieces, area);
+    QCOMPARE(laidOut.size(), 5);
+    QCOMPARE(laidOut[0].lines, 2);
+    QCOMPARE(laidOut[2].text, QStringLiteral("01.02.2020"));
+    QCOMPARE(laidOut[2].lines, 1);
+    QCOMPARE(laidOut[4].text, QStringLiteral("Natur"));
+    QVERIFY(laidOut.last().rect.right() <= area.right() + 1);
+    // The row's height is worked out as the line is laid out.
+    QCOMPARE(delegate->poemLineHeight(v->report().similarPairs[1].first, area.width()), laidOut[0].rect.height());
+    QCOMPARE(delegate->poemLineHeight(v->report().similarPairs[1].second, area.width()),
+             delegate->layoutPoemLine(list->model()->index(2, 0).data(DuplicateListModel::PoemLinesRole).toList().value(1).toStringList(),
+                                      area)[0]
+                 .rect.height());
+    for (qsizetype i = 1; i < laidOut.size(); ++i)
+        QCOMPARE(laidOut[i].rect.left(), laidOut[i - 1].rect.right() + 1 + 8);
+
+    // Wide enough: one line again.
+    v->resize(4000, 560);
+    QTRY_COMPARE(list->visualRect(list->model()->index(2, 0)).height(), list->visualRect(list->model()->index(1, 0)).height());
 }
 
 void DuplicateCheckViewTest::closing()
@@ -158,8 +227,8 @@ void DuplicateCheckViewTest::speaksEnglish()
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
     QCOMPARE(labelText(v.get(), "title"), QStringLiteral("Check Duplicates"));
     QCOMPARE(labelText(v.get(), "createdAt"), QStringLiteral("Mar 14, 2024, 9:05 AM"));
-    QCOMPARE(labelTexts(v.get(), "sectionHeader"), (QStringList{"Identical Title", "Similar Titles"}));
-    QCOMPARE(labelText(v.get(), "similarity"), QStringLiteral("100% similar"));
+    QCOMPARE(textsOf(*v, Kind::Section), (QStringList{"Identical Title", "Similar Titles"}));
+    QCOMPARE(textsOf(*v, Kind::Pair), QStringList{"100% similar"});
     QCOMPARE(v->closeButton()->text(), QStringLiteral("Close"));
 }
 

@@ -4,12 +4,14 @@
 #include "app/AppPreferences.h"
 #include "platform/Error.h"
 #include "reports/DuplicateCheckView.h"
+#include "reports/DuplicateListModel.h"
 #include "reports/ReportActions.h"
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
 #include "reports/StatisticsView.h"
 
 #include <QDir>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,7 +102,11 @@ void ReportActionsTest::duplicateCheck()
     QCOMPARE(labelText(sheet, "summary"),
              QStringLiteral("4 Gedichte geprüft. 1 gleiche Titel, 1 ähnliche Titel gefunden. Es wurde nichts verändert."));
     // Newest change first: the copy, changed last, is the pair's first poem.
-    QCOMPARE(labelTexts(sheet->findChild<QWidget*>("pairRow"), "poemTitle"),
+    const QAbstractItemModel* findings = sheet->findingsList()->model();
+    const QModelIndex pair = findings->index(findings->rowCount() - 1, 0);
+    QCOMPARE(pair.data(DuplicateListModel::KindRole).toInt(), int(DuplicateListModel::Kind::Pair));
+    const QVariantList lines = pair.data(DuplicateListModel::PoemLinesRole).toList();
+    QCOMPARE((QStringList{lines.value(0).toStringList().value(0), lines.value(1).toStringList().value(0)}),
              (QStringList{"Sternennacht (Kopie)", "Sternennacht"}));
 
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);

@@ -1,5 +1,7 @@
 #include "app/AppPreferences.h"
 #include "platform/Clock.h"
+#include "reports/CategoryListModel.h"
+#include "reports/CategoryRowDelegate.h"
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
 #include "reports/StatisticsView.h"
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -308,35 +311,43 @@ void StatisticsViewTest::emptyReportWindow()
     QCOMPARE(labelTexts(v.get(), "cardValue"), QStringList(8, QStringLiteral("0")));
     QCOMPARE(labelTexts(v.get(), "cardShare"), QStringList(6, QStringLiteral("0\u00A0%")));
     QCOMPARE(labelText(v.get(), "categoryCount"), QStringLiteral("0 Bereiche"));
-    QVERIFY(v->findChildren<QWidget*>("categoryRow").isEmpty());
+    QCOMPARE(v->categoryList()->model()->rowCount(), 0);
 }
 
 void StatisticsViewTest::categoryRows()
 {
     auto v = view(sampleReport());
-    const QList<QWidget*> rows = v->findChildren<QWidget*>("categoryRow");
-    QCOMPARE(rows.size(), 3);
-    QCOMPARE(labelText(rows[0], "categoryName"), QStringLiteral("Märchen"));
-    QCOMPARE(labelText(rows[0], "categoryTotal"), QStringLiteral("2"));
-    QCOMPARE(labelText(rows[0], "progressText"), QStringLiteral("Text: 1 von 2"));
-    QCOMPARE(labelText(rows[0], "progressShare"), QStringLiteral("50\u00A0%"));
-    QCOMPARE(labelTexts(rows[0], "metric"), (QStringList{"Ohne Text: 1 (50\u00A0%)", "Ohne Datum: 1 (50\u00A0%)",
-                                                         "Veröffentlicht: 1 (50\u00A0%)", "Podcast: 1 (50\u00A0%)"}));
-    // Two by two: "Ohne Text" and "Ohne Datum" side by side, the other two below them.
-    const QList<QLabel*> metrics = rows[0]->findChildren<QLabel*>("metric");
-    QCOMPARE(metrics[0]->y(), metrics[1]->y());
-    QVERIFY(metrics[1]->x() > metrics[0]->x());
-    QCOMPARE(metrics[2]->x(), metrics[0]->x());
-    QVERIFY(metrics[2]->y() > metrics[0]->y());
+    const QListView* list = v->categoryList();
+    const QAbstractItemModel* model = list->model();
+    QCOMPARE(model->rowCount(), 3);
+    const auto at = [&](int row, int role) { return model->index(row, 0).data(role); };
+    QCOMPARE(at(0, CategoryListModel::NameRole).toString(), QStringLiteral("Märchen"));
+    QCOMPARE(at(0, CategoryListModel::CountRole).toString(), QStringLiteral("2"));
+    QCOMPARE(at(0, CategoryListModel::ProgressTextRole).toString(), QStringLiteral("Text: 1 von 2"));
+    QCOMPARE(at(0, CategoryListModel::ShareTextRole).toString(), QStringLiteral("50\u00A0%"));
+    QCOMPARE(at(0, CategoryListModel::MetricTextsRole).toStringList(),
+             (QStringList{"Ohne Text: 1 (50\u00A0%)", "Ohne Datum: 1 (50\u00A0%)", "Veröffentlicht: 1 (50\u00A0%)",
+                          "Podcast: 1 (50\u00A0%)"}));
+
+    // Rows take the list's width. The share cells lie two by two: "Ohne Text" and "Ohne Datum"
+    // side by side, the other two below them.
+    const QRect first = list->visualRect(model->index(0, 0));
+    QCOMPARE(first.width(), list->viewport()->width());
+    const CategoryRowDelegate::Geometry half = CategoryRowDelegate::geometry(first, at(0, CategoryListModel::PercentRole).toDouble());
+    QCOMPARE(half.metrics[0].y(), half.metrics[1].y());
+    QVERIFY(half.metrics[1].x() > half.metrics[0].right());
+    QCOMPARE(half.metrics[2].x(), half.metrics[0].x());
+    QVERIFY(half.metrics[2].y() > half.metrics[0].bottom());
+    QVERIFY(half.metrics[3].bottom() < first.bottom());
+    QCOMPARE(half.fill.width(), half.track.width() * 0.5);
 
     // No text at all: the share of 0 and a fill of 4 points.
-    QCOMPARE(labelText(rows[1], "progressText"), QStringLiteral("Text: 0 von 1"));
-    QCOMPARE(labelText(rows[1], "progressShare"), QStringLiteral("0\u00A0%"));
-    const QWidget* empty = rows[1]->findChild<QWidget*>("progressBar");
-    QVERIFY(empty->width() > 100);
-    QCOMPARE(empty->property("fillWidth").toDouble(), 4.0);
-    const QWidget* half = rows[0]->findChild<QWidget*>("progressBar");
-    QCOMPARE(half->property("fillWidth").toDouble(), half->width() * 0.5);
+    QCOMPARE(at(1, CategoryListModel::ProgressTextRole).toString(), QStringLiteral("Text: 0 von 1"));
+    QCOMPARE(at(1, CategoryListModel::ShareTextRole).toString(), QStringLiteral("0\u00A0%"));
+    const CategoryRowDelegate::Geometry empty =
+        CategoryRowDelegate::geometry(list->visualRect(model->index(1, 0)), at(1, CategoryListModel::PercentRole).toDouble());
+    QVERIFY(empty.track.width() > 100);
+    QCOMPARE(empty.fill.width(), 4.0);
 }
 
 void StatisticsViewTest::overviewColumnsFollowTheWidth()
@@ -374,8 +385,10 @@ void StatisticsViewTest::speaksEnglish()
     QCOMPARE(labelText(v.get(), "categoryCount"), QStringLiteral("3 sections"));
     // Times and shares keep their German form; category names stay as made.
     QCOMPARE(labelText(v.get(), "createdAt"), QStringLiteral("14.03.2024, 09:05"));
-    QCOMPARE(labelTexts(v.get(), "progressText").value(0), QStringLiteral("Text: 1 of 2"));
-    QCOMPARE(labelTexts(v.get(), "categoryName").value(0), QStringLiteral("Märchen"));
+    const QModelIndex first = v->categoryList()->model()->index(0, 0);
+    QCOMPARE(first.data(CategoryListModel::ProgressTextRole).toString(), QStringLiteral("Text: 1 of 2"));
+    QCOMPARE(first.data(CategoryListModel::NameRole).toString(), QStringLiteral("Märchen"));
+    QCOMPARE(first.data(CategoryListModel::MetricTextsRole).toStringList().value(0), QStringLiteral("Without text: 1 (50\u00A0%)"));
     QCOMPARE(StatisticsView::pdfDocument(report).metadata.value(0).first, QStringLiteral("Created"));
 }
 

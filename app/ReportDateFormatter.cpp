@@ -1,4 +1,4 @@
-#include "reports/ReportDateFormatter.h"
+#include "app/ReportDateFormatter.h"
 
 #include "app/L10n.h"
 
