@@ -569,8 +569,9 @@ void TextImportRunTest::chunksLimitsAndCompletionOrder()
         poems << run.archive.add(QStringLiteral("Gedicht %1").arg(i));
     run.archive.context.save();
     for (int i = 0; i < 45; ++i) {
-        // Each chunk's first file is slow, so the next ones finish before it.
-        const int delay = i % 20 == 0 ? 400 : 5 + i % 3;
+        // Each chunk's first file is slow, so the next ones finish before it (with room for
+        // a busy machine: the other 19 share three places).
+        const int delay = i % 20 == 0 ? 1500 : 5 + i % 3;
         run.addFile(QStringLiteral("d%1.docx").arg(i, 2, 10, QLatin1Char('0')), poems[i], delayed(delay));
     }
     for (int i = 0; i < 7; ++i)
