@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -271,7 +272,12 @@ void ContentView::setDetailPaneFactory(PoemDetailPane::Factory factory, bool sup
 void ContentView::runStartupSequence()
 {
     m_controller->loadInitialState();
-    m_backupActions->runDailyAutomaticBackupIfNeeded();
+    // The daily backup follows the first frame on screen: it takes the poems then and writes
+    // them off the window's thread, so the window never waits for it to be painted.
+    connect(
+        m_frameOverlay, &WindowFrameOverlay::framePainted, this,
+        [this] { QTimer::singleShot(0, this, [this] { m_backupActions->runDailyAutomaticBackupIfNeeded(); }); },
+        Qt::SingleShotConnection);
 }
 
 void ContentView::openCSVPanel()

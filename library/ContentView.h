@@ -57,8 +57,8 @@ public:
     bool showTrash() const { return m_showTrash; }
     TrashView* trashView() const;
 
-    // Runs once when the window first comes on screen: the first load, then the daily safety
-    // backup.
+    // Runs once when the window first comes on screen: the first load, then, after the first
+    // frame, the daily safety backup.
     void runStartupSequence();
 
     // Layout of the shell in the current mode (the target of a running animation).
