@@ -212,6 +212,7 @@ int main(int argc, char** argv)
     std::vector<double> write, preview, restore, restoreAlone, restoreCheckpointed, writeMemory, previewMemory;
     std::vector<double> dump, load, insert;
     const QString loadBefore = loadAverage();
+    QString loadAfter;
     {
     PersistenceController archive(archivePath);
     ManagedObjectContext& context = archive.container().viewContext();
@@ -258,7 +259,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    const QString loadAfter = loadAverage();
+    loadAfter = loadAverage();
     } // the archive is closed (and unlocked) for the memory measurements
 
     for (int run = 0; run < runs; ++run) {
