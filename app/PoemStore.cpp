@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSqlDatabase>
@@ -601,6 +602,54 @@ PoemStore::ReadScope::~ReadScope()
 {
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+PoemStore::SnapshotReader::SnapshotReader(const PoemStore& store)
+{
+    const auto fail = [this](const QString& description) {
+        m_read.reset();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw quill::Error(L10n::format(text(kReadFailed), description));
+    };
+    if (store.isInMemory())
+        throw quill::Error(text(kOpenFailed));
+    const QByteArray path = QFile::encodeName(store.path());
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        fail(m_db ? sqliteMessage(m_db) : text(kOpenFailed));
+    sqlite3_busy_timeout(m_db, 5000);
+    try {
+        m_read = std::make_unique<PoemStoreStatement>(m_db, kReadRichText);
+    } catch (const quill::Error& error) {
+        fail(error.description());
+    }
+    // A deferred transaction takes its view of the file at its first read: read at once.
+    if (sqlite3_exec(m_db, "BEGIN DEFERRED; SELECT count(*) FROM Poem;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(sqliteMessage(m_db));
+}
+
+PoemStore::SnapshotReader::~SnapshotReader()
+{
+    m_read.reset();
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+}
+
+std::optional<QByteArray> PoemStore::SnapshotReader::readRichTextData(qint64 row)
+{
+    PoemStoreStatement& query = *m_read;
+    std::optional<QByteArray> data;
+    try {
+        query.bind(0, row);
+        if (query.step() == SQLITE_ROW && !query.isNull(0))
+            data = query.bytes(0);
+    } catch (const quill::Error& error) {
+        query.reset();
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
+    }
+    query.reset();
+    return data;
 }
 
 QList<qint64> PoemStore::write(const ChangeSet& changes)

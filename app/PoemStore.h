@@ -80,6 +80,26 @@ public:
         sqlite3* m_db = nullptr;
     };
 
+    // A connection of its own to the store's file, for reading rich texts on another thread
+    // (a backup written in the background). It holds one read transaction from its making on,
+    // so every read sees the file as it was then, whatever is saved meanwhile. Made on the
+    // store's thread, then used (and destroyed) by one thread at a time. Throws quill::Error
+    // when the file cannot be opened or read; a store in memory has no file to open.
+    class SnapshotReader {
+    public:
+        explicit SnapshotReader(const PoemStore& store);
+        ~SnapshotReader();
+        SnapshotReader(const SnapshotReader&) = delete;
+        SnapshotReader& operator=(const SnapshotReader&) = delete;
+
+        // The rich text of one record as the snapshot holds it (absent when it has none).
+        std::optional<QByteArray> readRichTextData(qint64 row);
+
+    private:
+        sqlite3* m_db = nullptr;
+        std::unique_ptr<PoemStoreStatement> m_read;
+    };
+
     struct Insert {
         const PoemValues* values;
         std::optional<QByteArray> richTextData;

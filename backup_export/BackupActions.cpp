@@ -9,11 +9,14 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
+#include "platform/StartupTrace.h"
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 using BackupExporter::Preview;
 using BackupExporter::RestoreMode;
@@ -44,6 +47,16 @@ std::optional<QString> failureOf(Action&& action)
 
 } // namespace
 
+// The daily backup being written: its poems, the day it is for, and what became of it.
+struct BackupActions::DailyBackup {
+    QString day;
+    std::unique_ptr<BackupExporter::Snapshot> snapshot;
+    QFuture<void> writing;
+    QFutureWatcher<void> watcher;
+    BackupExporter::SafetyBackup written;
+    std::optional<QString> failure;
+};
+
 BackupActions::BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks)
     : m_window(window)
     , m_context(context)
@@ -55,6 +68,11 @@ BackupActions::~BackupActions()
 {
     if (m_sheet)
         delete m_sheet.data();
+    // A daily backup being written is finished first: its file is never left half written.
+    if (m_dailyBackup) {
+        m_dailyBackup->watcher.disconnect();
+        m_dailyBackup->writing.waitForFinished();
+    }
 }
 
 QString BackupActions::defaultBackupFileName(const QDateTime& localTime)
@@ -184,29 +202,67 @@ void BackupActions::exportReaderPackage(const QString& path)
 
 void BackupActions::runDailyAutomaticBackupIfNeeded()
 {
-    if (!AppPreferences::automaticDailyBackupEnabled())
+    if (m_dailyBackup || !AppPreferences::automaticDailyBackupEnabled())
         return;
     const QString today = automaticBackupDayString();
     if (UserDefaults::string(lastAutomaticBackupDayKey) == today)
         return;
-    QList<Poem*> poems;
-    BackupExporter::SafetyBackup safety;
+    auto daily = std::make_unique<DailyBackup>();
+    daily->day = today;
     if (const std::optional<QString> failure = failureOf([&] {
-            poems = m_hooks.fetchAllPoems(true);
+            const QList<Poem*> poems = m_hooks.fetchAllPoems(true);
             if (!poems.isEmpty())
-                safety = BackupExporter::writeAutomaticSafetyBackup(poems, QStringLiteral("daily"));
+                daily->snapshot = std::make_unique<BackupExporter::Snapshot>(poems);
         })) {
         // The day is not stored: the next appearance of the window tries again.
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *failure));
         return;
     }
-    if (poems.isEmpty())
+    if (!daily->snapshot)
         return;
-    UserDefaults::setValue(lastAutomaticBackupDayKey, today);
-    m_hooks.setLastBackupURL(safety.url);
+    DailyBackup* job = daily.get();
+    const QDateTime stamp = quill::Clock::nowLocal();
+    job->writing = QtConcurrent::run([job, stamp] {
+        job->failure = failureOf([&] {
+            job->written = BackupExporter::writeAutomaticSafetyBackup(*job->snapshot, QStringLiteral("daily"), stamp);
+        });
+        job->snapshot.reset(); // its read of the store ends with the writing
+    });
+    QObject::connect(&job->watcher, &QFutureWatcherBase::finished, &job->watcher, [this] { finishDailyBackup(); });
+    job->watcher.setFuture(job->writing);
+    m_dailyBackup = std::move(daily);
+}
+
+bool BackupActions::isDailyBackupRunning() const
+{
+    return m_dailyBackup && !m_dailyBackup->writing.isFinished();
+}
+
+void BackupActions::waitForDailyBackup()
+{
+    if (!m_dailyBackup)
+        return;
+    m_dailyBackup->writing.waitForFinished();
+    finishDailyBackup();
+}
+
+void BackupActions::finishDailyBackup()
+{
+    if (!m_dailyBackup)
+        return;
+    const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup);
+    daily->watcher.disconnect();
+    if (daily->failure) {
+        m_hooks.setLastBackupURL(std::nullopt);
+        setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *daily->failure));
+        return;
+    }
+    UserDefaults::setValue(lastAutomaticBackupDayKey, daily->day);
+    m_hooks.setLastBackupURL(daily->written.url);
     setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
-                                    safety.count, fileName(safety.url)));
+                                    daily->written.count, fileName(daily->written.url)));
+    StartupTrace::mark("backup");
 }
 
 // ---- The restore sheet ----

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BackupRestoreView;
@@ -58,8 +59,16 @@ public:
     // success the sheet closes; on failure it stays open and nothing is rolled back.
     void restoreBackup(BackupExporter::Preview preview, BackupExporter::RestoreMode mode);
     void exportReaderPackage(const QString& path);
-    // At most once per calendar day while daily backups are on and a poem exists.
+    // At most once per calendar day while daily backups are on and a poem exists. The poems
+    // are taken as they are now (BackupExporter::Snapshot); the file is written on a thread
+    // of its own, and the day, the last file and the status line follow on the main thread
+    // once it is written. A failure to take the poems is reported at once.
     void runDailyAutomaticBackupIfNeeded();
+    // Whether a daily backup is being written.
+    bool isDailyBackupRunning() const;
+    // Waits until a daily backup being written is done and reports it (a quit waits so, and
+    // the destructor too, without reporting).
+    void waitForDailyBackup();
 
     // Set while the restore sheet is shown; setting it presents the sheet for the preview,
     // clearing it closes the sheet.
@@ -69,10 +78,14 @@ public:
 
 private:
     void setStatus(const QString& status) { m_hooks.setScanStatus(status); }
+    struct DailyBackup;
+    // Stores the day and reports a daily backup written (or failed).
+    void finishDailyBackup();
 
     QPointer<QWidget> m_window;
     ManagedObjectContext& m_context;
     Hooks m_hooks;
     std::optional<BackupExporter::Preview> m_restorePreview;
     QPointer<BackupRestoreView> m_sheet;
+    std::unique_ptr<DailyBackup> m_dailyBackup; // while one is written or not yet reported
 };

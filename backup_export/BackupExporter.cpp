@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace BackupExporter {
 
@@ -338,7 +339,87 @@ int writeBackup(const QList<Poem*>& poems, const QString& path)
     return int(poems.size());
 }
 
-SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix, const QDateTime& localTime)
+// ---- Snapshots ----
+
+struct Snapshot::Item {
+    PoemValues values;
+    ObjectID objectID;
+    std::optional<qint64> storedRow;        // the rich text is read from this row of the store
+    std::optional<QByteArray> richTextData; // else it is this
+};
+
+struct Snapshot::Reader {
+    explicit Reader(const PoemStore& store)
+        : reader(store)
+    {
+    }
+    mutable PoemStore::SnapshotReader reader;
+};
+
+Snapshot::Snapshot(const QList<Poem*>& poems)
+    : m_takenAt(quill::Clock::nowUtc())
+{
+    m_items.reserve(size_t(poems.size()));
+    ManagedObjectContext* context = nullptr;
+    for (const Poem* poem : poems) {
+        // A saved poem without changes reads its rich text from its row; any other is read now.
+        const ObjectID objectID = poem->objectID();
+        Item item{poem->values(), objectID, std::nullopt, std::nullopt};
+        if (!poem->hasChanges() && !objectID.isTemporaryID() && objectID.row() > 0 && poem->managedObjectContext())
+            item.storedRow = objectID.row();
+        else
+            item.richTextData = poem->richTextData();
+        if (item.storedRow && !context)
+            context = poem->managedObjectContext();
+        m_items.push_back(std::move(item));
+    }
+    if (!context)
+        return;
+    if (context->store().isInMemory()) {
+        // No file for another connection: the rich texts are read now.
+        for (Item& item : m_items) {
+            if (item.storedRow)
+                item.richTextData = context->store().readRichTextData(*std::exchange(item.storedRow, std::nullopt));
+        }
+        return;
+    }
+    m_reader = std::make_unique<Reader>(context->store());
+}
+
+Snapshot::~Snapshot() = default;
+
+qsizetype Snapshot::size() const
+{
+    return qsizetype(m_items.size());
+}
+
+PoemBackup Snapshot::at(qsizetype i) const
+{
+    const Item& item = m_items[size_t(i)];
+    PoemBackup backup;
+    static_cast<PoemValues&>(backup) = item.values;
+    backup.objectURI = item.objectID.uriRepresentation();
+    backup.richTextData = item.storedRow ? m_reader->reader.readRichTextData(*item.storedRow) : item.richTextData;
+    return backup;
+}
+
+int writeBackup(const Snapshot& snapshot, const QString& path)
+{
+    Backup header;
+    header.app = QStringLiteral("quillStead");
+    header.schemaVersion = 3;
+    header.exportedAt = snapshot.takenAt();
+    header.poemCount = snapshot.size();
+    AtomicFile::write(path, [&](QIODevice& file) {
+        return BackupCodec::write(header, snapshot.size(), [&snapshot](qsizetype i) { return snapshot.at(i); }, file);
+    });
+    return int(snapshot.size());
+}
+
+namespace {
+
+// A free name in the safety-backup folder (made when missing) for the prefix and moment.
+QString safetyBackupPath(const QString& prefix, const QDateTime& localTime)
 {
     const QString folder = automaticBackupDirectory();
     if (!QDir().mkpath(folder))
@@ -347,7 +428,22 @@ SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString
     QString path = base + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = base + u'-' + QString::number(n) + QStringLiteral(".json");
+    return path;
+}
+
+} // namespace
+
+SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix, const QDateTime& localTime)
+{
+    const QString path = safetyBackupPath(prefix, localTime);
     const int count = writeBackup(poems, path);
+    return {path, count};
+}
+
+SafetyBackup writeAutomaticSafetyBackup(const Snapshot& snapshot, const QString& prefix, const QDateTime& localTime)
+{
+    const QString path = safetyBackupPath(prefix, localTime);
+    const int count = writeBackup(snapshot, path);
     return {path, count};
 }
 

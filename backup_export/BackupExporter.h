@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BackupCodecSource;
 class ManagedObjectContext;
@@ -136,12 +137,44 @@ struct SafetyBackup {
 // is written, so the memory needed does not grow with the archive.
 int writeBackup(const QList<Poem*>& poems, const QString& path);
 
+// The poems as they are at one moment, to be written as a backup on another thread: the
+// values of each (shared, not copied), its object ID and its rich text as it is now: a change
+// not saved yet is kept, a saved one is read when written, through a reader of the store's
+// file opened now (PoemStore::SnapshotReader), so that it is the one of this moment too. The
+// time of the backup is taken now as well. Made on the main thread (throws quill::Error when
+// the store cannot be read), then used by one thread at a time.
+class Snapshot {
+public:
+    explicit Snapshot(const QList<Poem*>& poems);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    qsizetype size() const;
+    const QDateTime& takenAt() const { return m_takenAt; }
+    // The poem numbered i as the backup holds it. Throws when its rich text cannot be read.
+    PoemBackup at(qsizetype i) const;
+
+private:
+    struct Item;
+    std::vector<Item> m_items;
+    QDateTime m_takenAt;
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+};
+
+// Writes the snapshot's poems, in order, as one backup file (atomically), on the calling
+// thread; returns their number.
+int writeBackup(const Snapshot& snapshot, const QString& path);
+
 // Writes a backup of the poems into the safety-backup folder as
 // "<cleaned prefix>-<yyyy-MM-dd-HHmmss>.json". A name taken already (a second backup with the
 // same prefix within one second) gets "-2", "-3", … before ".json", so no safety backup ever
 // replaces another. The stamp is taken from `localTime`.
 SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix,
                                         const QDateTime& localTime = quill::Clock::nowLocal());
+// The same from a snapshot, on any thread (the stamp is given, not read from the clock).
+SafetyBackup writeAutomaticSafetyBackup(const Snapshot& snapshot, const QString& prefix, const QDateTime& localTime);
 
 // Reads the backup file and counts it against the local poems (all of them, trash included,
 // the most recently changed first). Throws when the file cannot be read or decoded; changes

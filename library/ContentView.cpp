@@ -28,14 +28,17 @@
 #include "settings/UpdateManager.h"
 
 #include <QHBoxLayout>
+#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <memory>
 
 ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     : QMainWindow(parent)
@@ -321,7 +324,19 @@ void ContentView::setDetailPaneFactory(PoemDetailPane::Factory factory, bool sup
 void ContentView::runStartupSequence()
 {
     m_controller->loadInitialState();
-    m_backupActions->runDailyAutomaticBackupIfNeeded();
+    // The daily backup follows the first frame that shows the list's cards (or the first one,
+    // when there is no card to show): it takes the poems then and writes them off the window's
+    // thread, so the window never waits for it to be painted.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_frameOverlay, &WindowFrameOverlay::framePainted, this, [this, connection] {
+        const QListView* list = m_listColumn->listView();
+        const bool cardsShown = m_controller->rows().isEmpty() || !list->isVisible()
+            || list->indexAt(QPoint(list->spacing() + 1, list->spacing() + 1)).isValid();
+        if (!cardsShown)
+            return;
+        disconnect(*connection);
+        QTimer::singleShot(0, this, [this] { m_backupActions->runDailyAutomaticBackupIfNeeded(); });
+    });
 }
 
 void ContentView::openCSVPanel()

@@ -59,8 +59,8 @@ public:
     bool showTrash() const { return m_showTrash; }
     TrashView* trashView() const;
 
-    // Runs once when the window first comes on screen: the first load, then the daily safety
-    // backup.
+    // Runs once when the window first comes on screen: the first load, then, after the first
+    // frame, the daily safety backup.
     void runStartupSequence();
 
     // The size the window opens at: the default size where the free area of its screen (without

@@ -180,6 +180,9 @@ void LibraryListColumn::refresh()
         m_shownRowsRevision = m_controller.rowsRevision();
         m_scrollAnimation->stop();
         m_model->setRows(m_controller.rows());
+        // The first cards are laid out now rather than after the next frame: that frame shows them.
+        if (m_list->isVisible())
+            m_list->doItemsLayout();
     }
     const QString identity = m_controller.listIdentity();
     if (identity != m_shownListIdentity) {

@@ -4,6 +4,7 @@
 #include "app/ShownText.h"
 #include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
+#include "platform/StartupTrace.h"
 #include "platform/SymbolIcons.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -39,6 +41,104 @@ const QFont& badgeFont()
 constexpr int kMetaIconSize = 10; // 9.5 points, drawn on whole pixels
 constexpr int kMetaSpacing = 8;
 constexpr int kMetaIconGap = 4;
+
+// A quick first judgement of whether a text fits on one line, from the advances of its single
+// characters: the laid-out line differs from their sum by kerning and rounding only, so a sum
+// well inside or well beyond the width decides, and only a text near the edge (or one with
+// characters that are shaped together, from U+0300 on) is laid out with the font engine.
+// Every card's height is asked for when the list lays out; this keeps that from shaping
+// 100,000 texts.
+class LineMeter {
+public:
+    enum class Fit { fits, exceeds, unsure };
+
+    explicit LineMeter(const QFont& font)
+    {
+        const QFontMetricsF metrics(font);
+        for (char16_t c = 0x20; c < kTableSize; ++c)
+            m_advance[c] = metrics.horizontalAdvance(QChar(c));
+    }
+
+    Fit fit(QStringView text, int width) const
+    {
+        qreal sum = 0;
+        for (const QChar c : text) {
+            if (!simple(c))
+                return Fit::unsure;
+            sum += m_advance[c.unicode()];
+            if (sum - slack(sum) > width)
+                return Fit::exceeds;
+        }
+        return sum + slack(sum) <= width ? Fit::fits : Fit::unsure;
+    }
+
+    // The same for the excerpt a poem text gives (PoemExcerpt): white space runs made one
+    // blank, trimmed, the text cut after 117 characters when it has more than 120. Only a
+    // text that is clearly too wide within that is judged; a shorter excerpt is measured.
+    Fit excerptFit(QStringView text, int width) const
+    {
+        qreal sum = 0;
+        int count = 0;
+        bool pendingBlank = false;
+        for (const QChar c : text) {
+            if (c.isSpace()) {
+                pendingBlank = count > 0;
+                continue;
+            }
+            if (!simple(c) || count >= 115)
+                return Fit::unsure;
+            if (pendingBlank) {
+                sum += m_advance[u' '];
+                ++count;
+                pendingBlank = false;
+            }
+            sum += m_advance[c.unicode()];
+            ++count;
+            if (sum - slack(sum) > width)
+                return Fit::exceeds;
+        }
+        return Fit::unsure;
+    }
+
+private:
+    static constexpr char16_t kTableSize = 0x300;
+    static bool simple(QChar c) { return c.unicode() >= 0x20 && c.unicode() < kTableSize; }
+    static qreal slack(qreal sum) { return 2 + sum * 0.04; }
+
+    qreal m_advance[kTableSize] = {};
+};
+
+const LineMeter& titleMeter()
+{
+    static const LineMeter meter(titleFont());
+    return meter;
+}
+const LineMeter& excerptMeter()
+{
+    static const LineMeter meter(excerptFont());
+    return meter;
+}
+
+// 1 or 2: a text wider than the line takes two (and is cut after the second). The exact widths
+// of the texts met near the edge are kept.
+int lineCount(const QString& text, const LineMeter& meter, const QFont& font, int width, QHash<QString, int>& advances)
+{
+    switch (meter.fit(text, width)) {
+    case LineMeter::Fit::fits:
+        return 1;
+    case LineMeter::Fit::exceeds:
+        return 2;
+    case LineMeter::Fit::unsure:
+        break;
+    }
+    auto it = advances.constFind(text);
+    if (it == advances.constEnd()) {
+        if (advances.size() > 50000)
+            advances.clear();
+        it = advances.insert(text, QFontMetrics(font).horizontalAdvance(text));
+    }
+    return *it <= width ? 1 : 2;
+}
 
 int metaHeight()
 {
@@ -118,26 +218,30 @@ int PoemCardDelegate::cardWidth() const
     return std::max(120, m_view->viewport()->width() - 2 * spacing);
 }
 
-int PoemCardDelegate::lineCount(const QString& text, const QFont& font, int width, QHash<QString, int>& advances) const
-{
-    auto it = advances.constFind(text);
-    if (it == advances.constEnd()) {
-        if (advances.size() > 50000)
-            advances.clear();
-        it = advances.insert(text, QFontMetrics(font).horizontalAdvance(text));
-    }
-    return *it <= width ? 1 : 2;
-}
-
 QSize PoemCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int width = cardWidth();
     const int textWidth = width - 2 * padding;
-    // Two lines at most are shown: a bounded prefix measures the same as the whole text.
-    const QString title = ShownText::prefix(index.data(Qt::DisplayRole).toString());
-    const QString excerpt = ShownText::prefix(index.data(PoemListModel::ExcerptRole).toString());
-    const int titleLines = lineCount(title, titleFont(), textWidth, m_titleAdvances);
-    const int excerptLines = lineCount(excerpt, excerptFont(), textWidth, m_excerptAdvances);
+    // Two lines at most are shown: a bounded prefix measures the same as the whole text. The
+    // texts are taken without making the card's row where the model can give them so.
+    QString title;
+    std::optional<QString> excerpt;
+    int excerptLines = 0;
+    if (const auto* model = qobject_cast<const PoemListModel*>(index.model())) {
+        const PoemSearchIndex::CardMeasure measure = model->cardMeasure(index.row());
+        title = measure.title.isEmpty() ? model->texts().untitled : measure.title;
+        if (measure.excerptMade)
+            excerpt = measure.excerpt;
+        else if (excerptMeter().excerptFit(measure.excerpt, textWidth) == LineMeter::Fit::exceeds)
+            excerptLines = 2; // whatever its exact width
+    } else {
+        title = index.data(Qt::DisplayRole).toString();
+    }
+    if (!excerptLines) {
+        const QString text = excerpt ? *excerpt : index.data(PoemListModel::ExcerptRole).toString();
+        excerptLines = lineCount(ShownText::prefix(text), excerptMeter(), excerptFont(), textWidth, m_excerptAdvances);
+    }
+    const int titleLines = lineCount(ShownText::prefix(title), titleMeter(), titleFont(), textWidth, m_titleAdvances);
     const int height = padding + titleLines * QFontMetrics(titleFont()).lineSpacing() + lineGap
         + excerptLines * QFontMetrics(excerptFont()).lineSpacing() + lineGap + metaHeight() + padding;
     return QSize(width, height);
@@ -213,4 +317,5 @@ void PoemCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                             SymbolIcons::pixmap(QStringLiteral("mic.fill"), kMetaIconSize, statusColor));
     }
     painter->restore();
+    StartupTrace::notePaintedCard();
 }

@@ -8,7 +8,8 @@ class QAbstractItemView;
 // Draws one poem card of the list: title (at most two lines), excerpt (at most two lines)
 // and the meta line (date, category, "kein Text", published and podcast symbols), on a
 // rounded card that turns gold-bordered with a leading bar when selected. The card height
-// follows the number of title and excerpt lines.
+// follows the number of title and excerpt lines, judged without making the card's row where
+// the texts make that clear (the list asks for every card's height).
 class PoemCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -23,8 +24,6 @@ public:
 
 private:
     int cardWidth() const;
-    // 1 or 2: a text wider than the line takes two (and is cut after the second).
-    int lineCount(const QString& text, const QFont& font, int width, QHash<QString, int>& advances) const;
 
     QAbstractItemView* m_view;
     mutable QHash<QString, int> m_titleAdvances;

@@ -30,6 +30,8 @@ public:
     const PoemRowList& rows() const { return m_rows; }
     // The row of the poem, or -1.
     int rowOf(const ObjectID& objectID) const;
+    // The texts a card's height follows, without making the row (see PoemSearchIndex).
+    PoemSearchIndex::CardMeasure cardMeasure(int row) const { return m_rows.cardMeasureAt(row); }
 
     // The texts a card shows besides the row's own.
     struct Texts {

@@ -914,6 +914,15 @@ ObjectID PoemSearchIndex::objectID(const Entry& entry)
     return entry.poem ? entry.poem->objectID() : entry.row.objectID;
 }
 
+PoemSearchIndex::CardMeasure PoemSearchIndex::cardMeasure(const Entry& entry) const
+{
+    if (!entry.poem || entry.rowStamp == m_rowStamp)
+        return {entry.row.title, entry.row.excerpt, true};
+    if (!entry.hasText)
+        return {entry.rowTitle, m_rowTexts.noText, true};
+    return {entry.rowTitle, entry.poem->values().text.value_or(QString()), false};
+}
+
 const PoemRow& PoemSearchIndex::row(Entry& entry)
 {
     PoemRow& row = entry.row;

@@ -130,6 +130,15 @@ public:
     const PoemRow& row(Entry& entry);
     // The object ID of an entry's poem without making its row.
     static ObjectID objectID(const Entry& entry);
+    // What the list measures a card's height from, without making the row: the row's title,
+    // and its excerpt when the row is made (or needs no poem text), else the poem text the
+    // excerpt will be made from (`excerptMade` false). Texts are shared, not copied.
+    struct CardMeasure {
+        QString title;
+        QString excerpt;
+        bool excerptMade = true;
+    };
+    CardMeasure cardMeasure(const Entry& entry) const;
 
     // Starts making the collation keys of the sort strings met since the last call on worker
     // threads; the next order that needs them takes them over (or waits for them).
@@ -264,6 +273,7 @@ public:
     const PoemRow& operator[](qsizetype i) const { return at(i); }
     PoemRow value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : PoemRow(); }
     ObjectID objectIDAt(qsizetype i) const { return PoemSearchIndex::objectID(*m_entries.at(i)); }
+    PoemSearchIndex::CardMeasure cardMeasureAt(qsizetype i) const { return m_index->cardMeasure(*m_entries.at(i)); }
     const QList<PoemSearchIndex::Entry*>& entries() const { return m_entries; }
 
     class const_iterator {

@@ -1,6 +1,7 @@
 #include "library/WindowFrameOverlay.h"
 
 #include "app/AppTheme.h"
+#include "platform/StartupTrace.h"
 
 #include <QPainter>
 
@@ -19,4 +20,6 @@ void WindowFrameOverlay::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     painter.fillRect(QRect(0, 0, width(), 2), AppTheme::brandLine());
+    StartupTrace::noteFramePainted();
+    emit framePainted();
 }

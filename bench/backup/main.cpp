@@ -111,6 +111,14 @@ void fillArchive(ManagedObjectContext& context, int count)
     context.save();
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -196,12 +204,15 @@ int main(int argc, char** argv)
         return measureMemory(parser.value(QStringLiteral("memory")), parser.value(QStringLiteral("archive")),
                              parser.value(QStringLiteral("backup")));
     const int count = parser.value(QStringLiteral("poems")).toInt();
-    const int runs = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
+    const int runs = std::max(3, parser.value(QStringLiteral("repeat")).toInt());
 
     QTemporaryDir dir;
     const QString archivePath = dir.filePath(QStringLiteral("archive.sqlite"));
     const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
     std::vector<double> write, preview, restore, restoreAlone, restoreCheckpointed, writeMemory, previewMemory;
+    std::vector<double> dump, load, insert;
+    const QString loadBefore = loadAverage();
+    QString loadAfter;
     {
     PersistenceController archive(archivePath);
     ManagedObjectContext& context = archive.container().viewContext();
@@ -232,7 +243,23 @@ int main(int argc, char** argv)
         }));
         restore.push_back(returned);
         restoreAlone.push_back(alone);
+
+        // The peer's run on the same file: ours and the peer take turns (A B A B ...).
+        QProcess peer;
+        peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_BACKUP_DIR "/peer.py"), backupPath, dir.path(),
+                                               QStringLiteral("1")});
+        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+            qFatal("peer failed: %s", peer.readAllStandardError().constData());
+        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 3) {
+                dump.push_back(fields[0].toDouble());
+                load.push_back(fields[1].toDouble());
+                insert.push_back(fields[2].toDouble());
+            }
+        }
     }
+    loadAfter = loadAverage();
     } // the archive is closed (and unlocked) for the memory measurements
 
     for (int run = 0; run < runs; ++run) {
@@ -240,25 +267,12 @@ int main(int argc, char** argv)
         previewMemory.push_back(peakInChild(QStringLiteral("preview"), archivePath, backupPath));
     }
 
-    QProcess peer;
-    peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_BACKUP_DIR "/peer.py"), backupPath, dir.path(),
-                                           QString::number(runs)});
-    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-        qFatal("peer failed: %s", peer.readAllStandardError().constData());
-    std::vector<double> dump, load, insert;
-    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3) {
-            dump.push_back(fields[0].toDouble());
-            load.push_back(fields[1].toDouble());
-            insert.push_back(fields[2].toDouble());
-        }
-    }
     if (dump.empty())
         qFatal("peer printed no times");
 
-    std::printf("Backup of %d poems (%.1f MB), median of %d runs:\n", count,
-                QFileInfo(backupPath).size() / 1e6, runs);
+    std::printf("Backup of %d poems (%.1f MB), median of %d runs, ours and the peer taking turns; load average %s"
+                " before, %s after:\n",
+                count, QFileInfo(backupPath).size() / 1e6, runs, qPrintable(loadBefore), qPrintable(loadAfter));
     const double w = median(write), p = median(preview), r = median(restore);
     const double d = median(dump), l = median(load), i = median(insert);
     const double fileMegabytes = QFileInfo(backupPath).size() / (1024.0 * 1024.0);

@@ -6,7 +6,8 @@
 // rows by title key into the store's table (same schema, WAL, synchronous = FULL, one
 // transaction). The peer leaves out the encoding and delimiter detection, the fallback parser,
 // the diagnostics and the full title-key rule; ours keeps every poem as an object of the view
-// context. The archive is open before either clock starts. Goal: at most 0.8x. Run by hand:
+// context. The archive is open before either clock starts; ours and the peer take turns run
+// by run (A B A B ...) and the load average is printed. Goal: at most 0.8x. Run by hand:
 //   build/bench/csv/bench_csv_import [rows] [runs]
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -14,6 +15,7 @@
 #include "import/CSVImporter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -40,6 +42,14 @@ QByteArray makePoemList(int rows)
     return csv;
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -63,7 +73,9 @@ int main(int argc, char** argv)
             qFatal("cannot write the poem list");
     }
 
-    std::vector<double> firstTimes, againTimes;
+    std::vector<double> firstTimes, againTimes, peerFirst, peerAgain;
+    const QString loadBefore = loadAverage();
+    // Ours and the peer take turns, one run each (A B A B ...).
     for (int run = 0; run < runs; ++run) {
         PersistenceController controller(dir.filePath(QStringLiteral("archive-%1.sqlite").arg(run)));
         ManagedObjectContext& context = controller.container().viewContext();
@@ -76,27 +88,33 @@ int main(int argc, char** argv)
         againTimes.push_back(timer.nsecsElapsed() / 1e9);
         if (first.error || again.error || first.inserted != rows || again.updated != rows)
             qFatal("import went wrong: %s", qPrintable(first.error.value_or(again.error.value_or(QStringLiteral("counts")))));
-    }
 
-    QProcess peer;
-    peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_CSV_DIR "/peer.py"), csvPath, dir.path(),
-                                           QString::number(runs)});
-    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-        qFatal("peer failed: %s", peer.readAllStandardError().constData());
-    std::vector<double> peerFirst, peerAgain;
-    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 2) {
-            peerFirst.push_back(fields[0].toDouble());
-            peerAgain.push_back(fields[1].toDouble());
+        // Each run of the peer into an empty archive of its own, as ours.
+        const QString peerFolder = dir.filePath(QStringLiteral("peer-%1").arg(run));
+        QDir().mkpath(peerFolder);
+        QProcess peer;
+        peer.start(QStringLiteral("python3"),
+                   {QStringLiteral(QUILL_BENCH_CSV_DIR "/peer.py"), csvPath, peerFolder, QStringLiteral("1")});
+        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+            qFatal("peer failed: %s", peer.readAllStandardError().constData());
+        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2) {
+                peerFirst.push_back(fields[0].toDouble());
+                peerAgain.push_back(fields[1].toDouble());
+            }
         }
     }
+    const QString loadAfter = loadAverage();
+
     if (peerFirst.empty())
         qFatal("peer printed no times");
 
     const double ours1 = median(firstTimes), ours2 = median(againTimes);
     const double peer1 = median(peerFirst), peer2 = median(peerAgain);
-    std::printf("CSV import of %d rows, median of %d runs\n", rows, runs);
+    std::printf("CSV import of %d rows, median of %d runs, ours and the peer taking turns; load average %s before, %s"
+                " after\n",
+                rows, runs, qPrintable(loadBefore), qPrintable(loadAfter));
     std::printf("  into an empty archive: importGedichte %.3f s, python csv+sqlite3 %.3f s, ratio %.2fx\n", ours1, peer1,
                 ours1 / peer1);
     std::printf("  again (all updates):   importGedichte %.3f s, python csv+sqlite3 %.3f s, ratio %.2fx\n", ours2, peer2,

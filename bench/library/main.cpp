@@ -1,9 +1,11 @@
 // The library list at 100,000 poems (one in twenty with 50 KB of rich text), as a person meets it:
 //
-// 1. Start: a fresh process opens the stored archive, makes the first list (reloadRows()) and
-//    shows it in a list view with the card delegate, to the first painted frame. The archive
-//    is written by a child process first, so the memory figures are those of a start alone:
-//    resident size after the first list and its peak (goal: first list within 1 s, < 400 MB).
+// 1. The first list, as a part figure: inside this process, after its QApplication exists,
+//    the stored archive is opened, the first list made (reloadRows()) and shown in a bare list
+//    view with the card delegate, rendered once. This is not a fresh start of the program (no
+//    process start, no window, no event loop): bench/start times that, from outside. The archive
+//    is written by a child process first, so the memory figures are those of this part alone:
+//    resident size after the first list and its peak.
 // 2. For every search mode with a three-letter query and every sort order, (a) the filter-and-
 //    order step alone, with SQLite doing the same filter and order on the same data in this
 //    process as its peer (bound parameters, in memory), and (b) the whole reloadRows() (goal:
@@ -463,11 +465,12 @@ int main(int argc, char* argv[])
         starts.push_back(f.firstListMs);
     }
     std::sort(starts.begin(), starts.end());
-    std::printf("start to the first painted list: median %.0f ms of 3 (goal < 1000 ms)\n", starts[1]);
-    std::printf("memory after the first start: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n", first.residentMb,
-                first.peakMb);
-    std::printf("memory after its first search: %.0f MB resident, peak %.0f MB (goal < 400 MB)\n",
-                first.searchedResidentMb, first.searchedPeakMb);
+    std::printf("part figure (in this process, not a fresh start; see bench_start): store opened, first list made "
+                "and rendered in a bare list view: median %.0f ms of 3\n",
+                starts[1]);
+    std::printf("memory after that part: %.0f MB resident, peak %.0f MB\n", first.residentMb, first.peakMb);
+    std::printf("memory after its first search: %.0f MB resident, peak %.0f MB\n", first.searchedResidentMb,
+                first.searchedPeakMb);
     {
         // The same start with the title order chosen in the last session.
         {
@@ -483,7 +486,7 @@ int main(int argc, char* argv[])
         }
         std::sort(listed.begin(), listed.end());
         std::sort(ordered.begin(), ordered.end());
-        std::printf("with the title order chosen: first painted list %.0f ms, in the title order %.0f ms "
+        std::printf("with the title order chosen (part figure): first list %.0f ms, in the title order %.0f ms "
                     "(medians of 3)\n\n",
                     listed[1], ordered[1]);
         PersistenceController persistence(storePath);

@@ -26,8 +26,10 @@
 //       with ORDER BY and fetchall() into tuples.
 //   (d) saving one changed poem in a store of 2,000 and of all poems (ours alone: the time
 //       must not grow with the archive).
-// Goals: (a) at most 0.7x, (b) at most 0.8x of the peer. Every figure is the median of the
-// runs (--repeat, at least 3). In (a) almost all of both times is SQLite's own work: writing
+// Goals: (a) at most 0.7x, (b) at most 0.8x of the peer, (a) taken with our checkpoint waited
+// for (like with like: the peer's commit holds its checkpoint). Every figure is the median of
+// the runs (--repeat, at least 3); ours and the peer take turns run by run (A B A B ...), and
+// the load average is printed. In (a) almost all of both times is SQLite's own work: writing
 // the pages to the WAL and syncing it (the save alone is printed); building the poem objects
 // costs a few percent.
 //   build/bench/store/bench_store [--poems 20000] [--repeat 5]
@@ -158,6 +160,14 @@ void removeStore(const QString& path)
         QFile::remove(path + suffix);
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -214,7 +224,11 @@ int main(int argc, char* argv[])
 
     std::vector<double> insert, saveAlone, insertCheckpointed, restore, restorePreview, restoreApply,
         restoreCheckpointed, fetch;
+    std::vector<double> peerInsert, peerRestore, peerFetch;
     qsizetype fetched = 0;
+    const QString loadBefore = loadAverage();
+    // Ours and the peer take turns, one run each (A B A B ...), so that a change of the
+    // machine's load falls on both alike.
     for (int run = 0; run < runs; ++run) {
         // (a) The store is open before the clock starts, as the peer's connection is.
         const QString path = dir.filePath(QStringLiteral("insert-%1.sqlite").arg(run));
@@ -273,7 +287,24 @@ int main(int argc, char* argv[])
                           .fetch({PoemPredicates::inArchive(), {SortDescriptor(QStringLiteral("updatedAt"), false)}, 0})
                           .size();
         }));
+
+        // The peer's run of (a), (b) and (c).
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_STORE_DIR "/peer.py"), backupPath, ours,
+                                               dir.path(), QStringLiteral("1")});
+        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+            qFatal("peer failed");
+        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 3) {
+                peerInsert.push_back(fields[0].toDouble());
+                peerRestore.push_back(fields[1].toDouble());
+                peerFetch.push_back(fields[2].toDouble());
+            }
+        }
     }
+    const QString loadAfter = loadAverage();
 
     // (d)
     const auto saveOne = [&](const QString& path) {
@@ -293,29 +324,19 @@ int main(int argc, char* argv[])
     const double saveSmall = saveOne(small);
     const double saveLarge = saveOne(ours);
 
-    QProcess peer;
-    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_STORE_DIR "/peer.py"), backupPath, ours,
-                                           dir.path(), QString::number(runs)});
-    if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-        qFatal("peer failed");
-    std::vector<double> peerInsert, peerRestore, peerFetch;
-    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3) {
-            peerInsert.push_back(fields[0].toDouble());
-            peerRestore.push_back(fields[1].toDouble());
-            peerFetch.push_back(fields[2].toDouble());
-        }
-    }
     if (peerInsert.empty())
         qFatal("peer printed no times");
 
-    std::printf("%d poems, backup %.1f MB, %lld in the archive; median of %d runs\n", count,
-                QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs);
-    printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save").arg(count)), median(insert), median(peerInsert));
+    std::printf("%d poems, backup %.1f MB, %lld in the archive; median of %d runs, ours and the peer taking turns;\n"
+                "load average %s before, %s after\n",
+                count, QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs,
+                qPrintable(loadBefore), qPrintable(loadAfter));
+    // Like with like: the peer's commit includes its checkpoint, so ours is taken with the
+    // wait for its own.
+    printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save, checkpointed").arg(count)),
+                    median(insertCheckpointed), median(peerInsert));
+    printComparison("    until our save returns (checkpoint after)", median(insert), median(peerInsert));
     std::printf("      of which the save: %.3f s\n", median(saveAlone));
-    printComparison("    with our checkpoint after it", median(insertCheckpointed), median(peerInsert));
     printComparison("(b) restore into an empty archive", median(restore), median(peerRestore));
     std::printf("      of which the preview (read, check, compare): %.3f s, the restore (apply, save): %.3f s\n",
                 median(restorePreview), median(restoreApply));

@@ -126,6 +126,8 @@ private slots:
     void failedSafetyBackupRestoresNothing();
     void readerPackage();
     void dailyBackup();
+    void dailyBackupIsASnapshot_data();
+    void dailyBackupIsASnapshot();
     void failedRestoreSaveLeavesNothingPending();
 
 private:
@@ -408,6 +410,7 @@ void BackupActionsTest::dailyBackup()
 
     // No poems: nothing, and no day stored.
     window.actions.runDailyAutomaticBackupIfNeeded();
+    window.actions.waitForDailyBackup();
     QVERIFY(window.statuses.isEmpty());
     QVERIFY(!UserDefaults::contains(QStringLiteral("lastAutomaticBackupDay")));
 
@@ -416,6 +419,7 @@ void BackupActionsTest::dailyBackup()
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
     UserDefaults::setValue(QStringLiteral("lastAutomaticBackupDay"), QStringLiteral("2999-01-01"));
     window.actions.runDailyAutomaticBackupIfNeeded();
+    window.actions.waitForDailyBackup();
     QVERIFY(window.statuses.isEmpty());
 
     // A failed backup stores no day.
@@ -423,13 +427,18 @@ void BackupActionsTest::dailyBackup()
     QDir().mkpath(ApplicationFolder::path());
     writeFile(safetyFolder(), "im Weg");
     window.actions.runDailyAutomaticBackupIfNeeded();
+    window.actions.waitForDailyBackup();
     QVERIFY(window.status().startsWith(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: ")));
     QCOMPARE(window.lastBackupURL, std::nullopt);
     QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), QStringLiteral("2999-01-01"));
 
-    // Any other stored day, a later one too, leads to a backup; the trash counts.
+    // Any other stored day, a later one too, leads to a backup; the trash counts. It is
+    // written on a thread of its own and reported back on the main thread.
     QFile::remove(safetyFolder());
+    const qsizetype before = window.statuses.size();
     window.actions.runDailyAutomaticBackupIfNeeded();
+    QTRY_VERIFY(!window.actions.isDailyBackupRunning());
+    QTRY_COMPARE(window.statuses.size(), before + 1);
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
     const QString file = safetyBackups(QStringLiteral("daily")).first();
     QCOMPARE(window.status(), QStringLiteral("Automatische Tagessicherung erstellt: 1 Gedichte gespeichert. Datei: ") + file);
@@ -439,8 +448,75 @@ void BackupActionsTest::dailyBackup()
     // Once a day.
     const qsizetype statuses = window.statuses.size();
     window.actions.runDailyAutomaticBackupIfNeeded();
+    window.actions.waitForDailyBackup();
     QCOMPARE(window.statuses.size(), statuses);
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+}
+
+// The daily backup holds the archive as it was when it started, though poems are saved while
+// it is written; a quit while it is written waits for it and leaves a whole file, nothing else.
+void BackupActionsTest::dailyBackupIsASnapshot()
+{
+    QFETCH(bool, quitAtOnce);
+    QStringList statuses;
+    {
+        PersistenceController controller(m_dir.filePath(quitAtOnce ? QStringLiteral("quit.sqlite") : QStringLiteral("saved.sqlite")));
+        ManagedObjectContext& context = controller.container().viewContext();
+        QList<Poem*> poems;
+        for (int i = 0; i < 40; ++i) {
+            Poem* p = context.insertNewPoem();
+            p->setId(QUuid::createUuid());
+            p->setTitle(QStringLiteral("Gedicht %1").arg(i));
+            p->setUpdatedAt(utc("2024-01-01T00:00:00").addSecs(i));
+            p->setRichTextData(QByteArray(200 * 1024, char('a' + i % 26)));
+            poems.append(p);
+        }
+        context.save();
+        QWidget widget;
+        auto actions = std::make_unique<BackupActions>(
+            &widget, context,
+            BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
+                                 [&](const QString& status) { statuses << status; }, [](const std::optional<QString>&) {},
+                                 [] {}});
+        actions->runDailyAutomaticBackupIfNeeded();
+        if (quitAtOnce) {
+            actions.reset();
+        } else {
+            // Saved while the file is written: the backup keeps what was there before.
+            poems[3]->setTitle(QStringLiteral("Geändert"));
+            poems[3]->setRichTextData(QByteArrayLiteral("neu"));
+            poems[7]->setRichTextData(std::nullopt);
+            context.save();
+            Poem* added = context.insertNewPoem();
+            added->setId(QUuid::createUuid());
+            added->setTitle(QStringLiteral("Später"));
+            context.save();
+            actions->waitForDailyBackup();
+        }
+    }
+    const QStringList files = QDir(safetyFolder()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first().startsWith(QStringLiteral("daily-")) && files.first().endsWith(QStringLiteral(".json")));
+    const BackupExporter::Backup backup = BackupCodec::readFile(safetyFolder() + u'/' + files.first());
+    QCOMPARE(backup.poems.size(), 40);
+    for (const BackupExporter::PoemBackup& poem : backup.poems) {
+        const int i = poem.title->mid(8).toInt();
+        QVERIFY2(poem.title->startsWith(QStringLiteral("Gedicht ")), qPrintable(*poem.title));
+        QCOMPARE(poem.richTextData.bytes(), std::optional<QByteArray>(QByteArray(200 * 1024, char('a' + i % 26))));
+    }
+    if (quitAtOnce) {
+        QVERIFY(statuses.isEmpty()); // nobody left to tell
+    } else {
+        QCOMPARE(statuses, QStringList{QStringLiteral("Automatische Tagessicherung erstellt: 40 Gedichte gespeichert. Datei: ")
+                                       + files.first()});
+    }
+}
+
+void BackupActionsTest::dailyBackupIsASnapshot_data()
+{
+    QTest::addColumn<bool>("quitAtOnce");
+    QTest::newRow("poems saved while it is written") << false;
+    QTest::newRow("quit while it is written") << true;
 }
 
 void BackupActionsTest::failedRestoreSaveLeavesNothingPending()

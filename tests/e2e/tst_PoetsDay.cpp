@@ -504,8 +504,9 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QVERIFY(quit());
     QVERIFY(start());
 
-    // The daily backup speaks first: one poem in the archive now.
-    QVERIFY2(statusLine().startsWith(QStringLiteral("Automatische Tagessicherung erstellt: 1 Gedichte gespeichert.")),
+    // The daily backup speaks first, once it is written after the first frame: one poem in
+    // the archive now.
+    QTRY_VERIFY2(statusLine().startsWith(QStringLiteral("Automatische Tagessicherung erstellt: 1 Gedichte gespeichert.")),
              qPrintable(statusLine()));
     QCOMPARE(cardTitles(), QStringList{kTitle});
     QCOMPARE(m_window->sidebar()->brandCountLabel()->text(), QStringLiteral("1 Gedichte"));

@@ -21,6 +21,7 @@
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "library/TrashView.h"
+#include "library/WindowFrameOverlay.h"
 #include "library/WriterTestPane.h"
 #include "backup_export/BackupActions.h"
 #include "backup_export/BackupCodec.h"
@@ -1048,14 +1049,30 @@ void ContentViewTest::dailyBackupWhenTheWindowAppears()
     archive.addSaved({.title = QStringLiteral("Im Papierkorb"), .deletedAt = LibraryTestArchive::day(2)});
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
 
-    const auto window = archive.shownWindow();
-    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
-    QCOMPARE(statusLine(*window), QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
-                                      + safetyBackups(QStringLiteral("daily")).first());
+    // The window is painted first; the backup is written after that, off the window's thread.
+    const auto window = archive.window();
+    qsizetype backupsAtFirstFrame = -1;
+    connect(window->findChild<WindowFrameOverlay*>(), &WindowFrameOverlay::framePainted, this, [&] {
+        if (backupsAtFirstFrame < 0)
+            backupsAtFirstFrame = safetyBackups(QStringLiteral("daily")).size();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCOMPARE(backupsAtFirstFrame, 0);
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
+                                          + safetyBackups(QStringLiteral("daily")).first());
+    QVERIFY(!window->backupActions().isDailyBackupRunning());
     QVERIFY(window->sidebar()->revealButton()->isVisible());
 
     // A second window on the same day writes nothing and says nothing.
-    const auto again = archive.shownWindow();
+    const auto again = archive.window();
+    bool painted = false;
+    connect(again->findChild<WindowFrameOverlay*>(), &WindowFrameOverlay::framePainted, this, [&] { painted = true; });
+    again->show();
+    QTRY_VERIFY(painted);
+    QCoreApplication::processEvents();
+    QVERIFY(!again->backupActions().isDailyBackupRunning());
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
     QCOMPARE(statusLine(*again), QString());
 }
@@ -1254,6 +1271,7 @@ void ContentViewTest::unreadableArchiveStopsTheSafetyBackup()
     if (daily) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(!statusLine(*window).isEmpty()); // after the first frame
     } else if (prefix == QStringLiteral("pre-csv-import")) {
         window->controller().importCSV(csvPath);
     } else {
