@@ -452,8 +452,10 @@ void tst_PoemDetailView::editingHandsTheKeyboardToTheText()
     PoemDetailView& pane = f.open();
     pane.show();
     QVERIFY(QTest::qWaitForWindowActive(&pane));
-    // A click into the reading view, then the toggle.
-    QTest::mouseClick(pane.reader()->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
+    // A click into the reading view (where the card shows it: the viewport reaches past the
+    // card's edges), then the toggle.
+    QWidget* readerViewport = pane.reader()->viewport();
+    QTest::mouseClick(readerViewport, Qt::LeftButton, {}, readerViewport->mapFrom(pane.reader(), QPoint(40, 20)));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.reader()));
     QTest::mouseClick(pane.headerBar()->control(toggle), Qt::LeftButton);
     QVERIFY(pane.isEditing());
