@@ -573,9 +573,12 @@ void PoemStore::readRecords(const std::function<void(qint64, PoemValues&&)>& sin
     }
 }
 
-std::optional<QByteArray> PoemStore::readRichTextData(qint64 row)
+namespace {
+
+// One poem's rich text through a prepared statement; the statement is ended afterwards so that
+// it holds no read transaction open.
+std::optional<QByteArray> readRichText(PoemStoreStatement& query, qint64 row)
 {
-    PoemStoreStatement& query = *m_readRichText;
     std::optional<QByteArray> data;
     try {
         query.bind(0, row);
@@ -585,9 +588,15 @@ std::optional<QByteArray> PoemStore::readRichTextData(qint64 row)
         query.reset();
         throw quill::Error(L10n::format(text(kReadFailed), error.description()));
     }
-    // Ends the statement so that it holds no read transaction open.
     query.reset();
     return data;
+}
+
+} // namespace
+
+std::optional<QByteArray> PoemStore::readRichTextData(qint64 row)
+{
+    return readRichText(*m_readRichText, row);
 }
 
 PoemStore::ReadScope::ReadScope(PoemStore& store)
@@ -638,18 +647,7 @@ PoemStore::SnapshotReader::~SnapshotReader()
 
 std::optional<QByteArray> PoemStore::SnapshotReader::readRichTextData(qint64 row)
 {
-    PoemStoreStatement& query = *m_read;
-    std::optional<QByteArray> data;
-    try {
-        query.bind(0, row);
-        if (query.step() == SQLITE_ROW && !query.isNull(0))
-            data = query.bytes(0);
-    } catch (const quill::Error& error) {
-        query.reset();
-        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
-    }
-    query.reset();
-    return data;
+    return readRichText(*m_read, row);
 }
 
 QList<qint64> PoemStore::write(const ChangeSet& changes)

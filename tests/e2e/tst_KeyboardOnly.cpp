@@ -20,26 +20,13 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "support/KeyboardInput.h"
+
 namespace {
 
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
-
-// A key to the widget that holds the focus, or to the active window when none does.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = focused() ? focused() : QApplication::activeWindow();
-    QVERIFY(target);
-    QTest::keyClick(target, key, modifiers);
-}
-
-void type(const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using KeyboardInput::focused;
+using KeyboardInput::press;
+using KeyboardInput::type;
 
 // The runs of the text that are bold.
 QStringList boldRuns(const QTextDocument& document)

@@ -32,26 +32,13 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/KeyboardInput.h"
+
 namespace {
 
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
-
-// A key as a person presses it: to the widget that holds the focus, else to the active window.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = focused() ? focused() : QApplication::activeWindow();
-    QVERIFY(target);
-    QTest::keyClick(target, key, modifiers);
-}
-
-void type(const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using KeyboardInput::focused;
+using KeyboardInput::press;
+using KeyboardInput::type;
 
 // What a screen reader says for a stop: its accessible name, else its text.
 QString stopName(QWidget* widget)
