@@ -138,13 +138,25 @@ void LibraryController::setSortMode(PoemSortMode mode)
 
 void LibraryController::persistSearchMode()
 {
+    const UserDefaults::WriteCheck check;
     UserDefaults::setValue(kSearchModeKey, LibraryChoice::rawValue(m_searchMode));
     UserDefaults::setValue(kSearchTitleOnlyKey, m_searchMode == SearchMode::title);
+    reportWrite(check);
 }
 
 void LibraryController::persistSortMode()
 {
+    const UserDefaults::WriteCheck check;
     UserDefaults::setValue(kSortModeKey, LibraryChoice::rawValue(m_sortMode));
+    reportWrite(check);
+}
+
+// A choice the settings could not keep holds until the program ends; the status line says so
+// (the rows are reloaded right after, which shows it).
+void LibraryController::reportWrite(const UserDefaults::WriteCheck& check)
+{
+    if (check.failed())
+        m_scanStatus = L10n::localized(UserDefaults::writeFailureText());
 }
 
 void LibraryController::selectScope(SidebarScope scope)

@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+namespace UserDefaults {
+class WriteCheck;
+}
+
 class ManagedObjectContext;
 class MediumDateFormatter;
 class Poem;
@@ -158,6 +162,7 @@ signals:
 private:
     void persistSearchMode();
     void persistSortMode();
+    void reportWrite(const UserDefaults::WriteCheck& check);
     void refreshViews() { emit stateChanged(); }
     Poem* loadRowPoem(const ObjectID& objectID);
     void finishProvisionalOrder();

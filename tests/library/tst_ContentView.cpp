@@ -8,6 +8,7 @@
 #include "library/CategoryFilterButton.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
+#include "library/SelectableStatusText.h"
 #include "library/LibraryTestArchive.h"
 #include "library/MissingTextHint.h"
 #include "library/PoemListModel.h"
@@ -30,7 +31,9 @@
 #include "import/ImportUndoStore.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "support/FileSizeLimit.h"
 #include "support/RawConnection.h"
 #include "support/TestFiles.h"
 
@@ -45,6 +48,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTextBrowser>
@@ -231,6 +235,7 @@ private slots:
     void startupShowsTheArchive();
     void typingSearchesAndClearsTheSelection();
     void pickersChangeModeAndOrder();
+    void choiceTheSettingsCannotKeepIsReported();
     void scopesAndCategoriesFilter();
     void duplicateAndTrashFromTheContextMenu_data();
     void duplicateAndTrashFromTheContextMenu();
@@ -385,6 +390,28 @@ void ContentViewTest::pickersChangeModeAndOrder()
     auto next = shown.archive.window();
     QCOMPARE(next->controller().searchMode(), SearchMode::text);
     QCOMPARE(next->controller().sortMode(), PoemSortMode::title);
+}
+
+// A full disk: the order still changes for this session, and the status line says it was not kept.
+void ContentViewTest::choiceTheSettingsCannotKeepIsReported()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    UserDefaults::setValue(QStringLiteral("sortMode"), QStringLiteral("Zuletzt geändert"));
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
+                                   QStringLiteral("quillStead")).fileName();
+    const QByteArray before = TestFiles::read(file);
+    QVERIFY(!before.isEmpty());
+    {
+        const FileSizeLimit full(16);
+        QTest::keyClick(window.listColumn()->sortModePicker(), Qt::Key_Down); // "Titel"
+    }
+    QCOMPARE(window.controller().sortMode(), PoemSortMode::title);
+    QCOMPARE(TestFiles::read(file), before);
+    LibrarySidebar* sidebar = window.sidebar();
+    QVERIFY(sidebar->statusSection()->isVisible());
+    QCOMPARE(sidebar->statusLabel()->text(),
+             L10n::localized(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
 }
 
 void ContentViewTest::scopesAndCategoriesFilter()
