@@ -6,7 +6,8 @@
 // Case mapping as the platform's string functions do it, which Qt's own functions fall
 // short of in two places: QString::toCaseFolded() uses the simple folding only ("ß" stays
 // "ß", the "ﬁ" ligature stays one letter), and QString::toLower() lowers a capital sigma to
-// "σ" even at the end of a word. Both functions are locale-independent and safe on any thread.
+// "σ" even at the end of a word. Both mappings are ICU's full ones (root locale); the functions
+// are locale-independent and safe on any thread.
 namespace CaseFolding {
 
 // Full Unicode case folding: "Straße" and "STRASSE" both give "strasse".
