@@ -1,10 +1,7 @@
 # The link order of the subsystem libraries, checked on the sources: a file may include
-# headers of its own folder and of the folders before it in the order, nothing else.
-#   platform <- app <- {import, backup_export} <- editor <- {import_review, reports, settings}
-#   <- library <- main (the executable)
-#   import <- extract_worker (the extraction worker's executable)
+# headers of its own folder and of the folders below it in the order (cmake/Layers.cmake).
 # Every include is resolved the way the compiler finds it: a quoted one against the including
-# file's folder first, then against the source root (the include path of every library); an
+# file's folder first, then against the source root (the base of every include path); an
 # angled one against the source root only. So "library/X.h", "../library/X.h" and
 # <library/X.h> all count as a use of library/. An include that resolves to a folder of the
 # repository outside the layer list (tests/, resources/, ...), to a file at the root or to a
@@ -16,21 +13,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(layers platform app import backup_export editor import_review reports settings library main
-    extract_worker)
-set(below_platform "")
-set(below_app platform)
-set(below_import app ${below_app})
-set(below_backup_export app ${below_app})
-set(below_editor import backup_export app ${below_app})
-set(below_import_review editor ${below_editor})
-set(below_reports editor ${below_editor})
-set(below_settings editor ${below_editor})
-set(below_library import_review reports settings ${below_import_review})
-set(below_main library ${below_library})
-set(below_extract_worker import ${below_import})
-# Folders whose sources may include every layer and are included by none (they are not scanned).
-set(unlayered tests bench)
+include("${CMAKE_CURRENT_LIST_DIR}/Layers.cmake")
 
 set(source_globs *.h *.hpp *.inl *.cpp *.cc *.c)
 
