@@ -1,3 +1,21 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# Headers are included as "folder/Name.h" from the source root. Each library gets a view of the
+# root holding only the folders it may include (its own and those below it in cmake/Layers.cmake,
+# as symbolic links in the build tree), exported to its dependants, which may use all of them too.
+# A header of a folder above is then not found by the compiler either.
+function(quill_include_view layer out)
+  set(view ${CMAKE_BINARY_DIR}/include_views/${layer})
+  file(REMOVE_RECURSE ${view})
+  file(MAKE_DIRECTORY ${view})
+  set(folders ${layer} ${below_${layer}})
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  endforeach()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
+
 # One static library per subsystem folder. Sources are picked up from the folder
 # (subfolders included), so adding a type never means editing a build file.
 function(quill_add_library name)
@@ -7,14 +25,15 @@ function(quill_add_library name)
        ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "/fuzz/")
   set(target quill_${name})
+  quill_include_view(${name} view)
   if(sources)
     add_library(${target} STATIC ${sources})
     add_dependencies(${target} check_layering)
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC ${view})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE ${view})
     target_link_libraries(${target} INTERFACE ${ARG_LIBS})
   endif()
 endfunction()
