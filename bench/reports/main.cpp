@@ -6,6 +6,7 @@
 // jump to the end of the list.
 // Run by hand: bench_reports [runs] [steps, 0: all] [poems] [categories] [groups] [pairs].
 
+#include "BenchSupport.h"
 #include "reports/DuplicateCheckView.h"
 #include "reports/StatisticsView.h"
 
@@ -24,15 +25,11 @@
 
 namespace {
 
+using BenchSupport::median;
+
 const QStringList words{QStringLiteral("Abend"), QStringLiteral("Morgen"), QStringLiteral("Meer"), QStringLiteral("Wind"),
                         QStringLiteral("Licht"), QStringLiteral("Nacht"), QStringLiteral("Sommer"), QStringLiteral("Stille"),
                         QStringLiteral("Zeit"), QStringLiteral("Herbst"), QStringLiteral("Lied"), QStringLiteral("Weg")};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 double msSince(const QElapsedTimer& timer)
 {
@@ -163,10 +160,7 @@ void print(const char* name, const Timings& t)
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 0;

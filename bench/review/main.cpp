@@ -2,6 +2,7 @@
 // printing the median time to the first paint of the sheet and per filter switch (the switch
 // and a full paint of the sheet after it). Run by hand: bench_review [poems] [proposals] [runs].
 
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
@@ -22,25 +23,18 @@
 
 namespace {
 
+using BenchSupport::median;
+
 const QStringList words{QStringLiteral("Abend"), QStringLiteral("Morgen"), QStringLiteral("Meer"), QStringLiteral("Wind"),
                         QStringLiteral("Licht"), QStringLiteral("Nacht"), QStringLiteral("Sommer"), QStringLiteral("Stille"),
                         QStringLiteral("Zeit"), QStringLiteral("Herbst"), QStringLiteral("Lied"), QStringLiteral("Weg")};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
     const int poemCount = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int proposalCount = argc > 2 ? std::atoi(argv[2]) : 2000;

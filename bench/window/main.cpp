@@ -13,6 +13,7 @@
 //
 // Run: bench_window [poems] [repetitions]   (defaults 100000 and 3)
 
+#include "BenchSupport.h"
 #include "app/PersistenceController.h"
 #include "library/ContentView.h"
 #include "library/LibraryController.h"
@@ -38,18 +39,14 @@
 
 namespace {
 
+using BenchSupport::median;
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Frames {
@@ -103,10 +100,7 @@ Keystroke type(QLineEdit* field, Frames& frames, LibraryController& controller, 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
     QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
