@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include <memory>
 
 #include <csignal>
@@ -143,6 +145,22 @@ struct Options {
     int timeoutDOCX = 8;
     int timeoutPDF = 15;
 };
+
+// The library window's "undo the last text import" on `context`; returns the status it shows.
+QString undoLastTextImport(ManagedObjectContext& context, std::function<QList<Poem*>(bool)> fetchAllPoems)
+{
+    QString status;
+    ImportReviewActions::Hooks hooks;
+    hooks.fetchAllPoems = std::move(fetchAllPoems);
+    hooks.setScanStatus = [&](const QString& text) { status = text; };
+    hooks.setScanningFolder = [](bool) {};
+    hooks.setShowImportReview = [](bool) {};
+    hooks.refreshImportUndoFlag = [] {};
+    hooks.refreshImportReportFlag = [] {};
+    hooks.reloadRows = [] {};
+    ImportReviewActions(nullptr, context, hooks).undoLastTextImport();
+    return status;
+}
 
 // A scanned folder, its assigned proposals, the fake extractor's table and one run through the
 // review sheet's start button.
@@ -801,16 +819,8 @@ void TextImportRunTest::undoRecordHoldsExactlyTheSavedBatches()
     // At the end the record is written whole once, in its plain form.
     QVERIFY(TestFiles::read(ImportUndoStore::fileURL()).startsWith('['));
     QCOMPARE(ImportUndoStore::load().size(), 120);
-    QString undoStatus;
-    ImportReviewActions::Hooks hooks;
-    hooks.fetchAllPoems = [&](bool includeDeleted) { return run.archive.poems(includeDeleted); };
-    hooks.setScanStatus = [&](const QString& text) { undoStatus = text; };
-    hooks.setScanningFolder = [](bool) {};
-    hooks.setShowImportReview = [](bool) {};
-    hooks.refreshImportUndoFlag = [] {};
-    hooks.refreshImportReportFlag = [] {};
-    hooks.reloadRows = [] {};
-    ImportReviewActions(nullptr, run.archive.context, hooks).undoLastTextImport();
+    const QString undoStatus =
+        undoLastTextImport(run.archive.context, [&](bool includeDeleted) { return run.archive.poems(includeDeleted); });
     QCOMPARE(undoStatus, QStringLiteral("Letzter Import rückgängig gemacht: 120 Gedichte wiederhergestellt."));
     for (int i = 0; i < 170; ++i)
         QCOMPARE(poems[i]->text(), std::optional<QString>(QStringLiteral("vorher %1").arg(i)));
@@ -867,16 +877,7 @@ void TextImportRunTest::killedRunUndoesExactlyTheSavedBatches()
     // Undo puts back exactly what the store held before the import.
     PersistenceController controller(store);
     ManagedObjectContext& context = controller.container().viewContext();
-    QString undoStatus;
-    ImportReviewActions::Hooks hooks;
-    hooks.fetchAllPoems = [&](bool) { return context.fetch(Poem::fetchRequest()); };
-    hooks.setScanStatus = [&](const QString& text) { undoStatus = text; };
-    hooks.setScanningFolder = [](bool) {};
-    hooks.setShowImportReview = [](bool) {};
-    hooks.refreshImportUndoFlag = [] {};
-    hooks.refreshImportReportFlag = [] {};
-    hooks.reloadRows = [] {};
-    ImportReviewActions(nullptr, context, hooks).undoLastTextImport();
+    const QString undoStatus = undoLastTextImport(context, [&](bool) { return context.fetch(Poem::fetchRequest()); });
     QCOMPARE(undoStatus, QStringLiteral("Letzter Import rückgängig gemacht: %1 Gedichte wiederhergestellt.").arg(savedPoems));
     QCOMPARE(RawConnection(store).rows(QStringLiteral("SELECT title, text, richTextData FROM Poem ORDER BY title")), before);
 }
@@ -1024,17 +1025,8 @@ void TextImportRunTest::realFilesThroughWorkersAndUndo()
     QCOMPARE(record.size(), 38);
 
     // The undo of the library window's tile puts every text back.
-    QString undoStatus;
-    ImportReviewActions::Hooks hooks;
-    hooks.fetchAllPoems = [&](bool includeDeleted) { return run.archive.poems(includeDeleted); };
-    hooks.setScanStatus = [&](const QString& text) { undoStatus = text; };
-    hooks.setScanningFolder = [](bool) {};
-    hooks.setShowImportReview = [](bool) {};
-    hooks.refreshImportUndoFlag = [] {};
-    hooks.refreshImportReportFlag = [] {};
-    hooks.reloadRows = [] {};
-    ImportReviewActions actions(nullptr, run.archive.context, hooks);
-    actions.undoLastTextImport();
+    const QString undoStatus =
+        undoLastTextImport(run.archive.context, [&](bool includeDeleted) { return run.archive.poems(includeDeleted); });
     QCOMPARE(undoStatus, QStringLiteral("Letzter Import rückgängig gemacht: 38 Gedichte wiederhergestellt."));
     for (int i = 0; i < 40; ++i) {
         QCOMPARE(poems[i]->text(), i % 2 ? std::optional<QString>(QStringLiteral("alt %1").arg(i)) : std::nullopt);
