@@ -3,6 +3,7 @@
 // stdin ends. The program runs it so that a file that hangs or crashes the document readers
 // costs only this process, which it can end at any moment.
 #include "app/AppPreferences.h"
+#include "app/L10n.h"
 #include "app/PoemRichText.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/ExtractionFrame.h"
@@ -82,7 +83,7 @@ ExtractionFrame::Response extract(const QString& path, const QString& editorFont
         response.errorDescription = error.description();
     } catch (const std::bad_alloc&) {
         response = {};
-        response.errorDescription = QStringLiteral("Die Datei braucht zum Lesen mehr als %1 GB Arbeitsspeicher.").arg(kMemoryLimitGB);
+        response.errorDescription = L10n::localized(QStringLiteral("Die Datei braucht zum Lesen mehr als %1 GB Arbeitsspeicher.")).arg(kMemoryLimitGB);
     }
     return response;
 }
@@ -94,7 +95,7 @@ QByteArray answer(const ExtractionFrame::Response& response)
     QByteArray payload = ExtractionFrame::encodeResponse(response);
     if (payload.size() > qsizetype(ExtractionFrame::maximumPayload)) {
         ExtractionFrame::Response tooLarge;
-        tooLarge.errorDescription = QStringLiteral("Text und Bilder der Datei sind zusammen größer als %1 MB.")
+        tooLarge.errorDescription = L10n::localized(QStringLiteral("Text und Bilder der Datei sind zusammen größer als %1 MB."))
                                         .arg(ExtractionFrame::maximumPayload / (1024 * 1024));
         payload = ExtractionFrame::encodeResponse(tooLarge);
     }
