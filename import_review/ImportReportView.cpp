@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
+#include "app/StyledLabel.h"
 #include "app/WindowShortcuts.h"
 #include "platform/ElidedLabel.h"
 #include "platform/SymbolIcons.h"
@@ -39,21 +40,21 @@ QColor statusColor(ImportReport::Item::Status status)
     return secondaryColor();
 }
 
-void styleLabel(QLabel* l, const QFont& font, const QColor& color)
+// File names, paths and titles are shown as they are, never read as markup.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color)
 {
-    // File names, paths and titles are shown as they are, never read as markup.
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
+    return StyledLabel::make(text, font, color, nullptr, Qt::PlainText);
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color)
+// A label of at most `lines` lines, shortened in the middle.
+ElidedLabel* elidedLabel(int lines, const QString& text, const QFont& font, const QColor& color)
 {
-    auto* l = new QLabel(text);
-    styleLabel(l, font, color);
-    return l;
+    auto* label = new ElidedLabel(lines);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    StyledLabel::setTextColor(label, color);
+    label->setFullText(text);
+    return label;
 }
 
 // One item: file name and status word, then "title • reason".
@@ -147,13 +148,19 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
+    layout->addLayout(buildHeader());
+    layout->addWidget(buildSummaryCard());
+    layout->addWidget(buildItemList(), 1);
+}
 
-    // 1. Header.
+// Title, date and the close button.
+QLayout* ImportReportView::buildHeader()
+{
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    m_title = label(m_report.title, RobotoFont::font(20, QFont::DemiBold), AppTheme::paperText());
-    m_date = label(m_dateFormatter.string(m_report.createdAt), RobotoFont::font(12, QFont::Normal), secondaryColor());
+    m_title = plainLabel(m_report.title, RobotoFont::font(20, QFont::DemiBold), AppTheme::paperText());
+    m_date = plainLabel(m_dateFormatter.string(m_report.createdAt), RobotoFont::font(12, QFont::Normal), secondaryColor());
     titles->addWidget(m_title);
     titles->addWidget(m_date);
     header->addLayout(titles);
@@ -162,9 +169,12 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     m_close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     header->addWidget(m_close);
-    layout->addLayout(header);
+    return header;
+}
 
-    // 2. Summary card.
+// The outcome, the three counts, the safety backup and the technical details.
+QWidget* ImportReportView::buildSummaryCard()
+{
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("summaryCard"));
     card->setStyleSheet(QStringLiteral("#summaryCard { background: rgba(255,255,255,219); border: 1px solid rgba(0,0,0,20);"
@@ -172,7 +182,16 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(14, 14, 14, 14);
     cardLayout->setSpacing(12);
+    cardLayout->addLayout(buildOutcome());
+    cardLayout->addLayout(buildMetrics());
+    cardLayout->addWidget(buildBackupLine());
+    buildTechnicalDetails(cardLayout);
+    return card;
+}
 
+// The symbol, "Import abgeschlossen" … and how many files were checked.
+QLayout* ImportReportView::buildOutcome()
+{
     auto* outcome = new QHBoxLayout;
     outcome->setSpacing(10);
     const bool clean = failedCount() == 0;
@@ -182,32 +201,41 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     outcome->addWidget(m_symbol);
     auto* outcomeTexts = new QVBoxLayout;
     outcomeTexts->setSpacing(3);
-    m_success = label(successText(), RobotoFont::font(15, QFont::DemiBold), AppTheme::paperText());
-    m_checked = label(L10n::localizedFormat(QStringLiteral("%d Dateien geprüft"), int(m_report.items.size())),
-                      RobotoFont::font(12, QFont::Normal), secondaryColor());
+    m_success = plainLabel(successText(), RobotoFont::font(15, QFont::DemiBold), AppTheme::paperText());
+    m_checked = plainLabel(L10n::localizedFormat(QStringLiteral("%d Dateien geprüft"), int(m_report.items.size())),
+                           RobotoFont::font(12, QFont::Normal), secondaryColor());
     outcomeTexts->addWidget(m_success);
     outcomeTexts->addWidget(m_checked);
     outcome->addLayout(outcomeTexts);
     outcome->addStretch();
-    cardLayout->addLayout(outcome);
+    return outcome;
+}
 
+QLayout* ImportReportView::buildMetrics()
+{
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(10);
     metrics->addWidget(metricCard(QStringLiteral("Übernommen"), importedCount(), AppTheme::accent()), 1);
     metrics->addWidget(metricCard(QStringLiteral("Übersprungen"), skippedCount(), secondaryColor()), 1);
     metrics->addWidget(metricCard(QStringLiteral("Fehlgeschlagen"), failedCount(), QColor(Qt::red)), 1);
-    cardLayout->addLayout(metrics);
+    return metrics;
+}
 
-    // One line, shortened in the middle.
+// One line, shortened in the middle; hidden without a backup.
+QWidget* ImportReportView::buildBackupLine()
+{
     const std::optional<QString> backup = backupName();
-    auto* backupLine = new ElidedLabel(1);
-    styleLabel(backupLine, RobotoFont::font(12, QFont::Normal), secondaryColor());
-    backupLine->setFullText(backup ? L10n::localizedFormat(QStringLiteral("Sicherheitsbackup: %@"), *backup) : QString());
-    m_backup = backupLine;
+    m_backup = elidedLabel(1, backup ? L10n::localizedFormat(QStringLiteral("Sicherheitsbackup: %@"), *backup) : QString(),
+                           RobotoFont::font(12, QFont::Normal), secondaryColor());
     m_backup->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_backup->setVisible(backup.has_value());
-    cardLayout->addWidget(m_backup);
+    return m_backup;
+}
 
+// "Technische Details": the failure log's path (at most two lines) and the summary, shown
+// while the toggle is open.
+void ImportReportView::buildTechnicalDetails(QVBoxLayout* cardLayout)
+{
     auto* toggle = new QToolButton;
     toggle->setText(L10n::localized(QStringLiteral("Technische Details")));
     toggle->setCheckable(true);
@@ -222,15 +250,11 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 4, 0, 0);
     details->setSpacing(6);
-    // At most two lines, shortened in the middle.
     const std::optional<QString> log = logPath();
-    auto* logLine = new ElidedLabel(2);
-    styleLabel(logLine, RobotoFont::font(11.5, QFont::Normal), secondaryColor());
-    logLine->setFullText(log.value_or(QString()));
-    m_log = logLine;
+    m_log = elidedLabel(2, log.value_or(QString()), RobotoFont::font(11.5, QFont::Normal), secondaryColor());
     m_log->setVisible(log.has_value());
     details->addWidget(m_log);
-    m_summary = label(m_report.summary, RobotoFont::font(11.5, QFont::Normal), secondaryColor());
+    m_summary = plainLabel(m_report.summary, RobotoFont::font(11.5, QFont::Normal), secondaryColor());
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->addWidget(m_summary);
@@ -241,9 +265,11 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
         toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_details->setVisible(open);
     });
-    layout->addWidget(card);
+}
 
-    // 3. Items.
+// One line per file.
+QWidget* ImportReportView::buildItemList()
+{
     m_list = new QListView;
     m_list->setModel(new ImportReportItemModel(m_report.items, this));
     m_list->setItemDelegate(new ReportItemDelegate(m_list));
@@ -251,7 +277,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_list, 1);
+    return m_list;
 }
 
 int ImportReportView::importedCount() const
@@ -331,9 +357,9 @@ QWidget* ImportReportView::metricCard(const QString& title, int value, const QCo
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
-    QLabel* number = label(QString::number(value), RobotoFont::font(24, QFont::DemiBold), color);
+    QLabel* number = plainLabel(QString::number(value), RobotoFont::font(24, QFont::DemiBold), color);
     layout->addWidget(number);
-    layout->addWidget(label(L10n::localized(title), RobotoFont::font(11.5, QFont::Medium), secondaryColor()));
+    layout->addWidget(plainLabel(L10n::localized(title), RobotoFont::font(11.5, QFont::Medium), secondaryColor()));
     m_metricValues.insert(title, number);
     return card;
 }

@@ -11,8 +11,10 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The rows of the report window's file list: one per item, in stored order.
@@ -77,6 +79,13 @@ public:
     bool showsTechnicalDetails() const { return m_showsTechnicalDetails; }
 
 private:
+    QLayout* buildHeader();
+    QWidget* buildSummaryCard();
+    QLayout* buildOutcome();
+    QLayout* buildMetrics();
+    QWidget* buildBackupLine();
+    void buildTechnicalDetails(QVBoxLayout* cardLayout);
+    QWidget* buildItemList();
     QWidget* metricCard(const QString& title, int value, const QColor& color);
 
     ImportReport m_report;

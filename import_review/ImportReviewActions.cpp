@@ -12,11 +12,13 @@
 #include "import_review/ImageImportRun.h"
 #include "import_review/TextImportRun.h"
 #include "import_review/ImportReportView.h"
+#include "import_review/ImportReviewState.h"
 #include "import_review/ImportReviewView.h"
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
+#include <QtConcurrent>
 #include <QWidget>
 
 using FolderKind = AppPreferences::FolderKind;
@@ -62,9 +64,9 @@ ImportReviewActions::ImportReviewActions(QWidget* window, ManagedObjectContext& 
     , m_hooks(std::move(hooks))
 {
     // The text import of the review's start button: one run at a time, beside the sheet.
-    m_textImportRunner = [this](ImportReviewView& view) {
+    m_textImportRunner = [this](ImportReviewState& review) {
         if (!isImporting())
-            m_textRun = TextImportRun::runImport(view, this);
+            m_textRun = TextImportRun::runImport(review, this);
     };
 }
 
@@ -89,18 +91,20 @@ ImportReportView* ImportReviewActions::reportSheet() const
 template <typename Result>
 void ImportReviewActions::inBackground(std::function<Result()> work, std::function<void(Result)> then)
 {
-    // The step's result comes back on the main thread; nothing happens once the actions are gone.
+    // The step's result comes back on the main thread, always from the event loop (a step that
+    // ended before its continuation was attached would otherwise go on inside the caller), and
+    // never once the actions are gone. The application outlives every step.
     QPointer<ImportReviewActions> guard(this);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)] {
-        Result result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, then, result] {
-                if (guard)
-                    then(result);
-            },
-            Qt::QueuedConnection);
-    });
+    QtConcurrent::run(quill::workerPool(), std::move(work))
+        .then(QCoreApplication::instance(), [guard, then = std::move(then)](Result result) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, then, result = std::move(result)] {
+                    if (guard)
+                        then(result);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 // ---- Folder scans ----
@@ -266,11 +270,11 @@ void ImportReviewActions::presentReview()
     if (m_review)
         delete m_review.data();
     ImportReviewView::Hooks hooks;
-    hooks.runImport = [this](ImportReviewView& view) {
+    hooks.runImport = [this](ImportReviewState& review) {
         if (m_textImportRunner)
-            m_textImportRunner(view);
+            m_textImportRunner(review);
     };
-    hooks.runImageImport = [this](ImportReviewView& view) { runImageImport(view); };
+    hooks.runImageImport = [this](ImportReviewState& review) { runImageImport(review); };
     m_review = new ImportReviewView(m_hooks.fetchAllPoems(false), m_proposals, m_importFolderBookmark, m_scannedFilesCount,
                                     int(m_proposals.size()), m_isImageImport, m_context, std::move(hooks), m_window);
     m_review->setAttribute(Qt::WA_DeleteOnClose);
@@ -281,30 +285,22 @@ void ImportReviewActions::presentReview()
 
 // ---- Picture import ----
 
-void ImportReviewActions::runImageImport(ImportReviewView& view)
+void ImportReviewActions::runImageImport(ImportReviewState& review)
 {
     if (isImporting())
         return; // one run at a time
-    QList<ImportProposal> selected = ImageImportRun::selectedProposals(view.proposals());
+    QList<ImportProposal> selected = ImageImportRun::selectedProposals(review.proposals());
     if (selected.isEmpty()) {
-        view.setStatusText(L10n::localized(QStringLiteral("Nichts zu importieren.")));
+        review.setStatusText(L10n::localized(QStringLiteral("Nichts zu importieren.")));
         return;
     }
-    view.setImporting(true);
-    view.setStatusText(std::nullopt);
-    // The run lives beside the sheet, not in it; its signals reach the sheet only while it exists.
-    auto* run = new ImageImportRun(m_context, view.poems(), std::move(selected), view.folderBookmark(), this);
+    review.setImporting(true);
+    review.setStatusText(std::nullopt);
+    // The run lives beside the review, not in it; its signals reach the review only while it exists.
+    auto* run = new ImageImportRun(m_context, review.poems(), std::move(selected), review.folderBookmark(), this);
     m_imageRun = run;
-    QPointer<ImportReviewView> sheet(&view);
-    connect(run, &ImageImportRun::progressChanged, &view, &ImportReviewView::setProgressText);
-    connect(run, &ImageImportRun::finished, &view, [sheet](const QString& status, const QSet<QString>& attached) {
-        if (!sheet)
-            return;
-        sheet->clearAssignments(attached);
-        sheet->setStatusText(status);
-        sheet->setProgressText(std::nullopt);
-        sheet->setImporting(false);
-    });
+    connect(run, &ImageImportRun::progressChanged, &review, &ImportReviewState::setProgressText);
+    connect(run, &ImageImportRun::finished, &review, &ImportReviewState::finishRun);
     run->start();
 }
 

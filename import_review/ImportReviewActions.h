@@ -15,6 +15,7 @@
 class ImageImportRun;
 class TextImportRun;
 class ImportReportView;
+class ImportReviewState;
 class ImportReviewView;
 class ManagedObjectContext;
 class Poem;
@@ -66,9 +67,9 @@ public:
     // The review sheet while it is shown.
     ImportReviewView* reviewSheet() const;
     // The text import of the review's start button (the batch text import unless replaced).
-    void setTextImportRunner(std::function<void(ImportReviewView&)> runner) { m_textImportRunner = std::move(runner); }
+    void setTextImportRunner(std::function<void(ImportReviewState&)> runner) { m_textImportRunner = std::move(runner); }
     // The picture import of the review's start button.
-    void runImageImport(ImportReviewView& view);
+    void runImageImport(ImportReviewState& review);
     bool isImporting() const { return !m_imageRun.isNull() || !m_textRun.isNull(); }
 
     // The report tile: opens the report window for the stored report.
@@ -98,7 +99,7 @@ private:
     QPointer<QWidget> m_window;
     ManagedObjectContext& m_context;
     Hooks m_hooks;
-    std::function<void(ImportReviewView&)> m_textImportRunner;
+    std::function<void(ImportReviewState&)> m_textImportRunner;
 
     bool m_isScanningFolder = false;
     bool m_isImageImport = false;

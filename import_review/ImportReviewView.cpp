@@ -6,7 +6,6 @@
 #include "import_review/PoemChooserSheet.h"
 #include "import_review/ProposalListModel.h"
 #include "import_review/ProposalRowDelegate.h"
-#include "platform/JsonWriter.h"
 #include "platform/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -22,9 +21,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -45,154 +41,7 @@ QLabel* footnote(const QString& text = QString())
     return label;
 }
 
-bool isAssigned(const ImportProposal& proposal)
-{
-    return proposal.chosenPoemObjectURI() && !proposal.chosenPoemObjectURI()->isEmpty();
-}
-
-// Plain string order over code points: UTF-16 units above the surrogates move below them, so
-// that a comparison of units orders like a comparison of scalar values.
-int codePointOrder(char16_t unit)
-{
-    if (unit >= 0xE000)
-        return unit - 0x800;
-    if (unit >= 0xD800)
-        return unit + 0x2000;
-    return unit;
-}
-
-bool plainLess(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
-        if (x != y)
-            return codePointOrder(x) < codePointOrder(y);
-    }
-    return a.size() < b.size();
-}
-
 } // namespace
-
-// ---- Rules ----
-
-QList<ImportReviewView::ProposalFilter> ImportReviewView::allFilters()
-{
-    return {ProposalFilter::needsMatch, ProposalFilter::lowConfidence, ProposalFilter::matched, ProposalFilter::all};
-}
-
-QString ImportReviewView::rawValue(ProposalFilter filter)
-{
-    switch (filter) {
-    case ProposalFilter::needsMatch:
-        return QStringLiteral("Offen");
-    case ProposalFilter::lowConfidence:
-        return QStringLiteral("Unsicher");
-    case ProposalFilter::matched:
-        return QStringLiteral("Zugeordnet");
-    case ProposalFilter::all:
-        return QStringLiteral("Alle");
-    }
-    return QString();
-}
-
-bool ImportReviewView::keeps(ProposalFilter filter, const ImportProposal& proposal)
-{
-    switch (filter) {
-    case ProposalFilter::needsMatch:
-        return !isAssigned(proposal);
-    case ProposalFilter::lowConfidence:
-        return proposal.suggestedScore() < 0.85;
-    case ProposalFilter::matched:
-        return isAssigned(proposal);
-    case ProposalFilter::all:
-        return true;
-    }
-    return true;
-}
-
-QString ImportReviewView::confidenceLabel(double score)
-{
-    if (score >= 0.92)
-        return QStringLiteral("Sehr sicher");
-    if (score >= 0.85)
-        return QStringLiteral("Gut");
-    if (score >= 0.75)
-        return QStringLiteral("Unsicher");
-    return QStringLiteral("Sehr unsicher"); // NaN included
-}
-
-QString ImportReviewView::percentText(double score)
-{
-    return L10n::format(QStringLiteral("%.0f%%"), score * 100);
-}
-
-QList<MatchCandidate> ImportReviewView::sortedCandidates(const ImportProposal& proposal)
-{
-    QList<MatchCandidate> candidates = proposal.candidates();
-    std::stable_sort(candidates.begin(), candidates.end(), MatchCandidate::bestFirst);
-    return candidates;
-}
-
-std::optional<int> ImportReviewView::bestDifferencePercent(const ImportProposal& proposal)
-{
-    if (proposal.candidates().size() < 2)
-        return std::nullopt;
-    const QList<MatchCandidate> sorted = sortedCandidates(proposal);
-    return int(std::trunc((sorted[0].score() - sorted[1].score()) * 100));
-}
-
-QString ImportReviewView::candidateMenuText(const MatchCandidate& candidate)
-{
-    return candidate.poemTitle() + QStringLiteral("  (") + QString::number(int(std::trunc(candidate.score() * 100)))
-        + QStringLiteral("%)");
-}
-
-QList<ImportReviewView::PoemChoice> ImportReviewView::poemChoices(const QList<Poem*>& poems)
-{
-    struct Keyed {
-        QString key;
-        PoemChoice choice;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(poems.size()));
-    for (const Poem* poem : poems) {
-        const std::optional<QUuid> id = poem->id();
-        if (!id)
-            continue;
-        QString title = poem->title().value_or(QStringLiteral("(ohne Titel)"));
-        keyed.push_back({title.normalized(QString::NormalizationForm_C), {std::move(title), JsonWriter::uuidString(*id)}});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return plainLess(a.key, b.key); });
-    QList<PoemChoice> choices;
-    choices.reserve(qsizetype(keyed.size()));
-    for (Keyed& entry : keyed)
-        choices.append(std::move(entry.choice));
-    return choices;
-}
-
-QList<ImportReviewView::PoemChoice> ImportReviewView::filteredPoemChoices(const QList<PoemChoice>& choices,
-                                                                          const QString& search)
-{
-    const QString needle = search.trimmed().toLower();
-    if (needle.isEmpty())
-        return choices;
-    QList<PoemChoice> kept;
-    for (const PoemChoice& choice : choices) {
-        if (choice.title.toLower().contains(needle))
-            kept.append(choice);
-    }
-    return kept;
-}
-
-QString ImportReviewView::currentChosenTitle(const ImportProposal& proposal, const QHash<QString, QString>& titleById)
-{
-    if (!isAssigned(proposal))
-        return QStringLiteral("—");
-    const auto it = titleById.constFind(*proposal.chosenPoemObjectURI());
-    return it == titleById.constEnd() ? QStringLiteral("(unbekannt)") : *it;
-}
 
 // ---- The sheet ----
 
@@ -200,38 +49,24 @@ ImportReviewView::ImportReviewView(QList<Poem*> poems, QList<ImportProposal> pro
                                    int scannedFilesCount, int proposalsCount, bool imagesOnly,
                                    ManagedObjectContext& context, Hooks hooks, QWidget* parent)
     : QDialog(parent)
-    , m_poems(std::move(poems))
-    , m_proposals(std::move(proposals))
-    , m_folderBookmark(std::move(folderBookmark))
-    , m_imagesOnly(imagesOnly)
-    , m_context(context)
+    , m_state(new ImportReviewState(std::move(poems), std::move(proposals), std::move(folderBookmark), imagesOnly, context,
+                                    this))
     , m_hooks(std::move(hooks))
-    , m_filter(imagesOnly ? ProposalFilter::all : ProposalFilter::needsMatch)
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(localized("Import prüfen"));
     WindowShortcuts::closeOnKeys(this);
-    // The title the first sorted choice of each id would show, without sorting them all.
-    m_titleById.reserve(m_poems.size());
-    for (const Poem* poem : std::as_const(m_poems)) {
-        const std::optional<QUuid> id = poem->id();
-        if (!id)
-            continue;
-        const QString title = poem->title().value_or(QStringLiteral("(ohne Titel)"));
-        const QString key = JsonWriter::uuidString(*id);
-        const auto existing = m_titleById.constFind(key);
-        if (existing == m_titleById.constEnd())
-            m_titleById.insert(key, title);
-        else if (plainLess(title.normalized(QString::NormalizationForm_C), existing->normalized(QString::NormalizationForm_C)))
-            m_titleById.insert(key, title);
-    }
     buildLayout(scannedFilesCount, proposalsCount);
     if (imagesOnly)
         setMinimumSize(720, 540);
     else
         setMinimumSize(1040, 720);
-    refreshList();
-    refreshRunState();
+    connect(m_state, &ImportReviewState::filterChanged, this, &ImportReviewView::showFilter);
+    connect(m_state, &ImportReviewState::textImportOptionsChanged, this, &ImportReviewView::showOptions);
+    connect(m_state, &ImportReviewState::runStateChanged, this, &ImportReviewView::showRunState);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ImportReviewView::showShownCount);
+    showShownCount();
+    showRunState();
 }
 
 ImportReviewView::~ImportReviewView() = default;
@@ -265,22 +100,22 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     segments->setSpacing(0);
     m_filterGroup = new QButtonGroup(this);
     m_filterGroup->setExclusive(true);
-    for (const ProposalFilter filter : allFilters()) {
-        auto* segment = new QPushButton(L10n::localized(rawValue(filter)));
+    for (const ProposalFilter filter : ImportReviewState::allFilters()) {
+        auto* segment = new QPushButton(L10n::localized(ImportReviewState::rawValue(filter)));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
-        segment->setChecked(filter == m_filter);
+        segment->setChecked(filter == m_state->filter());
         m_filterGroup->addButton(segment, int(filter));
         segments->addWidget(segment);
     }
-    connect(m_filterGroup, &QButtonGroup::idClicked, this, [this](int id) { setFilter(ProposalFilter(id)); });
+    connect(m_filterGroup, &QButtonGroup::idClicked, this, [this](int id) { m_state->setFilter(ProposalFilter(id)); });
     filterRow->addLayout(segments);
     filterRow->addStretch();
     m_shownCount = footnote();
     filterRow->addWidget(m_shownCount);
     optionBlock->addLayout(filterRow);
     m_options = buildOptions();
-    m_options->setVisible(!m_imagesOnly);
+    m_options->setVisible(!m_state->imagesOnly());
     optionBlock->addWidget(m_options);
     layout->addLayout(optionBlock);
 
@@ -290,7 +125,7 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     layout->addWidget(m_progressLabel);
 
     // 4. The proposals.
-    m_model = new ProposalListModel(m_proposals, m_titleById, this);
+    m_model = new ProposalListModel(*m_state, this);
     m_list = new QListView;
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
@@ -338,6 +173,7 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
 
 QWidget* ImportReviewView::buildOptions()
 {
+    const TextImportOptions& initial = m_state->textImportOptions();
     auto* options = new QWidget;
     auto* rows = new QVBoxLayout(options);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -346,10 +182,8 @@ QWidget* ImportReviewView::buildOptions()
     auto* first = new QHBoxLayout;
     first->setSpacing(16);
     m_importDOCX = new QCheckBox(L10n::localized(QStringLiteral("DOCX")));
-    m_importDOCX->setChecked(true);
     m_importPDF = new QCheckBox(L10n::localized(QStringLiteral("PDF")));
     m_onlyIfEmpty = new QCheckBox(localized("Nur wenn Gedichttext leer"));
-    m_onlyIfEmpty->setChecked(true);
     first->addWidget(m_importDOCX);
     first->addWidget(m_importPDF);
     first->addStretch();
@@ -358,7 +192,6 @@ QWidget* ImportReviewView::buildOptions()
 
     auto* second = new QHBoxLayout;
     m_docxThenPdf = new QCheckBox(localized("DOCX zuerst, PDF nur noch wenn danach leer"));
-    m_docxThenPdf->setChecked(true);
     second->addWidget(m_docxThenPdf);
     second->addStretch();
     rows->addLayout(second);
@@ -383,9 +216,9 @@ QWidget* ImportReviewView::buildOptions()
         third->addWidget(shown);
         return slider;
     };
-    m_minScore = addSlider(localized("PDF Mindestscore:"), 50, 95, 85, 220);
+    m_minScore = addSlider(localized("PDF Mindestscore:"), 50, 95, initial.minScorePercentForPDF, 220);
     third->addStretch();
-    m_minMargin = addSlider(localized("PDF Margin:"), 0, 20, 8, 200);
+    m_minMargin = addSlider(localized("PDF Margin:"), 0, 20, initial.minMarginPercentForPDF, 200);
     rows->addLayout(third);
 
     auto* fourth = new QHBoxLayout;
@@ -402,127 +235,94 @@ QWidget* ImportReviewView::buildOptions()
         fourth->addWidget(stepper);
         return stepper;
     };
-    m_timeoutDOCX = addStepper("Timeout DOCX: %ds", 2, 30, 8);
-    m_timeoutPDF = addStepper("Timeout PDF: %ds", 5, 60, 15);
+    m_timeoutDOCX = addStepper("Timeout DOCX: %ds", 2, 30, initial.timeoutDOCX);
+    m_timeoutPDF = addStepper("Timeout PDF: %ds", 5, 60, initial.timeoutPDF);
     fourth->addStretch();
     fourth->addWidget(footnote(localized("PDF import: Score ≥ Mindestscore UND (best - zweitbest) ≥ Margin.")));
     rows->addLayout(fourth);
+
+    showOptions();
+    for (QCheckBox* box : {m_importDOCX, m_importPDF, m_onlyIfEmpty, m_docxThenPdf})
+        connect(box, &QCheckBox::toggled, this, &ImportReviewView::storeOptions);
+    for (QSlider* slider : {m_minScore, m_minMargin})
+        connect(slider, &QSlider::valueChanged, this, &ImportReviewView::storeOptions);
+    for (QSpinBox* stepper : {m_timeoutDOCX, m_timeoutPDF})
+        connect(stepper, &QSpinBox::valueChanged, this, &ImportReviewView::storeOptions);
     return options;
 }
 
-// ---- State ----
-
-QList<int> ImportReviewView::filteredProposalIndices() const
-{
-    QList<int> indices;
-    indices.reserve(m_proposals.size());
-    for (int i = 0; i < m_proposals.size(); ++i) {
-        if (keeps(m_filter, m_proposals[i]))
-            indices.append(i);
-    }
-    return indices;
-}
-
-const QList<ImportReviewView::PoemChoice>& ImportReviewView::poemChoices() const
-{
-    if (!m_poemChoices)
-        m_poemChoices = poemChoices(m_poems);
-    return *m_poemChoices;
-}
-
-QString ImportReviewView::currentChosenTitle(const ImportProposal& proposal) const
-{
-    return currentChosenTitle(proposal, m_titleById);
-}
-
-void ImportReviewView::setFilter(ProposalFilter filter)
-{
-    m_filter = filter;
-    if (QAbstractButton* button = filterButton(filter))
-        button->setChecked(true);
-    refreshList();
-}
+// ---- Showing and editing the state ----
 
 QAbstractButton* ImportReviewView::filterButton(ProposalFilter filter) const
 {
     return m_filterGroup->button(int(filter));
 }
 
-void ImportReviewView::setChosenPoem(int proposalIndex, const std::optional<QString>& poemIdString)
+void ImportReviewView::showFilter()
 {
-    if (proposalIndex < 0 || proposalIndex >= m_proposals.size())
-        return;
-    m_proposals[proposalIndex].setChosenPoemObjectURI(poemIdString);
-    // A change can move the row in or out of the current view.
-    if (keeps(m_filter, m_proposals[proposalIndex]) == (m_model->rowOf(proposalIndex) >= 0))
-        m_model->proposalChanged(proposalIndex);
-    else
-        refreshList();
+    if (QAbstractButton* button = filterButton(m_state->filter()))
+        button->setChecked(true);
 }
 
-void ImportReviewView::clearAssignments(const QSet<QString>& relativePaths)
+void ImportReviewView::showShownCount()
 {
-    if (relativePaths.isEmpty())
-        return;
-    for (ImportProposal& proposal : m_proposals) {
-        if (relativePaths.contains(proposal.relativePath()))
-            proposal.setChosenPoemObjectURI(std::nullopt);
-    }
-    refreshList();
-}
-
-void ImportReviewView::refreshList()
-{
-    m_model->setShownIndices(filteredProposalIndices());
     m_shownCount->setText(L10n::localizedFormat(QStringLiteral("Anzeige: %d"), m_model->rowCount()));
 }
 
-bool ImportReviewView::importDOCX() const { return m_importDOCX->isChecked(); }
-bool ImportReviewView::importPDF() const { return m_importPDF->isChecked(); }
-bool ImportReviewView::onlyIfPoemTextEmpty() const { return m_onlyIfEmpty->isChecked(); }
-bool ImportReviewView::docxThenPdfOnlyForStillEmpty() const { return m_docxThenPdf->isChecked(); }
-double ImportReviewView::minScoreForPDF() const { return m_minScore->value() / 100.0; }
-double ImportReviewView::minMarginForPDF() const { return m_minMargin->value() / 100.0; }
-int ImportReviewView::timeoutDOCX() const { return m_timeoutDOCX->value(); }
-int ImportReviewView::timeoutPDF() const { return m_timeoutPDF->value(); }
-
-void ImportReviewView::setImporting(bool importing)
+void ImportReviewView::showOptions()
 {
-    m_isImporting = importing;
-    refreshRunState();
+    // The widgets are set one by one: none of them writes a half-shown set back.
+    const TextImportOptions options = m_state->textImportOptions();
+    m_showingOptions = true;
+    m_importDOCX->setChecked(options.importDOCX);
+    m_importPDF->setChecked(options.importPDF);
+    m_onlyIfEmpty->setChecked(options.onlyIfPoemTextEmpty);
+    m_docxThenPdf->setChecked(options.docxThenPdfOnlyForStillEmpty);
+    m_minScore->setValue(options.minScorePercentForPDF);
+    m_minMargin->setValue(options.minMarginPercentForPDF);
+    m_timeoutDOCX->setValue(options.timeoutDOCX);
+    m_timeoutPDF->setValue(options.timeoutPDF);
+    m_showingOptions = false;
 }
 
-void ImportReviewView::setStatusText(const std::optional<QString>& text)
+void ImportReviewView::storeOptions()
 {
-    m_statusText = text;
-    refreshRunState();
+    if (m_showingOptions)
+        return;
+    TextImportOptions options;
+    options.importDOCX = m_importDOCX->isChecked();
+    options.importPDF = m_importPDF->isChecked();
+    options.onlyIfPoemTextEmpty = m_onlyIfEmpty->isChecked();
+    options.docxThenPdfOnlyForStillEmpty = m_docxThenPdf->isChecked();
+    options.minScorePercentForPDF = m_minScore->value();
+    options.minMarginPercentForPDF = m_minMargin->value();
+    options.timeoutDOCX = m_timeoutDOCX->value();
+    options.timeoutPDF = m_timeoutPDF->value();
+    m_state->setTextImportOptions(options);
 }
 
-void ImportReviewView::setProgressText(const std::optional<QString>& text)
+void ImportReviewView::showRunState()
 {
-    m_progressText = text;
-    refreshRunState();
-}
-
-void ImportReviewView::refreshRunState()
-{
-    m_progressLabel->setVisible(m_progressText.has_value());
-    m_progressLabel->setText(m_progressText.value_or(QString()));
-    m_list->setEnabled(!m_isImporting);
-    m_runningRow->setVisible(m_isImporting);
-    m_statusLabel->setVisible(!m_isImporting && m_statusText);
-    m_statusLabel->setText(m_statusText.value_or(QString()));
-    m_closeButton->setEnabled(!m_isImporting);
-    m_startButton->setEnabled(!m_isImporting);
+    const bool importing = m_state->isImporting();
+    const std::optional<QString>& progress = m_state->progressText();
+    const std::optional<QString>& status = m_state->statusText();
+    m_progressLabel->setVisible(progress.has_value());
+    m_progressLabel->setText(progress.value_or(QString()));
+    m_list->setEnabled(!importing);
+    m_runningRow->setVisible(importing);
+    m_statusLabel->setVisible(!importing && status);
+    m_statusLabel->setText(status.value_or(QString()));
+    m_closeButton->setEnabled(!importing);
+    m_startButton->setEnabled(!importing);
 }
 
 void ImportReviewView::startImport()
 {
-    if (m_isImporting)
+    if (m_state->isImporting())
         return;
-    const auto& run = m_imagesOnly ? m_hooks.runImageImport : m_hooks.runImport;
+    const auto& run = m_state->imagesOnly() ? m_hooks.runImageImport : m_hooks.runImport;
     if (run)
-        run(*this);
+        run(*m_state);
 }
 
 // ---- Assignment ----
@@ -530,13 +330,16 @@ void ImportReviewView::startImport()
 QMenu* ImportReviewView::makeAssignmentMenu(int proposalIndex, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    menu->addAction(localized("— keine Zuordnung —"), this, [this, proposalIndex] { setChosenPoem(proposalIndex, std::nullopt); });
-    const QList<MatchCandidate> candidates = sortedCandidates(m_proposals.value(proposalIndex, ImportProposal({}, {}, {}, {}, {}, 0, {})));
+    menu->addAction(localized("— keine Zuordnung —"), this,
+                    [this, proposalIndex] { m_state->setChosenPoem(proposalIndex, std::nullopt); });
+    const QList<MatchCandidate> candidates = ImportReviewState::sortedCandidates(
+        m_state->proposals().value(proposalIndex, ImportProposal({}, {}, {}, {}, {}, 0, {})));
     if (!candidates.isEmpty()) {
         menu->addSeparator();
         for (const MatchCandidate& candidate : candidates) {
             const QString poem = candidate.poemObjectURI();
-            menu->addAction(candidateMenuText(candidate), this, [this, proposalIndex, poem] { setChosenPoem(proposalIndex, poem); });
+            menu->addAction(ImportReviewState::candidateMenuText(candidate), this,
+                            [this, proposalIndex, poem] { m_state->setChosenPoem(proposalIndex, poem); });
         }
     }
     menu->addSeparator();
@@ -562,7 +365,7 @@ bool ImportReviewView::eventFilter(QObject* watched, QEvent* event)
 
 void ImportReviewView::showAssignmentMenu(int proposalIndex, const QPoint& globalPosition)
 {
-    if (m_isImporting)
+    if (m_state->isImporting())
         return;
     QMenu* menu = makeAssignmentMenu(proposalIndex, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -577,9 +380,9 @@ void ImportReviewView::openAllPoemsPicker(int proposalIndex)
     m_picker = new PoemChooserSheet(
         [this](const QString& search) {
             QList<PoemChooserSheet::Choice> shown;
-            const QList<PoemChoice> kept = filteredPoemChoices(poemChoices(), search);
+            const QList<ImportReviewState::PoemChoice> kept = ImportReviewState::filteredPoemChoices(m_state->poemChoices(), search);
             shown.reserve(kept.size());
-            for (const PoemChoice& choice : kept)
+            for (const ImportReviewState::PoemChoice& choice : kept)
                 shown.append({choice.title, choice.idString});
             return shown;
         },
@@ -590,7 +393,7 @@ void ImportReviewView::openAllPoemsPicker(int proposalIndex)
 void ImportReviewView::chooseFromPicker(const std::optional<QString>& poemIdString)
 {
     if (m_activeProposalIndex)
-        setChosenPoem(*m_activeProposalIndex, poemIdString);
+        m_state->setChosenPoem(*m_activeProposalIndex, poemIdString);
     if (m_picker)
         m_picker->accept();
 }
@@ -600,14 +403,14 @@ void ImportReviewView::chooseFromPicker(const std::optional<QString>& poemIdStri
 void ImportReviewView::reject()
 {
     // While a run is active the sheet stays: neither Escape nor "Schließen" closes it.
-    if (m_isImporting)
+    if (m_state->isImporting())
         return;
     QDialog::reject();
 }
 
 void ImportReviewView::closeEvent(QCloseEvent* event)
 {
-    if (m_isImporting) {
+    if (m_state->isImporting()) {
         event->ignore();
         return;
     }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "import/ImportProposal.h"
+#include "import_review/ImportReviewState.h"
 
 #include <QByteArray>
 #include <QDialog>
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,7 +20,6 @@ class QCheckBox;
 class QLabel;
 class QListView;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -31,48 +28,19 @@ class QWidget;
 // The sheet in which the proposals of one folder scan are checked before anything is
 // imported: four filters, how sure each suggestion is, the assignment of each file (from its
 // candidates or from all poems), the options of the text import and the start of a run. The
-// runs themselves live outside the sheet and write its state through the setters below.
+// sheet shows and edits an ImportReviewState it owns; the runs live outside the sheet and
+// write that state.
 class ImportReviewView : public QDialog {
     Q_OBJECT
 
 public:
-    enum class ProposalFilter { needsMatch, lowConfidence, matched, all };
-    static QList<ProposalFilter> allFilters();
-    // "Offen", "Unsicher", "Zugeordnet", "Alle".
-    static QString rawValue(ProposalFilter filter);
-    static bool keeps(ProposalFilter filter, const ImportProposal& proposal);
-
-    // A poem the user can assign: its title ("(ohne Titel)" without one) and its id as an
-    // upper-case UUID string.
-    struct PoemChoice {
-        QString title;
-        QString idString;
-        bool operator==(const PoemChoice&) const = default;
-    };
-
-    // "Sehr sicher", "Gut", "Unsicher" or "Sehr unsicher".
-    static QString confidenceLabel(double score);
-    // The score as a rounded whole percentage, "88%".
-    static QString percentText(double score);
-    // The candidates best first; equal scores keep their order.
-    static QList<MatchCandidate> sortedCandidates(const ImportProposal& proposal);
-    // The distance of the two best candidates as a truncated whole percentage; nothing with
-    // fewer than two candidates.
-    static std::optional<int> bestDifferencePercent(const ImportProposal& proposal);
-    // "Titel  (87%)": a candidate's entry of the assignment menu (the percentage truncated).
-    static QString candidateMenuText(const MatchCandidate& candidate);
-    // The poems with an id, sorted by title in plain code point order (stable).
-    static QList<PoemChoice> poemChoices(const QList<Poem*>& poems);
-    // The choices whose lower-cased title contains the trimmed, lower-cased search text.
-    static QList<PoemChoice> filteredPoemChoices(const QList<PoemChoice>& choices, const QString& search);
-    // "—" when unassigned, the chosen poem's title, or "(unbekannt)" for an id no choice has.
-    static QString currentChosenTitle(const ImportProposal& proposal, const QHash<QString, QString>& titleById);
+    using ProposalFilter = ImportReviewState::ProposalFilter;
 
     // What the start button calls: the text import after a text scan, the picture import
     // after a picture scan. Either may be empty.
     struct Hooks {
-        std::function<void(ImportReviewView&)> runImport;
-        std::function<void(ImportReviewView&)> runImageImport;
+        std::function<void(ImportReviewState&)> runImport;
+        std::function<void(ImportReviewState&)> runImageImport;
     };
 
     ImportReviewView(QList<Poem*> poems, QList<ImportProposal> proposals, QByteArray folderBookmark, int scannedFilesCount,
@@ -80,42 +48,10 @@ public:
                      QWidget* parent = nullptr);
     ~ImportReviewView() override;
 
-    // Inputs.
-    const QList<Poem*>& poems() const { return m_poems; }
-    const QByteArray& folderBookmark() const { return m_folderBookmark; }
-    bool imagesOnly() const { return m_imagesOnly; }
-    ManagedObjectContext& context() const { return m_context; }
-
-    // The sheet's own copy of the proposals; only the assignments change.
-    const QList<ImportProposal>& proposals() const { return m_proposals; }
-    void setChosenPoem(int proposalIndex, const std::optional<QString>& poemIdString);
-    // Makes every proposal whose relative path is in the set unassigned.
-    void clearAssignments(const QSet<QString>& relativePaths);
-
-    ProposalFilter filter() const { return m_filter; }
-    void setFilter(ProposalFilter filter);
-    QList<int> filteredProposalIndices() const;
-    // Sorted when first asked for (the chooser), not when the sheet opens.
-    const QList<PoemChoice>& poemChoices() const;
-    QString currentChosenTitle(const ImportProposal& proposal) const;
-
-    // Options of the text import.
-    bool importDOCX() const;
-    bool importPDF() const;
-    bool onlyIfPoemTextEmpty() const;
-    bool docxThenPdfOnlyForStillEmpty() const;
-    double minScoreForPDF() const;
-    double minMarginForPDF() const;
-    int timeoutDOCX() const;
-    int timeoutPDF() const;
-
-    // Run state, written by the runs.
-    bool isImporting() const { return m_isImporting; }
-    void setImporting(bool importing);
-    const std::optional<QString>& statusText() const { return m_statusText; }
-    void setStatusText(const std::optional<QString>& text);
-    const std::optional<QString>& progressText() const { return m_progressText; }
-    void setProgressText(const std::optional<QString>& text);
+    ImportReviewState& state() const { return *m_state; }
+    // What the sheet shows of its state.
+    bool isImporting() const { return m_state->isImporting(); }
+    bool importPDF() const { return m_state->textImportOptions().importPDF; }
 
     // "Import starten": the run of the scan's kind, unless one is active.
     void startImport();
@@ -150,24 +86,17 @@ protected:
 private:
     void buildLayout(int scannedFilesCount, int proposalsCount);
     QWidget* buildOptions();
-    void refreshList();
-    void refreshRunState();
+    // The option widgets show the state's options; a change of a widget writes them back.
+    void showOptions();
+    void storeOptions();
+    void showFilter();
+    void showShownCount();
+    void showRunState();
     void showAssignmentMenu(int proposalIndex, const QPoint& globalPosition);
 
-    QList<Poem*> m_poems;
-    QList<ImportProposal> m_proposals;
-    QByteArray m_folderBookmark;
-    bool m_imagesOnly;
-    ManagedObjectContext& m_context;
+    ImportReviewState* m_state = nullptr;
+    bool m_showingOptions = false;
     Hooks m_hooks;
-
-    mutable std::optional<QList<PoemChoice>> m_poemChoices;
-    QHash<QString, QString> m_titleById; // the title of the first choice per id
-
-    ProposalFilter m_filter;
-    bool m_isImporting = false;
-    std::optional<QString> m_statusText;
-    std::optional<QString> m_progressText;
     std::optional<int> m_activeProposalIndex;
 
     ProposalListModel* m_model = nullptr;

@@ -1,29 +1,34 @@
 #include "import_review/ProposalListModel.h"
 
 #include "app/L10n.h"
-#include "import_review/ImportReviewView.h"
+#include "import_review/ImportReviewState.h"
 
 #include <algorithm>
 
-ProposalListModel::ProposalListModel(const QList<ImportProposal>& proposals, const QHash<QString, QString>& titleById,
-                                     QObject* parent)
+ProposalListModel::ProposalListModel(const ImportReviewState& state, QObject* parent)
     : QAbstractListModel(parent)
-    , m_proposals(proposals)
-    , m_titleById(titleById)
+    , m_state(state)
+    , m_shown(state.filteredProposalIndices())
 {
+    connect(&state, &ImportReviewState::filterChanged, this, &ProposalListModel::refresh);
+    connect(&state, &ImportReviewState::proposalsChanged, this, &ProposalListModel::refresh);
+    connect(&state, &ImportReviewState::proposalChanged, this, &ProposalListModel::proposalChanged);
 }
 
-void ProposalListModel::setShownIndices(QList<int> indices)
+void ProposalListModel::refresh()
 {
     beginResetModel();
-    m_shown = std::move(indices);
+    m_shown = m_state.filteredProposalIndices();
     endResetModel();
 }
 
 void ProposalListModel::proposalChanged(int proposalIndex)
 {
     const int row = rowOf(proposalIndex);
-    if (row >= 0)
+    // A change can move the row in or out of the current view.
+    if (ImportReviewState::keeps(m_state.filter(), m_state.proposals()[proposalIndex]) != (row >= 0))
+        refresh();
+    else if (row >= 0)
         emit dataChanged(index(row), index(row));
 }
 
@@ -44,7 +49,7 @@ QVariant ProposalListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_shown.size())
         return {};
     const int proposalIndex = m_shown[index.row()];
-    const ImportProposal& proposal = m_proposals[proposalIndex];
+    const ImportProposal& proposal = m_state.proposals()[proposalIndex];
     switch (role) {
     case ProposalIndexRole:
         return proposalIndex;
@@ -52,17 +57,17 @@ QVariant ProposalListModel::data(const QModelIndex& index, int role) const
     case PathRole:
         return proposal.relativePath();
     case ConfidenceRole:
-        return ImportReviewView::confidenceLabel(proposal.suggestedScore());
+        return ImportReviewState::confidenceLabel(proposal.suggestedScore());
     case PercentRole:
-        return ImportReviewView::percentText(proposal.suggestedScore());
+        return ImportReviewState::percentText(proposal.suggestedScore());
     case DifferenceRole: {
-        const std::optional<int> difference = ImportReviewView::bestDifferencePercent(proposal);
+        const std::optional<int> difference = ImportReviewState::bestDifferencePercent(proposal);
         return difference ? L10n::localizedFormat(QStringLiteral("Δ %d%%"), *difference) : QString();
     }
     case SuggestedRole:
         return proposal.suggestedTitle() ? QStringLiteral("→ ") + *proposal.suggestedTitle() : QString();
     case AssignmentRole:
-        return ImportReviewView::currentChosenTitle(proposal, m_titleById);
+        return m_state.currentChosenTitle(proposal);
     default:
         return {};
     }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "import/ImportProposal.h"
-
 #include <QAbstractListModel>
-#include <QHash>
 #include <QList>
 
-// The rows of the review list: one per shown proposal index. Rows are painted by
-// ProposalRowDelegate from the texts below, computed when asked, so thousands of proposals
-// cost only their index list.
+class ImportReviewState;
+
+// The rows of the review list: one per proposal the state's filter keeps, in proposal order.
+// Rows are painted by ProposalRowDelegate from the texts below, computed when asked, so
+// thousands of proposals cost only their index list. The model follows the state's signals:
+// a changed filter or assignment shows the rows anew.
 class ProposalListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -23,14 +23,9 @@ public:
         AssignmentRole,                       // the chosen poem's title, "—" or "(unbekannt)"
     };
 
-    ProposalListModel(const QList<ImportProposal>& proposals, const QHash<QString, QString>& titleById,
-                      QObject* parent = nullptr);
+    explicit ProposalListModel(const ImportReviewState& state, QObject* parent = nullptr);
 
-    // Shows these proposal indices, in this order.
-    void setShownIndices(QList<int> indices);
     const QList<int>& shownIndices() const { return m_shown; }
-    // The row of a proposal changed (its assignment).
-    void proposalChanged(int proposalIndex);
     // The row that shows a proposal, -1 when it is not shown.
     int rowOf(int proposalIndex) const;
 
@@ -38,7 +33,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    const QList<ImportProposal>& m_proposals;
-    const QHash<QString, QString>& m_titleById;
+    // Shows the proposals the filter keeps now.
+    void refresh();
+    void proposalChanged(int proposalIndex);
+
+    const ImportReviewState& m_state;
     QList<int> m_shown;
 };

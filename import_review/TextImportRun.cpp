@@ -9,13 +9,14 @@
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "import_review/ExtractionWorkerPool.h"
-#include "import_review/ImportReviewView.h"
+#include "import_review/ImportReviewState.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/ResolvedPath.h"
+#include "platform/WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,36 +62,42 @@ std::optional<QUuid> parseUuid(const QString& text)
 
 // ---- Start ----
 
-TextImportRun* TextImportRun::runImport(ImportReviewView& view, QObject* parent, const BackendFactory& backend)
+TextImportRun::TextImportJob TextImportRun::jobFor(const TextImportOptions& options)
 {
-    view.setImporting(true);
-    view.setStatusText(std::nullopt);
-    view.setProgressText(localized(QStringLiteral("Vorbereitung…")));
-    const auto stop = [&view](const QString& status) {
-        view.setImporting(false);
-        view.setProgressText(std::nullopt);
-        view.setStatusText(status);
+    TextImportJob job;
+    job.onlyIfPoemTextEmpty = options.onlyIfPoemTextEmpty;
+    job.minScoreForPDF = options.minScoreForPDF();
+    job.minMarginForPDF = options.minMarginForPDF();
+    job.timeoutDOCX = options.timeoutDOCX;
+    job.timeoutPDF = options.timeoutPDF;
+    job.docxThenPdfOnlyForStillEmpty = options.docxThenPdfOnlyForStillEmpty;
+    return job;
+}
+
+TextImportRun* TextImportRun::runImport(ImportReviewState& review, QObject* parent, const BackendFactory& backend)
+{
+    review.setImporting(true);
+    review.setStatusText(std::nullopt);
+    review.setProgressText(localized(QStringLiteral("Vorbereitung…")));
+    const auto stop = [&review](const QString& status) {
+        review.setImporting(false);
+        review.setProgressText(std::nullopt);
+        review.setStatusText(status);
         return nullptr;
     };
 
-    TextImportJob job;
-    const bool importDOCX = view.importDOCX();
-    const bool importPDF = view.importPDF();
-    job.onlyIfPoemTextEmpty = view.onlyIfPoemTextEmpty();
-    job.minScoreForPDF = view.minScoreForPDF();
-    job.minMarginForPDF = view.minMarginForPDF();
-    job.timeoutDOCX = view.timeoutDOCX();
-    job.timeoutPDF = view.timeoutPDF();
-    job.docxThenPdfOnlyForStillEmpty = view.docxThenPdfOnlyForStillEmpty();
+    const TextImportOptions options = review.textImportOptions();
+    TextImportJob job = jobFor(options);
 
-    const std::optional<Bookmark::Resolved> folder = Bookmark::resolve(view.folderBookmark());
+    const std::optional<Bookmark::Resolved> folder = Bookmark::resolve(review.folderBookmark());
     if (!folder) {
         return stop(localizedFormat(QStringLiteral("Folder-Bookmark resolve fail: %@"),
                                     localized(QStringLiteral("Der gewählte Ordner ist nicht mehr vorhanden."))));
     }
     job.folderURL = folder->path;
 
-    std::tie(job.docxItems, job.pdfItems) = workLists(view.proposals(), view.poems(), job.folderURL, importDOCX, importPDF);
+    std::tie(job.docxItems, job.pdfItems) =
+        workLists(review.proposals(), review.poems(), job.folderURL, options.importDOCX, options.importPDF);
     if (job.docxItems.isEmpty() && job.pdfItems.isEmpty())
         return stop(localized(QStringLiteral("Nichts zu importieren.")));
 
@@ -104,11 +111,11 @@ TextImportRun* TextImportRun::runImport(ImportReviewView& view, QObject* parent,
         extraction = std::move(pool);
     }
 
-    view.setProgressText(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
+    review.setProgressText(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
     try {
         FetchRequest request = Poem::fetchRequest();
         request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        const QList<Poem*> all = view.context().fetch(request);
+        const QList<Poem*> all = review.context().fetch(request);
         const BackupExporter::SafetyBackup backup =
             BackupExporter::writeAutomaticSafetyBackup(all, QStringLiteral("pre-text-import"), quill::Clock::nowLocal());
         job.safetyBackupURL = backup.url;
@@ -118,21 +125,13 @@ TextImportRun* TextImportRun::runImport(ImportReviewView& view, QObject* parent,
                                     error.description()));
     }
 
-    job.poemIDsWithText = poemIDsWithText(view.poems(), job.onlyIfPoemTextEmpty);
-    view.setProgressText(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(job.docxItems.size()),
+    job.poemIDsWithText = poemIDsWithText(review.poems(), job.onlyIfPoemTextEmpty);
+    review.setProgressText(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(job.docxItems.size()),
                                          int(job.pdfItems.size())));
 
-    auto* run = new TextImportRun(view.context(), view.poems(), std::move(job), std::move(extraction), parent);
-    QPointer<ImportReviewView> sheet(&view);
-    connect(run, &TextImportRun::progressChanged, &view, &ImportReviewView::setProgressText);
-    connect(run, &TextImportRun::finished, &view, [sheet](const QString& status, const QSet<QString>& importedPaths) {
-        if (!sheet)
-            return;
-        sheet->clearAssignments(importedPaths);
-        sheet->setImporting(false);
-        sheet->setProgressText(std::nullopt);
-        sheet->setStatusText(status);
-    });
+    auto* run = new TextImportRun(review.context(), review.poems(), std::move(job), std::move(extraction), parent);
+    connect(run, &TextImportRun::progressChanged, &review, &ImportReviewState::setProgressText);
+    connect(run, &TextImportRun::finished, &review, &ImportReviewState::finishRun);
     run->start();
     return run;
 }
@@ -177,7 +176,7 @@ TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poe
         // gone is still inside (its reading fails), also in a folder reached through a link.
         const QString resolved = ResolvedPath::resolve(item.fileURL);
         item.insideFolder = !canonicalFolder.isEmpty() && resolved.startsWith(canonicalBase);
-        const QList<MatchCandidate> candidates = ImportReviewView::sortedCandidates(proposal);
+        const QList<MatchCandidate> candidates = ImportReviewState::sortedCandidates(proposal);
         item.bestScore = candidates.isEmpty() ? proposal.suggestedScore() : candidates[0].score();
         item.secondBestScore = candidates.size() < 2 ? 0.0 : candidates[1].score();
         item.poemTitle = titleByID.value(*poemID, unknown);
@@ -658,7 +657,7 @@ void TextImportRun::writeWholeUndoRecord(const QList<ImportUndoItem>& items, std
         then();
         return;
     }
-    QtConcurrent::run([items] {
+    QtConcurrent::run(quill::workerPool(), [items] {
         try {
             ImportUndoStore::save(items);
         } catch (const quill::Error&) {

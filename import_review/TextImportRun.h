@@ -19,7 +19,8 @@
 #include <memory>
 #include <optional>
 
-class ImportReviewView;
+class ImportReviewState;
+struct TextImportOptions;
 class ManagedObjectContext;
 class Poem;
 class QTimer;
@@ -28,8 +29,8 @@ class QTimer;
 // review sheet are extracted (in worker processes, a few at a time, each within its time-out),
 // judged, and their texts written into the poems, saved in batches of 50. It leaves a failure
 // log, a final status text, the import-undo record and the import report "Letzter Textimport".
-// The run lives on the main thread beside the sheet, never in it: it writes the sheet's state
-// only while the sheet exists, and deletes itself when it has ended.
+// The run lives on the main thread beside the review, never in it: it writes the review's state
+// only while that exists, and deletes itself when it has ended.
 class TextImportRun : public QObject {
     Q_OBJECT
 
@@ -92,11 +93,13 @@ public:
 
     using BackendFactory = std::function<std::unique_ptr<ExtractionBackend>()>;
 
-    // "Import starten" after a text scan: reads the sheet's options, builds the work lists,
-    // writes the "pre-text-import" safety backup and starts the run. Returns the run, or
-    // nothing when it stopped early (the sheet's status line says why). Without a factory the
-    // files are extracted by worker processes.
-    static TextImportRun* runImport(ImportReviewView& view, QObject* parent, const BackendFactory& backend = {});
+    // "Import starten" after a text scan: takes the review's options, builds the work lists,
+    // writes the "pre-text-import" safety backup and starts the run, which writes the review's
+    // run state while the review exists. Returns the run, or nothing when it stopped early (the
+    // status text says why). Without a factory the files are extracted by worker processes.
+    static TextImportRun* runImport(ImportReviewState& review, QObject* parent, const BackendFactory& backend = {});
+    // A job with the options' thresholds, time-outs and modes; no files yet.
+    static TextImportJob jobFor(const TextImportOptions& options);
 
     // The work lists in proposal order: proposals with a chosen poem whose id is a UUID and
     // whose file is a DOCX (only while importDOCX) or a PDF (only while importPDF).
@@ -121,7 +124,7 @@ public:
 
 signals:
     void progressChanged(const std::optional<QString>& text);
-    // The run has ended: the status text for the sheet and the relative paths of the files
+    // The run has ended: the status text for the review and the relative paths of the files
     // whose texts are saved (their assignments are cleared).
     void finished(const QString& statusText, const QSet<QString>& importedPaths);
 

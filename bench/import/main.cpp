@@ -216,10 +216,10 @@ int main(int argc, char** argv)
         // The passes: from the moment the run is started (work lists and safety backup written)
         // to its end. QUILL_BENCH_TRACE=1 prints the moments of the run.
         static qint64 startedAt = 0;
-        hooks.runImport = [](ImportReviewView& view) {
+        hooks.runImport = [](ImportReviewState& review) {
             const bool tracing = qEnvironmentVariableIsSet("QUILL_BENCH_TRACE");
             trace.start();
-            if (TextImportRun* run = TextImportRun::runImport(view, nullptr)) {
+            if (TextImportRun* run = TextImportRun::runImport(review, nullptr)) {
                 startedAt = trace.nsecsElapsed();
                 longestGap = 0;
                 sinceTick.start();
@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         runSeconds.push_back(timer.nsecsElapsed() / 1e9);
         stallSeconds.push_back(longestGap / 1e9);
         passSeconds.push_back((trace.nsecsElapsed() - startedAt) / 1e9);
-        status = view.statusText().value_or(QString());
+        status = view.state().statusText().value_or(QString());
     }
     const double runPeak = peakMiB();
     struct rusage children {};

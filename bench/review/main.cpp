@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     std::vector<double> open;
     std::vector<double> chooser;
     std::vector<std::vector<double>> switches(4);
-    const QList<ImportReviewView::ProposalFilter> filters = ImportReviewView::allFilters();
+    const QList<ImportReviewView::ProposalFilter> filters = ImportReviewState::allFilters();
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
         for (int round = 0; round < 5; ++round) {
             for (int f = 0; f < filters.size(); ++f) {
                 // From another filter to this one.
-                view.setFilter(filters[(f + 1) % filters.size()]);
+                view.state().setFilter(filters[(f + 1) % filters.size()]);
                 view.grab();
                 timer.restart();
                 view.filterButton(filters[f])->click();
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     std::printf("  open to first paint: %8.2f ms\n", median(open));
     std::printf("  open the poem chooser:%7.2f ms\n", median(chooser));
     for (int f = 0; f < filters.size(); ++f) {
-        std::printf("  switch to %-10s %8.2f ms\n", qPrintable(ImportReviewView::rawValue(filters[f]) + QLatin1Char(':')),
+        std::printf("  switch to %-10s %8.2f ms\n", qPrintable(ImportReviewState::rawValue(filters[f]) + QLatin1Char(':')),
                     median(switches[size_t(f)]));
     }
     return 0;

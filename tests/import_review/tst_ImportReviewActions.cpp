@@ -159,10 +159,10 @@ void ImportReviewActionsTest::textScanThroughALinkedFolderOpensTheReview()
 
     ImportReviewView* review = window.actions.reviewSheet();
     QVERIFY(review && review->isVisible());
-    QVERIFY(!review->imagesOnly());
-    QCOMPARE(review->filter(), ImportReviewView::ProposalFilter::needsMatch);
+    QVERIFY(!review->state().imagesOnly());
+    QCOMPARE(review->state().filter(), ImportReviewView::ProposalFilter::needsMatch);
     QCOMPARE(review->headerCountLabel()->text(), QStringLiteral("Scan: 2 | Vorschläge: 2"));
-    QCOMPARE(review->poems().size(), 3); // outside the trash only
+    QCOMPARE(review->state().poems().size(), 3); // outside the trash only
     QTest::mouseClick(review->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!window.actions.reviewSheet());
     QCOMPARE(window.reviewShown.last(), false);
@@ -182,8 +182,8 @@ void ImportReviewActionsTest::pictureScanOpensAllProposals()
     QVERIFY(window.actions.isImageImport());
     QCOMPARE(paths(window.actions.proposals()), (QStringList{"Abend.png", "b/Abend.JPEG"}));
     ImportReviewView* review = window.actions.reviewSheet();
-    QVERIFY(review && review->imagesOnly());
-    QCOMPARE(review->filter(), ImportReviewView::ProposalFilter::all);
+    QVERIFY(review && review->state().imagesOnly());
+    QCOMPARE(review->state().filter(), ImportReviewView::ProposalFilter::all);
     QCOMPARE(review->proposalModel()->rowCount(), 2);
 }
 
@@ -241,21 +241,21 @@ void ImportReviewActionsTest::pictureRunFromTheSheetAndItsUndo()
     QVERIFY(review);
     review->show();
     QVERIFY(QTest::qWaitForWindowExposed(review));
-    QCOMPARE(review->proposals()[0].chosenPoemObjectURI(), std::optional<QString>(idString(abend)));
-    QCOMPARE(review->proposals()[1].chosenPoemObjectURI(), std::optional<QString>(idString(morgen)));
+    QCOMPARE(review->state().proposals()[0].chosenPoemObjectURI(), std::optional<QString>(idString(abend)));
+    QCOMPARE(review->state().proposals()[1].chosenPoemObjectURI(), std::optional<QString>(idString(morgen)));
 
     QTest::mouseClick(review->startButton(), Qt::LeftButton);
     QVERIFY(review->isImporting());
     QVERIFY(window.actions.isImporting());
     // A second start beside the first does nothing.
-    window.actions.runImageImport(*review);
+    window.actions.runImageImport(review->state());
     QTRY_VERIFY_WITH_TIMEOUT(!review->isImporting(), 20000);
     QVERIFY2(review->statusLabel()->text().startsWith(QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen.")),
              qPrintable(review->statusLabel()->text()));
     QVERIFY(review->statusLabel()->isVisible());
     // The attached files are unassigned now.
-    QCOMPARE(review->filteredProposalIndices().size(), 2);
-    review->setFilter(ImportReviewView::ProposalFilter::needsMatch);
+    QCOMPARE(review->state().filteredProposalIndices().size(), 2);
+    review->state().setFilter(ImportReviewView::ProposalFilter::needsMatch);
     QCOMPARE(review->proposalModel()->rowCount(), 2);
     QVERIFY(abend->text()->startsWith(QStringLiteral("Abendtext\n")));
 

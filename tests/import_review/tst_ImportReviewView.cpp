@@ -6,15 +6,18 @@
 #include "support/ReadAloud.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 
-using Filter = ImportReviewView::ProposalFilter;
+using Filter = ImportReviewState::ProposalFilter;
 
 Q_DECLARE_METATYPE(Filter)
 
@@ -55,12 +58,8 @@ class ImportReviewViewTest : public QObject {
 private slots:
     void filtersKeepTheirProposals_data();
     void filtersKeepTheirProposals();
-    void confidenceLabels_data();
-    void confidenceLabels();
-    void candidateFigures();
-    void poemChoicesSortAndSearch();
-    void currentAssignmentText();
     void opensPerScanKind();
+    void optionWidgetsShowAndEditTheState();
     void clickingFiltersAndAssigningUpdatesTheList();
     void assignmentMenuAndChooser();
     void changeButtonAnswersTheKeyboard_data();
@@ -96,122 +95,68 @@ void ImportReviewViewTest::filtersKeepTheirProposals()
     };
     ImportReviewView view(archive.poems(false), proposals, {}, 5, 5, true, archive.context, {});
     view.filterButton(filter)->click();
-    QCOMPARE(view.filter(), filter);
+    QCOMPARE(view.state().filter(), filter);
     QCOMPARE(shownPaths(view), kept);
     QCOMPARE(view.shownCountLabel()->text(), QStringLiteral("Anzeige: %1").arg(kept.size()));
-    QCOMPARE(view.filterButton(filter)->text(), ImportReviewView::rawValue(filter));
-}
-
-void ImportReviewViewTest::confidenceLabels_data()
-{
-    QTest::addColumn<double>("score");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("percent");
-    QTest::newRow("0.92") << 0.92 << "Sehr sicher" << "92%";
-    QTest::newRow("0.876") << 0.876 << "Gut" << "88%";
-    QTest::newRow("0.85") << 0.85 << "Gut" << "85%";
-    QTest::newRow("0.75") << 0.75 << "Unsicher" << "75%";
-    QTest::newRow("0.7499") << 0.7499 << "Sehr unsicher" << "75%";
-    QTest::newRow("0") << 0.0 << "Sehr unsicher" << "0%";
-    QTest::newRow("NaN") << std::nan("") << "Sehr unsicher" << "nan%";
-}
-
-void ImportReviewViewTest::confidenceLabels()
-{
-    QFETCH(double, score);
-    QFETCH(QString, label);
-    QFETCH(QString, percent);
-    QCOMPARE(ImportReviewView::confidenceLabel(score), label);
-    if (!std::isnan(score))
-        QCOMPARE(ImportReviewView::percentText(score), percent);
-}
-
-void ImportReviewViewTest::candidateFigures()
-{
-    // Sorted best first and stably; the difference and the menu entries truncate.
-    const ImportProposal two = proposal(QStringLiteral("x.docx"), 0.93, std::nullopt,
-                                        {candidate("B", "Zweiter", 0.851), candidate("A", "Erster", 0.93),
-                                         candidate("C", "Gleich", 0.851)});
-    const QList<MatchCandidate> sorted = ImportReviewView::sortedCandidates(two);
-    QCOMPARE(sorted[0].poemObjectURI(), QStringLiteral("A"));
-    QCOMPARE(sorted[1].poemObjectURI(), QStringLiteral("B"));
-    QCOMPARE(sorted[2].poemObjectURI(), QStringLiteral("C"));
-    QCOMPARE(ImportReviewView::bestDifferencePercent(two), std::optional<int>(7));
-    QCOMPARE(ImportReviewView::bestDifferencePercent(proposal(QStringLiteral("y"), 0.9, std::nullopt, {candidate("A", "a", 0.9)})),
-             std::nullopt);
-    QCOMPARE(ImportReviewView::candidateMenuText(candidate("A", "Abend", 0.876)), QStringLiteral("Abend  (87%)"));
-}
-
-void ImportReviewViewTest::poemChoicesSortAndSearch()
-{
-    ReviewTestArchive archive;
-    archive.add(QStringLiteral("Ästhetik"));
-    archive.add(QStringLiteral("abend"));
-    archive.add(QStringLiteral("Zeit"));
-    Poem* untitled = archive.add(QString());
-    untitled->setTitle(std::nullopt);
-    Poem* noId = archive.add(QStringLiteral("Ohne Id"));
-    noId->setId(std::nullopt);
-    archive.add(QStringLiteral("Mondnacht"));
-
-    const QList<ImportReviewView::PoemChoice> choices = ImportReviewView::poemChoices(archive.poems(false));
-    QStringList titles;
-    for (const auto& choice : choices)
-        titles << choice.title;
-    QCOMPARE(titles, (QStringList{"(ohne Titel)", "Mondnacht", "Zeit", "abend", "Ästhetik"}));
-    QCOMPARE(choices[0].idString, idString(untitled));
-
-    auto found = [&](const QString& search) {
-        QStringList kept;
-        for (const auto& choice : ImportReviewView::filteredPoemChoices(choices, search))
-            kept << choice.title;
-        return kept;
-    };
-    QCOMPARE(found(QStringLiteral("  ND ")), (QStringList{"Mondnacht", "abend"}));
-    QCOMPARE(found(QStringLiteral("   ")).size(), 5);
-    QCOMPARE(found(choices[1].idString.left(8)), QStringList());
-
-    // Two poems with one id: the assignment shows the title the chooser lists first.
-    Poem* zebra = archive.add(QStringLiteral("Zebra"));
-    Poem* apfel = archive.add(QStringLiteral("Apfel"));
-    apfel->setId(zebra->id());
-    ImportReviewView view(archive.poems(false), {proposal(QStringLiteral("a.png"), 0, idString(zebra))}, {}, 1, 1, true,
-                          archive.context, {});
-    QCOMPARE(view.currentChosenTitle(view.proposals()[0]), QStringLiteral("Apfel"));
-    QCOMPARE(view.poemChoices().size(), 7);
-}
-
-void ImportReviewViewTest::currentAssignmentText()
-{
-    const QHash<QString, QString> titles{{QStringLiteral("AAAA"), QStringLiteral("Abend")}};
-    QCOMPARE(ImportReviewView::currentChosenTitle(proposal(QStringLiteral("p"), 0, QString()), titles), QStringLiteral("—"));
-    QCOMPARE(ImportReviewView::currentChosenTitle(proposal(QStringLiteral("p")), titles), QStringLiteral("—"));
-    QCOMPARE(ImportReviewView::currentChosenTitle(proposal(QStringLiteral("p"), 0, QStringLiteral("AAAA")), titles),
-             QStringLiteral("Abend"));
-    QCOMPARE(ImportReviewView::currentChosenTitle(proposal(QStringLiteral("p"), 0, QStringLiteral("aaaa")), titles),
-             QStringLiteral("(unbekannt)"));
+    QCOMPARE(view.filterButton(filter)->text(), ImportReviewState::rawValue(filter));
 }
 
 void ImportReviewViewTest::opensPerScanKind()
 {
     ReviewTestArchive archive;
     ImportReviewView pictures(archive.poems(false), {proposal(QStringLiteral("a.png"))}, {}, 3, 1, true, archive.context, {});
-    QCOMPARE(pictures.filter(), Filter::all);
+    QCOMPARE(pictures.state().filter(), Filter::all);
     QVERIFY(pictures.filterButton(Filter::all)->isChecked());
     QVERIFY(pictures.optionBlock()->isHidden());
     QCOMPARE(pictures.minimumSize(), QSize(720, 540));
     QCOMPARE(pictures.headerCountLabel()->text(), QStringLiteral("Scan: 3 | Vorschläge: 1"));
 
     ImportReviewView texts(archive.poems(false), {proposal(QStringLiteral("a.docx"))}, {}, 1, 1, false, archive.context, {});
-    QCOMPARE(texts.filter(), Filter::needsMatch);
+    QCOMPARE(texts.state().filter(), Filter::needsMatch);
     QVERIFY(!texts.optionBlock()->isHidden());
     QCOMPARE(texts.minimumSize(), QSize(1040, 720));
     // The options start at their defaults.
-    QVERIFY(texts.importDOCX() && !texts.importPDF() && texts.onlyIfPoemTextEmpty() && texts.docxThenPdfOnlyForStillEmpty());
-    QCOMPARE(texts.minScoreForPDF(), 0.85);
-    QCOMPARE(texts.minMarginForPDF(), 0.08);
-    QCOMPARE(texts.timeoutDOCX(), 8);
-    QCOMPARE(texts.timeoutPDF(), 15);
+    const TextImportOptions& options = texts.state().textImportOptions();
+    QVERIFY(options.importDOCX && !options.importPDF && options.onlyIfPoemTextEmpty && options.docxThenPdfOnlyForStillEmpty);
+    QCOMPARE(options.minScoreForPDF(), 0.85);
+    QCOMPARE(options.minMarginForPDF(), 0.08);
+    QCOMPARE(options.timeoutDOCX, 8);
+    QCOMPARE(options.timeoutPDF, 15);
+}
+
+// A person's changes in the option block reach the state, and the state's options show there.
+void ImportReviewViewTest::optionWidgetsShowAndEditTheState()
+{
+    ReviewTestArchive archive;
+    ImportReviewView view(archive.poems(false), {proposal(QStringLiteral("a.docx"))}, {}, 1, 1, false, archive.context, {});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCheckBox* pdf = nullptr;
+    for (QCheckBox* box : view.optionBlock()->findChildren<QCheckBox*>()) {
+        if (box->text() == QLatin1String("PDF"))
+            pdf = box;
+    }
+    QVERIFY(pdf && !pdf->isChecked());
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    QVERIFY(view.state().textImportOptions().importPDF);
+    const QList<QSlider*> sliders = view.optionBlock()->findChildren<QSlider*>();
+    const QList<QSpinBox*> steppers = view.optionBlock()->findChildren<QSpinBox*>();
+    sliders[0]->setValue(58);
+    steppers[1]->setValue(20);
+    QCOMPARE(view.state().textImportOptions().minScoreForPDF(), 0.58);
+    QCOMPARE(view.state().textImportOptions().timeoutPDF, 20);
+
+    TextImportOptions options;
+    options.importDOCX = false;
+    options.minMarginPercentForPDF = 12;
+    options.timeoutDOCX = 3;
+    view.state().setTextImportOptions(options);
+    QVERIFY(!pdf->isChecked());
+    QCOMPARE(sliders[0]->value(), 85);
+    QCOMPARE(sliders[1]->value(), 12);
+    QCOMPARE(steppers[0]->value(), 3);
+    QCOMPARE(steppers[1]->value(), 15);
+    QCOMPARE(view.state().textImportOptions(), options);
 }
 
 void ImportReviewViewTest::clickingFiltersAndAssigningUpdatesTheList()
@@ -234,7 +179,7 @@ void ImportReviewViewTest::clickingFiltersAndAssigningUpdatesTheList()
     QCOMPARE(rowText(view, 0, ProposalListModel::AssignmentRole), QStringLiteral("—"));
 
     // Assigning in "Offen" removes the row at once.
-    view.setChosenPoem(0, idString(abend));
+    view.state().setChosenPoem(0, idString(abend));
     QCOMPARE(shownPaths(view), QStringList{"b.docx"});
     QCOMPARE(view.shownCountLabel()->text(), QStringLiteral("Anzeige: 1"));
     QTest::mouseClick(view.filterButton(Filter::matched), Qt::LeftButton);
@@ -276,14 +221,14 @@ void ImportReviewViewTest::assignmentMenuAndChooser()
     const QRect second = chooser->list()->visualRect(chooser->list()->model()->index(1, 0));
     QTest::mouseClick(chooser->list()->viewport(), Qt::LeftButton, {}, second.center());
     QVERIFY(!chooser->isVisible());
-    QCOMPARE(view.proposals()[1].chosenPoemObjectURI(), std::optional<QString>(idString(mond)));
-    QCOMPARE(view.currentChosenTitle(view.proposals()[1]), QStringLiteral("Mondnacht"));
+    QCOMPARE(view.state().proposals()[1].chosenPoemObjectURI(), std::optional<QString>(idString(mond)));
+    QCOMPARE(view.state().currentChosenTitle(view.state().proposals()[1]), QStringLiteral("Mondnacht"));
 
     // Reopened, the search is empty again; "— keine Zuordnung —" clears the assignment.
     view.openAllPoemsPicker(1);
     QCOMPARE(view.allPoemsPicker()->searchText(), QString());
     view.allPoemsPicker()->chooseRow(0);
-    QCOMPARE(view.proposals()[1].chosenPoemObjectURI(), std::nullopt);
+    QCOMPARE(view.state().proposals()[1].chosenPoemObjectURI(), std::nullopt);
 }
 
 void ImportReviewViewTest::runningSheetCannotBeClosedOrRestarted()
@@ -291,10 +236,10 @@ void ImportReviewViewTest::runningSheetCannotBeClosedOrRestarted()
     ReviewTestArchive archive;
     int starts = 0;
     ImportReviewView::Hooks hooks;
-    hooks.runImageImport = [&](ImportReviewView& view) {
+    hooks.runImageImport = [&](ImportReviewState& review) {
         ++starts;
-        view.setImporting(true);
-        view.setProgressText(QStringLiteral("Bilder: 1/2"));
+        review.setImporting(true);
+        review.setProgressText(QStringLiteral("Bilder: 1/2"));
     };
     ImportReviewView view(archive.poems(false), {proposal(QStringLiteral("a.png"))}, {}, 1, 1, true, archive.context, hooks);
     view.show();
@@ -313,11 +258,11 @@ void ImportReviewViewTest::runningSheetCannotBeClosedOrRestarted()
     QVERIFY(view.isVisible());
     QCOMPARE(starts, 1);
 
-    view.setImporting(false);
-    view.setProgressText(std::nullopt);
+    view.state().setImporting(false);
+    view.state().setProgressText(std::nullopt);
     // The status names files and folders as they are, markup-like names included.
     const QString status = QStringLiteral("Import fertig (1-Pass): 1 gesetzt. Log: /home/<b>a</b>/import_failures.txt");
-    view.setStatusText(status);
+    view.state().setStatusText(status);
     QVERIFY(view.statusLabel()->isVisible());
     QCOMPARE(shownText(view.statusLabel()), status);
     QVERIFY(!view.progressLabel()->isVisible());
@@ -337,8 +282,8 @@ void ImportReviewViewTest::screenshot()
                                candidate("X", "Ein anderes", 0.6)});
     }
     ImportReviewView view(archive.poems(false), proposals, {}, 14, 12, false, archive.context, {});
-    view.setFilter(Filter::all);
-    view.setStatusText(QStringLiteral("Import fertig."));
+    view.state().setFilter(Filter::all);
+    view.state().setStatusText(QStringLiteral("Import fertig."));
     view.resize(1040, 720);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
