@@ -120,7 +120,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
 
 PoemDetailView::~PoemDetailView()
 {
-    // The session outlives the widgets being taken down: it reports nothing to a half-gone pane.
+    // Nothing the session reports reaches a pane that is being taken down.
     m_session->disconnect(this);
 }
 
