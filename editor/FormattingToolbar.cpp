@@ -97,17 +97,11 @@ void FormattingToolbar::buildFull(QHBoxLayout* row)
     setObjectName(QStringLiteral("formattingToolbar"));
     row->setSpacing(8);
     row->addWidget(makeDivider(this));
-    addButton(row, "Fett", "bold", "Fett", command(Kind::bold));
-    addButton(row, "Kursiv", "italic", "Kursiv", command(Kind::italic));
-    addButton(row, "Unterstrichen", "underline", "Unterstrichen", command(Kind::underline));
+    addStyleButtons(row);
     row->addWidget(makeDivider(this));
-    addButton(row, "Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", command(Kind::decreaseFontSize));
-    addButton(row, "Schrift größer", "textformat.size.larger", "Schrift größer", command(Kind::increaseFontSize));
+    addSizeButtons(row);
     row->addWidget(makeDivider(this));
-    addButton(row, "Linksbündig", "text.alignleft", "Linksbündig", command(Kind::alignLeft));
-    addButton(row, "Zentriert", "text.aligncenter", "Zentriert", command(Kind::alignCenter));
-    addButton(row, "Rechtsbündig", "text.alignright", "Rechtsbündig", command(Kind::alignRight));
-    row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
+    addParagraphButtons(row);
     row->addWidget(colourGroup());
     row->addWidget(makeDivider(this));
     addButton(row, "Formatierung entfernen", "paintbrush", "Formatierung entfernen", command(Kind::clearFormatting));
@@ -126,21 +120,14 @@ void FormattingToolbar::buildFull(QHBoxLayout* row)
 // The formats as buttons, the colours and the other tools in menus.
 void FormattingToolbar::buildCompact(QHBoxLayout* row)
 {
-    using Kind = RichTextCommand::Kind;
     setObjectName(QStringLiteral("compactFormattingToolbar"));
     row->setSpacing(6);
     row->setContentsMargins(10, 8, 10, 8);
     row->addWidget(makeDivider(this));
-    addButton(row, "Fett", "bold", "Fett", command(Kind::bold));
-    addButton(row, "Kursiv", "italic", "Kursiv", command(Kind::italic));
-    addButton(row, "Unterstrichen", "underline", "Unterstrichen", command(Kind::underline));
-    addButton(row, "Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", command(Kind::decreaseFontSize));
-    addButton(row, "Schrift größer", "textformat.size.larger", "Schrift größer", command(Kind::increaseFontSize));
+    addStyleButtons(row);
+    addSizeButtons(row);
     row->addWidget(makeDivider(this));
-    addButton(row, "Linksbündig", "text.alignleft", "Linksbündig", command(Kind::alignLeft));
-    addButton(row, "Zentriert", "text.aligncenter", "Zentriert", command(Kind::alignCenter));
-    addButton(row, "Rechtsbündig", "text.alignright", "Rechtsbündig", command(Kind::alignRight));
-    row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
+    addParagraphButtons(row);
     row->addWidget(menuButton(tr_("Schriftfarbe"), QStringLiteral("paintpalette"), colourMenu(this)));
     auto* tools = new QMenu(this);
     addTextTools(tools);
@@ -154,9 +141,7 @@ void FormattingToolbar::buildMinimal(QHBoxLayout* row)
     using Kind = RichTextCommand::Kind;
     setObjectName(QStringLiteral("minimalFormattingToolbar"));
     row->setSpacing(5);
-    addButton(row, "Fett", "bold", "Fett", command(Kind::bold));
-    addButton(row, "Kursiv", "italic", "Kursiv", command(Kind::italic));
-    addButton(row, "Unterstrichen", "underline", "Unterstrichen", command(Kind::underline));
+    addStyleButtons(row);
     auto* format = new QMenu(this);
     addAction(format, tr_("Schrift kleiner"), command(Kind::decreaseFontSize));
     addAction(format, tr_("Schrift größer"), command(Kind::increaseFontSize));
@@ -180,6 +165,32 @@ void FormattingToolbar::buildMinimal(QHBoxLayout* row)
     });
     fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
     row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
+}
+
+// Bold, italic and underline, in every width.
+void FormattingToolbar::addStyleButtons(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    addButton(row, "Fett", "bold", "Fett", command(Kind::bold));
+    addButton(row, "Kursiv", "italic", "Kursiv", command(Kind::italic));
+    addButton(row, "Unterstrichen", "underline", "Unterstrichen", command(Kind::underline));
+}
+
+void FormattingToolbar::addSizeButtons(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    addButton(row, "Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", command(Kind::decreaseFontSize));
+    addButton(row, "Schrift größer", "textformat.size.larger", "Schrift größer", command(Kind::increaseFontSize));
+}
+
+// The three alignments and the spacing menu.
+void FormattingToolbar::addParagraphButtons(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    addButton(row, "Linksbündig", "text.alignleft", "Linksbündig", command(Kind::alignLeft));
+    addButton(row, "Zentriert", "text.aligncenter", "Zentriert", command(Kind::alignCenter));
+    addButton(row, "Rechtsbündig", "text.alignright", "Rechtsbündig", command(Kind::alignRight));
+    row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
 }
 
 // The text tools of the smaller toolbars' tools menu.

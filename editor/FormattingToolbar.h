@@ -54,6 +54,9 @@ private:
     void buildFull(QHBoxLayout* row);
     void buildCompact(QHBoxLayout* row);
     void buildMinimal(QHBoxLayout* row);
+    void addStyleButtons(QHBoxLayout* row);
+    void addSizeButtons(QHBoxLayout* row);
+    void addParagraphButtons(QHBoxLayout* row);
     void addTextTools(QMenu* tools);
     void addPictureTools(QMenu* tools);
     void addButton(QHBoxLayout* row, const char* label, const char* symbol, const char* help,

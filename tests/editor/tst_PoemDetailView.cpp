@@ -1,12 +1,12 @@
 #include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
-#include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/StoredPoem.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -40,13 +39,8 @@ void typeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// A store on disk with one poem, and a pane for it with its callbacks counted.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillStead.sqlite"));
-    PersistenceController controller{path};
-    ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = nullptr;
+// The stored poem and a pane for it with its callbacks counted.
+struct Fixture : StoredPoem {
     int listReloads = 0;
     int duplicates = 0;
     int deletions = 0;
@@ -55,14 +49,8 @@ struct Fixture {
     std::unique_ptr<PoemDetailView> pane;
 
     explicit Fixture(const QString& text = QStringLiteral("Erste Zeile\nZweite Zeile"))
+        : StoredPoem(text)
     {
-        poem = context.insertNewPoem();
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(QStringLiteral("Abend"));
-        poem->setText(text);
-        poem->setCategory(QStringLiteral("Liebe"));
-        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
-        context.save();
     }
 
     PoemDetailView& open(bool writer = false, const QString& highlight = {})
@@ -84,12 +72,6 @@ struct Fixture {
         pane = std::make_unique<PoemDetailView>(inputs);
         pane->resize(1000, 900);
         return *pane;
-    }
-
-    QStringList stored(const QString& columns)
-    {
-        RawConnection raw(path);
-        return raw.rows(QStringLiteral("SELECT %1 FROM Poem").arg(columns));
     }
 };
 

@@ -1,14 +1,10 @@
-#include "app/ManagedObjectContext.h"
-#include "app/PersistenceController.h"
-#include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "editor/PoemEditSession.h"
+#include "editor/StoredPoem.h"
 #include "platform/Clock.h"
-#include "support/RawConnection.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -19,13 +15,8 @@ namespace {
 // The moment the sessions of these tests stamp with; the program's clock shows another one.
 const QDateTime sessionNow(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC);
 
-// A store on disk with one poem, and a session for it with its signals recorded.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillStead.sqlite"));
-    PersistenceController controller{path};
-    ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = nullptr;
+// The stored poem and a session for it with its signals recorded.
+struct Fixture : StoredPoem {
     std::unique_ptr<PoemEditSession> session;
     std::unique_ptr<QSignalSpy> saved;
     std::unique_ptr<QSignalSpy> failed;
@@ -34,26 +25,14 @@ struct Fixture {
     std::unique_ptr<QSignalSpy> changedElsewhere;
 
     explicit Fixture(const QString& text = QStringLiteral("Erste Zeile\nZweite Zeile"))
+        : StoredPoem(text)
     {
-        poem = context.insertNewPoem();
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(QStringLiteral("Abend"));
-        poem->setText(text);
-        poem->setCategory(QStringLiteral("Liebe"));
-        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
-        context.save();
         session = std::make_unique<PoemEditSession>(poem, &context, [] { return sessionNow; });
         saved = std::make_unique<QSignalSpy>(session.get(), &PoemEditSession::saved);
         failed = std::make_unique<QSignalSpy>(session.get(), &PoemEditSession::failed);
         changedHere = std::make_unique<QSignalSpy>(session.get(), &PoemEditSession::changedHere);
         listValuesChanged = std::make_unique<QSignalSpy>(session.get(), &PoemEditSession::listValuesChanged);
         changedElsewhere = std::make_unique<QSignalSpy>(session.get(), &PoemEditSession::changedElsewhere);
-    }
-
-    QStringList stored(const QString& columns)
-    {
-        RawConnection raw(path);
-        return raw.rows(QStringLiteral("SELECT %1 FROM Poem").arg(columns));
     }
 
     void refuseUpdates()
