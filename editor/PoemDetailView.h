@@ -11,7 +11,6 @@
 #include "editor/PoemTextImportAction.h"
 #include "editor/RichPoemTextView.h"
 
-
 #include <optional>
 
 class QCheckBox;
@@ -30,7 +29,9 @@ class WritingStatsBar;
 // category, the two flags) and the text panel with the reading view or the rich-text editor.
 // Every edit goes to the pane's PoemEditSession, which writes it into the poem and saves it at
 // once; the pane shows what the session reports. Two switches drive it: editing and writer
-// mode; writer mode is reported to the window as a level.
+// mode; writer mode is reported to the window as a level. Its widgets are built and laid out
+// in PoemDetailViewBuild.cpp, its tools (closing line, pictures, rhymes) in
+// PoemDetailViewTools.cpp.
 class PoemDetailView : public PoemDetailPane {
     Q_OBJECT
 
@@ -88,7 +89,6 @@ public:
     static void toggleFullScreen();
 
     // Saving, through the session.
-    PoemEditSession* session() const { return m_session; }
     void setTitle(const QString& title) { m_session->setTitle(title); }
     static QString formattedDate(const QDateTime& date);
     QStringList availableCategories() const;

@@ -75,11 +75,11 @@ void PoemEditSession::setText(const QString& plainText, const QByteArray& richTe
     if (!m_poem)
         return;
     // The list shows whether a poem has text: it is told when the text turns blank or back.
-    const bool listShowsIt = hasText(m_poem->text().value_or(QString())) != hasText(plainText);
+    const bool updateList = hasText(m_poem->text().value_or(QString())) != hasText(plainText);
     write([&](Poem& poem) {
         poem.setText(plainText);
         poem.setRichTextData(richTextData);
-    }, listShowsIt);
+    }, updateList);
 }
 
 void PoemEditSession::setNotes(const QString& notes)
@@ -141,13 +141,23 @@ std::optional<QString> PoemEditSession::stampAndSave()
 
 // ---- saving -----------------------------------------------------------------------------------
 
+// Each edit writes the attributes as this session's own change, then stamps and saves.
 template <typename Change>
-void PoemEditSession::write(Change&& change, bool listShowsIt)
+void PoemEditSession::write(Change&& change, bool updateList)
 {
     if (!m_poem)
         return;
     ++m_ownChange;
     change(*m_poem);
+    --m_ownChange;
+    touchAndSave(updateList);
+}
+
+void PoemEditSession::touchAndSave(bool updateList)
+{
+    if (!m_poem)
+        return;
+    ++m_ownChange;
     m_poem->setUpdatedAt(m_now());
     const bool stored = save(nullptr);
     --m_ownChange;
@@ -164,7 +174,8 @@ void PoemEditSession::write(Change&& change, bool listShowsIt)
     else
         emit failed(m_saveStatus);
     finishOwnChange();
-    if (listShowsIt)
+    // The list is told after a failed save as well.
+    if (updateList)
         emit listValuesChanged();
 }
 

@@ -62,6 +62,10 @@ public:
     // The editor could not turn its text into stored values: nothing was written, and the
     // status says the save failed.
     void textNotWritten();
+    // The save routine of every write: stamps the poem with the moment, saves, sets the status
+    // (saved() or failed()) and, with updateList, announces listValuesChanged(), after a failed
+    // save as well.
+    void touchAndSave(bool updateList);
     // Stamps and saves a change that is already in the poem (a picture the editor inserted).
     // Returns the store's message when the save fails; the status and the retry stay as they
     // were then.
@@ -80,9 +84,9 @@ signals:
     void changedElsewhere();
 
 private:
-    // Runs `change` on the poem as this session's own change.
+    // Runs `change` on the poem as this session's own change, then touchAndSave(updateList).
     template <typename Change>
-    void write(Change&& change, bool listShowsIt);
+    void write(Change&& change, bool updateList);
     bool save(std::optional<QString>* failure);
     void poemChanged();
     void retrySave();
