@@ -72,120 +72,172 @@ FormattingToolbar::FormattingToolbar(Variant variant, Actions actions, QWidget* 
     , m_variant(variant)
     , m_actions(std::move(actions))
 {
-    using Kind = RichTextCommand::Kind;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto send = [this](Kind kind) { return [this, kind] { sendKind(kind); }; };
-    auto add = [&](const char* label, const char* symbol, const char* help, std::function<void()> action) {
-        row->addWidget(iconButton(tr_(label), QString::fromUtf8(symbol), tr_(help), std::move(action)));
-    };
-    auto footer = [this] {
-        if (m_actions.insertFooter)
-            m_actions.insertFooter();
-    };
-    auto image = [this] {
-        if (m_actions.openImagePanel)
-            m_actions.openImagePanel();
-    };
-    auto find = [this] {
-        if (m_actions.toggleFindReplace)
-            m_actions.toggleFindReplace();
-    };
-
-    add("Rückgängig", "arrow.uturn.backward", "Rückgängig", send(Kind::undo));
-    add("Wiederholen", "arrow.uturn.forward", "Wiederholen", send(Kind::redo));
-
-    if (variant == Variant::full) {
-        setObjectName(QStringLiteral("formattingToolbar"));
-        row->setSpacing(8);
-        row->addWidget(makeDivider(this));
-        add("Fett", "bold", "Fett", send(Kind::bold));
-        add("Kursiv", "italic", "Kursiv", send(Kind::italic));
-        add("Unterstrichen", "underline", "Unterstrichen", send(Kind::underline));
-        row->addWidget(makeDivider(this));
-        add("Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", send(Kind::decreaseFontSize));
-        add("Schrift größer", "textformat.size.larger", "Schrift größer", send(Kind::increaseFontSize));
-        row->addWidget(makeDivider(this));
-        add("Linksbündig", "text.alignleft", "Linksbündig", send(Kind::alignLeft));
-        add("Zentriert", "text.aligncenter", "Zentriert", send(Kind::alignCenter));
-        add("Rechtsbündig", "text.alignright", "Rechtsbündig", send(Kind::alignRight));
-        row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
-        row->addWidget(colourGroup());
-        row->addWidget(makeDivider(this));
-        add("Formatierung entfernen", "paintbrush", "Formatierung entfernen", send(Kind::clearFormatting));
-        add("Rechtschreibung prüfen", "checkmark.circle", "Rechtschreibung prüfen", send(Kind::checkSpelling));
-        add("Suchen und ersetzen", "magnifyingglass", "Im Gedicht suchen und ersetzen", find);
-        add("Standardabschluss einfügen", "doc.badge.plus", "Standardabschluss einfügen", footer);
-        add("Bild einfügen", "photo.badge.plus", "Bild in das Gedicht einfügen", image);
-        QToolButton* sizes = menuButton(tr_("Bildgröße"), QStringLiteral("photo.on.rectangle.angled"), imageSizeMenu(this));
-        sizes->setToolTip(tr_("Bildgröße ändern"));
-        row->addWidget(sizes);
-        add("Bildunterschrift einfügen", "text.below.photo", "Bildunterschrift einfügen", send(Kind::insertCaption));
-        add("Abschnittsmarke einfügen", "line.horizontal.3", "Abschnittsmarke einfügen", send(Kind::insertDivider));
-        row->addWidget(makeRhymeMenuButton(false, m_actions.openRhymeSearch, this));
-    } else if (variant == Variant::compact) {
-        setObjectName(QStringLiteral("compactFormattingToolbar"));
-        row->setSpacing(6);
-        row->setContentsMargins(10, 8, 10, 8);
-        row->addWidget(makeDivider(this));
-        add("Fett", "bold", "Fett", send(Kind::bold));
-        add("Kursiv", "italic", "Kursiv", send(Kind::italic));
-        add("Unterstrichen", "underline", "Unterstrichen", send(Kind::underline));
-        add("Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", send(Kind::decreaseFontSize));
-        add("Schrift größer", "textformat.size.larger", "Schrift größer", send(Kind::increaseFontSize));
-        row->addWidget(makeDivider(this));
-        add("Linksbündig", "text.alignleft", "Linksbündig", send(Kind::alignLeft));
-        add("Zentriert", "text.aligncenter", "Zentriert", send(Kind::alignCenter));
-        add("Rechtsbündig", "text.alignright", "Rechtsbündig", send(Kind::alignRight));
-        row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
-        row->addWidget(menuButton(tr_("Schriftfarbe"), QStringLiteral("paintpalette"), colourMenu(this)));
-        auto* tools = new QMenu(this);
-        addAction(tools, tr_("Formatierung entfernen"), send(Kind::clearFormatting));
-        addAction(tools, tr_("Rechtschreibung prüfen"), send(Kind::checkSpelling));
-        addAction(tools, tr_("Suchen und ersetzen"), find);
-        addAction(tools, tr_("Standardabschluss einfügen"), footer);
-        addAction(tools, tr_("Bild einfügen"), image);
-        tools->addMenu(imageSizeMenu(tools, tr_("Bildgröße")));
-        addAction(tools, tr_("Bildunterschrift einfügen"), send(Kind::insertCaption));
-        addAction(tools, tr_("Abschnittsmarke einfügen"), send(Kind::insertDivider));
-        row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
-    } else {
-        setObjectName(QStringLiteral("minimalFormattingToolbar"));
-        row->setSpacing(5);
-        add("Fett", "bold", "Fett", send(Kind::bold));
-        add("Kursiv", "italic", "Kursiv", send(Kind::italic));
-        add("Unterstrichen", "underline", "Unterstrichen", send(Kind::underline));
-        auto* format = new QMenu(this);
-        addAction(format, tr_("Schrift kleiner"), send(Kind::decreaseFontSize));
-        addAction(format, tr_("Schrift größer"), send(Kind::increaseFontSize));
-        format->addSeparator();
-        addAction(format, tr_("Linksbündig"), send(Kind::alignLeft));
-        addAction(format, tr_("Zentriert"), send(Kind::alignCenter));
-        addAction(format, tr_("Rechtsbündig"), send(Kind::alignRight));
-        format->addMenu(spacingMenu(format, tr_("Zeilen- und Absatzabstand")));
-        format->addMenu(colourMenu(format, tr_("Schriftfarbe")));
-        row->addWidget(menuButton(tr_("Textformatierung"), QStringLiteral("textformat"), format));
-        auto* tools = new QMenu(this);
-        addAction(tools, tr_("Formatierung entfernen"), send(Kind::clearFormatting));
-        addAction(tools, tr_("Rechtschreibung prüfen"), send(Kind::checkSpelling));
-        addAction(tools, tr_("Suchen und ersetzen"), find);
-        addAction(tools, tr_("Standardabschluss einfügen"), footer);
-        tools->addSeparator();
-        addAction(tools, tr_("Bild einfügen"), image);
-        tools->addMenu(imageSizeMenu(tools, tr_("Bildgröße")));
-        addAction(tools, tr_("Bildunterschrift einfügen"), send(Kind::insertCaption));
-        addAction(tools, tr_("Abschnittsmarke einfügen"), send(Kind::insertDivider));
-        tools->addSeparator();
-        QMenu* rhymes = tools->addMenu(tr_("Reime…"));
-        // Built when opened, so that the first entry names the default service of that moment.
-        connect(rhymes, &QMenu::aboutToShow, this, [this, rhymes] {
-            rhymes->clear();
-            fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
-        });
-        fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
-        row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
+    addButton(row, "Rückgängig", "arrow.uturn.backward", "Rückgängig", command(RichTextCommand::Kind::undo));
+    addButton(row, "Wiederholen", "arrow.uturn.forward", "Wiederholen", command(RichTextCommand::Kind::redo));
+    switch (variant) {
+    case Variant::full:
+        buildFull(row);
+        break;
+    case Variant::compact:
+        buildCompact(row);
+        break;
+    case Variant::minimal:
+        buildMinimal(row);
+        break;
     }
     row->addStretch(1);
+}
+
+// Every tool as its own button, the colours as swatches.
+void FormattingToolbar::buildFull(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    setObjectName(QStringLiteral("formattingToolbar"));
+    row->setSpacing(8);
+    row->addWidget(makeDivider(this));
+    addStyleButtons(row);
+    row->addWidget(makeDivider(this));
+    addSizeButtons(row);
+    row->addWidget(makeDivider(this));
+    addParagraphButtons(row);
+    row->addWidget(colourGroup());
+    row->addWidget(makeDivider(this));
+    addButton(row, "Formatierung entfernen", "paintbrush", "Formatierung entfernen", command(Kind::clearFormatting));
+    addButton(row, "Rechtschreibung prüfen", "checkmark.circle", "Rechtschreibung prüfen", command(Kind::checkSpelling));
+    addButton(row, "Suchen und ersetzen", "magnifyingglass", "Im Gedicht suchen und ersetzen", [this] { toggleFindReplace(); });
+    addButton(row, "Standardabschluss einfügen", "doc.badge.plus", "Standardabschluss einfügen", [this] { insertFooter(); });
+    addButton(row, "Bild einfügen", "photo.badge.plus", "Bild in das Gedicht einfügen", [this] { openImagePanel(); });
+    QToolButton* sizes = menuButton(tr_("Bildgröße"), QStringLiteral("photo.on.rectangle.angled"), imageSizeMenu(this));
+    sizes->setToolTip(tr_("Bildgröße ändern"));
+    row->addWidget(sizes);
+    addButton(row, "Bildunterschrift einfügen", "text.below.photo", "Bildunterschrift einfügen", command(Kind::insertCaption));
+    addButton(row, "Abschnittsmarke einfügen", "line.horizontal.3", "Abschnittsmarke einfügen", command(Kind::insertDivider));
+    row->addWidget(makeRhymeMenuButton(false, m_actions.openRhymeSearch, this));
+}
+
+// The formats as buttons, the colours and the other tools in menus.
+void FormattingToolbar::buildCompact(QHBoxLayout* row)
+{
+    setObjectName(QStringLiteral("compactFormattingToolbar"));
+    row->setSpacing(6);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->addWidget(makeDivider(this));
+    addStyleButtons(row);
+    addSizeButtons(row);
+    row->addWidget(makeDivider(this));
+    addParagraphButtons(row);
+    row->addWidget(menuButton(tr_("Schriftfarbe"), QStringLiteral("paintpalette"), colourMenu(this)));
+    auto* tools = new QMenu(this);
+    addTextTools(tools);
+    addPictureTools(tools);
+    row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
+}
+
+// Bold, italic and underline as buttons, everything else in two menus.
+void FormattingToolbar::buildMinimal(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    setObjectName(QStringLiteral("minimalFormattingToolbar"));
+    row->setSpacing(5);
+    addStyleButtons(row);
+    auto* format = new QMenu(this);
+    addAction(format, tr_("Schrift kleiner"), command(Kind::decreaseFontSize));
+    addAction(format, tr_("Schrift größer"), command(Kind::increaseFontSize));
+    format->addSeparator();
+    addAction(format, tr_("Linksbündig"), command(Kind::alignLeft));
+    addAction(format, tr_("Zentriert"), command(Kind::alignCenter));
+    addAction(format, tr_("Rechtsbündig"), command(Kind::alignRight));
+    format->addMenu(spacingMenu(format, tr_("Zeilen- und Absatzabstand")));
+    format->addMenu(colourMenu(format, tr_("Schriftfarbe")));
+    row->addWidget(menuButton(tr_("Textformatierung"), QStringLiteral("textformat"), format));
+    auto* tools = new QMenu(this);
+    addTextTools(tools);
+    tools->addSeparator();
+    addPictureTools(tools);
+    tools->addSeparator();
+    QMenu* rhymes = tools->addMenu(tr_("Reime…"));
+    // Built when opened, so that the first entry names the default service of that moment.
+    connect(rhymes, &QMenu::aboutToShow, this, [this, rhymes] {
+        rhymes->clear();
+        fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
+    });
+    fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
+    row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
+}
+
+// Bold, italic and underline, in every width.
+void FormattingToolbar::addStyleButtons(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    addButton(row, "Fett", "bold", "Fett", command(Kind::bold));
+    addButton(row, "Kursiv", "italic", "Kursiv", command(Kind::italic));
+    addButton(row, "Unterstrichen", "underline", "Unterstrichen", command(Kind::underline));
+}
+
+void FormattingToolbar::addSizeButtons(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    addButton(row, "Schrift kleiner", "textformat.size.smaller", "Schrift kleiner", command(Kind::decreaseFontSize));
+    addButton(row, "Schrift größer", "textformat.size.larger", "Schrift größer", command(Kind::increaseFontSize));
+}
+
+// The three alignments and the spacing menu.
+void FormattingToolbar::addParagraphButtons(QHBoxLayout* row)
+{
+    using Kind = RichTextCommand::Kind;
+    addButton(row, "Linksbündig", "text.alignleft", "Linksbündig", command(Kind::alignLeft));
+    addButton(row, "Zentriert", "text.aligncenter", "Zentriert", command(Kind::alignCenter));
+    addButton(row, "Rechtsbündig", "text.alignright", "Rechtsbündig", command(Kind::alignRight));
+    row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
+}
+
+// The text tools of the smaller toolbars' tools menu.
+void FormattingToolbar::addTextTools(QMenu* tools)
+{
+    addAction(tools, tr_("Formatierung entfernen"), command(RichTextCommand::Kind::clearFormatting));
+    addAction(tools, tr_("Rechtschreibung prüfen"), command(RichTextCommand::Kind::checkSpelling));
+    addAction(tools, tr_("Suchen und ersetzen"), [this] { toggleFindReplace(); });
+    addAction(tools, tr_("Standardabschluss einfügen"), [this] { insertFooter(); });
+}
+
+// The picture tools of the smaller toolbars' tools menu.
+void FormattingToolbar::addPictureTools(QMenu* tools)
+{
+    addAction(tools, tr_("Bild einfügen"), [this] { openImagePanel(); });
+    tools->addMenu(imageSizeMenu(tools, tr_("Bildgröße")));
+    addAction(tools, tr_("Bildunterschrift einfügen"), command(RichTextCommand::Kind::insertCaption));
+    addAction(tools, tr_("Abschnittsmarke einfügen"), command(RichTextCommand::Kind::insertDivider));
+}
+
+void FormattingToolbar::addButton(QHBoxLayout* row, const char* label, const char* symbol, const char* help,
+                                  std::function<void()> action)
+{
+    row->addWidget(iconButton(tr_(label), QString::fromUtf8(symbol), tr_(help), std::move(action)));
+}
+
+std::function<void()> FormattingToolbar::command(RichTextCommand::Kind kind)
+{
+    return [this, kind] { sendKind(kind); };
+}
+
+void FormattingToolbar::toggleFindReplace()
+{
+    if (m_actions.toggleFindReplace)
+        m_actions.toggleFindReplace();
+}
+
+void FormattingToolbar::insertFooter()
+{
+    if (m_actions.insertFooter)
+        m_actions.insertFooter();
+}
+
+void FormattingToolbar::openImagePanel()
+{
+    if (m_actions.openImagePanel)
+        m_actions.openImagePanel();
 }
 
 void FormattingToolbar::sendKind(RichTextCommand::Kind kind)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QFrame;
+class QHBoxLayout;
 class QMenu;
 class QToolButton;
 
@@ -49,6 +50,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The rows of the three widths, after the undo and redo buttons they share.
+    void buildFull(QHBoxLayout* row);
+    void buildCompact(QHBoxLayout* row);
+    void buildMinimal(QHBoxLayout* row);
+    void addStyleButtons(QHBoxLayout* row);
+    void addSizeButtons(QHBoxLayout* row);
+    void addParagraphButtons(QHBoxLayout* row);
+    void addTextTools(QMenu* tools);
+    void addPictureTools(QMenu* tools);
+    void addButton(QHBoxLayout* row, const char* label, const char* symbol, const char* help,
+                   std::function<void()> action);
+    std::function<void()> command(RichTextCommand::Kind kind);
+    void toggleFindReplace();
+    void insertFooter();
+    void openImagePanel();
     QToolButton* iconButton(const QString& label, const QString& symbol, const QString& help,
                             std::function<void()> action);
     QToolButton* menuButton(const QString& label, const QString& symbol, QMenu* menu);

@@ -3,47 +3,33 @@
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/ShownText.h"
-#include "app/TitleKey.h"
-#include "editor/EditorFonts.h"
+#include "app/StyledLabel.h"
 #include "editor/EditorKeys.h"
-#include "editor/RichTextCommands.h"
 #include "editor/RoundedPanel.h"
 #include "editor/WritingStats.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
-#include "platform/PanelService.h"
-#include "platform/Workspace.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <initializer_list>
-#include <limits>
 
 namespace {
 
@@ -52,62 +38,17 @@ QColor writerBackground()
     return QColor(31, 29, 25);
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // Titles, categories and file names are shown as typed, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
-// The palette of the controls that stand on the dark card or pane (fields, menus, toolbar
-// buttons): the library's own colours instead of the bright boxes of the default palette.
-QPalette libraryControlPalette(QPalette p)
-{
-    p.setColor(QPalette::Window, AppTheme::libraryCard());
-    p.setColor(QPalette::WindowText, AppTheme::libraryText());
-    p.setColor(QPalette::Base, AppTheme::libraryBlack());
-    p.setColor(QPalette::AlternateBase, AppTheme::libraryCard());
-    p.setColor(QPalette::Text, AppTheme::libraryText());
-    p.setColor(QPalette::PlaceholderText, AppTheme::libraryMutedText());
-    p.setColor(QPalette::Button, AppTheme::libraryCard());
-    p.setColor(QPalette::ButtonText, AppTheme::libraryText());
-    p.setColor(QPalette::Highlight, AppTheme::accent());
-    p.setColor(QPalette::HighlightedText, AppTheme::libraryBlack());
-    p.setColor(QPalette::Light, AppTheme::libraryBorder().lighter(130));
-    p.setColor(QPalette::Midlight, AppTheme::libraryBorder());
-    p.setColor(QPalette::Mid, AppTheme::libraryBorder());
-    p.setColor(QPalette::Dark, AppTheme::libraryBorder().darker(160));
-    p.setColor(QPalette::Shadow, AppTheme::libraryBlack());
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, AppTheme::libraryMutedText());
-    return p;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
-
 } // namespace
 
 PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     : PoemDetailPane(parent)
     , m_inputs(inputs)
-    , m_poem(inputs.poem)
+    , m_session(new PoemEditSession(inputs.poem, inputs.poem ? inputs.poem->managedObjectContext() : nullptr,
+                                    &quill::Clock::nowUtc, this))
     , m_textHighlight(inputs.textHighlight)
-    , m_saveStatus(L10n::localized(QStringLiteral("Gespeichert")))
-    , m_exportActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
-    , m_printActions({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); }})
-    , m_importAction({this, [this] { return m_poem.data(); }, [this](const QString& s) { setImportStatus(s); },
+    , m_exportActions({this, [this] { return poem(); }, [this](const QString& s) { setImportStatus(s); }})
+    , m_printActions({this, [this] { return poem(); }, [this](const QString& s) { setImportStatus(s); }})
+    , m_importAction({this, [this] { return poem(); }, [this](const QString& s) { setImportStatus(s); },
                       [this] { setEditing(false); },
                       [this] { if (m_inputs.onTextImportUndoChanged) m_inputs.onTextImportUndoChanged(); },
                       [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); }})
@@ -170,11 +111,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_bottomSpace->setMinimumHeight(24);
     m_columnLayout->addWidget(m_bottomSpace);
 
-    m_saveRetry = new QTimer(this);
-    m_saveRetry->setInterval(500);
-    connect(m_saveRetry, &QTimer::timeout, this, &PoemDetailView::retrySave);
-
-    connectPoem();
+    connectSession();
     refreshMetadata();
     refreshNotes();
     refreshStats();
@@ -183,8 +120,8 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
 
 PoemDetailView::~PoemDetailView()
 {
-    if (m_poemConnection)
-        disconnect(m_poemConnection);
+    // Nothing the session reports reaches a pane that is being taken down.
+    m_session->disconnect(this);
 }
 
 PoemDetailPane::Factory PoemDetailView::factory()
@@ -194,7 +131,7 @@ PoemDetailPane::Factory PoemDetailView::factory()
 
 Poem* PoemDetailView::poem() const
 {
-    return m_poem.data();
+    return m_session->poem();
 }
 
 QWidget* PoemDetailView::notesPanel() const
@@ -207,315 +144,23 @@ QWidget* PoemDetailView::metaPanel() const
     return m_meta;
 }
 
-// ---- building ---------------------------------------------------------------------------------
-
-void PoemDetailView::buildHeader()
-{
-    DetailHeaderBar::Actions actions;
-    actions.back = [this] { backToList(); };
-    actions.toggleEditing = [this] { setEditing(!m_isEditing); };
-    actions.toggleWriterMode = [this] { setFocusMode(!m_isFocusMode); };
-    actions.duplicate = [this] {
-        if (m_inputs.onDuplicatePoem)
-            m_inputs.onDuplicatePoem();
-    };
-    actions.trash = [this] {
-        if (m_inputs.onDeletePoem)
-            m_inputs.onDeletePoem();
-    };
-    actions.done = [this] { finishWriting(); };
-    actions.titleEdited = [this](const QString& text) { setTitle(text); };
-    actions.printPreview = [this] { openPrintPreview(); };
-    actions.print = [this] { printPoem(); };
-    actions.exportTxt = [this] { openExportPanel(ExportFormat::txt); };
-    actions.exportDocx = [this] { openExportPanel(ExportFormat::docx); };
-    actions.exportPdf = [this] { openExportPanel(ExportFormat::pdf); };
-    actions.importText = [this] { openSingleTextImportPanel(); };
-    actions.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
-    actions.toggleNotes = [this] { setWriterNotesVisible(!m_isWriterNotesVisible); };
-    actions.toggleTools = [this] { setWriterToolbarHidden(!m_isWriterToolbarHidden); };
-    actions.toggleFullScreen = [] { toggleFullScreen(); };
-    m_header = new DetailHeaderBar(actions, m_column);
-    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
-}
-
-void PoemDetailView::buildMetaPanel()
-{
-    m_meta = new RoundedPanel(m_column);
-    m_meta->setObjectName(QStringLiteral("metaPanel"));
-    m_meta->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.88), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
-    m_meta->setMaximumWidth(1180);
-    m_metaLayout = new QVBoxLayout(m_meta);
-    m_metaLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-
-    // Title: the field while editing, the text otherwise.
-    m_titleField = new QLineEdit(m_meta);
-    m_titleField->setObjectName(QStringLiteral("titleField"));
-    m_titleField->setPlaceholderText(L10n::localized(QStringLiteral("Titel")));
-    m_titleField->setAccessibleName(m_titleField->placeholderText());
-    // A poem's title may be longer than a line edit keeps by default: never cut it.
-    m_titleField->setMaxLength(std::numeric_limits<int>::max());
-    connect(m_titleField, &QLineEdit::textEdited, this, &PoemDetailView::setTitle);
-    m_titleLabel = makeLabel(QString(), EditorFonts::roboto(34, QFont::Medium), AppTheme::libraryText(), m_meta);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_titleLabel->setWordWrap(true);
-    m_metaLayout->addWidget(m_titleField);
-    m_metaLayout->addWidget(m_titleLabel);
-
-    // Date and category.
-    auto* dateControl = new QWidget(m_meta);
-    auto* dateRow = new QHBoxLayout(dateControl);
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    dateRow->setSpacing(6);
-    auto* calendar = new QLabel(dateControl);
-    calendar->setPixmap(SymbolIcons::pixmap(QStringLiteral("calendar"), 16, AppTheme::gold()));
-    dateRow->addWidget(calendar);
-    m_dateEdit = new QDateEdit(dateControl);
-    m_dateEdit->setObjectName(QStringLiteral("dateEdit"));
-    m_dateEdit->setAccessibleName(L10n::localized(QStringLiteral("Datum")));
-    calendar->setBuddy(m_dateEdit);
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_dateEdit->setLocale(QLocale(QLocale::German, QLocale::Germany));
-    connect(m_dateEdit, &QDateEdit::dateChanged, this, &PoemDetailView::datePicked);
-    // A pick of the day already shown changes nothing in the field, yet a poem without a date
-    // stores it.
-    connect(m_dateEdit->calendarWidget(), &QCalendarWidget::clicked, this, &PoemDetailView::datePicked);
-    connect(m_dateEdit->calendarWidget(), &QCalendarWidget::activated, this, &PoemDetailView::datePicked);
-    dateRow->addWidget(m_dateEdit);
-    m_dateLabel = makeLabel(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), dateControl);
-    m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
-    m_dateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dateRow->addWidget(m_dateLabel);
-
-    auto* categoryControl = new QWidget(m_meta);
-    auto* categoryRow = new QHBoxLayout(categoryControl);
-    categoryRow->setContentsMargins(0, 0, 0, 0);
-    categoryRow->setSpacing(8);
-    auto* tag = new QLabel(categoryControl);
-    tag->setPixmap(SymbolIcons::pixmap(QStringLiteral("tag"), 16, AppTheme::gold()));
-    categoryRow->addWidget(tag);
-    m_categoryMenu = new QComboBox(categoryControl);
-    m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
-    m_categoryMenu->setAccessibleName(L10n::localized(QStringLiteral("Kategorie")));
-    tag->setBuddy(m_categoryMenu);
-    m_categoryMenu->setMinimumWidth(120);
-    m_categoryMenu->setMaximumWidth(360);
-    m_categoryMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(m_categoryMenu, &QComboBox::activated, this, &PoemDetailView::categoryPicked);
-    // The names are kept in the settings window: the menu reads them again before each use.
-    m_categoryMenu->installEventFilter(this);
-    categoryRow->addWidget(m_categoryMenu);
-    m_categoryLabel = makeLabel(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), categoryControl);
-    m_categoryLabel->setObjectName(QStringLiteral("categoryLabel"));
-    m_categoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    categoryRow->addWidget(m_categoryLabel);
-
-    m_dateCategoryRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_dateCategoryRow->addWidget(dateControl, 0, Qt::AlignLeft);
-    m_dateCategoryRow->addStretch(1);
-    m_dateCategoryRow->addWidget(categoryControl, 0, Qt::AlignLeft);
-    m_metaLayout->addLayout(m_dateCategoryRow);
-
-    // Flags.
-    auto* flags = new QHBoxLayout;
-    flags->setSpacing(14);
-    m_published = new QCheckBox(L10n::localized(QStringLiteral("Veröffentlicht")), m_meta);
-    m_published->setObjectName(QStringLiteral("publishedBox"));
-    m_podcast = new QCheckBox(L10n::localized(QStringLiteral("Podcast")), m_meta);
-    m_podcast->setObjectName(QStringLiteral("podcastBox"));
-    for (QCheckBox* box : {m_published, m_podcast}) {
-        box->setPalette(libraryControlPalette(box->palette()));
-        box->setFont(EditorFonts::roboto(13));
-        setTextColor(box, AppTheme::libraryMutedText());
-        flags->addWidget(box);
-    }
-    flags->addStretch(1);
-    connect(m_published, &QCheckBox::clicked, this, [this](bool on) {
-        if (!m_poem)
-            return;
-        m_poem->setIsPublished(on);
-        touchAndSave(true);
-        refreshFlags();
-    });
-    connect(m_podcast, &QCheckBox::clicked, this, [this](bool on) {
-        if (!m_poem)
-            return;
-        m_poem->setInPodcast(on);
-        touchAndSave(true);
-        refreshFlags();
-    });
-    m_metaLayout->addLayout(flags);
-
-    for (QWidget* control : std::initializer_list<QWidget*>{m_titleField, m_dateEdit, m_categoryMenu})
-        control->setPalette(libraryControlPalette(control->palette()));
-}
-
-RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
-{
-    RichPoemTextView::Bindings bindings;
-    bindings.richTextData = [this]() -> std::optional<QByteArray> {
-        if (!m_poem)
-            return std::nullopt;
-        try {
-            return m_poem->richTextData();
-        } catch (const quill::Error&) {
-            return std::nullopt;
-        }
-    };
-    bindings.plainText = [this] { return m_poem ? m_poem->text().value_or(QString()) : QString(); };
-    if (writable) {
-        bindings.write = [this](const QString& plain, const QByteArray& rich) { writeText(plain, rich); };
-        bindings.writeFailed = [this] { setSaveStatus(L10n::localized(QStringLiteral("Speichern fehlgeschlagen"))); };
-    }
-    return bindings;
-}
-
-void PoemDetailView::buildTextPanel()
-{
-    m_textPanel = new QWidget(m_column);
-    m_textPanel->setObjectName(QStringLiteral("textPanel"));
-    auto* rows = new QVBoxLayout(m_textPanel);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(10);
-
-    m_headingRow = new QWidget(m_textPanel);
-    auto* heading = new QHBoxLayout(m_headingRow);
-    heading->setContentsMargins(0, 0, 0, 0);
-    heading->addWidget(makeLabel(L10n::localized(QStringLiteral("Gedicht")), EditorFonts::roboto(14, QFont::Medium),
-                                 AppTheme::libraryMutedText(), m_headingRow));
-    heading->addStretch(1);
-    m_readingLabel = makeLabel(L10n::localized(QStringLiteral("Lesemodus")), EditorFonts::roboto(12),
-                               AppTheme::libraryMutedText(), m_headingRow);
-    heading->addWidget(m_readingLabel);
-    rows->addWidget(m_headingRow);
-
-    m_importStatusLabel = makeLabel(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(), m_textPanel);
-    m_importStatusLabel->setObjectName(QStringLiteral("importStatus"));
-    m_importStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    rows->addWidget(m_importStatusLabel);
-
-    // The places of the formatting toolbar and of the find bar.
-    m_toolbarSlot = new QWidget(m_textPanel);
-    m_toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
-    new QVBoxLayout(m_toolbarSlot);
-    m_toolbarSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    rows->addWidget(m_toolbarSlot);
-    m_findBarSlot = new QWidget(m_textPanel);
-    m_findBarSlot->setObjectName(QStringLiteral("findBarSlot"));
-    new QVBoxLayout(m_findBarSlot);
-    m_findBarSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    rows->addWidget(m_findBarSlot);
-    buildToolbars();
-
-    m_stats = new WritingStatsBar(m_textPanel);
-    rows->addWidget(m_stats);
-
-    // The editor (with the notes beside it in writer mode).
-    m_editorRow = new QWidget(m_textPanel);
-    auto* editorRow = new QHBoxLayout(m_editorRow);
-    editorRow->setContentsMargins(0, 0, 0, 0);
-    editorRow->setSpacing(16);
-    m_editorFrame = new RoundedPanel(m_editorRow);
-    m_editorFrame->setObjectName(QStringLiteral("editorFrame"));
-    auto* frameLayout = new QVBoxLayout(m_editorFrame);
-    frameLayout->setContentsMargins(1, 1, 1, 1);
-    m_editor = new RichPoemTextView(editorBindings(true), true, QString(), RichPoemTextView::EditorAppearance::standard,
-                                    m_editorFrame);
-    m_editor->setObjectName(QStringLiteral("poemEditor"));
-    m_editor->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext")));
-    frameLayout->addWidget(m_editor);
-    editorRow->addWidget(m_editorFrame, 1);
-
-    m_notesPanel = new RoundedPanel(m_editorRow);
-    m_notesPanel->setObjectName(QStringLiteral("writerNotesPanel"));
-    m_notesPanel->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
-    m_notesPanel->setLook({AppTheme::withAlpha(AppTheme::paper(), 0.94), AppTheme::withAlpha(Qt::black, 0.12), 1, 8,
-                           AppTheme::withAlpha(Qt::black, 0.12), 6});
-    auto* notesLayout = new QVBoxLayout(m_notesPanel);
-    notesLayout->setContentsMargins(12, 12, 12, 18);
-    notesLayout->setSpacing(10);
-    auto* notesHeading = new QHBoxLayout;
-    notesHeading->setSpacing(8);
-    auto* noteIcon = new QLabel(m_notesPanel);
-    noteIcon->setPixmap(SymbolIcons::pixmap(QStringLiteral("note.text"), 16, AppTheme::accent()));
-    notesHeading->addWidget(noteIcon);
-    notesHeading->addWidget(makeLabel(L10n::localized(QStringLiteral("Notizen")), EditorFonts::roboto(14, QFont::DemiBold),
-                                      AppTheme::paperText(), m_notesPanel));
-    notesHeading->addStretch(1);
-    notesLayout->addLayout(notesHeading);
-    // The notes editor on its own rounded sheet (radius 6, outlined), which clips its corners.
-    auto* notesFrame = new RoundedPanel(m_notesPanel);
-    notesFrame->setObjectName(QStringLiteral("notesEditorFrame"));
-    notesFrame->setLook({AppTheme::withAlpha(AppTheme::paper(), 0.76), AppTheme::withAlpha(Qt::black, 0.1), 1, 6, {}, 0});
-    auto* notesFrameLayout = new QVBoxLayout(notesFrame);
-    notesFrameLayout->setContentsMargins(2, 2, 2, 2);
-    m_notes = new QPlainTextEdit(notesFrame);
-    m_notes->setObjectName(QStringLiteral("notesEditor"));
-    m_notes->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
-    m_notes->setFont(EditorFonts::roboto(13));
-    m_notes->setFrameShape(QFrame::NoFrame);
-    m_notes->viewport()->setAutoFillBackground(false);
-    QPalette notesPalette = m_notes->palette();
-    notesPalette.setColor(QPalette::Text, AppTheme::paperText());
-    notesPalette.setColor(QPalette::Base, Qt::transparent);
-    m_notes->setPalette(notesPalette);
-    notesFrameLayout->addWidget(m_notes);
-    connect(m_notes->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            notesEdited();
-    });
-    notesLayout->addWidget(notesFrame, 1);
-    editorRow->addWidget(m_notesPanel);
-    rows->addWidget(m_editorRow, 1);
-
-    // Writer footer: the counts and the save status.
-    m_footer = new QWidget(m_textPanel);
-    auto* footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, 0);
-    m_footerStats = new WritingStatsBar(m_footer);
-    m_footerStats->setWriterLook(true);
-    footer->addWidget(m_footerStats);
-    m_saveStatusLabel = makeLabel(m_saveStatus, EditorFonts::roboto(11.5, QFont::Medium),
-                                  AppTheme::withAlpha(AppTheme::paperText(), 0.72), m_footer);
-    m_saveStatusLabel->setObjectName(QStringLiteral("saveStatus"));
-    m_saveStatusLabel->setAlignment(Qt::AlignRight);
-    footer->addWidget(m_saveStatusLabel);
-    rows->addWidget(m_footer);
-
-    // The reading view.
-    m_readerFrame = new RoundedPanel(m_textPanel);
-    m_readerFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
-    m_readerFrame->setMaximumWidth(1180);
-    auto* readerLayout = new QVBoxLayout(m_readerFrame);
-    readerLayout->setContentsMargins(1, 1, 1, 1);
-    m_reader = new RichPoemTextView(editorBindings(false), false, m_textHighlight,
-                                    RichPoemTextView::EditorAppearance::standard, m_readerFrame);
-    m_reader->setObjectName(QStringLiteral("poemReader"));
-    m_reader->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext (nur lesen)")));
-    m_reader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    readerLayout->addWidget(m_reader);
-    rows->addWidget(m_readerFrame);
-
-    m_titleField->installEventFilter(this);
-    m_header->writerTitleField()->installEventFilter(this);
-}
-
 // ---- the poem ---------------------------------------------------------------------------------
 
-void PoemDetailView::connectPoem()
+void PoemDetailView::connectSession()
 {
-    if (m_poemConnection)
-        disconnect(m_poemConnection);
-    if (m_poem)
-        m_poemConnection = connect(m_poem.data(), &Poem::changed, this, &PoemDetailView::poemDidChange);
+    connect(m_session, &PoemEditSession::saved, this, &PoemDetailView::showSaveStatus);
+    connect(m_session, &PoemEditSession::failed, this, &PoemDetailView::showSaveStatus);
+    connect(m_session, &PoemEditSession::changedHere, this, &PoemDetailView::refreshAfterOwnEdit);
+    connect(m_session, &PoemEditSession::listValuesChanged, this, [this] {
+        if (m_inputs.onPoemChanged)
+            m_inputs.onPoemChanged();
+    });
+    connect(m_session, &PoemEditSession::changedElsewhere, this, &PoemDetailView::poemDidChange);
 }
 
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
-    m_poem = poem;
-    connectPoem();
+    m_session->setPoem(poem, poem ? poem->managedObjectContext() : nullptr);
     // The status line spoke of the poem shown before.
     m_importStatus.reset();
     // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history.
@@ -546,10 +191,6 @@ void PoemDetailView::setTextHighlight(const QString& text)
 
 void PoemDetailView::poemDidChange()
 {
-    if (m_ownEdit > 0) {
-        m_changedDuringOwnEdit = true;
-        return;
-    }
     refreshMetadata();
     refreshNotes();
     refreshTextViews();
@@ -557,7 +198,7 @@ void PoemDetailView::poemDidChange()
 
 void PoemDetailView::refreshStats()
 {
-    const WritingStats stats(m_poem ? m_poem->text().value_or(QString()) : QString());
+    const WritingStats stats(poem() ? poem()->text().value_or(QString()) : QString());
     m_stats->setStats(stats);
     m_footerStats->setStats(stats);
 }
@@ -565,13 +206,13 @@ void PoemDetailView::refreshStats()
 void PoemDetailView::refreshAfterOwnEdit()
 {
     // The controls show what the user did already; what else shows the poem follows.
-    if (!m_poem)
+    if (!poem())
         return;
     refreshStats();
-    showTitle(m_poem->title().value_or(QString()));
-    const std::optional<QDateTime> date = m_poem->date();
+    showTitle(poem()->title().value_or(QString()));
+    const std::optional<QDateTime> date = poem()->date();
     m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
-    const QString category = m_poem->category().value_or(QString());
+    const QString category = poem()->category().value_or(QString());
     m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
     refreshFlags();
     if (!m_isEditing) {
@@ -582,7 +223,7 @@ void PoemDetailView::refreshAfterOwnEdit()
 
 void PoemDetailView::refreshFlags()
 {
-    if (!m_poem)
+    if (!poem())
         return;
     // The symbol follows the value: a click has checked the box already, so the symbol shown
     // is compared, not the box.
@@ -594,8 +235,8 @@ void PoemDetailView::refreshFlags()
             box->setProperty("symbol", symbol);
         }
     };
-    const bool published = m_poem->isPublished();
-    const bool podcast = m_poem->inPodcast();
+    const bool published = poem()->isPublished();
+    const bool podcast = poem()->inPodcast();
     show(m_published, published, published ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("seal"));
     show(m_podcast, podcast, podcast ? QStringLiteral("mic.fill") : QStringLiteral("mic"));
 }
@@ -614,17 +255,17 @@ void PoemDetailView::refreshMetadata()
 {
     const QSignalBlocker blockDate(m_dateEdit);
     const QSignalBlocker blockMenu(m_categoryMenu);
-    if (!m_poem)
+    if (!poem())
         return;
-    showTitle(m_poem->title().value_or(QString()));
+    showTitle(poem()->title().value_or(QString()));
 
-    const std::optional<QDateTime> date = m_poem->date();
+    const std::optional<QDateTime> date = poem()->date();
     m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
     const QDate shown = date ? date->toLocalTime().date() : quill::Clock::today();
     if (m_dateEdit->date() != shown)
         m_dateEdit->setDate(shown);
 
-    const QString category = m_poem->category().value_or(QString());
+    const QString category = poem()->category().value_or(QString());
     m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
     refreshCategories();
 
@@ -642,7 +283,7 @@ void PoemDetailView::showTitle(const QString& title)
 void PoemDetailView::refreshCategories()
 {
     const QSignalBlocker block(m_categoryMenu);
-    const QString own = m_poem ? LocalizedCompare::trimmedWhitespaceAndNewlines(m_poem->category().value_or(QString()))
+    const QString own = poem() ? LocalizedCompare::trimmedWhitespaceAndNewlines(poem()->category().value_or(QString()))
                                : QString();
     QStringList entries{QString()};
     entries += availableCategories();
@@ -660,10 +301,9 @@ void PoemDetailView::refreshCategories()
 
 void PoemDetailView::refreshNotes()
 {
-    if (!m_poem)
+    if (!poem())
         return;
-    const QVariant stored = m_poem->value(QStringLiteral("writerNotes"));
-    const QString notes = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+    const QString notes = poem()->writerNotes().value_or(QString());
     if (m_notes->toPlainText() == notes)
         return;
     m_loadingNotes = true;
@@ -674,7 +314,7 @@ void PoemDetailView::refreshNotes()
 QStringList PoemDetailView::availableCategories() const
 {
     const QStringList setting = UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList());
-    return availableCategories(m_poem ? m_poem->category() : std::nullopt, setting);
+    return availableCategories(poem() ? poem()->category() : std::nullopt, setting);
 }
 
 QStringList PoemDetailView::availableCategories(const std::optional<QString>& category, const QStringList& setting)
@@ -694,129 +334,15 @@ QString PoemDetailView::formattedDate(const QDateTime& date)
 
 // ---- saving -----------------------------------------------------------------------------------
 
-void PoemDetailView::setSaveStatus(const QString& status)
+void PoemDetailView::showSaveStatus()
 {
-    m_saveStatus = status;
-    m_saveStatusLabel->setText(status);
-}
-
-void PoemDetailView::touchAndSave(bool updateList)
-{
-    if (!m_poem)
-        return;
-    ++m_ownEdit;
-    m_poem->setUpdatedAt(quill::Clock::nowUtc());
-    bool saved = false;
-    if (ManagedObjectContext* context = m_poem->managedObjectContext()) {
-        try {
-            context->save();
-            saved = true;
-        } catch (const quill::Error&) {
-            // The edit stays in the poem and pending in the context: the next save writes it.
-        }
-    }
-    --m_ownEdit;
-    setSaveStatus(L10n::localized(saved ? QStringLiteral("Gespeichert") : QStringLiteral("Speichern fehlgeschlagen")));
-    if (saved) {
-        m_saveRetry->stop();
-    } else if (ManagedObjectContext* context = m_poem->managedObjectContext()) {
-        m_unsavedContext = context;
-        m_saveRetry->start();
-    }
-    if (m_ownEdit == 0 && m_changedDuringOwnEdit) {
-        m_changedDuringOwnEdit = false;
-        refreshAfterOwnEdit();
-    }
-    if (updateList && m_inputs.onPoemChanged)
-        m_inputs.onPoemChanged();
-}
-
-// A failed save (another program holding the store's lock, for instance) is tried again until
-// it succeeds, so that what was typed meanwhile is stored once the store lets go, also when
-// nothing is typed after it. Each try waits about a frame at most.
-void PoemDetailView::retrySave()
-{
-    if (m_unsavedContext && m_unsavedContext->hasChanges()) {
-        try {
-            m_unsavedContext->save();
-        } catch (const quill::Error&) {
-            return; // tried again on the next tick
-        }
-    }
-    m_saveRetry->stop();
-    setSaveStatus(L10n::localized(QStringLiteral("Gespeichert")));
-}
-
-void PoemDetailView::setTitle(const QString& title)
-{
-    if (!m_poem)
-        return;
-    ++m_ownEdit;
-    m_poem->setTitle(title);
-    m_poem->setTitleNormalized(normalizeTitle(title));
-    --m_ownEdit;
-    touchAndSave(true);
-}
-
-void PoemDetailView::updatePoemText(const QString& text)
-{
-    if (!m_poem)
-        return;
-    const bool hadText = !WritingStats::trimmed(m_poem->text().value_or(QString())).isEmpty();
-    const bool hasText = !WritingStats::trimmed(text).isEmpty();
-    ++m_ownEdit;
-    m_poem->setText(text);
-    --m_ownEdit;
-    touchAndSave(hadText != hasText);
-}
-
-void PoemDetailView::writeText(const QString& plain, const QByteArray& rich)
-{
-    if (!m_poem)
-        return;
-    // Both values of one edit are stored together and saved once.
-    const bool hadText = !WritingStats::trimmed(m_poem->text().value_or(QString())).isEmpty();
-    const bool hasText = !WritingStats::trimmed(plain).isEmpty();
-    ++m_ownEdit;
-    m_poem->setText(plain);
-    m_poem->setRichTextData(rich);
-    --m_ownEdit;
-    touchAndSave(hadText != hasText);
+    m_saveStatusLabel->setText(m_session->saveStatus());
 }
 
 void PoemDetailView::notesEdited()
 {
-    if (m_loadingNotes || !m_poem)
-        return;
-    ++m_ownEdit;
-    m_poem->setValue(QStringLiteral("writerNotes"), m_notes->toPlainText());
-    --m_ownEdit;
-    touchAndSave(false);
-}
-
-void PoemDetailView::datePicked(const QDate& date)
-{
-    if (!m_poem || !date.isValid())
-        return;
-    // Only the day changes: the time of day of the stored date (or of now) stays.
-    const std::optional<QDateTime> stored = m_poem->date();
-    if (stored && stored->toLocalTime().date() == date)
-        return; // the day the poem has already (the calendar and the field both report a pick)
-    const QTime time = stored ? stored->toLocalTime().time() : quill::Clock::nowLocal().time();
-    ++m_ownEdit;
-    m_poem->setDate(QDateTime(date, time).toUTC());
-    --m_ownEdit;
-    touchAndSave(true);
-}
-
-void PoemDetailView::categoryPicked(int index)
-{
-    if (!m_poem || index < 0)
-        return;
-    ++m_ownEdit;
-    m_poem->setCategory(m_categoryMenu->itemData(index).toString());
-    --m_ownEdit;
-    touchAndSave(true);
+    if (!m_loadingNotes)
+        m_session->setNotes(m_notes->toPlainText());
 }
 
 // ---- modes ------------------------------------------------------------------------------------
@@ -924,17 +450,6 @@ void PoemDetailView::backToList()
         m_inputs.onBackToList();
 }
 
-void PoemDetailView::toggleFullScreen()
-{
-    QWidget* window = QApplication::activeWindow();
-    if (!window)
-        return;
-    if (window->isFullScreen())
-        window->showNormal();
-    else
-        window->showFullScreen();
-}
-
 void PoemDetailView::finishWriting()
 {
     setEditing(false);
@@ -963,7 +478,7 @@ void PoemDetailView::applyModes()
     m_readingLabel->setVisible(!editing);
     m_importStatusLabel->setVisible(m_importStatus.has_value());
     m_importStatusLabel->setText(m_importStatus.value_or(QString()));
-    setTextColor(m_importStatusLabel, writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
+    StyledLabel::setTextColor(m_importStatusLabel, writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
     m_findBarSlot->setVisible(editing && m_showFindReplace);
     m_fullFindBar->setWriterMode(writer);
     m_compactFindBar->setWriterMode(writer);
@@ -993,124 +508,6 @@ void PoemDetailView::applyModes()
         m_reader->load();
     relayout();
     update();
-}
-
-// ---- layout -----------------------------------------------------------------------------------
-
-PoemDetailView::Layout PoemDetailView::layoutFor(int width, int height, bool writerMode)
-{
-    Layout layout;
-    const bool narrow = width < 700;
-    const bool shortPane = height < 700;
-    if (writerMode)
-        layout.header = width < 1120 ? DetailHeaderBar::Kind::writerCompact : DetailHeaderBar::Kind::writer;
-    else if (narrow)
-        layout.header = DetailHeaderBar::Kind::minimal;
-    else if (width < 940)
-        layout.header = DetailHeaderBar::Kind::compact;
-    else
-        layout.header = DetailHeaderBar::Kind::full;
-    layout.compactMeta = narrow || shortPane;
-    layout.spacing = shortPane ? 8 : 14;
-    layout.maxWidth = writerMode ? 1500 : 1180;
-    layout.paddingX = narrow ? 12 : (writerMode ? 36 : 24);
-    layout.paddingTop = shortPane ? 10 : (writerMode ? 48 : 18);
-    layout.paddingBottom = shortPane ? 10 : 18;
-    return layout;
-}
-
-PoemDetailView::Toolbar PoemDetailView::toolbarFor(double width, bool writerMode, bool toolsHidden)
-{
-    if (writerMode) {
-        if (toolsHidden)
-            return Toolbar::none;
-        return width < 700 ? Toolbar::minimal : Toolbar::compact;
-    }
-    if (width < 700)
-        return Toolbar::minimal;
-    return width < 1100 ? Toolbar::compact : Toolbar::full;
-}
-
-double PoemDetailView::notesWidth(double width)
-{
-    return std::clamp(width * 0.24, 210.0, 260.0);
-}
-
-double PoemDetailView::readerMinHeight(bool writerMode, const QString& text)
-{
-    if (writerMode)
-        return 1220;
-    const int lines = std::max(WritingStats(text).lines, 8);
-    const double estimate = lines * 24.0 + 118;
-    return std::max(std::min(estimate, 900.0), 860.0);
-}
-
-void PoemDetailView::relayout()
-{
-    const int w = width();
-    const int h = height();
-    const Layout layout = layoutFor(w, h, m_isFocusMode);
-    m_header->setKind(layout.header);
-    m_toolbar = m_isEditing ? toolbarFor(w, m_isFocusMode, m_isWriterToolbarHidden) : Toolbar::none;
-    m_toolbarSlot->setVisible(m_toolbar != Toolbar::none);
-    m_fullToolbar->setVisible(m_toolbar == Toolbar::full);
-    m_compactToolbar->setVisible(m_toolbar == Toolbar::compact);
-    m_minimalToolbar->setVisible(m_toolbar == Toolbar::minimal);
-    m_compactToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
-    m_minimalToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
-    m_fullFindBar->setVisible(w >= 700);
-    m_compactFindBar->setVisible(w < 700);
-
-    // Metadata panel: compact or full.
-    const int pad = layout.compactMeta ? 10 : 18;
-    m_metaLayout->setContentsMargins(pad, pad, pad, pad);
-    m_metaLayout->setSpacing(layout.compactMeta ? 7 : 12);
-    m_dateCategoryRow->setDirection(layout.compactMeta ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_dateCategoryRow->setSpacing(layout.compactMeta ? 5 : 12);
-    m_titleField->setFont(EditorFonts::roboto(layout.compactMeta ? 18 : 22, QFont::Medium));
-
-    // Writer row: at most 1120 wide, centred; the notes a quarter of the width.
-    m_notesPanel->setFixedWidth(int(notesWidth(w)));
-    m_editorFrame->setMinimumWidth(m_isFocusMode ? 420 : 0);
-    m_editorFrame->setMinimumHeight(m_isFocusMode ? 120 : 80);
-
-    m_columnLayout->setSpacing(layout.spacing);
-    const int columnWidth = std::max(0, std::min(w - 2 * layout.paddingX, layout.maxWidth));
-    if (!m_isEditing) {
-        // The reading view shows the whole text (the column scrolls, not the view): at least the
-        // reading height, more for a long poem.
-        const int readerWidth = std::min(columnWidth, 1180) - 2;
-        const int textHeight = m_reader->documentHeightForWidth(readerWidth) + 2;
-        const int minimum = int(readerMinHeight(m_isFocusMode, m_poem ? m_poem->text().value_or(QString()) : QString()));
-        m_reader->setMinimumHeight(std::max(minimum, textHeight));
-    }
-    // The editor row (and the footer below it) at most 1120 wide in writer mode, centred; at most
-    // 1180 otherwise, at the leading edge.
-    const int rowWidth = std::min(columnWidth, m_isFocusMode ? 1120 : 1180);
-    const int side = m_isFocusMode ? (columnWidth - rowWidth) / 2 : 0;
-    m_editorRow->layout()->setContentsMargins(side, 0, columnWidth - rowWidth - side, 0);
-    m_footer->layout()->setContentsMargins(side, 0, columnWidth - rowWidth - side, 0);
-    const int x = layout.paddingX + std::max(0, (w - 2 * layout.paddingX - columnWidth) / 2);
-    // The writer's dark strip at the leading edge never reaches under the page's content.
-    m_writerStripWidth = std::clamp(x, 0, 64);
-    if (m_isEditing) {
-        // The column fills the pane and does not scroll as a whole.
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->verticalScrollBar()->setValue(0);
-        m_content->resize(w, h);
-        m_column->setGeometry(x, layout.paddingTop, columnWidth, std::max(0, h - layout.paddingTop - layout.paddingBottom));
-    } else {
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_columnLayout->activate();
-        const int columnHeight = std::max(m_column->minimumSizeHint().height(),
-                                          m_columnLayout->hasHeightForWidth() ? m_columnLayout->heightForWidth(columnWidth) : 0);
-        const int contentHeight = std::max(h, layout.paddingTop + columnHeight + layout.paddingBottom);
-        const int contentWidth = contentHeight > h ? w - m_scroll->verticalScrollBar()->sizeHint().width() : w;
-        const int fitted = std::max(0, std::min(contentWidth - 2 * layout.paddingX, layout.maxWidth));
-        const int left = layout.paddingX + std::max(0, (contentWidth - 2 * layout.paddingX - fitted) / 2);
-        m_content->resize(contentWidth, contentHeight);
-        m_column->setGeometry(left, layout.paddingTop, fitted, contentHeight - layout.paddingTop - layout.paddingBottom);
-    }
 }
 
 // ---- events -----------------------------------------------------------------------------------
@@ -1184,47 +581,6 @@ void PoemDetailView::paintEvent(QPaintEvent*)
 }
 
 // ---- toolbars and find bar -----------------------------------------------------------------
-
-void PoemDetailView::buildToolbars()
-{
-    FormattingToolbar::Actions tools;
-    tools.send = [](const RichTextCommand& command) { RichPoemTextView::send(command); };
-    tools.toggleFindReplace = [this] { toggleFindReplace(); };
-    tools.insertFooter = [this] { RichPoemTextView::send(RichTextCommand::appendText(standardPoemFooter())); };
-    tools.openImagePanel = [this] { openImageImportPanel(); };
-    tools.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
-    m_fullToolbar = new FormattingToolbar(FormattingToolbar::Variant::full, tools, m_toolbarSlot);
-    m_compactToolbar = new FormattingToolbar(FormattingToolbar::Variant::compact, tools, m_toolbarSlot);
-    m_minimalToolbar = new FormattingToolbar(FormattingToolbar::Variant::minimal, tools, m_toolbarSlot);
-    for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
-        m_toolbarSlot->layout()->addWidget(bar);
-    m_fullToolbar->setPalette(libraryControlPalette(m_fullToolbar->palette()));
-
-    FindReplaceBar::Actions find;
-    find.findNext = [this] { findNext(); };
-    find.findPrevious = [this] { findPrevious(); };
-    find.replaceCurrent = [this] { replaceCurrent(); };
-    find.replaceAll = [this] { replaceAll(); };
-    find.close = [this] {
-        m_showFindReplace = false;
-        m_findReplaceStatus.reset();
-        refreshFindBars();
-        applyModes();
-    };
-    find.findTextEdited = [this](const QString& text) {
-        m_findText = text;
-        refreshFindBars();
-    };
-    find.replaceTextEdited = [this](const QString& text) {
-        m_replaceText = text;
-        refreshFindBars();
-    };
-    m_fullFindBar = new FindReplaceBar(FindReplaceBar::Kind::full, find, m_findBarSlot);
-    m_compactFindBar = new FindReplaceBar(FindReplaceBar::Kind::compact, find, m_findBarSlot);
-    m_findBarSlot->layout()->addWidget(m_fullFindBar);
-    m_findBarSlot->layout()->addWidget(m_compactFindBar);
-    m_compactFindBar->hide();
-}
 
 FormattingToolbar* PoemDetailView::formattingToolbar() const
 {
@@ -1300,102 +656,4 @@ void PoemDetailView::replaceAll()
                                          : L10n::localized(QStringLiteral("%d Treffer ersetzt")).replace(QLatin1String("%d"), QString::number(count));
     }
     refreshFindBars();
-}
-
-// ---- closing line, pictures, rhymes -------------------------------------------------------
-
-QString PoemDetailView::standardPoemFooter() const
-{
-    const QString author = AppPreferences::poemFooterAuthor().trimmed();
-    const QString place = AppPreferences::poemFooterPlace().trimmed();
-    // One pattern for every locale: two-digit day and month, four-digit year.
-    const QString date = quill::Clock::today().toString(QStringLiteral("dd.MM.yyyy"));
-    QStringList lines;
-    if (!author.isEmpty())
-        lines << QStringLiteral("© ") + author << QString();
-    lines << (place.isEmpty() ? date : place + QStringLiteral(", ") + date);
-    return lines.join(QLatin1Char('\n'));
-}
-
-void PoemDetailView::openImageImportPanel()
-{
-    PanelService::OpenPanel panel;
-    panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
-    panel.message = L10n::localized(QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
-    panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
-    // The completion acts on the poem shown now, and only through this pane's own editor.
-    QPointer<Poem> poem = m_poem;
-    QPointer<PoemDetailView> self = this;
-    PanelService::shared().runOpenPanel(this, panel, [self, poem](std::optional<QString> path) {
-        if (!self || !path || path->isEmpty())
-            return;
-        self->insertPictureFile(poem, *path);
-    });
-}
-
-bool PoemDetailView::insertPictureFile(Poem* poem, const QString& path)
-{
-    if (!poem || poem != m_poem || !m_isEditing || !RichTextCommands::insertImageFile(path, *m_editor)) {
-        setImportStatus(L10n::localized(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
-        return false;
-    }
-    ++m_ownEdit;
-    m_poem->setUpdatedAt(quill::Clock::nowUtc());
-    std::optional<QString> failure;
-    if (ManagedObjectContext* context = m_poem->managedObjectContext()) {
-        try {
-            context->save();
-        } catch (const quill::Error& error) {
-            failure = error.description();
-        }
-    }
-    --m_ownEdit;
-    if (failure) {
-        setImportStatus(L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
-        return true;
-    }
-    setSaveStatus(L10n::localized(QStringLiteral("Gespeichert")));
-    if (m_inputs.onPoemChanged)
-        m_inputs.onPoemChanged();
-    return true;
-}
-
-void PoemDetailView::openRhymeSearch(std::optional<RhymeProvider> provider)
-{
-    const RhymeProvider service = provider.value_or(AppPreferences::defaultRhymeProvider());
-    std::optional<QString> word = RichPoemTextView::currentWordForRhymeSearch();
-    if (!word)
-        word = promptForRhymeWord(this);
-    if (!word)
-        return;
-    const std::optional<QString> normalized = normalizedRhymeWord(*word);
-    if (!normalized)
-        return;
-    const std::optional<QUrl> url = RhymeProviders::url(service, *normalized);
-    if (!url)
-        return;
-    Workspace::shared().openUrl(*url);
-}
-
-std::optional<QString> PoemDetailView::promptForRhymeWord(QWidget* parent)
-{
-    PanelService::Alert alert;
-    alert.message = L10n::localized(QStringLiteral("Reime suchen"));
-    alert.informativeText = L10n::localized(QStringLiteral("Gib ein Wort ein, zu dem quillStead Reime suchen soll."));
-    alert.buttons = {L10n::localized(QStringLiteral("Suchen")), L10n::localized(QStringLiteral("Abbrechen"))};
-    alert.hasTextField = true;
-    alert.textFieldPlaceholder = L10n::localized(QStringLiteral("Wort"));
-    alert.textFieldSize = QSize(260, 24);
-    const PanelService::AlertResult result = PanelService::shared().runAlert(parent, alert);
-    if (result.button != 0)
-        return std::nullopt;
-    return result.text;
-}
-
-std::optional<QString> PoemDetailView::normalizedRhymeWord(const QString& text)
-{
-    const std::optional<QString> word = RichPoemTextView::rhymeSearchWord(text.trimmed());
-    if (!word)
-        return std::nullopt;
-    return word->toLower();
 }

@@ -5,12 +5,11 @@
 #include "editor/FindReplaceBar.h"
 #include "editor/FormattingToolbar.h"
 #include "editor/PoemDetailPane.h"
+#include "editor/PoemEditSession.h"
 #include "editor/PoemExportActions.h"
 #include "editor/PoemPrintActions.h"
 #include "editor/PoemTextImportAction.h"
 #include "editor/RichPoemTextView.h"
-
-#include <QPointer>
 
 #include <optional>
 
@@ -21,8 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
-class QTimer;
-class ManagedObjectContext;
 class QBoxLayout;
 class QVBoxLayout;
 class RoundedPanel;
@@ -30,8 +27,11 @@ class WritingStatsBar;
 
 // The pane in which one poem is read and edited: header bar, metadata panel (title, date,
 // category, the two flags) and the text panel with the reading view or the rich-text editor.
-// Every edit is written into the poem and saved at once. Two switches drive it: editing and
-// writer mode; writer mode is reported to the window as a level.
+// Every edit goes to the pane's PoemEditSession, which writes it into the poem and saves it at
+// once; the pane shows what the session reports. Two switches drive it: editing and writer
+// mode; writer mode is reported to the window as a level. Its widgets are built and laid out
+// in PoemDetailViewBuild.cpp, its tools (closing line, pictures, rhymes) in
+// PoemDetailViewTools.cpp.
 class PoemDetailView : public PoemDetailPane {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ public:
     bool isFocusMode() const { return m_isFocusMode; }
     void setEditing(bool editing);
     void setFocusMode(bool on);
-    QString saveStatus() const { return m_saveStatus; }
+    QString saveStatus() const { return m_session->saveStatus(); }
     std::optional<QString> importStatus() const { return m_importStatus; }
     void setImportStatus(const std::optional<QString>& status);
     bool showFindReplace() const { return m_showFindReplace; }
@@ -88,10 +88,8 @@ public:
     // Toggles full screen of the active window; nothing without one.
     static void toggleFullScreen();
 
-    // Saving.
-    void touchAndSave(bool updateList);
-    void updatePoemText(const QString& text);
-    void setTitle(const QString& title);
+    // Saving, through the session.
+    void setTitle(const QString& title) { m_session->setTitle(title); }
     static QString formattedDate(const QDateTime& date);
     QStringList availableCategories() const;
     static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
@@ -157,7 +155,7 @@ private:
     void buildHeader();
     void buildMetaPanel();
     void buildTextPanel();
-    void connectPoem();
+    void connectSession();
     void poemDidChange();
     void refreshMetadata();
     void showTitle(const QString& title);
@@ -172,22 +170,19 @@ private:
     void refreshFindBars();
     void buildToolbars();
     void relayout();
-    void setSaveStatus(const QString& status);
-    void retrySave();
-    void writeText(const QString& plain, const QByteArray& rich);
+    void showSaveStatus();
     void notesEdited();
-    void datePicked(const QDate& date);
-    void categoryPicked(int index);
     void backToList();
     void finishWriting();
     void startWriting();
     void focusEditor();
     void focusReaderIfFocusInside();
     RichPoemTextView::Bindings editorBindings(bool writable);
+    // The palette of the controls that stand on the dark card or pane.
+    static QPalette libraryControlPalette(QPalette p);
 
     Inputs m_inputs;
-    QPointer<Poem> m_poem;
-    QMetaObject::Connection m_poemConnection;
+    PoemEditSession* m_session = nullptr;
     QString m_textHighlight;
 
     bool m_isEditing = false;
@@ -197,16 +192,11 @@ private:
     QString m_findText;
     QString m_replaceText;
     std::optional<QString> m_findReplaceStatus;
-    QString m_saveStatus;
     bool m_isWriterToolbarHidden = false;
     bool m_isWriterNotesVisible = true;
     bool m_onScreen = false;
-    int m_ownEdit = 0;
-    bool m_changedDuringOwnEdit = false;
+    // The notes editor is being filled from the poem (no edit of the person's).
     bool m_loadingNotes = false;
-    // Runs while a save has failed and its changes are still pending.
-    QTimer* m_saveRetry = nullptr;
-    QPointer<ManagedObjectContext> m_unsavedContext;
     Toolbar m_toolbar = Toolbar::none;
     int m_writerStripWidth = 64;
 

@@ -102,8 +102,3 @@ WritingStats::WritingStats(const QString& text)
     }
     stanzas = stanzasIn(t);
 }
-
-int WritingStats::countStanzas(const QString& text)
-{
-    return stanzasIn(text);
-}

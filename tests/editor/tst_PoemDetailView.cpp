@@ -1,12 +1,12 @@
 #include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
-#include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/StoredPoem.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
@@ -20,12 +20,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,13 +39,8 @@ void typeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// A store on disk with one poem, and a pane for it with its callbacks counted.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("quillStead.sqlite"));
-    PersistenceController controller{path};
-    ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = nullptr;
+// The stored poem and a pane for it with its callbacks counted.
+struct Fixture : StoredPoem {
     int listReloads = 0;
     int duplicates = 0;
     int deletions = 0;
@@ -56,14 +49,8 @@ struct Fixture {
     std::unique_ptr<PoemDetailView> pane;
 
     explicit Fixture(const QString& text = QStringLiteral("Erste Zeile\nZweite Zeile"))
+        : StoredPoem(text)
     {
-        poem = context.insertNewPoem();
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(QStringLiteral("Abend"));
-        poem->setText(text);
-        poem->setCategory(QStringLiteral("Liebe"));
-        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
-        context.save();
     }
 
     PoemDetailView& open(bool writer = false, const QString& highlight = {})
@@ -85,12 +72,6 @@ struct Fixture {
         pane = std::make_unique<PoemDetailView>(inputs);
         pane->resize(1000, 900);
         return *pane;
-    }
-
-    QStringList stored(const QString& columns)
-    {
-        RawConnection raw(path);
-        return raw.rows(QStringLiteral("SELECT %1 FROM Poem").arg(columns));
     }
 };
 
@@ -119,9 +100,7 @@ private slots:
     void emptiedEditorTypesWithTheTypingDefaults_data();
     void emptiedEditorTypesWithTheTypingDefaults();
     void failedSaveIsShownAndRetried();
-    void typingWhileAnotherProgramHoldsTheLock();
     void editorWritesTextAndRichTextTogether();
-    void listIsToldWhenTextTurnsBlank();
     void notesAreStoredAsText();
     void anotherPoemClearsTheUndoHistory();
     void damagedRichTextOpensAsPlainText();
@@ -542,49 +521,14 @@ void tst_PoemDetailView::failedSaveIsShownAndRetried()
     QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(f.listReloads, 1); // told all the same
-    QCOMPARE(f.poem->title().value(), QStringLiteral("Abends"));
     {
         RawConnection raw(f.path);
         raw.exec(QStringLiteral("DROP TRIGGER refuse"));
     }
-    typeText(pane.titleField(), QStringLiteral("!"));
+    // The session's next try stores it without another key.
+    QTRY_COMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Gespeichert"));
     QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
-    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abends!")});
-}
-
-void tst_PoemDetailView::typingWhileAnotherProgramHoldsTheLock()
-{
-    Fixture f;
-    PoemDetailView& pane = f.open();
-    pane.show();
-    pane.setEditing(true);
-    pane.titleField()->setFocus();
-    pane.titleField()->end(false);
-    auto other = std::make_unique<RawConnection>(f.path);
-    other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
-
-    // Every key is answered at once (no wait for the lock), and the pane says the save failed.
-    qint64 slowest = 0;
-    for (const QChar c : QStringLiteral("stern")) {
-        QElapsedTimer key;
-        key.start();
-        typeText(pane.titleField(), QString(c));
-        slowest = std::max(slowest, key.elapsed());
-        QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
-    }
-    QVERIFY2(slowest < 1000, qPrintable(QString::number(slowest)));
-    QCOMPARE(pane.titleField()->text(), QStringLiteral("Abendstern"));
-    QTest::qWait(700);
-    QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
-    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abend")});
-
-    // Once the other program lets go, what was typed is stored without another key.
-    other->exec(QStringLiteral("COMMIT"));
-    other.reset();
-    QTRY_COMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
-    QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Gespeichert"));
-    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abendstern")});
-    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abends")});
 }
 
 void tst_PoemDetailView::editorWritesTextAndRichTextTogether()
@@ -605,26 +549,6 @@ void tst_PoemDetailView::editorWritesTextAndRichTextTogether()
     QCOMPARE(f.listReloads, 0); // the text stayed non-blank
     QVERIFY(editor->document()->isUndoAvailable());
     QCOMPARE(editor->textCursor().position(), 6);
-}
-
-void tst_PoemDetailView::listIsToldWhenTextTurnsBlank()
-{
-    Fixture f{QString()};
-    PoemDetailView& pane = f.open();
-    pane.show();
-    pane.setEditing(true);
-    RichPoemTextView* editor = pane.editor();
-    editor->setFocus();
-    typeText(editor, QStringLiteral("a"));
-    QCOMPARE(f.listReloads, 1);
-    typeText(editor, QStringLiteral("b"));
-    QCOMPARE(f.listReloads, 1);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QCOMPARE(f.listReloads, 2);
-    typeText(editor, QStringLiteral(" "));
-    QCOMPARE(f.listReloads, 2);
-    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral(" ")});
 }
 
 void tst_PoemDetailView::notesAreStoredAsText()

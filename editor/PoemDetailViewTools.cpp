@@ -1,0 +1,106 @@
+// The pane's tools: the closing line, pictures, rhymes and full screen.
+#include "editor/PoemDetailView.h"
+
+#include "app/AppPreferences.h"
+#include "app/L10n.h"
+#include "editor/RichTextCommands.h"
+#include "platform/Clock.h"
+#include "platform/PanelService.h"
+#include "platform/Workspace.h"
+
+#include <QApplication>
+#include <QPointer>
+
+// ---- closing line, pictures, rhymes -------------------------------------------------------
+
+QString PoemDetailView::standardPoemFooter() const
+{
+    const QString author = AppPreferences::poemFooterAuthor().trimmed();
+    const QString place = AppPreferences::poemFooterPlace().trimmed();
+    // One pattern for every locale: two-digit day and month, four-digit year.
+    const QString date = quill::Clock::today().toString(QStringLiteral("dd.MM.yyyy"));
+    QStringList lines;
+    if (!author.isEmpty())
+        lines << QStringLiteral("© ") + author << QString();
+    lines << (place.isEmpty() ? date : place + QStringLiteral(", ") + date);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void PoemDetailView::openImageImportPanel()
+{
+    PanelService::OpenPanel panel;
+    panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
+    panel.message = L10n::localized(QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
+    panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
+    // The completion acts on the poem shown now, and only through this pane's own editor.
+    QPointer<Poem> shown = poem();
+    QPointer<PoemDetailView> self = this;
+    PanelService::shared().runOpenPanel(this, panel, [self, shown](std::optional<QString> path) {
+        if (!self || !path || path->isEmpty())
+            return;
+        self->insertPictureFile(shown, *path);
+    });
+}
+
+bool PoemDetailView::insertPictureFile(Poem* target, const QString& path)
+{
+    if (!target || target != poem() || !m_isEditing || !RichTextCommands::insertImageFile(path, *m_editor)) {
+        setImportStatus(L10n::localized(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
+        return false;
+    }
+    if (const std::optional<QString> failure = m_session->stampAndSave())
+        setImportStatus(L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
+    return true;
+}
+
+void PoemDetailView::openRhymeSearch(std::optional<RhymeProvider> provider)
+{
+    const RhymeProvider service = provider.value_or(AppPreferences::defaultRhymeProvider());
+    std::optional<QString> word = RichPoemTextView::currentWordForRhymeSearch();
+    if (!word)
+        word = promptForRhymeWord(this);
+    if (!word)
+        return;
+    const std::optional<QString> normalized = normalizedRhymeWord(*word);
+    if (!normalized)
+        return;
+    const std::optional<QUrl> url = RhymeProviders::url(service, *normalized);
+    if (!url)
+        return;
+    Workspace::shared().openUrl(*url);
+}
+
+std::optional<QString> PoemDetailView::promptForRhymeWord(QWidget* parent)
+{
+    PanelService::Alert alert;
+    alert.message = L10n::localized(QStringLiteral("Reime suchen"));
+    alert.informativeText = L10n::localized(QStringLiteral("Gib ein Wort ein, zu dem quillStead Reime suchen soll."));
+    alert.buttons = {L10n::localized(QStringLiteral("Suchen")), L10n::localized(QStringLiteral("Abbrechen"))};
+    alert.hasTextField = true;
+    alert.textFieldPlaceholder = L10n::localized(QStringLiteral("Wort"));
+    alert.textFieldSize = QSize(260, 24);
+    const PanelService::AlertResult result = PanelService::shared().runAlert(parent, alert);
+    if (result.button != 0)
+        return std::nullopt;
+    return result.text;
+}
+
+std::optional<QString> PoemDetailView::normalizedRhymeWord(const QString& text)
+{
+    const std::optional<QString> word = RichPoemTextView::rhymeSearchWord(text.trimmed());
+    if (!word)
+        return std::nullopt;
+    return word->toLower();
+}
+
+
+void PoemDetailView::toggleFullScreen()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
+}

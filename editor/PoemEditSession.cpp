@@ -1,0 +1,233 @@
+#include "editor/PoemEditSession.h"
+
+#include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "app/TitleKey.h"
+#include "editor/WritingStats.h"
+#include "platform/Error.h"
+
+#include <QTimer>
+
+namespace {
+
+QString statusText(bool saved)
+{
+    return L10n::localized(saved ? QStringLiteral("Gespeichert") : QStringLiteral("Speichern fehlgeschlagen"));
+}
+
+bool hasText(const QString& text)
+{
+    return !WritingStats::trimmed(text).isEmpty();
+}
+
+} // namespace
+
+PoemEditSession::PoemEditSession(Poem* poem, ManagedObjectContext* context, Now now, QObject* parent)
+    : QObject(parent)
+    , m_now(std::move(now))
+    , m_saveStatus(statusText(true))
+{
+    m_saveRetry = new QTimer(this);
+    m_saveRetry->setInterval(500);
+    connect(m_saveRetry, &QTimer::timeout, this, &PoemEditSession::retrySave);
+    setPoem(poem, context);
+}
+
+PoemEditSession::~PoemEditSession()
+{
+    if (m_poemConnection)
+        disconnect(m_poemConnection);
+}
+
+Poem* PoemEditSession::poem() const
+{
+    return m_poem.data();
+}
+
+void PoemEditSession::setPoem(Poem* poem, ManagedObjectContext* context)
+{
+    if (m_poemConnection)
+        disconnect(m_poemConnection);
+    m_poem = poem;
+    m_context = context;
+    if (m_poem)
+        m_poemConnection = connect(m_poem.data(), &Poem::changed, this, &PoemEditSession::poemChanged);
+}
+
+bool PoemEditSession::isRetrying() const
+{
+    return m_saveRetry->isActive();
+}
+
+// ---- the writes -------------------------------------------------------------------------------
+
+void PoemEditSession::setTitle(const QString& title)
+{
+    write([&](Poem& poem) {
+        poem.setTitle(title);
+        poem.setTitleNormalized(normalizeTitle(title));
+    }, true);
+}
+
+void PoemEditSession::setText(const QString& plainText, const QByteArray& richTextData)
+{
+    if (!m_poem)
+        return;
+    // The list shows whether a poem has text: it is told when the text turns blank or back.
+    const bool updateList = hasText(m_poem->text().value_or(QString())) != hasText(plainText);
+    write([&](Poem& poem) {
+        poem.setText(plainText);
+        poem.setRichTextData(richTextData);
+    }, updateList);
+}
+
+void PoemEditSession::setNotes(const QString& notes)
+{
+    write([&](Poem& poem) { poem.setWriterNotes(notes); }, false);
+}
+
+void PoemEditSession::setDay(const QDate& day)
+{
+    if (!m_poem || !day.isValid())
+        return;
+    const std::optional<QDateTime> stored = m_poem->date();
+    if (stored && stored->toLocalTime().date() == day)
+        return; // the day the poem has already (a calendar and its field may both report a pick)
+    const QTime time = stored ? stored->toLocalTime().time() : m_now().toLocalTime().time();
+    write([&](Poem& poem) { poem.setDate(QDateTime(day, time).toUTC()); }, true);
+}
+
+void PoemEditSession::setCategory(const QString& category)
+{
+    write([&](Poem& poem) { poem.setCategory(category); }, true);
+}
+
+void PoemEditSession::setPublished(bool on)
+{
+    write([&](Poem& poem) { poem.setIsPublished(on); }, true);
+}
+
+void PoemEditSession::setInPodcast(bool on)
+{
+    write([&](Poem& poem) { poem.setInPodcast(on); }, true);
+}
+
+void PoemEditSession::textNotWritten()
+{
+    setSaveStatus(false);
+    emit failed(m_saveStatus);
+}
+
+std::optional<QString> PoemEditSession::stampAndSave()
+{
+    if (!m_poem)
+        return std::nullopt;
+    ++m_ownChange;
+    m_poem->setUpdatedAt(m_now());
+    std::optional<QString> failure;
+    save(&failure);
+    --m_ownChange;
+    if (failure) {
+        finishOwnChange();
+        return failure;
+    }
+    setSaveStatus(true);
+    emit saved();
+    finishOwnChange();
+    emit listValuesChanged();
+    return std::nullopt;
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+// Each edit writes the attributes as this session's own change, then stamps and saves.
+template <typename Change>
+void PoemEditSession::write(Change&& change, bool updateList)
+{
+    if (!m_poem)
+        return;
+    ++m_ownChange;
+    change(*m_poem);
+    --m_ownChange;
+    touchAndSave(updateList);
+}
+
+void PoemEditSession::touchAndSave(bool updateList)
+{
+    if (!m_poem)
+        return;
+    ++m_ownChange;
+    m_poem->setUpdatedAt(m_now());
+    const bool stored = save(nullptr);
+    --m_ownChange;
+    setSaveStatus(stored);
+    if (stored) {
+        m_saveRetry->stop();
+    } else if (m_poem->managedObjectContext() && m_poem->managedObjectContext() == m_context) {
+        // The edit stays in the poem and pending in the context: the next try writes it.
+        m_unsavedContext = m_context;
+        m_saveRetry->start();
+    }
+    if (stored)
+        emit saved();
+    else
+        emit failed(m_saveStatus);
+    finishOwnChange();
+    // The list is told after a failed save as well.
+    if (updateList)
+        emit listValuesChanged();
+}
+
+// Saves through the context, when the poem is still in it. Returns false, with the store's
+// message in `failure`, when the store refused; false with no message without a context.
+bool PoemEditSession::save(std::optional<QString>* failure)
+{
+    if (!m_context || m_poem->managedObjectContext() != m_context)
+        return false;
+    try {
+        m_context->save();
+        return true;
+    } catch (const quill::Error& error) {
+        if (failure)
+            *failure = error.description();
+        return false;
+    }
+}
+
+// Each try waits about a frame at most (the store does not wait for a lock).
+void PoemEditSession::retrySave()
+{
+    if (m_unsavedContext && m_unsavedContext->hasChanges()) {
+        try {
+            m_unsavedContext->save();
+        } catch (const quill::Error&) {
+            return; // tried again on the next tick
+        }
+    }
+    m_saveRetry->stop();
+    setSaveStatus(true);
+    emit saved();
+}
+
+void PoemEditSession::poemChanged()
+{
+    if (m_ownChange > 0) {
+        m_changedByOwnChange = true;
+        return;
+    }
+    emit changedElsewhere();
+}
+
+void PoemEditSession::finishOwnChange()
+{
+    if (m_ownChange > 0 || !m_changedByOwnChange)
+        return;
+    m_changedByOwnChange = false;
+    emit changedHere();
+}
+
+void PoemEditSession::setSaveStatus(bool saved)
+{
+    m_saveStatus = statusText(saved);
+}

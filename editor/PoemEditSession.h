@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+// The writing side of the poem pane, without its widgets: each edit of a field is written into
+// the poem, the poem is stamped with the moment of the edit and saved through the context at
+// once. A failed save (another program holding the store's lock, for instance) leaves the edit
+// in the poem and pending in the context; the session says so and saves again every half
+// second until the store takes it, also when nothing is typed meanwhile.
+//
+// It alone knows which changes of the poem are its own: every other change (another window,
+// an import, an undo in the library) is announced by changedElsewhere(). Each write ends with
+// saved() or failed(), then changedHere() when the poem changed, then listValuesChanged()
+// when the change touched something the library's list shows. Main thread only.
+class PoemEditSession : public QObject {
+    Q_OBJECT
+
+public:
+    // The source of the stamp's moment, in UTC.
+    using Now = std::function<QDateTime()>;
+
+    // Writes go into `poem` and are saved through `context`, the context the poem belongs to;
+    // a poem that has left it is not saved (the save fails). `now` gives the stamp's moment.
+    PoemEditSession(Poem* poem, ManagedObjectContext* context, Now now, QObject* parent = nullptr);
+    ~PoemEditSession() override;
+
+    Poem* poem() const;
+    ManagedObjectContext* context() const { return m_context; }
+    // Goes on with another poem: its changes are the ones watched from now on. The save status
+    // and a save still waiting to be tried again stay.
+    void setPoem(Poem* poem, ManagedObjectContext* context);
+
+    // "Gespeichert" or "Speichern fehlgeschlagen": how the last save went.
+    QString saveStatus() const { return m_saveStatus; }
+    // A failed save is waiting to be tried again.
+    bool isRetrying() const;
+
+    // The writes. Each one changes the poem, stamps it and saves; none without a poem.
+    void setTitle(const QString& title);
+    // The editor's plain text and rich text of one edit, stored together and saved once.
+    void setText(const QString& plainText, const QByteArray& richTextData);
+    void setNotes(const QString& notes);
+    // Only the day changes: the time of day of the stored date (or of now) stays. The day the
+    // poem has already writes nothing.
+    void setDay(const QDate& day);
+    void setCategory(const QString& category);
+    void setPublished(bool on);
+    void setInPodcast(bool on);
+    // The editor could not turn its text into stored values: nothing was written, and the
+    // status says the save failed.
+    void textNotWritten();
+    // The save routine of every write: stamps the poem with the moment, saves, sets the status
+    // (saved() or failed()) and, with updateList, announces listValuesChanged(), after a failed
+    // save as well.
+    void touchAndSave(bool updateList);
+    // Stamps and saves a change that is already in the poem (a picture the editor inserted).
+    // Returns the store's message when the save fails; the status and the retry stay as they
+    // were then.
+    std::optional<QString> stampAndSave();
+
+signals:
+    // This session's change is stored (also by a later try).
+    void saved();
+    // This session's change could not be stored; `message` is the status shown.
+    void failed(const QString& message);
+    // This session changed the poem (after saved() or failed() of that change).
+    void changedHere();
+    // The change touched what the library's list shows (after changedHere()).
+    void listValuesChanged();
+    // The poem changed, and not through this session.
+    void changedElsewhere();
+
+private:
+    // Runs `change` on the poem as this session's own change, then touchAndSave(updateList).
+    template <typename Change>
+    void write(Change&& change, bool updateList);
+    bool save(std::optional<QString>* failure);
+    void poemChanged();
+    void retrySave();
+    void finishOwnChange();
+    void setSaveStatus(bool saved);
+
+    QPointer<Poem> m_poem;
+    QPointer<ManagedObjectContext> m_context;
+    Now m_now;
+    QMetaObject::Connection m_poemConnection;
+    QString m_saveStatus;
+    // Depth of this session's own changes, and whether the poem changed during them.
+    int m_ownChange = 0;
+    bool m_changedByOwnChange = false;
+    // Runs while a save has failed and its changes are still pending.
+    QTimer* m_saveRetry = nullptr;
+    QPointer<ManagedObjectContext> m_unsavedContext;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "support/RawConnection.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUuid>
+
+// A store on disk with one saved poem ("Abend", category "Liebe", 5 March 2026, 23:30 UTC),
+// for the pane and its edit session, and a look at what the store holds.
+struct StoredPoem {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("quillStead.sqlite"));
+    PersistenceController controller{path};
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = nullptr;
+
+    explicit StoredPoem(const QString& text)
+    {
+        poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(QStringLiteral("Abend"));
+        poem->setText(text);
+        poem->setCategory(QStringLiteral("Liebe"));
+        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
+        context.save();
+    }
+
+    // The stored rows of the poem table, the columns joined by "|".
+    QStringList stored(const QString& columns)
+    {
+        RawConnection raw(path);
+        return raw.rows(QStringLiteral("SELECT %1 FROM Poem").arg(columns));
+    }
+};
