@@ -6,7 +6,8 @@
 // poem and saved in the archive on disk (WAL, synchronous FULL).
 //
 // Its peer: the same replacement done with QTextDocument::find in a loop inside one edit
-// block on a plain QTextEdit holding the same text (no spelling marks, nothing stored).
+// block on a plain QTextEdit on screen holding the same text (no spelling marks, nothing
+// stored).
 // The two run in turn (A B A B A B) so that the machine's load falls on both alike; medians.
 // Afterwards one undo must give back the text as stored before, and the poem must hold the
 // replaced text. The machine's load is printed before and after.
@@ -107,9 +108,12 @@ PaneRun runPane(const QString& text, const QString& expected)
 // B: the peer.
 double runPeer(const QString& text, int& count)
 {
+    // On screen like the pane's editor, so that both lay out what they replaced.
     QTextEdit edit;
     edit.resize(800, 600);
     edit.setPlainText(text);
+    edit.show();
+    QApplication::processEvents();
     QTextDocument* document = edit.document();
     QElapsedTimer timer;
     timer.start();
