@@ -38,22 +38,6 @@ QByteArray withoutResolution(const QByteArray& png)
     return out;
 }
 
-// "Attachment.png", or "Attachment N.png" when the text has a picture of that name.
-QString unusedPictureName(const QTextDocument& document)
-{
-    QSet<QString> used;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
-                used.insert(picture->fileName.toLower());
-        }
-    }
-    QString name = QStringLiteral("Attachment.png");
-    for (int number = 1; used.contains(name.toLower()); ++number)
-        name = QStringLiteral("Attachment %1.png").arg(number);
-    return name;
-}
-
 [[noreturn]] void failCorrupt()
 {
     throw CocoaError(CocoaError::Code::fileReadCorruptFile);
@@ -77,6 +61,21 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& data)
             return document;
     }
     return RtfReader::read(data);
+}
+
+QString unusedPictureName(const QTextDocument& document)
+{
+    QSet<QString> used;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
+                used.insert(picture->fileName.toLower());
+        }
+    }
+    QString name = QStringLiteral("Attachment.png");
+    for (int number = 1; used.contains(name.toLower()); ++number)
+        name = QStringLiteral("Attachment %1.png").arg(number);
+    return name;
 }
 
 std::unique_ptr<QTextDocument> appendingImage(const QString& filePath, const QTextDocument& text)

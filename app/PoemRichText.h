@@ -28,4 +28,8 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& data);
 // no positive size, or cannot be turned into PNG.
 std::unique_ptr<QTextDocument> appendingImage(const QString& filePath, const QTextDocument& text);
 
+// "Attachment.png", or "Attachment N.png" with the smallest N from 1 on when the text has a
+// picture of that name (compared ignoring case): the name a new picture takes.
+QString unusedPictureName(const QTextDocument& text);
+
 } // namespace PoemRichText

@@ -55,7 +55,12 @@ const char* const kInsert = "INSERT INTO Poem (" QUILL_POEM_COLUMNS ", richTextD
 const char* const kUpdate = "UPDATE Poem SET id = ?, title = ?, titleNormalized = ?, text = ?, writerNotes = ?, "
                             "category = ?, externalId = ?, date = ?, createdAt = ?, updatedAt = ?, deletedAt = ?, "
                             "isPublished = ?, inPodcast = ? WHERE pk = ?";
-const char* const kUpdateRichText = "UPDATE Poem SET richTextData = ? WHERE pk = ?";
+// The record and its rich text in one statement: the row (with the rich text's overflow pages)
+// is rewritten once, not once for the columns and again for the rich text.
+const char* const kUpdateWithRichText = "UPDATE Poem SET id = ?, title = ?, titleNormalized = ?, text = ?, "
+                                        "writerNotes = ?, category = ?, externalId = ?, date = ?, createdAt = ?, "
+                                        "updatedAt = ?, deletedAt = ?, isPublished = ?, inPodcast = ?, "
+                                        "richTextData = ? WHERE pk = ?";
 const char* const kDelete = "DELETE FROM Poem WHERE pk = ?";
 const char* const kReadRichText = "SELECT richTextData FROM Poem WHERE pk = ?";
 const QString kStoreIdentifierKey = QStringLiteral("storeIdentifier");
@@ -403,7 +408,7 @@ void PoemStore::close()
     stopCheckpointer();
     // The statements go before the connection they belong to; the lock goes last.
     for (auto* statement : {&m_begin, &m_commit, &m_rollback, &m_selectRecords, &m_insert, &m_update,
-                            &m_updateRichText, &m_delete, &m_readRichText})
+                            &m_updateWithRichText, &m_delete, &m_readRichText})
         statement->reset();
     m_db = nullptr;
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -551,7 +556,7 @@ void PoemStore::prepareStatements()
     prepare(m_selectRecords, kSelectRecords);
     prepare(m_insert, kInsert);
     prepare(m_update, kUpdate);
-    prepare(m_updateRichText, kUpdateRichText);
+    prepare(m_updateWithRichText, kUpdateWithRichText);
     prepare(m_delete, kDelete);
     prepare(m_readRichText, kReadRichText);
 }
@@ -666,13 +671,15 @@ QList<qint64> PoemStore::write(const ChangeSet& changes)
                 rows.append(sqlite3_last_insert_rowid(m_db));
             }
             for (const Update& update : changes.updates) {
-                record.bind(*m_update, *update.values);
-                m_update->bind(kRecordColumns, update.row);
-                m_update->run();
                 if (update.richTextChanged) {
-                    bindOptionalBytes(*m_updateRichText, 0, update.richTextData);
-                    m_updateRichText->bind(1, update.row);
-                    m_updateRichText->run();
+                    record.bind(*m_updateWithRichText, *update.values);
+                    bindOptionalBytes(*m_updateWithRichText, kRecordColumns, update.richTextData);
+                    m_updateWithRichText->bind(kRecordColumns + 1, update.row);
+                    m_updateWithRichText->run();
+                } else {
+                    record.bind(*m_update, *update.values);
+                    m_update->bind(kRecordColumns, update.row);
+                    m_update->run();
                 }
             }
             for (qint64 row : changes.deletes) {
@@ -681,7 +688,7 @@ QList<qint64> PoemStore::write(const ChangeSet& changes)
             }
             m_commit->run();
         } catch (...) {
-            for (auto* statement : {&m_insert, &m_update, &m_updateRichText, &m_delete})
+            for (auto* statement : {&m_insert, &m_update, &m_updateWithRichText, &m_delete})
                 (*statement)->reset();
             // A failed COMMIT may have ended the transaction already.
             if (!sqlite3_get_autocommit(m_db)) {

@@ -155,7 +155,7 @@ private:
     std::unique_ptr<PoemStoreStatement> m_selectRecords;
     std::unique_ptr<PoemStoreStatement> m_insert;
     std::unique_ptr<PoemStoreStatement> m_update;
-    std::unique_ptr<PoemStoreStatement> m_updateRichText;
+    std::unique_ptr<PoemStoreStatement> m_updateWithRichText;
     std::unique_ptr<PoemStoreStatement> m_delete;
     std::unique_ptr<PoemStoreStatement> m_readRichText;
     std::unique_ptr<StoreCheckpointer> m_checkpointer;

@@ -28,18 +28,10 @@ void replaceRange(QTextCursor& cursor, int start, int length, const QString& rep
 }
 
 
-// The format for text replacing the match at `start`; `fallback` gives the family and size
-// where the match names none.
-QTextCharFormat replacementFormat(int start, const QTextEdit& view, const QTextCharFormat& fallback)
+// A match's own format completed for the text replacing it: `fallback` gives the family and
+// the size where the match names none.
+QTextCharFormat completedFormat(QTextCharFormat format, const QTextCharFormat& fallback)
 {
-    const QTextDocument* document = view.document();
-    const int length = document->characterCount() - 1;
-    if (length <= 0)
-        return view.currentCharFormat();
-    const int index = std::clamp(start, 0, length - 1);
-    QTextCursor cursor(const_cast<QTextDocument*>(document));
-    cursor.setPosition(index + 1);
-    QTextCharFormat format = cursor.charFormat();
     // Only the family and the size are added: weight, slant and the rest stay the match's own.
     if (!format.hasProperty(QTextFormat::FontFamilies) && !format.hasProperty(QTextFormat::FontFamily))
         format.setProperty(QTextFormat::FontFamilies, fallback.property(QTextFormat::FontFamilies));
@@ -48,11 +40,22 @@ QTextCharFormat replacementFormat(int start, const QTextEdit& view, const QTextC
     return format;
 }
 
+// The format for text replacing the match at `start`, read with `cursor` (which it moves).
+QTextCharFormat replacementFormat(int start, QTextCursor& cursor, const QTextEdit& view, const QTextCharFormat& fallback)
+{
+    const int length = view.document()->characterCount() - 1;
+    if (length <= 0)
+        return view.currentCharFormat();
+    cursor.setPosition(std::clamp(start, 0, length - 1) + 1);
+    return completedFormat(cursor.charFormat(), fallback);
+}
+
 } // namespace
 
 QTextCharFormat RichPoemTextView::replacementAttributes(int rangeStart, const QTextEdit& view)
 {
-    return replacementFormat(rangeStart, view, defaultTypingAttributes());
+    QTextCursor cursor(view.document());
+    return replacementFormat(rangeStart, cursor, view, defaultTypingAttributes());
 }
 
 bool RichPoemTextView::find(const QString& term, bool backwards)
@@ -138,8 +141,21 @@ int RichPoemTextView::replaceAll(const QString& term, const QString& replacement
     cursor.beginEditBlock();
     // From the last match to the first, so that the ranges recorded before still hold
     // whatever the document makes of the replacement (a CR LF becomes one paragraph break).
-    for (auto hit = hits.crbegin(); hit != hits.crend(); ++hit)
-        replaceRange(cursor, hit->location, hit->length, replacement, replacementFormat(hit->location, *view, fallback));
+    // Matches in a row mostly share their format: it is completed once per run of them.
+    const int length = view->document()->characterCount() - 1;
+    QTextCharFormat matchFormat;
+    QTextCharFormat format;
+    bool haveFormat = false;
+    for (auto hit = hits.crbegin(); hit != hits.crend(); ++hit) {
+        cursor.setPosition(std::clamp(hit->location, 0, length - 1) + 1);
+        const QTextCharFormat own = cursor.charFormat();
+        if (!haveFormat || own != matchFormat) {
+            matchFormat = own;
+            format = completedFormat(own, fallback);
+            haveFormat = true;
+        }
+        replaceRange(cursor, hit->location, hit->length, replacement, format);
+    }
     cursor.endEditBlock();
     return int(hits.size());
 }

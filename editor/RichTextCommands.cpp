@@ -1,6 +1,7 @@
 #include "editor/RichTextCommands.h"
 
 #include "app/L10n.h"
+#include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/WritingStats.h"
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -159,21 +159,6 @@ QTextCursor insertOverSelection(RichPoemTextView& view, const QString& text, con
     }
     cursor.endEditBlock();
     return cursor;
-}
-
-QString unusedPictureName(const QTextDocument& document)
-{
-    QSet<QString> used;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (const auto picture = RichTextFormat::picture(it.fragment().charFormat()))
-                used.insert(picture->fileName.toLower());
-        }
-    }
-    QString name = QStringLiteral("Attachment.png");
-    for (int number = 1; used.contains(name.toLower()); ++number)
-        name = QStringLiteral("Attachment %1.png").arg(number);
-    return name;
 }
 
 QByteArray pngAt72Dpi(QImage image)
@@ -531,7 +516,7 @@ bool insertImage(const QImage& source, RichPoemTextView& view)
     const QByteArray bytes = pngAt72Dpi(drawn);
     if (bytes.isEmpty())
         return false;
-    RichTextFormat::Picture picture{bytes, unusedPictureName(*view.document()), QStringLiteral("public.png"), target};
+    RichTextFormat::Picture picture{bytes, PoemRichText::unusedPictureName(*view.document()), QStringLiteral("public.png"), target};
     return insertPicture(view, picture);
 }
 
@@ -551,7 +536,7 @@ bool insertPictureBytes(const QByteArray& bytes, const QString& typeIdentifier, 
     const QString extension = typeIdentifier == QLatin1String("public.jpeg")   ? QStringLiteral("jpeg")
                               : typeIdentifier == QLatin1String("public.tiff") ? QStringLiteral("tiff")
                                                                                : QStringLiteral("png");
-    QString name = unusedPictureName(*view.document());
+    QString name = PoemRichText::unusedPictureName(*view.document());
     name.replace(QLatin1String(".png"), QLatin1Char('.') + extension);
     RichTextFormat::Picture picture{bytes, name, typeIdentifier, fittedSize(*natural, view.maximumPictureWidth())};
     return insertPicture(view, picture);

@@ -3,6 +3,7 @@
 #include "platform/CaseFolding.h"
 
 #include <QChar>
+#include <QHash>
 
 namespace {
 
@@ -17,9 +18,15 @@ QString foldCharacter(char32_t c)
 TextMatcher::Folded TextMatcher::fold(const QString& text)
 {
     Folded folded;
-    folded.text.reserve(text.size());
-    folded.origin.reserve(text.size());
-    folded.startsChar.reserve(text.size());
+    // Room for the few characters that fold to more than one unit ("ß" to "ss"), so that
+    // the long text is not copied again as it grows.
+    const qsizetype room = text.size() + text.size() / 8 + 8;
+    folded.text.reserve(room);
+    folded.origin.reserve(size_t(room));
+    folded.startsChar.reserve(size_t(room));
+    // Folding goes through normalisation, so each character beyond ASCII is folded once per
+    // text: a poem repeats its few accented letters many times.
+    QHash<char32_t, QString> pieces;
     for (qsizetype i = 0; i < text.size();) {
         char32_t c = text.at(i).unicode();
         int width = 1;
@@ -34,7 +41,10 @@ TextMatcher::Folded TextMatcher::fold(const QString& text)
             ++i;
             continue;
         }
-        const QString piece = foldCharacter(c);
+        auto known = pieces.constFind(c);
+        if (known == pieces.constEnd())
+            known = pieces.insert(c, foldCharacter(c));
+        const QString& piece = *known;
         for (qsizetype k = 0; k < piece.size(); ++k) {
             folded.text.append(piece.at(k));
             folded.origin.push_back(int(i));

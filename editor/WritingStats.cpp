@@ -83,13 +83,47 @@ int WritingStats::countLines(const QString& text)
 
 WritingStats::WritingStats(const QString& text)
 {
-    // One pass over the trimmed text for words and characters, one for lines and stanzas.
+    // One pass over the trimmed text for all four counts (the pane counts on every key). Lines
+    // are the pieces between line breaks with content; stanzas are the pieces between "\n\n"
+    // (taken from left to right) holding at least two such lines.
     const QStringView t = trimmedView(text);
-    lines = linesIn(t);
+    const qsizetype n = t.size();
     bool inWord = false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
+    bool lineHasContent = false;
+    int stanzaLines = 0;
+    const auto endLine = [&] {
+        if (lineHasContent) {
+            ++lines;
+            ++stanzaLines;
+        }
+        lineHasContent = false;
+    };
+    const auto endStanza = [&] {
+        endLine();
+        if (stanzaLines >= 2)
+            ++stanzas;
+        stanzaLines = 0;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
         char32_t c = t.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+        if (c < 0x80) {
+            // ASCII: no table lookups.
+            const bool word = ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+            if (word && !inWord)
+                ++words;
+            inWord = word;
+            if (c == '\n' && i + 1 < n && t.at(i + 1) == u'\n') {
+                endStanza();
+                ++i;
+            } else if (c >= 0x0A && c <= 0x0D) {
+                endLine();
+            } else if (c != 0x20 && c != 0x09) {
+                lineHasContent = true;
+                ++characters;
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && t.at(i + 1).isLowSurrogate()) {
             c = QChar::surrogateToUcs4(t.at(i), t.at(i + 1));
             ++i;
         }
@@ -97,8 +131,13 @@ WritingStats::WritingStats(const QString& text)
         if (wordCharacter && !inWord)
             ++words;
         inWord = wordCharacter;
-        if (!isWhiteSpaceOrLineBreak(c))
+        if (isLineBreak(c)) {
+            endLine();
+        } else if (!isWhiteSpaceOrLineBreak(c)) {
+            lineHasContent = true;
             ++characters;
+        }
     }
-    stanzas = stanzasIn(t);
+    if (n > 0)
+        endStanza();
 }

@@ -86,6 +86,7 @@ struct CharState {
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    bool isPicture = false; // a picture's format: written as an attachment, not as text
 };
 
 struct ParagraphState {
@@ -112,8 +113,10 @@ public:
     QByteArray write();
 
 private:
-    void paragraph(const QTextBlockFormat& format);
-    void chars(const QTextCharFormat& format);
+    void paragraph(int formatIndex, const QTextBlock& block);
+    ParagraphState paragraphState(const QTextBlockFormat& format) const;
+    CharState charState(const QTextCharFormat& format);
+    void chars(const CharState& state);
     void picture(const QTextCharFormat& format);
     void word(const char* name);
     void word(const char* name, qint64 value);
@@ -133,36 +136,62 @@ private:
     QList<QColor> m_colors;
     QHash<QRgb, int> m_colorIndexes;
     QSet<QString> m_usedNames; // lower case: the platform's file systems ignore case
+    // What the formats of the document come to, worked out once per format and pass (the
+    // fonts and colours they use are numbered in order of first use either way).
+    QHash<int, CharState> m_charStates;
+    QHash<quint64, CharState> m_lineEndStates; // by (last run's format, block's character format)
+    QHash<int, ParagraphState> m_paragraphStates;
 };
 
 QByteArray Writer::write()
 {
     m_body.reserve(m_document.characterCount() * 2 + 256);
+    // Fragments are read as views of the whole text rather than copied one by one.
+    const QString rawText = m_document.toRawText();
+    const QStringView raw(rawText);
     QTextCharFormat lastRun;
+    int lastRunIndex = -1;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        paragraph(block.blockFormat());
+        paragraph(block.blockFormatIndex(), block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const QTextCharFormat format = fragment.charFormat();
-            const QString text = fragment.text();
-            if (format.isImageFormat()) {
-                for (QChar c : text) {
-                    if (c == QChar::ObjectReplacementCharacter)
-                        picture(format);
+            const int formatIndex = fragment.charFormatIndex();
+            const QStringView text = raw.mid(fragment.position(), fragment.length());
+            const auto found = m_charStates.constFind(formatIndex);
+            const CharState* known = found != m_charStates.constEnd() ? &*found : nullptr;
+            if (!known || known->isPicture) {
+                const QTextCharFormat format = fragment.charFormat();
+                if (format.isImageFormat()) {
+                    CharState pictureState;
+                    pictureState.isPicture = true;
+                    m_charStates.insert(formatIndex, pictureState);
+                    for (QChar c : text) {
+                        if (c == QChar::ObjectReplacementCharacter)
+                            picture(format);
+                    }
+                    continue;
                 }
-                continue;
+                known = &*m_charStates.insert(formatIndex, charState(format));
             }
-            chars(format);
+            chars(*known);
             appendText(m_body, text, m_pendingSpace);
-            lastRun = format;
+            if (lastRunIndex != formatIndex) {
+                lastRunIndex = formatIndex;
+                lastRun = fragment.charFormat();
+            }
         }
         // The paragraph's line end carries the block's character format; what it leaves
         // open follows the text before it.
-        QTextCharFormat lineEnd = lastRun;
-        lineEnd.merge(block.charFormat());
-        chars(lineEnd);
+        const quint64 lineEndKey = (quint64(quint32(lastRunIndex)) << 32) | quint32(block.charFormatIndex());
+        auto lineEnd = m_lineEndStates.constFind(lineEndKey);
+        if (lineEnd == m_lineEndStates.constEnd()) {
+            QTextCharFormat format = lastRun;
+            format.merge(block.charFormat());
+            lineEnd = m_lineEndStates.insert(lineEndKey, charState(format));
+        }
+        chars(*lineEnd);
         if (block.next().isValid()) {
             m_body.append("\\\n");
             m_pendingSpace = false;
@@ -214,7 +243,7 @@ void Writer::word(const char* name, qint64 value)
     m_pendingSpace = true;
 }
 
-void Writer::paragraph(const QTextBlockFormat& format)
+ParagraphState Writer::paragraphState(const QTextBlockFormat& format) const
 {
     ParagraphState state;
     state.alignment = RichTextFormat::alignment(format);
@@ -225,6 +254,15 @@ void Writer::paragraph(const QTextBlockFormat& format)
     state.leftIndent = twips(format.leftMargin());
     state.firstIndent = twips(format.textIndent());
     state.rightIndent = twips(format.rightMargin());
+    return state;
+}
+
+void Writer::paragraph(int formatIndex, const QTextBlock& block)
+{
+    auto known = m_paragraphStates.constFind(formatIndex);
+    if (known == m_paragraphStates.constEnd())
+        known = m_paragraphStates.insert(formatIndex, paragraphState(block.blockFormat()));
+    const ParagraphState& state = *known;
     if (m_paragraph && *m_paragraph == state)
         return;
     m_paragraph = state;
@@ -266,7 +304,7 @@ void Writer::paragraph(const QTextBlockFormat& format)
     m_pendingSpace = false;
 }
 
-void Writer::chars(const QTextCharFormat& format)
+CharState Writer::charState(const QTextCharFormat& format)
 {
     CharState state;
     const QString family = RichTextFormat::fontFamily(format);
@@ -281,7 +319,11 @@ void Writer::chars(const QTextCharFormat& format)
     state.foreground = foreground.style() != Qt::NoBrush ? colorIndex(foreground.color()) : 0;
     const QBrush background = format.background();
     state.background = background.style() != Qt::NoBrush ? colorIndex(background.color()) : 0;
+    return state;
+}
 
+void Writer::chars(const CharState& state)
+{
     if (state.font != m_chars.font)
         word("f", state.font);
     if (state.milliPoints != m_chars.milliPoints) {

@@ -10,7 +10,13 @@
 //            values, saving, the pane's refresh);
 //   on disk  the same with the archive file (WAL, synchronous FULL): the store's commit on top;
 //   open     showing the poem in the pane (decode, layout, spelling marks).
-// Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_editor [keystrokes [300|5000]]
+// "key to stored bytes on disk" is what a person waits for: from the key event into the
+// editor until the save of the poem's plain text and flat RTFD (with every picture) through
+// the pane's own save path and PoemStore returned. The machine's load is printed before and
+// after, since the commit's sync to disk follows what else the disk is doing.
+// Run: ./bench_editor [keystrokes [300|5000]]   (offscreen unless a platform is chosen)
+
+#include "../BenchSupport.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -24,6 +30,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -78,10 +85,12 @@ std::unique_ptr<QTextDocument> makePoem(int lines, int pictures)
     return document;
 }
 
-double median(std::vector<double> values)
+using BenchSupport::median;
+
+QByteArray load()
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
 }
 
 // Median time of one key press, in milliseconds.
@@ -106,6 +115,7 @@ struct Figures {
     double editor = 0;
     double open = 0;
     double editorInMemory = 0;
+    qsizetype bytes = 0; // the stored rich text
 };
 
 Figures runOnce(int lines, int pictures, int keystrokes)
@@ -113,6 +123,7 @@ Figures runOnce(int lines, int pictures, int keystrokes)
     Figures figures;
     const std::unique_ptr<QTextDocument> poem = makePoem(lines, pictures);
     const QByteArray bytes = PoemRichText::encode(*poem);
+    figures.bytes = bytes.size();
     const QString text = RichPoemTextView::storedPlainText(*poem);
 
     {
@@ -187,14 +198,17 @@ Figures runOnce(int lines, int pictures, int keystrokes)
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home;
+    BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
     const int keystrokes = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
-    std::printf("%d keystrokes per run, 3 runs, medians in ms\n", keystrokes);
+    std::printf("%d keystrokes per run, 3 runs, medians in ms; load before: %s\n", keystrokes, load().constData());
     const int only = argc > 2 ? atoi(argv[2]) : 0; // one size only (300 or 5000)
     for (const auto& [lines, pictures] : {std::pair{300, 5}, std::pair{5000, 50}}) {
         if (only && only != lines)
             continue;
         std::vector<double> encode, plain, editor, open, memory;
+        qsizetype bytes = 0;
         for (int run = 0; run < 3; ++run) {
             const Figures f = runOnce(lines, pictures, lines > 1000 ? std::min(keystrokes, 100) : keystrokes);
             encode.push_back(f.encode);
@@ -202,13 +216,15 @@ int main(int argc, char** argv)
             editor.push_back(f.editor);
             open.push_back(f.open);
             memory.push_back(f.editorInMemory);
+            bytes = f.bytes;
         }
         // The write-back: what the editor adds to a key press, without the store's disk commit.
         const double writeBack = median(memory) - median(plain);
         std::printf("%5d lines, %2d pictures: encode %.3f | write-back %.3f (%.0f %% of encode) | "
-                    "plain key %.3f | key to stored bytes: in memory %.3f, on disk %.3f | open %.1f\n",
+                    "plain key %.3f | key to stored bytes: in memory %.3f, on disk %.3f | open %.1f | rich text %.2f MB\n",
                     lines, pictures, median(encode), writeBack, 100.0 * writeBack / median(encode), median(plain),
-                    median(memory), median(editor), median(open));
+                    median(memory), median(editor), median(open), bytes / 1e6);
     }
+    std::printf("load after: %s\n", load().constData());
     return 0;
 }

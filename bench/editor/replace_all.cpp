@@ -1,26 +1,46 @@
-// "Alle ersetzen" in a long poem: every "und" of a 5,000-line poem (two per line, 10,000 hits)
-// replaced by "oder", as the find bar does it (case- and diacritic-insensitive matching over
-// the whole text, each replacement taking the format of its match, one undo step, one
-// write-back), next to the same replacement done with QTextDocument::find in a loop inside one
-// edit block on a plain QTextEdit holding the same text. Then one undo must give back the text
-// byte for byte (plain text and the encoded rich text).
-// Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_editor_replace_all [runs]
+// "Alle ersetzen" in a long poem, as a person runs it: the find bar of the poem pane with
+// "und" in the find field and "oder" in the replace field, a click on "Alle", until the
+// button's action returns. That is every match collected (case- and diacritic-insensitive
+// over the whole text: 8,750 in the 5,000 lines), replaced with the format of its match as
+// one undo step, the spelling marks brought up to date, and the text written back to the
+// poem and saved in the archive on disk (WAL, synchronous FULL).
+//
+// Its peer: the same replacement done with QTextDocument::find in a loop inside one edit
+// block on a plain QTextEdit on screen holding the same text (no spelling marks, nothing
+// stored).
+// The two run in turn (A B A B A B) so that the machine's load falls on both alike; medians.
+// Afterwards one undo must give back the text as stored before, and the poem must hold the
+// replaced text. The machine's load is printed before and after.
+// Run: ./bench_editor_replace_all [runs]   (offscreen unless a platform is chosen)
 
-#include "app/PoemRichText.h"
+#include "../BenchSupport.h"
+
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "editor/FindReplaceBar.h"
+#include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
-#include "editor/SpellCheckHighlighter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+const QString term = QStringLiteral("und");
+const QString replacement = QStringLiteral("oder");
 
 QString poem()
 {
@@ -34,87 +54,130 @@ QString poem()
     return text.join(QLatin1Char('\n'));
 }
 
-double median(std::vector<double> values)
+QByteArray load()
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+}
+
+struct PaneRun {
+    double milliseconds = 0;
+    QString status;
+    bool stored = false;   // the poem holds the replaced text
+    bool restored = false; // one undo gives back the text as it was
+};
+
+// A: the find bar of the pane, on a poem in an archive on disk.
+PaneRun runPane(const QString& text, const QString& expected)
+{
+    PaneRun result;
+    QTemporaryDir dir;
+    PersistenceController controller(dir.filePath(QStringLiteral("quillStead.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* stored = context.insertNewPoem();
+    stored->setTitle(QStringLiteral("Messung"));
+    stored->setText(text);
+    context.save();
+
+    PoemDetailPane::Inputs inputs;
+    inputs.poem = stored;
+    PoemDetailView pane(inputs);
+    pane.resize(1200, 900);
+    pane.show();
+    pane.setEditing(true);
+    pane.setShowFindReplace(true);
+    QApplication::processEvents();
+    FindReplaceBar* bar = pane.findReplaceBar();
+    QTest::keyClicks(bar->findField(), term);
+    QTest::keyClicks(bar->replaceField(), replacement);
+    QApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    bar->replaceAllButton()->click();
+    result.milliseconds = timer.nsecsElapsed() / 1e6;
+
+    result.status = bar->statusLabel()->text();
+    result.stored = stored->text().value_or(QString()) == expected && !stored->hasChanges();
+    pane.editor()->document()->undo();
+    result.restored = stored->text().value_or(QString()) == text;
+    QApplication::processEvents();
+    return result;
+}
+
+// B: the peer.
+double runPeer(const QString& text, int& count)
+{
+    // On screen like the pane's editor, so that both lay out what they replaced.
+    QTextEdit edit;
+    edit.resize(800, 600);
+    edit.setPlainText(text);
+    edit.show();
+    QApplication::processEvents();
+    QTextDocument* document = edit.document();
+    QElapsedTimer timer;
+    timer.start();
+    QTextCursor batch(document);
+    batch.beginEditBlock();
+    QTextCursor found = document->find(term, 0);
+    count = 0;
+    while (!found.isNull()) {
+        const QTextCharFormat format = found.charFormat();
+        found.insertText(replacement, format);
+        ++count;
+        found = document->find(term, found);
+    }
+    batch.endEditBlock();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home;
+    BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 3;
     const QString text = poem();
-    std::vector<double> ours, bare, peer;
-    int ourCount = 0, peerCount = 0;
-    bool restored = true;
-
-    for (int run = 0; run < runs; ++run) {
-        {
-            QString stored;
-            QByteArray storedRich;
-            RichPoemTextView::Bindings bindings;
-            bindings.richTextData = [] { return std::optional<QByteArray>(); };
-            bindings.plainText = [&text] { return text; };
-            bindings.write = [&](const QString& plain, const QByteArray& rich) {
-                stored = plain;
-                storedRich = rich;
-            };
-            RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
-            view.resize(800, 600);
-            const QString before = RichPoemTextView::storedPlainText(*view.document());
-            const QByteArray beforeRich = PoemRichText::encode(*view.document());
-            QElapsedTimer timer;
-            timer.start();
-            ourCount = RichPoemTextView::replaceAll(QStringLiteral("und"), QStringLiteral("oder"));
-            ours.push_back(timer.nsecsElapsed() / 1e6);
-            view.document()->undo();
-            restored = restored && RichPoemTextView::storedPlainText(*view.document()) == before
-                       && PoemRichText::encode(*view.document()) == beforeRich && stored == before;
+    QString expected = text;
+    {
+        // What the replacement gives: every "und" whatever its case becomes "oder".
+        QTextDocument document;
+        document.setPlainText(text);
+        int count = 0;
+        QTextCursor found = document.find(term, 0);
+        QTextCursor batch(&document);
+        batch.beginEditBlock();
+        while (!found.isNull()) {
+            found.insertText(replacement);
+            ++count;
+            found = document.find(term, found);
         }
-        {
-            // The replacement alone: the same view without the spelling marks and the encoding
-            // of the write-back, which the plain QTextEdit does not have either.
-            RichPoemTextView::Bindings bindings;
-            bindings.plainText = [&text] { return text; };
-            RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
-            view.resize(800, 600);
-            view.spellHighlighter()->setEnabled(false);
-            view.setEncoder([](const QTextDocument&) { return QByteArray(); });
-            QElapsedTimer timer;
-            timer.start();
-            RichPoemTextView::replaceAll(QStringLiteral("und"), QStringLiteral("oder"));
-            bare.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        {
-            QTextEdit edit;
-            edit.resize(800, 600);
-            edit.setPlainText(text);
-            QTextDocument* document = edit.document();
-            QElapsedTimer timer;
-            timer.start();
-            QTextCursor batch(document);
-            batch.beginEditBlock();
-            QTextCursor found = document->find(QStringLiteral("und"), 0);
-            int count = 0;
-            while (!found.isNull()) {
-                const QTextCharFormat format = found.charFormat();
-                found.insertText(QStringLiteral("oder"), format);
-                ++count;
-                found = document->find(QStringLiteral("und"), found);
-            }
-            batch.endEditBlock();
-            peer.push_back(timer.nsecsElapsed() / 1e6);
-            peerCount = count;
-        }
+        batch.endEditBlock();
+        expected = document.toPlainText();
     }
-    std::printf("replace all \"und\" -> \"oder\" in 5,000 lines, median of %d runs\n", runs);
-    std::printf("  find bar (RichPoemTextView::replaceAll, write-back included): %8.2f ms, %d hits\n", median(ours), ourCount);
-    std::printf("  the replacement alone (no spelling marks, no encoding):       %8.2f ms\n", median(bare));
-    std::printf("  QTextDocument::find loop in one edit block:                  %8.2f ms, %d hits\n", median(peer), peerCount);
-    std::printf("  ratio (replacement alone / peer): %.2fx; one undo restores the text byte for byte: %s\n", median(bare) / median(peer),
-                restored ? "yes" : "NO");
-    return restored ? 0 : 1;
+
+    std::printf("replace all \"%s\" -> \"%s\" in 5,000 lines, %d runs each, in turn, medians\n", qPrintable(term),
+                qPrintable(replacement), runs);
+    std::printf("  load before: %s\n", load().constData());
+    std::vector<double> pane, peer;
+    int peerCount = 0;
+    bool ok = true;
+    QString status;
+    for (int run = 0; run < runs; ++run) {
+        const PaneRun a = runPane(text, expected);
+        pane.push_back(a.milliseconds);
+        status = a.status;
+        ok = ok && a.stored && a.restored;
+        peer.push_back(runPeer(text, peerCount));
+    }
+    std::printf("  load after:  %s\n", load().constData());
+    const double ours = BenchSupport::median(pane);
+    const double theirs = BenchSupport::median(peer);
+    std::printf("  find bar \"Alle\" (marks, write-back, saved on disk): %8.2f ms  (\"%s\")\n", ours, qPrintable(status));
+    std::printf("  QTextDocument::find loop in one edit block:         %8.2f ms, %d hits\n", theirs, peerCount);
+    std::printf("  ratio find bar / peer: %.2fx; stored, and one undo gives the text back: %s\n", ours / theirs,
+                ok ? "yes" : "NO");
+    return ok ? 0 : 1;
 }

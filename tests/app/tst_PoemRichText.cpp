@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QtConcurrent>
 #include <QtEndian>
 #include <QtTest>
@@ -207,6 +208,47 @@ private slots:
         QVERIFY(rtf.contains("Hallo{{\\NeXTGraphic Bild.png \\width400 \\height200 \\appleattachmentpadding0 "
                              "\\appleembedtype0 \\appleaqc\n}\xAC}}"));
         QVERIFY(!rtf.contains("\\*\\NeXTGraphic"));
+    }
+
+    // Formats come back in turn (runs, paragraphs, line ends of empty paragraphs): each is
+    // written as it is wherever it stands, and the bytes depend on the text alone, not on
+    // the order in which the document came to know its formats.
+    void formatsUsedAgainAreWrittenAlike()
+    {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        QTextCharFormat bold = font(QStringLiteral("Georgia"), 17);
+        bold.setFontWeight(QFont::Bold);
+        QTextCharFormat red = font(QStringLiteral("Roboto"), 12);
+        red.setForeground(QColor(200, 0, 0));
+        const QTextCharFormat plain = font(QStringLiteral("Roboto"), 12);
+        QTextCharFormat italic = font(QStringLiteral("Georgia"), 9.5);
+        italic.setFontItalic(true);
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0)
+                cursor.insertBlock(paragraph(i % 2 ? Alignment::center : Alignment::natural), i % 2 ? italic : plain);
+            cursor.insertText(QStringLiteral("Wind "), i % 2 ? red : bold);
+            cursor.insertText(QStringLiteral("und "), plain);
+            cursor.insertText(QStringLiteral("Welle"), i % 3 ? bold : red);
+            cursor.insertBlock(paragraph(Alignment::right), i % 2 ? bold : italic); // empty
+            insertPicture(cursor, QStringLiteral("nodpi.png"), QStringLiteral("Bild %1.png").arg(i),
+                          QStringLiteral("public.png"), QSizeF(4, 2));
+        }
+        const QByteArray bytes = PoemRichText::encode(document);
+        QCOMPARE(PoemRichText::encode(document), bytes);
+        QCOMPARE(describeRichText(*roundTrip(document)), describeRichText(document));
+
+        // The same text built in another order of formats.
+        QTextDocument reordered;
+        QTextCursor other(&reordered);
+        other.insertText(QStringLiteral("x"), italic);
+        other.insertText(QStringLiteral("y"), red);
+        other.insertText(QStringLiteral("z"), plain);
+        other.select(QTextCursor::Document);
+        other.removeSelectedText();
+        other.insertFragment(QTextDocumentFragment(&document));
+        QCOMPARE(textOf(reordered), textOf(document));
+        QCOMPARE(PoemRichText::encode(reordered), bytes);
     }
 
     void namesAttachmentsUniquelyAndSafely()

@@ -1,8 +1,12 @@
 #include "editor/RichPoemTextView.h"
+#include "editor/SpellCheckHighlighter.h"
+#include "editor/SpellChecker.h"
 
 #include <QTest>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -54,6 +58,7 @@ private slots:
     void replaceAll();
     void replaceAllIsOneUndoStep();
     void replacementTakesTheMatchFormat();
+    void replaceAllLeavesTheSpellingMarksRight();
     void nothingWithoutAnEditor();
 };
 
@@ -236,6 +241,36 @@ void tst_RichPoemTextViewFind::replacementTakesTheMatchFormat()
     QCOMPARE(second.charFormat().fontPointSize(), 17.0);
     // No colour is fixed on unformatted text: it keeps following the view.
     QVERIFY(!second.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
+// The marks of every replaced line follow the new words, the whole replacement is written
+// back once, and one undo brings back the text with its marks as they were.
+void tst_RichPoemTextViewFind::replaceAllLeavesTheSpellingMarksRight()
+{
+    Editor editor(QStringLiteral("Das Haus am See\nein Haus im Wald\nkein Baum"));
+    editor.view->spellHighlighter()->setChecker(&SpellChecker::forLanguage(SpellChecker::Language::German));
+    if (!editor.view->spellHighlighter()->checker()->isAvailable())
+        QSKIP("no German dictionary");
+    editor.view->show();
+    const auto marks = [&editor] {
+        QList<QPair<int, int>> all;
+        for (QTextBlock block = editor.view->document()->begin(); block.isValid(); block = block.next()) {
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                all.append({block.position() + range.start, range.length});
+        }
+        return all;
+    };
+    QCOMPARE(marks(), (QList<QPair<int, int>>{}));
+
+    QCOMPARE(RichPoemTextView::replaceAll(QStringLiteral("haus"), QStringLiteral("Hauss")), 2);
+    QCOMPARE(editor.text(), QStringLiteral("Das Hauss am See\nein Hauss im Wald\nkein Baum"));
+    QCOMPARE(marks(), (QList<QPair<int, int>>{{4, 5}, {21, 5}}));
+    QCOMPARE(editor.writes, 1);
+
+    editor.view->document()->undo();
+    QCOMPARE(editor.text(), QStringLiteral("Das Haus am See\nein Haus im Wald\nkein Baum"));
+    QCOMPARE(marks(), (QList<QPair<int, int>>{}));
+    QCOMPARE(editor.stored, editor.text());
 }
 
 void tst_RichPoemTextViewFind::nothingWithoutAnEditor()
