@@ -39,24 +39,6 @@ int linesIn(QStringView text)
     return count + (pieceHasContent ? 1 : 0);
 }
 
-int stanzasIn(QStringView text)
-{
-    if (text.isEmpty())
-        return 0;
-    int count = 0;
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype split = text.indexOf(u"\n\n", start);
-        const qsizetype end = split < 0 ? text.size() : split;
-        if (linesIn(trimmedView(text.mid(start, end - start))) >= 2)
-            ++count;
-        if (split < 0)
-            break;
-        start = split + 2;
-    }
-    return count;
-}
-
 } // namespace
 
 bool WritingStats::isLineBreak(char32_t c)
