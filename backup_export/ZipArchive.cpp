@@ -81,17 +81,6 @@ void appendCentralHeader(const QString& path, const QByteArray& data, std::uint3
 
 } // namespace
 
-void ZipArchive::appendLocalFileHeader(const QString& path, const QByteArray& data, QByteArray& out)
-{
-    appendLocalHeader(path, data, CRC32::checksum(data), out);
-}
-
-void ZipArchive::appendCentralDirectoryHeader(const QString& path, const QByteArray& data,
-                                              std::uint32_t localHeaderOffset, QByteArray& out)
-{
-    appendCentralHeader(path, data, CRC32::checksum(data), localHeaderOffset, out);
-}
-
 QByteArray ZipArchive::data() const
 {
     const std::uint16_t count = checked16(entries.size());

@@ -24,10 +24,4 @@ struct ZipArchive {
     // The complete archive. Throws quill::Error when an entry count, a name length, a size
     // or an offset does not fit its field; nothing is ever written truncated.
     QByteArray data() const;
-
-    // The local file header of one entry, name included, without the data.
-    static void appendLocalFileHeader(const QString& path, const QByteArray& data, QByteArray& out);
-    // The central directory header of one entry, name included.
-    static void appendCentralDirectoryHeader(const QString& path, const QByteArray& data,
-                                             std::uint32_t localHeaderOffset, QByteArray& out);
 };

@@ -9,7 +9,6 @@
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
-#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -75,18 +74,12 @@ struct Columns {
     bool hasFlagColumn = false;
 };
 
-struct RowValues {
-    std::optional<QString> category;
-    std::optional<QDateTime> date;
-    std::optional<bool> inPodcast;
-    std::optional<bool> isPublished;
-};
-
-RowValues readRow(const QStringList& row, const Columns& columns, const CSVDateParser::Clock& clock)
+// The values of a row with a title.
+void readValues(const QStringList& row, const Columns& columns, const CSVDateParser::Clock& clock,
+                CSVImporter::Record& record)
 {
-    RowValues values;
     if (const auto category = cellValue(row, columns.category)) {
-        values.category = CSVImporter::cleanCategory(*category);
+        record.category = CSVImporter::cleanCategory(*category);
     } else {
         QStringList marked;
         for (qsizetype i = 0; i < columns.flags.size(); ++i) {
@@ -95,17 +88,16 @@ RowValues readRow(const QStringList& row, const Columns& columns, const CSVDateP
                 marked.append(CSVImporter::categoryFlagColumns()[i]);
         }
         if (!marked.isEmpty())
-            values.category = marked.join(QStringLiteral(", "));
+            record.category = marked.join(QStringLiteral(", "));
     }
     if (const auto date = cellValue(row, columns.date))
-        values.date = CSVDateParser::parseDate(*date, clock);
+        record.date = CSVDateParser::parseDate(*date, clock);
     if (const auto podcast = cellValue(row, columns.podcast))
-        values.inPodcast = CSVImporter::parseBool(*podcast);
+        record.inPodcast = CSVImporter::parseBool(*podcast);
     if (const auto published = cellValue(row, columns.published))
-        values.isPublished = CSVImporter::parseBool(*published);
+        record.isPublished = CSVImporter::parseBool(*published);
     else if (const auto notPublished = cellValue(row, columns.notPublished))
-        values.isPublished = !CSVImporter::parseBool(*notPublished);
-    return values;
+        record.isPublished = !CSVImporter::parseBool(*notPublished);
 }
 
 // The poems outside the trash by title key, the most recently changed one for a key that
@@ -260,6 +252,146 @@ QString CSVImporter::diagnostics(bool access, const std::optional<QString>& head
     return text;
 }
 
+namespace {
+
+// The whole file, or the reason it cannot be read.
+std::optional<QByteArray> readFileBytes(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return bytes;
+    }
+    error = QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file);
+    return std::nullopt;
+}
+
+void updatePoem(Poem& poem, const CSVImporter::Record& record, const QString& key, const CSVImporter::Sheet& sheet,
+                const QDateTime& now)
+{
+    poem.setTitle(*record.title);
+    poem.setTitleNormalized(key);
+    if (sheet.setsCategory)
+        poem.setCategory(record.category);
+    if (sheet.setsDate)
+        poem.setDate(record.date);
+    if (record.inPodcast)
+        poem.setInPodcast(*record.inPodcast);
+    if (record.isPublished)
+        poem.setIsPublished(*record.isPublished);
+    poem.setUpdatedAt(now);
+}
+
+Poem* insertPoem(ManagedObjectContext& context, const CSVImporter::Record& record, const QString& key,
+                 const QDateTime& now)
+{
+    Poem* poem = context.insertNewPoem();
+    poem->setId(QUuid::createUuid());
+    poem->setTitle(*record.title);
+    poem->setTitleNormalized(key);
+    poem->setCategory(record.category);
+    poem->setDate(record.date);
+    poem->setInPodcast(record.inPodcast.value_or(false));
+    poem->setIsPublished(record.isPublished.value_or(false));
+    poem->setCreatedAt(now);
+    poem->setUpdatedAt(now);
+    return poem;
+}
+
+// Merges the records into the context and saves it; the counts and any error go to the
+// sheet's result, which is returned.
+CSVImporter::Result mergeRecords(const CSVImporter::Sheet& sheet, ManagedObjectContext& context)
+{
+    CSVImporter::Result result = sheet.result;
+    // A lookup that cannot fetch would turn every row into a new poem: the import stops.
+    std::optional<ArchiveTitleLookup> lookup;
+    try {
+        lookup.emplace(context);
+    } catch (const quill::Error& error) {
+        result.error = error.description();
+        return result;
+    }
+
+    // The import's own changes, taken back when they cannot be saved: they must not wait in
+    // the context for the next, unrelated save.
+    ManagedObjectContext::ChangeScope batch(context);
+    for (const CSVImporter::Record& record : sheet.records) {
+        result.maxColumns = std::max(result.maxColumns, record.columns);
+        if (!record.title) {
+            ++result.skipped;
+            continue;
+        }
+        const QString key = normalizeTitle(*record.title);
+        const QDateTime now = quill::Clock::nowUtc();
+        // A title of punctuation alone has the empty key, which says nothing about which
+        // poem is meant: it never matches, least of all another poem without a key.
+        if (Poem* poem = key.isEmpty() ? nullptr : lookup->find(key)) {
+            updatePoem(*poem, record, key, sheet, now);
+            ++result.updated;
+        } else {
+            Poem* inserted = insertPoem(context, record, key, now);
+            if (!key.isEmpty())
+                lookup->add(key, inserted);
+            ++result.inserted;
+        }
+    }
+
+    try {
+        batch.save();
+    } catch (const quill::Error& error) {
+        result.error = QStringLiteral("Speichern fehlgeschlagen: ") + error.description();
+    }
+    return result;
+}
+
+} // namespace
+
+CSVImporter::Sheet CSVImporter::readSheet(const QByteArray& bytes, bool access, const CSVDateParser::Clock& clock)
+{
+    Sheet sheet;
+    Result& result = sheet.result;
+    const QString text = CSVParser::decodeText(bytes);
+    if (CSVParser::isBlank(text)) {
+        result.delimiter = QStringLiteral("ERROR");
+        result.diagnostics = diagnostics(access, std::nullopt);
+        result.error = QStringLiteral("Leere Datei");
+        return sheet;
+    }
+
+    const CSVParser::Table table = CSVParser::readTable(text);
+    result.delimiter = table.delimiter;
+    if (table.rows.size() <= 1) {
+        const QString headerSummary = table.rows.isEmpty() ? QStringLiteral("(kein Header geparst)")
+                                                           : table.rows.first().join(QStringLiteral(" | "));
+        result.maxColumns = table.rows.isEmpty() ? 0 : int(table.rows.first().size());
+        result.diagnostics = diagnostics(access, headerSummary);
+        result.error = noDataError(bytes, text, table.delimiter, headerSummary);
+        return sheet;
+    }
+
+    QStringList headerKeys;
+    for (const QString& cell : table.rows.first())
+        headerKeys.append(headerKey(cell));
+    const Columns columns(makeHeaderIndexMap(headerKeys));
+    result.diagnostics = diagnostics(access, headerKeys.join(QStringLiteral(" | ")));
+    result.maxColumns = int(headerKeys.size());
+    result.rows = int(table.rows.size() - 1);
+    sheet.setsCategory = columns.setsCategory();
+    sheet.setsDate = columns.setsDate();
+
+    sheet.records.reserve(table.rows.size() - 1);
+    for (qsizetype r = 1; r < table.rows.size(); ++r) {
+        const QStringList& row = table.rows[r];
+        Record& record = sheet.records.emplace_back();
+        record.columns = int(row.size());
+        record.title = cellValue(row, columns.title);
+        if (record.title)
+            readValues(row, columns, clock, record);
+    }
+    return sheet;
+}
+
 CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObjectContext& context)
 {
     const bool access = Bookmark::startAccessingSecurityScopedResource(path);
@@ -273,108 +405,17 @@ CSVImporter::Result CSVImporter::importGedichte(const QString& path, ManagedObje
         }
     } scope{path, access};
 
-    Result result;
-    const auto stopBeforeReading = [&](const QString& error) {
+    QString readError;
+    const std::optional<QByteArray> bytes = readFileBytes(path, readError);
+    if (!bytes) {
+        Result result;
         result.delimiter = QStringLiteral("ERROR");
         result.diagnostics = diagnostics(access, std::nullopt);
-        result.error = error;
-        return result;
-    };
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return stopBeforeReading(QStringLiteral("Datei konnte nicht gelesen werden: ") + readFailureReason(file));
-    file.close();
-
-    const QString text = CSVParser::decodeText(bytes);
-    if (CSVParser::isBlank(text))
-        return stopBeforeReading(QStringLiteral("Leere Datei"));
-
-    const CSVParser::Table table = CSVParser::readTable(text);
-    result.delimiter = table.delimiter;
-    if (table.rows.size() <= 1) {
-        const QString headerSummary = table.rows.isEmpty() ? QStringLiteral("(kein Header geparst)")
-                                                           : table.rows.first().join(QStringLiteral(" | "));
-        result.maxColumns = table.rows.isEmpty() ? 0 : int(table.rows.first().size());
-        result.diagnostics = diagnostics(access, headerSummary);
-        result.error = noDataError(bytes, text, table.delimiter, headerSummary);
+        result.error = readError;
         return result;
     }
-
-    QStringList headerKeys;
-    for (const QString& cell : table.rows.first())
-        headerKeys.append(headerKey(cell));
-    const Columns columns(makeHeaderIndexMap(headerKeys));
-    result.diagnostics = diagnostics(access, headerKeys.join(QStringLiteral(" | ")));
-    result.maxColumns = int(headerKeys.size());
-    result.rows = int(table.rows.size() - 1);
-
-    // A lookup that cannot fetch would turn every row into a new poem: the import stops.
-    std::optional<ArchiveTitleLookup> lookup;
-    try {
-        lookup.emplace(context);
-    } catch (const quill::Error& error) {
-        result.error = error.description();
-        return result;
-    }
-
-    // The import's own changes, taken back when they cannot be saved: they must not wait in
-    // the context for the next, unrelated save.
-    ManagedObjectContext::ChangeScope batch(context);
-    const CSVDateParser::Clock clock = CSVDateParser::Clock::now();
-    for (qsizetype r = 1; r < table.rows.size(); ++r) {
-        const QStringList& row = table.rows[r];
-        result.maxColumns = std::max(result.maxColumns, int(row.size()));
-
-        const std::optional<QString> title = cellValue(row, columns.title);
-        if (!title) {
-            ++result.skipped;
-            continue;
-        }
-        const QString key = normalizeTitle(*title);
-        const RowValues values = readRow(row, columns, clock);
-        const QDateTime now = quill::Clock::nowUtc();
-
-        // A title of punctuation alone has the empty key, which says nothing about which
-        // poem is meant: it never matches, least of all another poem without a key.
-        Poem* poem = key.isEmpty() ? nullptr : lookup->find(key);
-        if (poem) {
-            poem->setTitle(*title);
-            poem->setTitleNormalized(key);
-            if (columns.setsCategory())
-                poem->setCategory(values.category);
-            if (columns.setsDate())
-                poem->setDate(values.date);
-            if (values.inPodcast)
-                poem->setInPodcast(*values.inPodcast);
-            if (values.isPublished)
-                poem->setIsPublished(*values.isPublished);
-            poem->setUpdatedAt(now);
-            ++result.updated;
-        } else {
-            poem = context.insertNewPoem();
-            poem->setId(QUuid::createUuid());
-            poem->setTitle(*title);
-            poem->setTitleNormalized(key);
-            poem->setCategory(values.category);
-            poem->setDate(values.date);
-            poem->setInPodcast(values.inPodcast.value_or(false));
-            poem->setIsPublished(values.isPublished.value_or(false));
-            poem->setCreatedAt(now);
-            poem->setUpdatedAt(now);
-            if (!key.isEmpty())
-                lookup->add(key, poem);
-            ++result.inserted;
-        }
-    }
-
-    try {
-        batch.save();
-    } catch (const quill::Error& error) {
-        result.error = QStringLiteral("Speichern fehlgeschlagen: ") + error.description();
-    }
-    return result;
+    const Sheet sheet = readSheet(*bytes, access);
+    if (sheet.result.error)
+        return sheet.result;
+    return mergeRecords(sheet, context);
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "import/CSVDateParser.h"
+
+#include <QByteArray>
+#include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +44,29 @@ public:
     // "n. veroeff", "nicht veroeffentlicht". A poem is only matched by a non-empty title key;
     // when several share it, the most recently changed one is updated.
     static Result importGedichte(const QString& path, ManagedObjectContext& context);
+
+    // One data row as the import reads it.
+    struct Record {
+        std::optional<QString> title; // absent: the row has no title and is skipped
+        int columns = 0;              // fields in the row
+        std::optional<QString> category;
+        std::optional<QDateTime> date;
+        std::optional<bool> inPodcast;
+        std::optional<bool> isPublished;
+    };
+    // The file's bytes read into records: the step of the import that needs no store.
+    // `result` holds what the import reports of the file itself (delimiter, diagnostics, the
+    // header's columns, the data rows; the error "Leere Datei" or "Keine Datenzeilen. …",
+    // and then no records); `setsCategory` and `setsDate` say whether the header has the
+    // columns, so that an update may clear the poem's value.
+    struct Sheet {
+        Result result;
+        bool setsCategory = false;
+        bool setsDate = false;
+        QList<Record> records;
+    };
+    static Sheet readSheet(const QByteArray& bytes, bool access,
+                           const CSVDateParser::Clock& clock = CSVDateParser::Clock::now());
 
     // The category flag columns, in the order their names are joined into a category.
     static const QStringList& categoryFlagColumns();

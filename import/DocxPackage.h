@@ -2,6 +2,14 @@
 
 // The package of a DOCX file: its ZIP entries, inflated under the reader's limits, and the
 // relationships between its parts. Internal to the DOCX reader.
+//
+// The entries are read by libzip. A ZIP reader of our own for plain packages (held in memory
+// whole, inflated with zlib) was measured against it and removed: on the 200 poems that
+// bench/extract/run.sh writes (1 to 3 pages, written by LibreOffice), reading the four parts
+// the reader reads from memory took 40.6 ms with our reader against 66.1 ms with libzip
+// (1.6x), while the whole extraction of the same files took 274 ms: 1.08x on the whole,
+// too little for its 290 lines (bench_docx_parsers at that time, same process, same input,
+// medians of five passes in each of 3 runs, the median run given).
 
 #include "import/DocxXml.h"
 
@@ -10,7 +18,6 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 typedef struct zip zip_t;
 
@@ -31,30 +38,13 @@ public:
     std::optional<QByteArray> read(const QString& name);
 
 private:
-    // An entry of a package read by our own ZIP reader.
-    struct Entry {
-        QByteArray name;
-        quint32 crc = 0;
-        quint32 compressedSize = 0;
-        quint32 size = 0;
-        quint32 headerOffset = 0;
-        bool deflated = false;
-    };
-
-    // Our own reader takes the plain packages that word processors write, held in memory
-    // whole; everything else (ZIP64, encryption, other compression methods, names that are
-    // not ASCII, the slightest inconsistency) goes to libzip, which decides as before.
-    bool indexPlainPackage();
-    void openWithLibzip(const QString& filePath);
     qint64 locate(const QString& name) const;
-    QByteArray readPlainEntry(const Entry& entry) const;
-    std::optional<QByteArray> readWithLibzip(qint64 index);
+    std::optional<QByteArray> readEntry(qint64 index);
     [[noreturn]] static void throwNotZip(const QByteArray& head);
 
     zip_t* m_zip = nullptr;
-    QByteArray m_data;
-    quint64 m_packageSize = 0; // of a package read by libzip
-    std::vector<Entry> m_entries;
+    QByteArray m_data; // the bytes of a package read from memory, which libzip reads in place
+    quint64 m_packageSize = 0;
 };
 
 struct Relationship {

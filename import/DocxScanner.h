@@ -8,6 +8,13 @@
 // characters XML does not allow, a truncated document) is an Error with the reader's
 // "damaged" message. Parts declared in another encoding (UTF-16 …) are converted to UTF-8
 // first. Internal to the DOCX reader.
+//
+// Why not QXmlStreamReader: on the 200 poems that bench/extract/run.sh writes (1 to 3 pages,
+// written by LibreOffice), walking their document.xml and styles.xml element by element
+// (namespace, w:val, the text of each w:t) took 21.2 ms with this scanner against 146.8 ms with
+// QXmlStreamReader (6.9x), and the whole extraction of the same files took 139 ms: with
+// QXmlStreamReader it would take some 1.9x as long (bench_docx_parsers: same process, same
+// input, medians of five passes; the median of 3 runs, which gave 1.7x to 1.95x).
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -273,8 +273,8 @@ void DocxReaderTest::xmlParts()
     }
 }
 
-// The ZIP container: plain packages are read by the reader's own code, everything else
-// by libzip; both read the same and refuse the same.
+// The ZIP container, read by libzip: plain packages and unusual ones read the same, and
+// damage, encryption and overlarge entries are refused with the reader's messages.
 void DocxReaderTest::zipPackages_data()
 {
     QTest::addColumn<QByteArray>("zip");

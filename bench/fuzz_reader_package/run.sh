@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Fuzzes the reader package decoder (QuillReaderPackageCodec over the streaming JSON reader)
+# for a bounded time.
+#   bench/fuzz_reader_package/run.sh [seconds]      (default 60)
+# See ../fuzz_common.sh for what it needs, where it works and the settings.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../fuzz_common.sh"
+seconds="${1:-60}"
+
+fuzz_build fuzz_reader_package bench/fuzz_reader_package/fuzz_reader_package.cpp \
+  backup_export/QuillReaderPackageCodec.cpp backup_export/StrictJsonDecoder.cpp platform/JsonPullReader.cpp \
+  platform/JsonReader.cpp -- backup_export app platform
+fuzz_seed fuzz_reader_package "$fuzz_root"/tests/data/backup/*.json
+fuzz_run fuzz_reader_package "$seconds" -max_len=16384 -dict="$here/../fuzz_backup/json.dict"
