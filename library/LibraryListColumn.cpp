@@ -6,6 +6,7 @@
 #include "library/LibraryStyle.h"
 #include "library/MenuPicker.h"
 #include "library/MissingTextHint.h"
+#include "library/PoemCardList.h"
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
@@ -32,8 +33,17 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 19, 18); // one more on the trailing edge for the border line
     layout->setSpacing(14);
+    const QString heading = buildHeader(layout);
+    buildSearchControls(layout);
+    m_hint = new MissingTextHint(this);
+    layout->addWidget(m_hint);
+    buildList(layout, heading);
+    connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
+    refresh();
+}
 
-    // Header.
+QString LibraryListColumn::buildHeader(QVBoxLayout* layout)
+{
     auto* header = new QVBoxLayout;
     header->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
@@ -48,8 +58,11 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     m_countLine->setObjectName(QStringLiteral("countLine"));
     header->addWidget(m_countLine);
     layout->addLayout(header);
+    return heading->text();
+}
 
-    // Search field and pickers.
+void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
+{
     auto* controls = new QVBoxLayout;
     controls->setSpacing(8);
     m_searchField = new SearchField(this);
@@ -88,26 +101,20 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     connect(m_sortModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_controller.setSortMode(LibraryChoice::allCases<PoemSortMode>().value(index));
     });
+}
 
-    m_hint = new MissingTextHint(this);
-    layout->addWidget(m_hint);
-
-    // The list of cards.
-    m_list = new QListView(this);
+void LibraryListColumn::buildList(QVBoxLayout* layout, const QString& accessibleName)
+{
+    m_list = new PoemCardList(this);
     m_list->setObjectName(QStringLiteral("poemList"));
-    m_list->setAccessibleName(heading->text());
+    m_list->setAccessibleName(accessibleName);
     m_model = new PoemListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new PoemCardDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setUniformItemSizes(false);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
     m_list->setSpacing(5); // 10 points between cards
     m_list->setMouseTracking(false);
     m_list->setFocusPolicy(Qt::StrongFocus);
@@ -143,9 +150,6 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
-
-    connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
-    refresh();
 }
 
 QMenu* LibraryListColumn::makeContextMenu(int row)
@@ -213,7 +217,6 @@ void LibraryListColumn::scrollToSelection()
     const int row = m_model->rowOf(*m_shownSelection);
     if (row < 0)
         return;
-    m_list->doItemsLayout(); // the batched layout may not have reached the row yet
     QScrollBar* bar = m_list->verticalScrollBar();
     const int from = bar->value();
     m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
