@@ -54,6 +54,9 @@ constexpr quint8 kHasText = 2;
 constexpr quint8 kPublished = 4;
 constexpr quint8 kPodcast = 8;
 
+// New entries are made in parts on worker threads from this many on.
+constexpr size_t kParallelEntries = 4096;
+
 // Folding the first blocks waits on worker threads above this many characters.
 constexpr qsizetype kBackgroundFoldCharacters = 1 << 20;
 
@@ -174,29 +177,74 @@ quint32 PoemSearchIndex::categoryIdFor(const QString& comparableKey)
 
 void PoemSearchIndex::refresh(Entry& entry)
 {
-    const PoemValues& v = entry.poem->values();
-    const QString title = v.title.value_or(QString());
+    derive(entry);
+    intern(entry);
+}
 
+void PoemSearchIndex::derive(Entry& entry)
+{
+    const PoemValues& v = entry.poem->values();
     entry.hasText = !isBlank(v.text.value_or(QString()));
     entry.isPublished = v.isPublished;
     entry.inPodcast = v.inPodcast;
     entry.categoryKey = v.category.value_or(QString()).trimmed();
-    entry.categoryId = categoryIdFor(comparable(entry.categoryKey));
-
     entry.updatedAt = v.updatedAt ? std::optional<qint64>(v.updatedAt->toMSecsSinceEpoch()) : std::nullopt;
     entry.date = v.date ? std::optional<qint64>(v.date->toMSecsSinceEpoch()) : std::nullopt;
-    entry.storedCategory = v.category ? orderKey(*v.category) : nullptr;
-    entry.storedTitleNormalized = v.titleNormalized ? orderKey(*v.titleNormalized) : nullptr;
-    entry.categoryKeyOrder = orderKey(entry.categoryKey);
-    entry.titleSortKeyOrder = orderKey(titleSortKey(*entry.poem));
-
-    QString rowTitle = title;
+    QString rowTitle = v.title.value_or(QString());
     rowTitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
     entry.rowTitle = rowTitle.trimmed();
     entry.dateValue = v.date;
     entry.rowStamp = 0;
     entry.cardWidth = 0;
+}
+
+void PoemSearchIndex::intern(Entry& entry)
+{
+    const PoemValues& v = entry.poem->values();
+    entry.categoryId = categoryIdFor(comparable(entry.categoryKey));
+    entry.storedCategory = v.category ? orderKey(*v.category) : nullptr;
+    entry.storedTitleNormalized = v.titleNormalized ? orderKey(*v.titleNormalized) : nullptr;
+    entry.categoryKeyOrder = orderKey(entry.categoryKey);
+    entry.titleSortKeyOrder = orderKey(titleSortKey(*entry.poem));
     entry.dirty = false;
+}
+
+void PoemSearchIndex::makeEntries(const QList<Poem*>& poems)
+{
+    std::vector<Poem*> missing;
+    for (Poem* poem : poems) {
+        if (!m_entries.contains(poem))
+            missing.push_back(poem);
+    }
+    if (missing.size() < kParallelEntries)
+        return; // made one by one as they are met
+    // The entries' own facts are derived in parts on the worker pool (the poems are only read
+    // meanwhile: this thread waits); the interned keys are shared, and are made here.
+    const size_t parts = std::min<size_t>(4, missing.size() / (kParallelEntries / 4));
+    const size_t chunk = (missing.size() + parts - 1) / parts;
+    QList<QFuture<std::vector<std::unique_ptr<Entry>>>> jobs;
+    for (size_t from = 0; from < missing.size(); from += chunk) {
+        const size_t to = std::min(missing.size(), from + chunk);
+        jobs.append(QtConcurrent::run(quill::workerPool(), [&missing, from, to] {
+            std::vector<std::unique_ptr<Entry>> made;
+            made.reserve(to - from);
+            for (size_t i = from; i < to; ++i) {
+                auto entry = std::make_unique<Entry>();
+                entry->poem = missing[i];
+                derive(*entry);
+                made.push_back(std::move(entry));
+            }
+            return made;
+        }));
+    }
+    for (QFuture<std::vector<std::unique_ptr<Entry>>>& job : jobs) {
+        for (std::unique_ptr<Entry>& entry : job.takeResult()) {
+            watch(entry->poem->parent());
+            intern(*entry);
+            Poem* poem = entry->poem;
+            m_entries.emplace(poem, std::move(entry));
+        }
+    }
 }
 
 void PoemSearchIndex::prepareOrderKeys()
@@ -283,6 +331,7 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::entries(const QList<Poem*>& poem
     result.reserve(poems.size());
     if (m_entries.size() < size_t(poems.size()))
         m_entries.reserve(size_t(poems.size()));
+    makeEntries(poems);
     for (Poem* poem : poems) {
         Entry& entry = entryFor(poem);
         if (entry.dirty)

@@ -192,6 +192,12 @@ private:
     void watch(QObject* context);
     void markChanged(Poem* poem);
     void refresh(Entry& entry);
+    // The two halves of refresh(): what the entry derives from its poem alone (safe on any
+    // thread while the poem is not changed), and its interned keys and category id.
+    static void derive(Entry& entry);
+    void intern(Entry& entry);
+    // Makes the entries of the poems that have none, many at once on worker threads.
+    void makeEntries(const QList<Poem*>& poems);
     const OrderKey* orderKey(const QString& text);
     quint32 categoryIdFor(const QString& comparableKey);
     void ensureRanks();

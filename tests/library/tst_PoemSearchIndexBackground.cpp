@@ -62,12 +62,13 @@ void PoemSearchIndexBackgroundTest::searchesAnswerWhatThePoemsHold()
 {
     QFETCH(SearchMode, mode);
     QFETCH(QString, query);
-    // More than a million characters: the keys are folded in the background.
+    // More than a million characters: the keys are folded in the background; and enough poems
+    // for their entries to be made in parts on worker threads.
     LibraryTestArchive archive;
     QList<Poem*> poems;
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         QStringList text;
-        for (int w = 0; w < 80; ++w)
+        for (int w = 0; w < 40; ++w)
             text << kWords[(i * 7 + w * (i % 5 + 1)) % kWords.size()];
         poems << archive.add({.title = QStringLiteral("%1 %2 %3").arg(kWords[i % 8], kWords[(i / 8) % 8]).arg(i),
                               .text = text.join(QLatin1Char(' '))});
