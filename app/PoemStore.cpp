@@ -1,6 +1,7 @@
 #include "app/PoemStore.h"
 
 #include "app/L10n.h"
+#include "app/PoemRecordHandover.h"
 #include "app/StoreLockedError.h"
 #include "app/StoreCheckpointer.h"
 #include "platform/Clock.h"
@@ -25,10 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 namespace {
 
@@ -563,91 +561,29 @@ void PoemStore::prepareStatements()
 
 namespace {
 
-// The records of a store's file read and decoded on a worker thread, on a read-only connection
-// of their own, and handed to the reading thread in batches: the strings are made (and their
-// memory first touched) there while the reader takes in the batch before.
-class RecordHandover {
-public:
-    using Batch = std::vector<std::pair<qint64, PoemValues>>;
-    static constexpr size_t batchSize = 2048;
-
-    // Runs on the worker: reads every record, then closes the connection.
-    void read(sqlite3* db)
-    {
-        try {
-            PoemStoreStatement rows(db, kSelectRecords);
-            Batch batch;
-            batch.reserve(batchSize);
-            while (!m_cancelled.load(std::memory_order_relaxed) && rows.step() == SQLITE_ROW) {
-                batch.emplace_back(rows.integer(0), readRecord(rows, 1));
-                if (batch.size() == batchSize) {
-                    hand(std::move(batch));
-                    batch = Batch();
-                    batch.reserve(batchSize);
-                }
+// Reads every record on the connection and hands the records over in batches (on a worker
+// thread, on a read-only connection of the store's file).
+void readInto(PoemRecordHandover& handover, sqlite3* db)
+{
+    try {
+        PoemStoreStatement rows(db, kSelectRecords);
+        PoemRecordHandover::Batch batch;
+        batch.reserve(PoemRecordHandover::batchSize);
+        while (!handover.isCancelled() && rows.step() == SQLITE_ROW) {
+            batch.emplace_back(rows.integer(0), readRecord(rows, 1));
+            if (batch.size() == PoemRecordHandover::batchSize) {
+                handover.hand(std::move(batch));
+                batch = PoemRecordHandover::Batch();
+                batch.reserve(PoemRecordHandover::batchSize);
             }
-            if (!batch.empty())
-                hand(std::move(batch));
-            finish(std::nullopt);
-        } catch (const quill::Error& error) {
-            finish(error.description());
         }
+        if (!batch.empty())
+            handover.hand(std::move(batch));
+        handover.finish(std::nullopt);
+    } catch (const quill::Error& error) {
+        handover.finish(error.description());
     }
-
-    // The next batch; empty once every record is handed over. Throws quill::Error with the
-    // worker's description when the reading failed.
-    Batch take()
-    {
-        std::unique_lock guard(m_lock);
-        m_changed.wait(guard, [this] { return !m_batches.empty() || m_finished; });
-        if (!m_batches.empty()) {
-            Batch batch = std::move(m_batches.front());
-            m_batches.pop_front();
-            return batch;
-        }
-        if (m_error)
-            throw quill::Error(*m_error);
-        return {};
-    }
-
-    void cancel() { m_cancelled = true; }
-
-    // The worker is done with the connection (closed it); waitUntilClosed() returns then.
-    void closed()
-    {
-        const std::lock_guard guard(m_lock);
-        m_closed = true;
-        m_changed.notify_all();
-    }
-    void waitUntilClosed()
-    {
-        std::unique_lock guard(m_lock);
-        m_changed.wait(guard, [this] { return m_closed; });
-    }
-
-private:
-    void hand(Batch&& batch)
-    {
-        const std::lock_guard guard(m_lock);
-        m_batches.push_back(std::move(batch));
-        m_changed.notify_all();
-    }
-    void finish(std::optional<QString> error)
-    {
-        const std::lock_guard guard(m_lock);
-        m_error = std::move(error);
-        m_finished = true;
-        m_changed.notify_all();
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<Batch> m_batches;
-    bool m_finished = false;
-    bool m_closed = false;
-    std::optional<QString> m_error;
-    std::atomic<bool> m_cancelled{false};
-};
+}
 
 } // namespace
 
@@ -662,27 +598,29 @@ bool PoemStore::readRecordsAlongside(const std::function<void(qint64, PoemValues
         return false; // read on the store's own connection instead
     }
     sqlite3_busy_timeout(db, kBusyWaitMilliseconds);
-    auto handover = std::make_shared<RecordHandover>();
+    // The strings are made (and their memory first touched) on the worker while this thread
+    // takes in the batch before.
+    auto handover = std::make_shared<PoemRecordHandover>();
     quill::workerPool()->start([handover, db] {
-        handover->read(db);
+        readInto(*handover, db);
         sqlite3_close(db);
-        handover->closed();
+        handover->released();
     });
     try {
-        for (RecordHandover::Batch batch = handover->take(); !batch.empty(); batch = handover->take()) {
+        for (PoemRecordHandover::Batch batch = handover->take(); !batch.empty(); batch = handover->take()) {
             for (auto& [row, values] : batch)
                 sink(row, std::move(values));
         }
     } catch (const quill::Error& error) {
         handover->cancel();
-        handover->waitUntilClosed();
+        handover->waitUntilReleased();
         throw quill::Error(L10n::format(text(kReadFailed), error.description()));
     } catch (...) {
         handover->cancel();
-        handover->waitUntilClosed();
+        handover->waitUntilReleased();
         throw;
     }
-    handover->waitUntilClosed();
+    handover->waitUntilReleased();
     return true;
 }
 

@@ -3,13 +3,13 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "library/LibraryController.h"
-#include "library/LibraryStyle.h"
 #include "library/MenuPicker.h"
 #include "library/MissingTextHint.h"
 #include "library/PoemCardList.h"
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
+#include "app/StyledLabel.h"
 #include "library/SearchField.h"
 
 #include <QComboBox>
@@ -47,14 +47,15 @@ QString LibraryListColumn::buildHeader(QVBoxLayout* layout)
     auto* header = new QVBoxLayout;
     header->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
-    auto* heading = LibraryStyle::label(L10n::localized(QStringLiteral("Gedichte")), 22, QFont::Medium, AppTheme::libraryText(), this);
+    auto* heading = StyledLabel::make(L10n::localized(QStringLiteral("Gedichte")), RobotoFont::font(22, QFont::Medium),
+                                      AppTheme::libraryText(), this);
     titleRow->addWidget(heading, 0, Qt::AlignBottom);
     titleRow->addStretch(1);
-    m_sortTitle = LibraryStyle::label(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_sortTitle = StyledLabel::make(QString(), RobotoFont::font(11, QFont::Medium), AppTheme::libraryMutedText(), this);
     m_sortTitle->setObjectName(QStringLiteral("sortTitle"));
     titleRow->addWidget(m_sortTitle, 0, Qt::AlignBottom);
     header->addLayout(titleRow);
-    m_countLine = LibraryStyle::label(QString(), 12, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_countLine = StyledLabel::make(QString(), RobotoFont::font(12, QFont::Medium), AppTheme::libraryMutedText(), this);
     m_countLine->setObjectName(QStringLiteral("countLine"));
     header->addWidget(m_countLine);
     layout->addLayout(header);
@@ -71,8 +72,8 @@ void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(6);
-    QLabel* searchModeLabel = LibraryStyle::label(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
-                                                  AppTheme::libraryMutedText(), this);
+    QLabel* searchModeLabel = StyledLabel::make(L10n::localized(QStringLiteral("Suche")), RobotoFont::font(12),
+                                                AppTheme::libraryMutedText(), this);
     pickers->addWidget(searchModeLabel);
     m_searchModePicker = new MenuPicker(this);
     m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
@@ -82,8 +83,8 @@ void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
         m_searchModePicker->addItem(LibraryChoice::title(mode));
     pickers->addWidget(m_searchModePicker);
     pickers->addSpacing(6);
-    QLabel* sortModeLabel = LibraryStyle::label(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
-                                                AppTheme::libraryMutedText(), this);
+    QLabel* sortModeLabel = StyledLabel::make(L10n::localized(QStringLiteral("Sortierung")), RobotoFont::font(12),
+                                              AppTheme::libraryMutedText(), this);
     pickers->addWidget(sortModeLabel);
     m_sortModePicker = new MenuPicker(this);
     m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));
