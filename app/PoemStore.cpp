@@ -1,9 +1,11 @@
 #include "app/PoemStore.h"
 
 #include "app/L10n.h"
+#include "app/PoemRecordHandover.h"
 #include "app/StoreLockedError.h"
 #include "app/StoreCheckpointer.h"
 #include "platform/Clock.h"
+#include "platform/WorkerPool.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QSysInfo>
+#include <QThreadPool>
 #include <QVariant>
 #include <QtEndian>
 
@@ -561,8 +564,75 @@ void PoemStore::prepareStatements()
     prepare(m_readRichText, kReadRichText);
 }
 
+namespace {
+
+// Reads every record on the connection and hands the records over in batches (on a worker
+// thread, on a read-only connection of the store's file).
+void readInto(PoemRecordHandover& handover, sqlite3* db)
+{
+    try {
+        PoemStoreStatement rows(db, kSelectRecords);
+        PoemRecordHandover::Batch batch;
+        batch.reserve(PoemRecordHandover::batchSize);
+        while (!handover.isCancelled() && rows.step() == SQLITE_ROW) {
+            batch.emplace_back(rows.integer(0), readRecord(rows, 1));
+            if (batch.size() == PoemRecordHandover::batchSize) {
+                handover.hand(std::move(batch));
+                batch = PoemRecordHandover::Batch();
+                batch.reserve(PoemRecordHandover::batchSize);
+            }
+        }
+        if (!batch.empty())
+            handover.hand(std::move(batch));
+        handover.finish(std::nullopt);
+    } catch (const quill::Error& error) {
+        handover.finish(error.description());
+    }
+}
+
+} // namespace
+
+bool PoemStore::readRecordsAlongside(const std::function<void(qint64, PoemValues&&)>& sink)
+{
+    if (isInMemory())
+        return false;
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(m_path);
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false; // read on the store's own connection instead
+    }
+    sqlite3_busy_timeout(db, kBusyWaitMilliseconds);
+    // The strings are made (and their memory first touched) on the worker while this thread
+    // takes in the batch before.
+    auto handover = std::make_shared<PoemRecordHandover>();
+    quill::workerPool()->start([handover, db] {
+        readInto(*handover, db);
+        sqlite3_close(db);
+        handover->released();
+    });
+    try {
+        for (PoemRecordHandover::Batch batch = handover->take(); !batch.empty(); batch = handover->take()) {
+            for (auto& [row, values] : batch)
+                sink(row, std::move(values));
+        }
+    } catch (const quill::Error& error) {
+        handover->cancel();
+        handover->waitUntilReleased();
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
+    } catch (...) {
+        handover->cancel();
+        handover->waitUntilReleased();
+        throw;
+    }
+    handover->waitUntilReleased();
+    return true;
+}
+
 void PoemStore::readRecords(const std::function<void(qint64, PoemValues&&)>& sink)
 {
+    if (readRecordsAlongside(sink))
+        return;
     PoemStoreStatement& rows = *m_selectRecords;
     try {
         // A damaged page shows up as an error in the middle of the rows.

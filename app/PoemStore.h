@@ -58,7 +58,9 @@ public:
     int schemaVersion() const { return m_version; }
     QString connectionName() const { return m_connectionName; }
 
-    // Reads every record apart from its rich text, in row order. Throws quill::Error.
+    // Reads every record apart from its rich text, in row order. Throws quill::Error. The
+    // records of a file store are read and decoded on a worker thread while the sink takes in
+    // those read before; the sink runs on the calling thread.
     void readRecords(const std::function<void(qint64 row, PoemValues&& values)>& sink);
 
     // The rich text of one record, read now (absent when the record has none or is gone).
@@ -137,6 +139,9 @@ private:
     // Reads the identifier; throws StoreLoadError when the file has none.
     void readStoreIdentifier(const QSqlDatabase& db);
     void prepareStatements();
+    // readRecords() on a connection of its own off the calling thread; false when that
+    // connection cannot be had (nothing read then).
+    bool readRecordsAlongside(const std::function<void(qint64, PoemValues&&)>& sink);
     // The copying of the log after commits (see finishCheckpoint()).
     void startCheckpointer();
     void stopCheckpointer();

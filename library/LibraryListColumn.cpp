@@ -3,12 +3,13 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "library/LibraryController.h"
-#include "library/LibraryStyle.h"
 #include "library/MenuPicker.h"
 #include "library/MissingTextHint.h"
+#include "library/PoemCardList.h"
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
+#include "app/StyledLabel.h"
 #include "library/SearchField.h"
 
 #include <QComboBox>
@@ -32,24 +33,37 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 19, 18); // one more on the trailing edge for the border line
     layout->setSpacing(14);
+    const QString heading = buildHeader(layout);
+    buildSearchControls(layout);
+    m_hint = new MissingTextHint(this);
+    layout->addWidget(m_hint);
+    buildList(layout, heading);
+    connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
+    refresh();
+}
 
-    // Header.
+QString LibraryListColumn::buildHeader(QVBoxLayout* layout)
+{
     auto* header = new QVBoxLayout;
     header->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
-    auto* heading = LibraryStyle::label(L10n::localized(QStringLiteral("Gedichte")), 22, QFont::Medium, AppTheme::libraryText(), this);
+    auto* heading = StyledLabel::make(L10n::localized(QStringLiteral("Gedichte")), RobotoFont::font(22, QFont::Medium),
+                                      AppTheme::libraryText(), this);
     titleRow->addWidget(heading, 0, Qt::AlignBottom);
     titleRow->addStretch(1);
-    m_sortTitle = LibraryStyle::label(QString(), 11, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_sortTitle = StyledLabel::make(QString(), RobotoFont::font(11, QFont::Medium), AppTheme::libraryMutedText(), this);
     m_sortTitle->setObjectName(QStringLiteral("sortTitle"));
     titleRow->addWidget(m_sortTitle, 0, Qt::AlignBottom);
     header->addLayout(titleRow);
-    m_countLine = LibraryStyle::label(QString(), 12, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_countLine = StyledLabel::make(QString(), RobotoFont::font(12, QFont::Medium), AppTheme::libraryMutedText(), this);
     m_countLine->setObjectName(QStringLiteral("countLine"));
     header->addWidget(m_countLine);
     layout->addLayout(header);
+    return heading->text();
+}
 
-    // Search field and pickers.
+void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
+{
     auto* controls = new QVBoxLayout;
     controls->setSpacing(8);
     m_searchField = new SearchField(this);
@@ -58,8 +72,8 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(6);
-    QLabel* searchModeLabel = LibraryStyle::label(L10n::localized(QStringLiteral("Suche")), 12, QFont::Normal,
-                                                  AppTheme::libraryMutedText(), this);
+    QLabel* searchModeLabel = StyledLabel::make(L10n::localized(QStringLiteral("Suche")), RobotoFont::font(12),
+                                                AppTheme::libraryMutedText(), this);
     pickers->addWidget(searchModeLabel);
     m_searchModePicker = new MenuPicker(this);
     m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
@@ -69,8 +83,8 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
         m_searchModePicker->addItem(LibraryChoice::title(mode));
     pickers->addWidget(m_searchModePicker);
     pickers->addSpacing(6);
-    QLabel* sortModeLabel = LibraryStyle::label(L10n::localized(QStringLiteral("Sortierung")), 12, QFont::Normal,
-                                                AppTheme::libraryMutedText(), this);
+    QLabel* sortModeLabel = StyledLabel::make(L10n::localized(QStringLiteral("Sortierung")), RobotoFont::font(12),
+                                              AppTheme::libraryMutedText(), this);
     pickers->addWidget(sortModeLabel);
     m_sortModePicker = new MenuPicker(this);
     m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));
@@ -88,26 +102,20 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     connect(m_sortModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_controller.setSortMode(LibraryChoice::allCases<PoemSortMode>().value(index));
     });
+}
 
-    m_hint = new MissingTextHint(this);
-    layout->addWidget(m_hint);
-
-    // The list of cards.
-    m_list = new QListView(this);
+void LibraryListColumn::buildList(QVBoxLayout* layout, const QString& accessibleName)
+{
+    m_list = new PoemCardList(this);
     m_list->setObjectName(QStringLiteral("poemList"));
-    m_list->setAccessibleName(heading->text());
+    m_list->setAccessibleName(accessibleName);
     m_model = new PoemListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new PoemCardDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setUniformItemSizes(false);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
     m_list->setSpacing(5); // 10 points between cards
     m_list->setMouseTracking(false);
     m_list->setFocusPolicy(Qt::StrongFocus);
@@ -143,9 +151,6 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_list->verticalScrollBar()->setValue(value.toInt()); });
-
-    connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
-    refresh();
 }
 
 QMenu* LibraryListColumn::makeContextMenu(int row)
@@ -213,7 +218,6 @@ void LibraryListColumn::scrollToSelection()
     const int row = m_model->rowOf(*m_shownSelection);
     if (row < 0)
         return;
-    m_list->doItemsLayout(); // the batched layout may not have reached the row yet
     QScrollBar* bar = m_list->verticalScrollBar();
     const int from = bar->value();
     m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);

@@ -14,6 +14,7 @@ class QLabel;
 class QListView;
 class QMenu;
 class QVariantAnimation;
+class QVBoxLayout;
 class SearchField;
 
 // The middle column of the library window: the header with the sort order and the count
@@ -57,6 +58,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The sections, top to bottom; the header gives the list's accessible name.
+    QString buildHeader(QVBoxLayout* layout);
+    void buildSearchControls(QVBoxLayout* layout);
+    void buildList(QVBoxLayout* layout, const QString& accessibleName);
     void scrollToSelection();
 
     LibraryController& m_controller;

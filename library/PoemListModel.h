@@ -32,6 +32,10 @@ public:
     int rowOf(const ObjectID& objectID) const;
     // The texts a card's height follows, without making the row (see PoemSearchIndex).
     PoemSearchIndex::CardMeasure cardMeasure(int row) const { return m_rows.cardMeasureAt(row); }
+    // The card height the list measured for the row at that width (0: not measured), and its
+    // keeping, until the poem or the row texts change.
+    int cardHeight(int row, int width) const { return m_rows.cardHeightAt(row, width); }
+    void keepCardHeight(int row, int width, int height) const { m_rows.keepCardHeightAt(row, width, height); }
 
     // The texts a card shows besides the row's own.
     struct Texts {

@@ -3,23 +3,13 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/ShownText.h"
-#include "app/TitleKey.h"
-#include "library/MediumDateFormatter.h"
-#include "library/PoemExcerpt.h"
-#include "library/SearchFolding.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/WorkerPool.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QUILL_SEARCH_SIMD 1
-#endif
 
 namespace {
 
@@ -59,10 +49,8 @@ constexpr quint8 kHasText = 2;
 constexpr quint8 kPublished = 4;
 constexpr quint8 kPodcast = 8;
 
-// Slot states of a filter: passed over, to be searched, found.
-constexpr char kSkipped = 0;
-constexpr char kCandidate = 1;
-constexpr char kHit = 2;
+// New entries are made in parts on worker threads from this many on.
+constexpr size_t kParallelEntries = 4096;
 
 // Folding the first blocks waits on worker threads above this many characters.
 constexpr qsizetype kBackgroundFoldCharacters = 1 << 20;
@@ -71,75 +59,6 @@ constexpr qsizetype kBackgroundFoldCharacters = 1 << 20;
 QString sortPrefix(const QString& text)
 {
     return ShownText::prefix(text, PoemSearchIndex::sortPrefixLength);
-}
-
-// The first occurrence of the needle (at least two bytes) in [from, end), or null. Candidates
-// are the places where the needle's first and last bytes both match, tested 16 or 32 places
-// at a time; no table is made per call, so calling it again after each hit costs nothing.
-#ifdef QUILL_SEARCH_SIMD
-const char* findSse2(const char* from, const char* end, const char* needle, size_t length)
-{
-    const __m128i first = _mm_set1_epi8(needle[0]);
-    const __m128i last = _mm_set1_epi8(needle[length - 1]);
-    const char* p = from;
-    for (; p + length - 1 + 16 <= end; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + length - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            if (std::memcmp(p + bit + 1, needle + 1, length - 2) == 0)
-                return p + bit;
-            mask &= mask - 1;
-        }
-    }
-    // The last few places one by one.
-    for (; p + length <= end; ++p) {
-        if (*p == needle[0] && std::memcmp(p + 1, needle + 1, length - 1) == 0)
-            return p;
-    }
-    return nullptr;
-}
-
-__attribute__((target("avx2"))) const char* findAvx2(const char* from, const char* end, const char* needle,
-                                                     size_t length)
-{
-    const __m256i first = _mm256_set1_epi8(needle[0]);
-    const __m256i last = _mm256_set1_epi8(needle[length - 1]);
-    const char* p = from;
-    for (; p + length - 1 + 32 <= end; p += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length - 1));
-        unsigned mask =
-            unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            if (std::memcmp(p + bit + 1, needle + 1, length - 2) == 0)
-                return p + bit;
-            mask &= mask - 1;
-        }
-    }
-    return findSse2(p, end, needle, length);
-}
-#endif
-
-using Finder = const char* (*)(const char*, const char*, const char*, size_t);
-
-const char* findPortable(const char* from, const char* end, const char* needle, size_t length)
-{
-    return static_cast<const char*>(memmem(from, size_t(end - from), needle, length));
-}
-
-Finder finderFor(size_t length)
-{
-#ifdef QUILL_SEARCH_SIMD
-    if (length >= 2) {
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        return avx2 ? findAvx2 : findSse2;
-    }
-#endif
-    Q_UNUSED(length);
-    return findPortable;
 }
 
 } // namespace
@@ -157,113 +76,6 @@ bool PoemSearchIndex::SortRecord::operator<(const SortRecord& o) const
     return sequence < o.sequence;
 }
 
-// --- Search blocks --------------------------------------------------------------------
-
-void PoemSearchIndex::SearchBlock::clear()
-{
-    bytes.clear();
-    starts.assign(1, 0);
-}
-
-void PoemSearchIndex::SearchBlock::append(QStringView text)
-{
-    SearchFolding::appendFolded(bytes, text);
-    bytes.append('\0');
-    starts.push_back(bytes.size());
-}
-
-void PoemSearchIndex::SearchBlock::search(const QByteArray& needle, std::vector<char>& states) const
-{
-    if (needle.isEmpty() || starts.size() < 2)
-        return;
-    const size_t slotCount = starts.size() - 1;
-    // Only the candidates' bytes are read: they decide how many parts are worth a thread.
-    qsizetype candidateBytes = 0;
-    for (size_t i = 0; i < slotCount; ++i) {
-        if (states[i] == kCandidate)
-            candidateBytes += starts[i + 1] - starts[i];
-    }
-    constexpr qsizetype kPartBytes = 4 * 1024 * 1024;
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool; // lives as long as the program: searches run on its threads
-        p->setMaxThreadCount(3);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    const size_t parts = size_t(std::clamp<qsizetype>(candidateBytes / kPartBytes, 1, pool->maxThreadCount() + 1));
-    if (parts == 1) {
-        searchRange(needle, 0, slotCount, states);
-        return;
-    }
-    // Parts of about equal candidate bytes end at slot boundaries; each sets the states of
-    // its own slots only.
-    std::vector<std::pair<size_t, size_t>> ranges;
-    size_t first = 0;
-    qsizetype sum = 0;
-    for (size_t i = 0; i < slotCount && ranges.size() + 1 < parts; ++i) {
-        if (states[i] == kCandidate)
-            sum += starts[i + 1] - starts[i];
-        if (sum >= candidateBytes * qsizetype(ranges.size() + 1) / qsizetype(parts)) {
-            ranges.emplace_back(first, i + 1);
-            first = i + 1;
-        }
-    }
-    QList<QFuture<void>> jobs;
-    for (const auto& [from, to] : ranges) {
-        jobs.append(QtConcurrent::run(pool, [this, &needle, &states, from = from, to = to] {
-            searchRange(needle, from, to, states);
-        }));
-    }
-    searchRange(needle, first, slotCount, states);
-    for (QFuture<void>& job : jobs)
-        job.waitForFinished();
-}
-
-void PoemSearchIndex::SearchBlock::searchRange(const QByteArray& needle, size_t first, size_t last,
-                                               std::vector<char>& states) const
-{
-    const char* base = bytes.constData();
-    const qsizetype length = needle.size();
-    const Finder find = finderFor(size_t(length));
-    const auto nextCandidate = [&](size_t from) {
-        while (from < last && states[from] != kCandidate)
-            ++from;
-        return from;
-    };
-    size_t slot = nextCandidate(first);
-    while (slot < last) {
-        // The next run of candidate slots is searched in one go, while the start of the run
-        // after it is fetched into the cache.
-        size_t runEnd = slot + 1;
-        while (runEnd < last && states[runEnd] == kCandidate)
-            ++runEnd;
-        const size_t nextRun = nextCandidate(runEnd);
-        if (nextRun < last) {
-            for (qsizetype at = starts[nextRun]; at < std::min(starts[nextRun + 1], starts[nextRun] + 512); at += 64)
-                __builtin_prefetch(base + at);
-        }
-        qsizetype from = starts[slot];
-        const qsizetype size = starts[runEnd];
-        auto entry = starts.begin() + qsizetype(slot);
-        const auto stop = starts.begin() + qsizetype(runEnd) + 1;
-        while (from < size) {
-            const char* found = find(base + from, base + size, needle.constData(), size_t(length));
-            if (!found)
-                break;
-            const qsizetype offset = found - base;
-            entry = std::upper_bound(entry, stop, offset) - 1;
-            const qsizetype end = *(entry + 1) - 1; // the slot's zero byte
-            if (offset + length > end) {
-                from = offset + 1; // ran across the separator: no match of this slot
-                continue;
-            }
-            states[size_t(entry - starts.begin())] = kHit;
-            from = end + 1;
-        }
-        slot = nextRun;
-    }
-}
-
 // --- Entries --------------------------------------------------------------------------
 
 PoemSearchIndex::PoemSearchIndex()
@@ -273,8 +85,7 @@ PoemSearchIndex::PoemSearchIndex()
 
 PoemSearchIndex::~PoemSearchIndex()
 {
-    if (m_pendingBlocks.valid())
-        m_pendingBlocks.wait();
+    waitForBlocks();
 }
 
 void PoemSearchIndex::watch(QObject* context)
@@ -361,28 +172,74 @@ quint32 PoemSearchIndex::categoryIdFor(const QString& comparableKey)
 
 void PoemSearchIndex::refresh(Entry& entry)
 {
-    const PoemValues& v = entry.poem->values();
-    const QString title = v.title.value_or(QString());
+    derive(entry);
+    intern(entry);
+}
 
+void PoemSearchIndex::derive(Entry& entry)
+{
+    const PoemValues& v = entry.poem->values();
     entry.hasText = !isBlank(v.text.value_or(QString()));
     entry.isPublished = v.isPublished;
     entry.inPodcast = v.inPodcast;
     entry.categoryKey = v.category.value_or(QString()).trimmed();
-    entry.categoryId = categoryIdFor(comparable(entry.categoryKey));
-
     entry.updatedAt = v.updatedAt ? std::optional<qint64>(v.updatedAt->toMSecsSinceEpoch()) : std::nullopt;
     entry.date = v.date ? std::optional<qint64>(v.date->toMSecsSinceEpoch()) : std::nullopt;
-    entry.storedCategory = v.category ? orderKey(*v.category) : nullptr;
-    entry.storedTitleNormalized = v.titleNormalized ? orderKey(*v.titleNormalized) : nullptr;
-    entry.categoryKeyOrder = orderKey(entry.categoryKey);
-    entry.titleSortKeyOrder = orderKey(titleSortKey(*entry.poem));
-
-    QString rowTitle = title;
+    QString rowTitle = v.title.value_or(QString());
     rowTitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
     entry.rowTitle = rowTitle.trimmed();
     entry.dateValue = v.date;
     entry.rowStamp = 0;
+    entry.cardWidth = 0;
+}
+
+void PoemSearchIndex::intern(Entry& entry)
+{
+    const PoemValues& v = entry.poem->values();
+    entry.categoryId = categoryIdFor(comparable(entry.categoryKey));
+    entry.storedCategory = v.category ? orderKey(*v.category) : nullptr;
+    entry.storedTitleNormalized = v.titleNormalized ? orderKey(*v.titleNormalized) : nullptr;
+    entry.categoryKeyOrder = orderKey(entry.categoryKey);
+    entry.titleSortKeyOrder = orderKey(titleSortKey(*entry.poem));
     entry.dirty = false;
+}
+
+void PoemSearchIndex::makeEntries(const QList<Poem*>& poems)
+{
+    std::vector<Poem*> missing;
+    for (Poem* poem : poems) {
+        if (!m_entries.contains(poem))
+            missing.push_back(poem);
+    }
+    if (missing.size() < kParallelEntries)
+        return; // made one by one as they are met
+    // The entries' own facts are derived in parts on the worker pool (the poems are only read
+    // meanwhile: this thread waits); the interned keys are shared, and are made here.
+    const size_t parts = std::min<size_t>(4, missing.size() / (kParallelEntries / 4));
+    const size_t chunk = (missing.size() + parts - 1) / parts;
+    QList<QFuture<std::vector<std::unique_ptr<Entry>>>> jobs;
+    for (size_t from = 0; from < missing.size(); from += chunk) {
+        const size_t to = std::min(missing.size(), from + chunk);
+        jobs.append(QtConcurrent::run(quill::workerPool(), [&missing, from, to] {
+            std::vector<std::unique_ptr<Entry>> made;
+            made.reserve(to - from);
+            for (size_t i = from; i < to; ++i) {
+                auto entry = std::make_unique<Entry>();
+                entry->poem = missing[i];
+                derive(*entry);
+                made.push_back(std::move(entry));
+            }
+            return made;
+        }));
+    }
+    for (QFuture<std::vector<std::unique_ptr<Entry>>>& job : jobs) {
+        for (std::unique_ptr<Entry>& entry : job.takeResult()) {
+            watch(entry->poem->parent());
+            intern(*entry);
+            Poem* poem = entry->poem;
+            m_entries.emplace(poem, std::move(entry));
+        }
+    }
 }
 
 void PoemSearchIndex::prepareOrderKeys()
@@ -406,7 +263,7 @@ void PoemSearchIndex::prepareOrderKeys()
         QStringList texts;
         for (size_t i = from; i < std::min(missing.size(), from + chunk); ++i)
             texts.append(sortPrefix(missing[i]->text));
-        m_pendingJobs.push_back(std::async(std::launch::async, [texts = std::move(texts)] {
+        m_pendingJobs.push_back(QtConcurrent::run(quill::workerPool(), [texts = std::move(texts)] {
             const QCollator collator = LocalizedCompare::localizedStandardCollator();
             std::vector<QCollatorSortKey> keys;
             keys.reserve(size_t(texts.size()));
@@ -422,16 +279,14 @@ bool PoemSearchIndex::orderIsReady(PoemSortMode mode) const
 {
     if (mode == PoemSortMode::updated || m_ordersValid[int(mode)])
         return true;
-    return std::all_of(m_pendingJobs.cbegin(), m_pendingJobs.cend(), [](const auto& job) {
-        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
+    return std::all_of(m_pendingJobs.cbegin(), m_pendingJobs.cend(), [](const auto& job) { return job.isFinished(); });
 }
 
 void PoemSearchIndex::takeOrderKeys()
 {
     size_t next = 0;
     for (auto& job : m_pendingJobs) {
-        for (QCollatorSortKey& key : job.get())
+        for (QCollatorSortKey& key : job.takeResult())
             m_pendingOrderKeys[next++]->key = std::move(key);
     }
     m_pendingJobs.clear();
@@ -469,6 +324,9 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::entries(const QList<Poem*>& poem
 {
     QList<Entry*> result;
     result.reserve(poems.size());
+    if (m_entries.size() < size_t(poems.size()))
+        m_entries.reserve(size_t(poems.size()));
+    makeEntries(poems);
     for (Poem* poem : poems) {
         Entry& entry = entryFor(poem);
         if (entry.dirty)
@@ -494,8 +352,7 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> l
     // Entries that died before the last rebuild are named by no row list any more.
     m_dead = std::move(m_dying);
     m_dying.clear();
-    if (m_pendingBlocks.valid())
-        m_pendingBlocks.wait();
+    waitForBlocks();
     for (Entry* entry : m_changed)
         entry->changed = false;
     m_changed.clear();
@@ -544,146 +401,174 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> l
         characters += sources->back().title.size() + sources->back().text.size();
     }
     const auto fold = [](const std::vector<Source>& from, QString Source::*field) {
-        SearchBlock block;
+        FoldedTextBlock block;
         qsizetype size = 0;
         for (const Source& source : from)
-            size += (source.*field).size() + 1;
-        block.bytes.reserve(size + size / 16);
-        block.starts.reserve(from.size() + 1);
+            size += (source.*field).size();
+        block.reserve(qsizetype(from.size()), size);
         for (const Source& source : from)
             block.append(source.*field);
         return block;
     };
-    const auto foldAll = [sources, fold] {
-        Blocks blocks;
-        auto texts = std::async(std::launch::async, [&] { return fold(*sources, &Source::text); });
+    const auto foldFields = [sources, fold] {
+        FoldedTextBlocks blocks;
         blocks.titles = fold(*sources, &Source::title);
         blocks.titleKeys = fold(*sources, &Source::titleNormalized);
         blocks.categories = fold(*sources, &Source::category);
-        blocks.texts = texts.get();
         return blocks;
     };
-    m_blocks = Blocks();
+    const auto foldTexts = [sources, fold] { return fold(*sources, &Source::text); };
+    m_blocks = FoldedTextBlocks();
     if (characters > kBackgroundFoldCharacters) {
-        m_pendingBlocks = std::async(std::launch::async, foldAll);
+        m_pendingBlocks = QtConcurrent::run(quill::workerPool(), foldFields);
+        m_pendingTexts = QtConcurrent::run(quill::workerPool(), foldTexts);
     } else {
-        Blocks blocks;
-        blocks.titles = fold(*sources, &Source::title);
-        blocks.titleKeys = fold(*sources, &Source::titleNormalized);
-        blocks.texts = fold(*sources, &Source::text);
-        blocks.categories = fold(*sources, &Source::category);
-        m_blocks = std::move(blocks);
+        m_blocks = foldFields();
+        m_blocks.texts = foldTexts();
     }
     prepareOrderKeys();
 }
 
-PoemSearchIndex::Blocks& PoemSearchIndex::blocks()
+FoldedTextBlocks& PoemSearchIndex::blocks()
 {
-    if (m_pendingBlocks.valid())
-        m_blocks = m_pendingBlocks.get();
+    waitForBlocks();
     return m_blocks;
+}
+
+void PoemSearchIndex::waitForBlocks()
+{
+    if (m_pendingBlocks.isValid()) {
+        m_blocks = m_pendingBlocks.takeResult();
+        m_pendingBlocks = {};
+    }
+    if (m_pendingTexts.isValid()) {
+        m_blocks.texts = m_pendingTexts.takeResult();
+        m_pendingTexts = {};
+    }
 }
 
 bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
 {
-    // Which poems left and which arrived: both lists are in the store's order, so one walk
-    // over them finds the differences, looking up only the poems that differ. Arriving
-    // entries come with their place in the store's order.
-    std::vector<std::pair<Entry*, quint64>> arrived;
-    bool membershipChanged = false;
-    bool renumber = false;
-    QList<Entry*> list;
+    SlotChanges changes;
     if (poems == m_snapshotPoems) {
-        list = m_snapshotEntries;
+        changes.list = m_snapshotEntries;
     } else {
-        membershipChanged = true;
-        list.reserve(poems.size());
-        std::vector<qsizetype> joined; // positions in list
-        qsizetype i = 0;
-        qsizetype j = 0;
-        const qsizetype oldSize = m_snapshotPoems.size();
-        while (j < poems.size() || i < oldSize) {
-            if (i < oldSize && j < poems.size() && m_snapshotPoems[i] == poems[j]) {
-                list.append(m_snapshotEntries[i]);
-                ++i;
+        changes.membershipChanged = true;
+        if (!findMembershipChanges(poems, changes))
+            return false;
+    }
+    moveChangedEntries(changes);
+    if (changes.arrived.size() + m_staleSlots > m_slots.size() / 8 + 64)
+        return false;
+
+    dropStaleSlotsFromOrders();
+    const std::vector<quint32> added = addArrivedSlots(changes);
+    if (changes.membershipChanged) {
+        m_snapshotPoems = poems;
+        m_snapshotEntries = std::move(changes.list);
+    }
+    insertIntoOrders(added);
+    recount();
+    prepareOrderKeys();
+    return true;
+}
+
+bool PoemSearchIndex::findMembershipChanges(const QList<Poem*>& poems, SlotChanges& changes)
+{
+    // Which poems left and which arrived: both lists are in the store's order, so one walk
+    // over them finds the differences, looking up only the poems that differ.
+    QList<Entry*>& list = changes.list;
+    list.reserve(poems.size());
+    std::vector<qsizetype> joined; // positions in list
+    qsizetype i = 0;
+    qsizetype j = 0;
+    const qsizetype oldSize = m_snapshotPoems.size();
+    while (j < poems.size() || i < oldSize) {
+        if (i < oldSize && j < poems.size() && m_snapshotPoems[i] == poems[j]) {
+            list.append(m_snapshotEntries[i]);
+            ++i;
+            ++j;
+            continue;
+        }
+        if (j < poems.size()) {
+            Entry& entry = entryFor(poems[j]);
+            if (entry.slot == noSlot) {
+                joined.push_back(list.size());
+                list.append(&entry);
                 ++j;
                 continue;
             }
-            if (j < poems.size()) {
-                Entry& entry = entryFor(poems[j]);
-                if (entry.slot == noSlot) {
-                    joined.push_back(list.size());
-                    list.append(&entry);
-                    ++j;
-                    continue;
-                }
-            }
-            if (i >= oldSize)
-                return false; // a poem twice in the list: not the store's order
-            // The old poem at i is not where the new list goes on: it left.
-            if (m_snapshotEntries[i]->slot != noSlot)
-                removeSlot(*m_snapshotEntries[i]);
-            ++i;
-            if (joined.size() + m_staleSlots > m_slots.size() / 8 + 64)
-                return false;
         }
-        // Each run of arriving entries is spread between the places of its neighbours; the
-        // places are renumbered when there is no room between them.
-        for (size_t r = 0; r < joined.size();) {
-            size_t runEnd = r + 1;
-            while (runEnd < joined.size() && joined[runEnd] == joined[runEnd - 1] + 1)
-                ++runEnd;
-            const qsizetype first = joined[r];
-            const qsizetype after = joined[runEnd - 1] + 1;
-            const quint64 before = first > 0 ? m_sequence[list[first - 1]->slot] : 0;
-            const quint64 next = after < list.size() ? m_sequence[list[after]->slot] : before + (quint64(1) << 33);
-            const quint64 step = (next - before) / quint64(runEnd - r + 1);
-            renumber = renumber || step == 0;
-            for (size_t k = r; k < runEnd; ++k)
-                arrived.emplace_back(list[joined[k]], before + step * quint64(k - r + 1));
-            r = runEnd;
-        }
+        if (i >= oldSize)
+            return false; // a poem twice in the list: not the store's order
+        // The old poem at i is not where the new list goes on: it left.
+        if (m_snapshotEntries[i]->slot != noSlot)
+            removeSlot(*m_snapshotEntries[i]);
+        ++i;
+        if (joined.size() + m_staleSlots > m_slots.size() / 8 + 64)
+            return false;
     }
-    // Changed poems still in the list move to new slots.
+    // Each run of arriving entries is spread between the places of its neighbours in the
+    // store's order; the places are renumbered when there is no room between them.
+    for (size_t r = 0; r < joined.size();) {
+        size_t runEnd = r + 1;
+        while (runEnd < joined.size() && joined[runEnd] == joined[runEnd - 1] + 1)
+            ++runEnd;
+        const qsizetype first = joined[r];
+        const qsizetype after = joined[runEnd - 1] + 1;
+        const quint64 before = first > 0 ? m_sequence[list[first - 1]->slot] : 0;
+        const quint64 next = after < list.size() ? m_sequence[list[after]->slot] : before + (quint64(1) << 33);
+        const quint64 step = (next - before) / quint64(runEnd - r + 1);
+        changes.renumber = changes.renumber || step == 0;
+        for (size_t k = r; k < runEnd; ++k)
+            changes.arrived.emplace_back(list[joined[k]], before + step * quint64(k - r + 1));
+        r = runEnd;
+    }
+    return true;
+}
+
+void PoemSearchIndex::moveChangedEntries(SlotChanges& changes)
+{
+    // Changed poems still in the list move to new slots, keeping their place in the store's order.
     for (Entry* entry : m_changed) {
         entry->changed = false;
         if (entry->slot != noSlot) {
-            arrived.emplace_back(entry, m_sequence[entry->slot]);
+            changes.arrived.emplace_back(entry, m_sequence[entry->slot]);
             removeSlot(*entry);
         }
     }
     m_changed.clear();
-    if (arrived.size() + m_staleSlots > m_slots.size() / 8 + 64)
-        return false;
+}
 
-    // Stale slots leave the orders they were in.
+void PoemSearchIndex::dropStaleSlotsFromOrders()
+{
     const auto stale = [this](quint32 slot) { return !(m_facts[slot].flags & kLive); };
     std::erase_if(m_newestFirst, stale);
     for (int mode = 0; mode < 5; ++mode) {
         if (m_ordersValid[mode])
             std::erase_if(m_orders[mode], stale);
     }
+}
 
+std::vector<quint32> PoemSearchIndex::addArrivedSlots(const SlotChanges& changes)
+{
     std::vector<quint32> added;
-    for (const auto& [entry, sequence] : arrived) {
+    added.reserve(changes.arrived.size());
+    for (const auto& [entry, sequence] : changes.arrived) {
         if (entry->dirty)
             refresh(*entry);
         added.push_back(addSlot(*entry, sequence));
     }
-    if (renumber) {
-        for (qsizetype k = 0; k < list.size(); ++k)
-            m_sequence[list[k]->slot] = quint64(k) << 32;
+    if (changes.renumber) {
+        for (qsizetype k = 0; k < changes.list.size(); ++k)
+            m_sequence[changes.list[k]->slot] = quint64(k) << 32;
     }
-    if (membershipChanged) {
-        m_snapshotPoems = poems;
-        m_snapshotEntries = std::move(list);
-    }
+    return added;
+}
 
-    // The new slots take their places in the orders.
-    bool anyOrder = false;
-    for (bool valid : m_ordersValid)
-        anyOrder = anyOrder || valid;
-    if (anyOrder)
+void PoemSearchIndex::insertIntoOrders(const std::vector<quint32>& added)
+{
+    if (std::any_of(std::begin(m_ordersValid), std::end(m_ordersValid), [](bool valid) { return valid; }))
         ensureRanks();
     const auto byUpdate = [this](quint32 a, quint32 b) {
         return m_updated[a] != m_updated[b] ? m_updated[a] < m_updated[b] : m_sequence[a] < m_sequence[b];
@@ -702,14 +587,11 @@ bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
                          slot);
         }
     }
-    recount();
-    prepareOrderKeys();
-    return true;
 }
 
 quint32 PoemSearchIndex::addSlot(Entry& entry, quint64 sequence)
 {
-    Blocks& b = blocks();
+    FoldedTextBlocks& b = blocks();
     const PoemValues& v = entry.poem->values();
     b.titles.append(v.title.value_or(QString()));
     b.titleKeys.append(v.titleNormalized.value_or(QString()));
@@ -794,16 +676,16 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::filterAndOrder(const Filter& fil
     }
 
     // Which slots the choices let through; a search then looks at those only.
-    std::vector<char> states(n, kSkipped);
+    std::vector<char> states(n, FoldedTextBlock::skipped);
     for (size_t i = 0; i < n; ++i) {
         const Facts facts = m_facts[i];
         if ((facts.flags & mask) == required && (!categoryId || facts.categoryId == *categoryId))
-            states[i] = kCandidate;
+            states[i] = FoldedTextBlock::candidate;
     }
-    char shown = kCandidate;
+    char shown = FoldedTextBlock::candidate;
     if (!filter.foldedQuery.isEmpty()) {
-        shown = kHit;
-        Blocks& b = blocks();
+        shown = FoldedTextBlock::hit;
+        FoldedTextBlocks& b = blocks();
         const bool inTitle = filter.searchMode == SearchMode::title || filter.searchMode == SearchMode::all;
         // The small fields first: what they find, the texts need not be searched for.
         if (filter.searchMode == SearchMode::category || filter.searchMode == SearchMode::all)
@@ -894,92 +776,4 @@ void PoemSearchIndex::reSort(QList<Entry*>& list, PoemSortMode mode)
     const QList<Entry*> before = list;
     for (size_t k = 0; k < records.size(); ++k)
         list[qsizetype(k)] = before[qsizetype(records[k].sequence)];
-}
-
-// --- Rows -----------------------------------------------------------------------------
-
-void PoemSearchIndex::setRowTexts(const RowTexts& texts)
-{
-    const QStringList key{texts.unknownDate,    texts.noText,         texts.statusTexts[0], texts.statusTexts[1],
-                          texts.statusTexts[2], texts.statusTexts[3], texts.dateFormatter->pattern()};
-    if (key != m_rowTextsKey) {
-        m_rowTextsKey = key;
-        ++m_rowStamp;
-    }
-    m_rowTexts = texts;
-}
-
-ObjectID PoemSearchIndex::objectID(const Entry& entry)
-{
-    return entry.poem ? entry.poem->objectID() : entry.row.objectID;
-}
-
-PoemSearchIndex::CardMeasure PoemSearchIndex::cardMeasure(const Entry& entry) const
-{
-    if (!entry.poem || entry.rowStamp == m_rowStamp)
-        return {entry.row.title, entry.row.excerpt, true};
-    if (!entry.hasText)
-        return {entry.rowTitle, m_rowTexts.noText, true};
-    return {entry.rowTitle, entry.poem->values().text.value_or(QString()), false};
-}
-
-const PoemRow& PoemSearchIndex::row(Entry& entry)
-{
-    PoemRow& row = entry.row;
-    if (!entry.poem)
-        return row;
-    const ObjectID objectID = entry.poem->objectID();
-    if (row.id.isEmpty() || !(row.objectID == objectID)) {
-        row.objectID = objectID;
-        row.id = objectID.uriRepresentation();
-    }
-    if (entry.rowStamp != m_rowStamp) {
-        row.title = entry.rowTitle;
-        row.dateText = entry.dateValue ? m_rowTexts.dateFormatter->string(*entry.dateValue) : m_rowTexts.unknownDate;
-        row.category = entry.categoryKey;
-        const QString excerpt =
-            entry.hasText ? PoemExcerpt::make(entry.poem->values().text.value_or(QString())) : QString();
-        row.excerpt = excerpt.isEmpty() ? m_rowTexts.noText : excerpt;
-        row.statusText = m_rowTexts.statusTexts[(entry.isPublished ? 2 : 0) + (entry.inPodcast ? 1 : 0)];
-        row.hasText = entry.hasText;
-        row.isPublished = entry.isPublished;
-        row.inPodcast = entry.inPodcast;
-        entry.rowStamp = m_rowStamp;
-    }
-    return row;
-}
-
-// --- Helpers --------------------------------------------------------------------------
-
-PoemSearchIndex::Filter PoemSearchIndex::makeFilter(const QString& searchText, SearchMode mode,
-                                                    const std::optional<QString>& category,
-                                                    SidebarScope scope)
-{
-    Filter filter;
-    filter.searchMode = mode;
-    const QString query = searchText.trimmed();
-    if (!query.isEmpty()) {
-        filter.foldedQuery = SearchFolding::fold(query);
-        filter.foldedNormalizedQuery = SearchFolding::fold(normalizeTitle(query));
-    }
-    if (category)
-        filter.comparableCategory = comparable(*category);
-    filter.scope = scope;
-    return filter;
-}
-
-QString PoemSearchIndex::comparable(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return text.normalized(QString::NormalizationForm_C);
-    }
-    return text;
-}
-
-QString PoemSearchIndex::titleSortKey(const Poem& poem)
-{
-    if (const std::optional<QString> key = poem.titleNormalized())
-        return *key;
-    return poem.title().value_or(QString());
 }

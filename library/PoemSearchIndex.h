@@ -1,16 +1,17 @@
 #pragma once
 
+#include "library/FoldedTextBlock.h"
 #include "library/LibraryTypes.h"
 
 #include <QByteArray>
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QString>
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -64,9 +65,14 @@ public:
         // with the row, when the row is first asked for).
         QString rowTitle;
         std::optional<QDateTime> dateValue;
-        // The finished row, valid for rowStamp.
-        PoemRow row;
+        // The finished row, valid for rowStamp; made for the rows shown only.
+        std::unique_ptr<PoemRow> row;
         quint64 rowStamp = 0;
+        // The height the list measured the entry's card at, for a width and the row texts of
+        // cardStamp (0: not measured since the poem last changed).
+        int cardWidth = 0;
+        int cardHeight = 0;
+        quint64 cardStamp = 0;
     };
 
     // The list choices that decide which entries a reload shows.
@@ -139,6 +145,18 @@ public:
         bool excerptMade = true;
     };
     CardMeasure cardMeasure(const Entry& entry) const;
+    // The card height the list measured for the entry at that width with the row texts in
+    // use, or 0; and the keeping of a measured height.
+    int cardHeight(const Entry& entry, int width) const
+    {
+        return entry.cardWidth == width && entry.cardStamp == m_rowStamp ? entry.cardHeight : 0;
+    }
+    void keepCardHeight(Entry& entry, int width, int height) const
+    {
+        entry.cardWidth = width;
+        entry.cardHeight = height;
+        entry.cardStamp = m_rowStamp;
+    }
 
     // Starts making the collation keys of the sort strings met since the last call on worker
     // threads; the next order that needs them takes them over (or waits for them).
@@ -155,24 +173,6 @@ public:
     static QString titleSortKey(const Poem& poem);
 
 private:
-    // One search field of every slot, back to back, each followed by a zero byte.
-    struct SearchBlock {
-        QByteArray bytes;
-        std::vector<qsizetype> starts{0}; // slot i: bytes[starts[i] .. starts[i + 1] - 1)
-        void clear();
-        // Folds the text into a new slot at the end.
-        void append(QStringView text);
-        // For every slot whose state is `candidate` and whose field contains the needle, sets
-        // the state to `hit`; a large block is searched in parts on worker threads.
-        void search(const QByteArray& needle, std::vector<char>& states) const;
-        void searchRange(const QByteArray& needle, size_t first, size_t last, std::vector<char>& states) const;
-    };
-    struct Blocks {
-        SearchBlock titles;
-        SearchBlock titleKeys;
-        SearchBlock texts;
-        SearchBlock categories;
-    };
     // A slot's facts, tested by the filters and the counts.
     struct Facts {
         quint32 categoryId = 0;
@@ -192,6 +192,12 @@ private:
     void watch(QObject* context);
     void markChanged(Poem* poem);
     void refresh(Entry& entry);
+    // The two halves of refresh(): what the entry derives from its poem alone (safe on any
+    // thread while the poem is not changed), and its interned keys and category id.
+    static void derive(Entry& entry);
+    void intern(Entry& entry);
+    // Makes the entries of the poems that have none, many at once on worker threads.
+    void makeEntries(const QList<Poem*>& poems);
     const OrderKey* orderKey(const QString& text);
     quint32 categoryIdFor(const QString& comparableKey);
     void ensureRanks();
@@ -203,11 +209,25 @@ private:
     void rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> entries);
     // Updates the snapshot slot by slot; false when a rebuild is the better way.
     bool updateSlots(const QList<Poem*>& poems);
+    // The steps of updateSlots(): what arrived (with its place in the store's order) and the
+    // new list of entries, what changed, the stale slots out of the orders, the arrived ones in.
+    struct SlotChanges {
+        QList<Entry*> list;
+        std::vector<std::pair<Entry*, quint64>> arrived;
+        bool membershipChanged = false;
+        bool renumber = false;
+    };
+    bool findMembershipChanges(const QList<Poem*>& poems, SlotChanges& changes);
+    void moveChangedEntries(SlotChanges& changes);
+    void dropStaleSlotsFromOrders();
+    std::vector<quint32> addArrivedSlots(const SlotChanges& changes);
+    void insertIntoOrders(const std::vector<quint32>& added);
     quint32 addSlot(Entry& entry, quint64 sequence);
     void removeSlot(Entry& entry);
     void recount();
     // The search blocks, once the workers folding them are done.
-    Blocks& blocks();
+    FoldedTextBlocks& blocks();
+    void waitForBlocks();
 
     QCollator m_collator;
     std::unordered_map<const Poem*, std::unique_ptr<Entry>> m_entries;
@@ -221,7 +241,7 @@ private:
     std::vector<OrderKey*> m_newOrderKeys;
     // Keys being made on worker threads, with the keys they are for.
     std::vector<OrderKey*> m_pendingOrderKeys;
-    std::vector<std::future<std::vector<QCollatorSortKey>>> m_pendingJobs;
+    std::vector<QFuture<std::vector<QCollatorSortKey>>> m_pendingJobs;
 
     QHash<QString, quint32> m_categoryIds;
 
@@ -238,8 +258,9 @@ private:
     std::vector<Counts> m_countsById;
     Counts m_archiveCounts;
     std::vector<CategoryCount> m_categoryCounts;
-    Blocks m_blocks;
-    std::future<Blocks> m_pendingBlocks;
+    FoldedTextBlocks m_blocks;
+    QFuture<FoldedTextBlocks> m_pendingBlocks; // titles, title keys and categories
+    QFuture<FoldedTextBlock> m_pendingTexts;
     // Whole-snapshot orders by sort mode (empty: not made yet).
     std::vector<quint32> m_orders[5];
     bool m_ordersValid[5] = {};
@@ -274,6 +295,11 @@ public:
     PoemRow value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : PoemRow(); }
     ObjectID objectIDAt(qsizetype i) const { return PoemSearchIndex::objectID(*m_entries.at(i)); }
     PoemSearchIndex::CardMeasure cardMeasureAt(qsizetype i) const { return m_index->cardMeasure(*m_entries.at(i)); }
+    int cardHeightAt(qsizetype i, int width) const { return m_index->cardHeight(*m_entries.at(i), width); }
+    void keepCardHeightAt(qsizetype i, int width, int height) const
+    {
+        m_index->keepCardHeight(*m_entries.at(i), width, height);
+    }
     const QList<PoemSearchIndex::Entry*>& entries() const { return m_entries; }
 
     class const_iterator {

@@ -1,9 +1,10 @@
 // The library list at 100,000 poems (one in twenty with 50 KB of rich text), as a person meets it:
 //
 // 1. The first list, as a part figure: inside this process, after its QApplication exists,
-//    the stored archive is opened, the first list made (reloadRows()) and shown in a bare list
-//    view with the card delegate, rendered once. This is not a fresh start of the program (no
-//    process start, no window, no event loop): bench/start times that, from outside. The archive
+//    the stored archive is opened, the first list made (reloadRows()) and shown in the window's
+//    list of cards (PoemCardList with the card delegate), rendered once. This is not a fresh
+//    start of the program (no process start, no window, no event loop): bench/start times
+//    that, from outside. The archive
 //    is written by a child process first, so the memory figures are those of this part alone:
 //    resident size after the first list and its peak.
 // 2. For every search mode with a three-letter query and every sort order, (a) the filter-and-
@@ -34,6 +35,7 @@
 #include "editor/PoemDetailView.h"
 #include "library/LibraryController.h"
 #include "library/PoemCardDelegate.h"
+#include "library/PoemCardList.h"
 #include "library/PoemListModel.h"
 #include "library/PoemSearchIndex.h"
 #include "library/SearchFolding.h"
@@ -376,11 +378,9 @@ StartFigures startOnce(const QString& storePath, const std::function<void(Librar
     PersistenceController persistence(storePath);
     LibraryController library(persistence.container().viewContext());
     library.loadInitialState();
-    QListView view;
+    PoemCardList view; // the window's list of cards
     view.resize(420, 900);
     view.setSpacing(6);
-    view.setLayoutMode(QListView::Batched);
-    view.setBatchSize(200);
     PoemListModel model;
     auto* delegate = new PoemCardDelegate(&view);
     view.setItemDelegate(delegate);
@@ -466,7 +466,7 @@ int main(int argc, char* argv[])
     }
     std::sort(starts.begin(), starts.end());
     std::printf("part figure (in this process, not a fresh start; see bench_start): store opened, first list made "
-                "and rendered in a bare list view: median %.0f ms of 3\n",
+                "and rendered in the list of cards: median %.0f ms of 3\n",
                 starts[1]);
     std::printf("memory after that part: %.0f MB resident, peak %.0f MB\n", first.residentMb, first.peakMb);
     std::printf("memory after its first search: %.0f MB resident, peak %.0f MB\n", first.searchedResidentMb,
