@@ -673,7 +673,7 @@ void PoemDetailView::refreshNotes()
 
 QStringList PoemDetailView::availableCategories() const
 {
-    const QStringList setting = UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList());
+    const QStringList setting = AppPreferences::poemCategories();
     return availableCategories(m_poem ? m_poem->category() : std::nullopt, setting);
 }
 

@@ -2,25 +2,11 @@
 
 #include "app/RobotoFont.h"
 
-#include <QLabel>
-
 namespace LibraryStyle {
 
 QLabel* label(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(RobotoFont::font(pixelSize, weight));
-    setTextColor(label, color);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
+    return StyledLabel::make(text, RobotoFont::font(pixelSize, weight), color, parent);
 }
 
 } // namespace LibraryStyle
