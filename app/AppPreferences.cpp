@@ -111,6 +111,11 @@ bool automaticDailyBackupEnabled()
     return UserDefaults::boolean(QStringLiteral("automaticDailyBackupEnabled")).value_or(true);
 }
 
+void setAutomaticDailyBackupEnabled(bool enabled)
+{
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), enabled);
+}
+
 RhymeProvider defaultRhymeProvider()
 {
     const std::optional<QString> stored = UserDefaults::string(QStringLiteral("defaultRhymeProvider"));
@@ -143,14 +148,29 @@ QString editorFontName()
     return fallback;
 }
 
+void setEditorFontName(const QString& name)
+{
+    UserDefaults::setValue(QStringLiteral("editorFontName"), name);
+}
+
 QString poemFooterAuthor()
 {
     return UserDefaults::string(QStringLiteral("poemFooterAuthor")).value_or(QString());
 }
 
+void setPoemFooterAuthor(const QString& author)
+{
+    UserDefaults::setValue(QStringLiteral("poemFooterAuthor"), author);
+}
+
 QString poemFooterPlace()
 {
     return UserDefaults::string(QStringLiteral("poemFooterPlace")).value_or(QString());
+}
+
+void setPoemFooterPlace(const QString& place)
+{
+    UserDefaults::setValue(QStringLiteral("poemFooterPlace"), place);
 }
 
 void saveFolder(const QString& folderPath, FolderKind kind)
@@ -206,17 +226,37 @@ QStringList normalizedCategories(const QStringList& names)
     return kept;
 }
 
+QStringList poemCategories()
+{
+    return normalizedCategories(UserDefaults::stringList(kPoemCategories).value_or(QStringList()));
+}
+
+void setPoemCategories(const QStringList& names)
+{
+    const QStringList normalized = normalizedCategories(names);
+    if (UserDefaults::stringList(kPoemCategories).value_or(QStringList()) == normalized)
+        return;
+    UserDefaults::setValue(kPoemCategories, normalized);
+    emit categoriesNotifier().poemCategoriesChanged();
+}
+
 bool renamePoemCategory(const QString& from, const QString& to)
 {
     const QString oldName = LocalizedCompare::trimmedWhitespaceAndNewlines(from);
     const QString newName = LocalizedCompare::trimmedWhitespaceAndNewlines(to);
     if (oldName.isEmpty() || newName.isEmpty())
         return false;
-    QStringList list = normalizedCategories(UserDefaults::stringList(kPoemCategories).value_or(QStringList()));
+    QStringList list = poemCategories();
     list.removeIf([&](const QString& entry) { return LocalizedCompare::equalIgnoringCaseAndDiacritics(entry, oldName); });
     list.append(newName);
-    UserDefaults::setValue(kPoemCategories, normalizedCategories(list));
+    setPoemCategories(list);
     return true;
+}
+
+CategoriesNotifier& categoriesNotifier()
+{
+    static CategoriesNotifier notifier;
+    return notifier;
 }
 
 } // namespace AppPreferences

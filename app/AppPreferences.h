@@ -3,6 +3,7 @@
 #include "app/RhymeProvider.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,11 +29,15 @@ void applyAppLanguage(AppLanguage language);
 
 bool searchTitleOnly();
 bool automaticDailyBackupEnabled();
+void setAutomaticDailyBackupEnabled(bool enabled);
 RhymeProvider defaultRhymeProvider();
 void setDefaultRhymeProvider(RhymeProvider provider);
 QString editorFontName();
+void setEditorFontName(const QString& name);
 QString poemFooterAuthor();
+void setPoemFooterAuthor(const QString& author);
 QString poemFooterPlace();
+void setPoemFooterPlace(const QString& place);
 
 void saveFolder(const QString& folderPath, FolderKind kind);
 std::optional<QString> resolvedFolder(FolderKind kind);
@@ -42,6 +47,23 @@ void resetFolder(FolderKind kind);
 // diacritic-insensitive comparison (the first form stays), sorted by the localised standard
 // comparison (stable).
 QStringList normalizedCategories(const QStringList& names);
+
+// The stored category list "poemCategories", normalised; empty when absent or of another type.
+QStringList poemCategories();
+// Stores the list normalised. Writes nothing when the stored value is that list already (an
+// absent value counting as the empty list);
+// otherwise writes it and emits CategoriesNotifier::poemCategoriesChanged().
+void setPoemCategories(const QStringList& names);
+// In the stored list, the entry equal to `from` (case and diacritics aside) gives way to `to`
+// (both trimmed). False, and nothing written, when either name is blank.
 bool renamePoemCategory(const QString& from, const QString& to);
+
+class CategoriesNotifier : public QObject {
+    Q_OBJECT
+signals:
+    // The stored category list was written through setPoemCategories() with a new value.
+    void poemCategoriesChanged();
+};
+CategoriesNotifier& categoriesNotifier();
 
 } // namespace AppPreferences

@@ -11,9 +11,10 @@
 #include "platform/PanelService.h"
 #include "platform/StartupTrace.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerPool.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QLocale>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,7 +53,8 @@ struct BackupActions::DailyBackup {
     QString day;
     std::unique_ptr<BackupExporter::Snapshot> snapshot;
     QFuture<void> writing;
-    QFutureWatcher<void> watcher;
+    // Where the end of the writing is told on the main thread; it goes with the job.
+    QObject receiver;
     BackupExporter::SafetyBackup written;
     std::optional<QString> failure;
 };
@@ -69,10 +71,9 @@ BackupActions::~BackupActions()
     if (m_sheet)
         delete m_sheet.data();
     // A daily backup being written is finished first: its file is never left half written.
-    if (m_dailyBackup) {
-        m_dailyBackup->watcher.disconnect();
-        m_dailyBackup->writing.waitForFinished();
-    }
+    // Nobody is told any more: the job is no longer ours, and its receiver goes with it.
+    if (const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup))
+        daily->writing.waitForFinished();
 }
 
 QString BackupActions::defaultBackupFileName(const QDateTime& localTime)
@@ -184,8 +185,7 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
 void BackupActions::exportReaderPackage(const QString& path)
 {
     qint64 count = 0;
-    const QStringList categories =
-        AppPreferences::normalizedCategories(UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList()));
+    const QStringList categories = AppPreferences::poemCategories();
     const std::optional<QString> failure = failureOf([&] {
         const QuillReaderPackage package = QuillReaderPackageExporter::makePackage(m_hooks.fetchAllPoems(false), categories);
         count = package.poemCount;
@@ -223,15 +223,21 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
         return;
     DailyBackup* job = daily.get();
     const QDateTime stamp = quill::Clock::nowLocal();
-    job->writing = QtConcurrent::run([job, stamp] {
+    job->writing = QtConcurrent::run(quill::workerPool(), [job, stamp] {
         job->failure = failureOf([&] {
             job->written = BackupExporter::writeAutomaticSafetyBackup(*job->snapshot, QStringLiteral("daily"), stamp);
         });
         job->snapshot.reset(); // its read of the store ends with the writing
     });
-    QObject::connect(&job->watcher, &QFutureWatcherBase::finished, &job->watcher, [this] { finishDailyBackup(); });
-    job->watcher.setFuture(job->writing);
+    // The end is told on the main thread; it comes at once (within then() or within a wait
+    // that ran the writing itself) when the writing is over by then. Either way the job may go
+    // before then() returns, so the future is held here.
+    QFuture<void> writing = job->writing;
     m_dailyBackup = std::move(daily);
+    writing.then(&job->receiver, [this, job] {
+        if (m_dailyBackup.get() == job)
+            finishDailyBackup();
+    });
 }
 
 bool BackupActions::isDailyBackupRunning() const
@@ -243,7 +249,9 @@ void BackupActions::waitForDailyBackup()
 {
     if (!m_dailyBackup)
         return;
-    m_dailyBackup->writing.waitForFinished();
+    // The wait may run the writing on this thread and report it, which ends the job.
+    QFuture<void> writing = m_dailyBackup->writing;
+    writing.waitForFinished();
     finishDailyBackup();
 }
 
@@ -252,7 +260,6 @@ void BackupActions::finishDailyBackup()
     if (!m_dailyBackup)
         return;
     const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup);
-    daily->watcher.disconnect();
     if (daily->failure) {
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *daily->failure));

@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
+#include "app/StyledLabel.h"
 #include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
 
@@ -24,14 +25,7 @@ const QColor orange(255, 149, 0);
 
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color, const char* objectName = nullptr)
 {
-    auto* l = new QLabel(text);
-    l->setFont(RobotoFont::font(size, weight));
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    if (objectName)
-        l->setObjectName(QLatin1String(objectName));
-    return l;
+    return StyledLabel::make(text, RobotoFont::font(size, weight), color, nullptr, Qt::AutoText, objectName);
 }
 
 QLabel* symbol(const QString& name, qreal size, const QColor& color, int frameWidth)

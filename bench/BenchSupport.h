@@ -1,10 +1,12 @@
 #pragma once
 
-// What the window benchmarks share: a private home for their settings and archive, and the
-// median of a series of timings.
+// What the benchmarks share: a private home for their settings and archive, the time a piece
+// of work takes, the median of a series of timings, and the machine's load to print beside them.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -30,6 +32,25 @@ inline double median(std::vector<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Seconds the work takes, on a monotonic clock.
+template <typename Work>
+double seconds(Work&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The load averages of the last 1, 5 and 15 minutes ("?" where the system does not say).
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 } // namespace BenchSupport

@@ -13,7 +13,6 @@
 #include "platform/Clock.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/SymbolIcons.h"
-#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -313,7 +312,7 @@ void PoemDetailView::refreshNotes()
 
 QStringList PoemDetailView::availableCategories() const
 {
-    const QStringList setting = UserDefaults::stringList(QStringLiteral("poemCategories")).value_or(QStringList());
+    const QStringList setting = AppPreferences::poemCategories();
     return availableCategories(poem() ? poem()->category() : std::nullopt, setting);
 }
 

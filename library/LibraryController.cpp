@@ -31,7 +31,6 @@ namespace {
 const QString kSearchModeKey = QStringLiteral("searchMode");
 const QString kSearchTitleOnlyKey = QStringLiteral("searchTitleOnly");
 const QString kSortModeKey = QStringLiteral("sortMode");
-const QString kPoemCategoriesKey = QStringLiteral("poemCategories");
 
 using Entry = PoemSearchIndex::Entry;
 
@@ -46,15 +45,13 @@ QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::Categ
         present.insert(PoemSearchIndex::comparable(c.name));
     }
 
-    const std::optional<QStringList> storedRaw = UserDefaults::stringList(kPoemCategoriesKey);
-    QStringList merged = AppPreferences::normalizedCategories(storedRaw.value_or(QStringList()));
+    QStringList merged = AppPreferences::poemCategories();
     for (const CategoryFilter& filter : filters) {
         if (!filter.name.isEmpty())
             merged.append(filter.name);
     }
     const QStringList stored = AppPreferences::normalizedCategories(merged);
-    if (storedRaw.value_or(QStringList()) != stored)
-        UserDefaults::setValue(kPoemCategoriesKey, stored);
+    AppPreferences::setPoemCategories(stored);
 
     for (const QString& name : stored) {
         if (!present.contains(PoemSearchIndex::comparable(name))) {
@@ -301,11 +298,6 @@ QList<Poem*> LibraryController::fetchAllPoems(bool includeDeleted) const
     return m_context.fetch(request);
 }
 
-bool LibraryController::hasUsableText(const Poem& poem)
-{
-    return !poem.text().value_or(QString()).trimmed().isEmpty();
-}
-
 QString LibraryController::poemExcerpt(const std::optional<QString>& text)
 {
     const QString excerpt = PoemExcerpt::make(text.value_or(QString()));
@@ -369,24 +361,6 @@ QString LibraryController::resultSummaryText() const
         break;
     }
     return QString();
-}
-
-QList<CategoryFilter> LibraryController::makeCategoryFilters(const QList<Poem*>& poems)
-{
-    // Category keys equal as plain strings share one count; the first form met names it.
-    std::vector<PoemSearchIndex::CategoryCount> counts;
-    QHash<QString, size_t> indexByKey;
-    for (const Entry* entry : m_index->entries(poems)) {
-        const QString key = PoemSearchIndex::comparable(entry->categoryKey);
-        const auto it = indexByKey.constFind(key);
-        if (it != indexByKey.constEnd()) {
-            ++counts[*it].count;
-        } else {
-            indexByKey.insert(key, counts.size());
-            counts.push_back({entry->categoryKey, 1});
-        }
-    }
-    return categoryFiltersOf(counts);
 }
 
 QList<SortDescriptor> LibraryController::sortDescriptors(PoemSortMode mode)

@@ -102,7 +102,6 @@ public:
     // Every poem not in the trash (or every poem), newest change first. Throws quill::Error
     // when the store cannot be read: an unreadable archive is never an empty one.
     QList<Poem*> fetchAllPoems(bool includeDeleted) const;
-    static bool hasUsableText(const Poem& poem);
     static QString poemExcerpt(const std::optional<QString>& text);
     static QString poemStatusText(const Poem& poem);
     static QString poemStatusText(bool isPublished, bool inPodcast);
@@ -114,9 +113,6 @@ public:
     // forms counting as equal; case and diacritics count, nothing is trimmed.
     static bool sameCategoryName(const QString& a, const QString& b);
 
-    // Category filters of the given poems (those not in the trash); merges their categories
-    // into the stored list "poemCategories".
-    QList<CategoryFilter> makeCategoryFilters(const QList<Poem*>& poems);
     static QList<SortDescriptor> sortDescriptors(PoemSortMode mode);
     // The in-memory re-sort of the current sort order (category and missing-text orders).
     QList<Poem*> sortedPoems(const QList<Poem*>& poems);

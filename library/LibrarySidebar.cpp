@@ -80,8 +80,21 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     column->setSpacing(18);
     scroll->setWidget(content);
 
-    // Brand block.
-    auto* brand = new QWidget(content);
+    buildBrand(column);
+    buildScopes(column);
+    buildCategories(column);
+    m_toolPanel = new ToolPanel(m_controller, toolActions, content);
+    column->addWidget(m_toolPanel);
+    buildStatus(column);
+    column->addStretch(1);
+    connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
+    refresh();
+}
+
+// The logo and the number of poems under it.
+void LibrarySidebar::buildBrand(QVBoxLayout* column)
+{
+    auto* brand = new QWidget(column->parentWidget());
     auto* brandLayout = new QVBoxLayout(brand);
     brandLayout->setContentsMargins(10, 6, 10, 0);
     brandLayout->setSpacing(8);
@@ -92,8 +105,11 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     m_brandCount->setObjectName(QStringLiteral("brandCount"));
     brandLayout->addWidget(m_brandCount);
     column->addWidget(brand);
+}
 
-    // Scopes.
+// A button for each scope of the archive.
+void LibrarySidebar::buildScopes(QVBoxLayout* column)
+{
     QVBoxLayout* library = addSection(column, L10n::localized(QStringLiteral("Bibliothek")), 7);
     for (const SidebarScope scope : LibraryChoice::allCases<SidebarScope>()) {
         auto* button = new ScopeButton(scopeSymbol(scope), LibraryChoice::title(scope));
@@ -102,8 +118,11 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
         library->addWidget(button);
         m_scopeButtons.append(button);
     }
+}
 
-    // Categories.
+// "Alle Kategorien" and the list of category buttons (rebuildCategoryButtons() fills it).
+void LibrarySidebar::buildCategories(QVBoxLayout* column)
+{
     QVBoxLayout* categories = addSection(column, L10n::localized(QStringLiteral("Kategorien")), 7);
     m_allCategoriesButton = new CategoryFilterButton(QStringLiteral("tray.full"),
                                                      L10n::localized(QStringLiteral("Alle Kategorien")));
@@ -115,11 +134,11 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     m_categoryLayout->setContentsMargins(0, 0, 0, 0);
     m_categoryLayout->setSpacing(7);
     categories->addWidget(categoryList);
+}
 
-    m_toolPanel = new ToolPanel(m_controller, toolActions, content);
-    column->addWidget(m_toolPanel);
-
-    // Status.
+// The running scan, the status text and the button for the file it names.
+void LibrarySidebar::buildStatus(QVBoxLayout* column)
+{
     QVBoxLayout* status = addSection(column, L10n::localized(QStringLiteral("Status")), 8, &m_statusSection);
     m_scanRow = new QWidget;
     auto* scanLayout = new QHBoxLayout(m_scanRow);
@@ -144,7 +163,7 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     m_statusLabel = new SelectableStatusText(m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
     m_statusLabel->setFont(RobotoFont::font(12, QFont::Normal));
-    LibraryStyle::setTextColor(m_statusLabel, AppTheme::libraryMutedText());
+    StyledLabel::setTextColor(m_statusLabel, AppTheme::libraryMutedText());
     statusLayout->addWidget(m_statusLabel);
     m_revealButton = new QPushButton(L10n::localized(QStringLiteral("Im Dateimanager zeigen")), m_statusRow);
     m_revealButton->setObjectName(QStringLiteral("revealButton"));
@@ -161,10 +180,6 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     });
     statusLayout->addWidget(m_revealButton, 0, Qt::AlignLeft);
     status->addWidget(m_statusRow);
-
-    column->addStretch(1);
-    connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
-    refresh();
 }
 
 ScopeButton* LibrarySidebar::scopeButton(SidebarScope scope) const

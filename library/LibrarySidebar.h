@@ -42,6 +42,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void buildBrand(QVBoxLayout* column);
+    void buildScopes(QVBoxLayout* column);
+    void buildCategories(QVBoxLayout* column);
+    void buildStatus(QVBoxLayout* column);
     void rebuildCategoryButtons();
 
     LibraryController& m_controller;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StyledLabel.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -8,10 +10,10 @@ class QLabel;
 class QWidget;
 
 // Small helpers for the library window's texts: a label in "Roboto" at a pixel size, weight
-// and colour, and the text colour of any widget.
+// and colour, and the text colour of any widget (StyledLabel's).
 namespace LibraryStyle {
 
 QLabel* label(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent);
-void setTextColor(QWidget* widget, const QColor& color);
+using StyledLabel::setTextColor;
 
 } // namespace LibraryStyle

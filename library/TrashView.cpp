@@ -93,8 +93,22 @@ TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChan
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
+    layout->addLayout(buildHeader());
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages, 1);
+    buildEmptyState();
+    m_pages->addWidget(m_emptyState);
+    buildListPage();
+    m_pages->addWidget(m_listPage);
 
-    // Header.
+    // The list follows the view context.
+    connect(&m_context, &ManagedObjectContext::objectsDidChange, this, &TrashView::reload);
+    reload();
+}
+
+// The title, the count, and the buttons to empty the trash and to close.
+QLayout* TrashView::buildHeader()
+{
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -115,12 +129,12 @@ TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChan
     m_closeButton->setAutoDefault(false);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject); // Escape does the same
     header->addWidget(m_closeButton);
-    layout->addLayout(header);
+    return header;
+}
 
-    m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages, 1);
-
-    // Empty state.
+// What shows while the trash is empty.
+void TrashView::buildEmptyState()
+{
     m_emptyState = new QWidget(m_pages);
     m_emptyState->setObjectName(QStringLiteral("trashEmptyState"));
     auto* empty = new QVBoxLayout(m_emptyState);
@@ -143,9 +157,11 @@ TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChan
     hint->setMinimumHeight(hint->heightForWidth(360));
     empty->addWidget(hint, 0, Qt::AlignHCenter);
     empty->addStretch(1);
-    m_pages->addWidget(m_emptyState);
+}
 
-    // Summary and list.
+// The summary above the rows of the poems in the trash.
+void TrashView::buildListPage()
+{
     m_listPage = new QWidget(m_pages);
     auto* listLayout = new QVBoxLayout(m_listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -184,11 +200,6 @@ TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChan
     m_rowLayout->addStretch(1);
     scroll->setWidget(rowsWidget);
     listLayout->addWidget(scroll, 1);
-    m_pages->addWidget(m_listPage);
-
-    // The list follows the view context.
-    connect(&m_context, &ManagedObjectContext::objectsDidChange, this, &TrashView::reload);
-    reload();
 }
 
 TrashView::~TrashView() = default;

@@ -11,6 +11,7 @@ class ManagedObjectContext;
 class MediumDateFormatter;
 class Poem;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -57,6 +58,9 @@ public:
     QList<QWidget*> rows() const { return m_rows; }
 
 private:
+    QLayout* buildHeader();
+    void buildEmptyState();
+    void buildListPage();
     void reload();
     void rebuildRows();
     QWidget* makeRow(Poem* poem);

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/RobotoFont.h"
+#include "app/StyledLabel.h"
 #include "platform/SymbolIcons.h"
 
 #include <QLabel>
@@ -32,16 +33,8 @@ QColor orange()
 
 QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color, const char* objectName)
 {
-    auto* l = new QLabel(text);
     // Titles and categories are shown as typed, never read as markup.
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font(size, weight));
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    if (objectName)
-        l->setObjectName(QLatin1String(objectName));
-    return l;
+    return StyledLabel::make(text, font(size, weight), color, nullptr, Qt::PlainText, objectName);
 }
 
 QLabel* symbol(const QString& name, int size, const QColor& color)

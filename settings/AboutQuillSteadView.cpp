@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/StyledLabel.h"
 #include "backup_export/QuillLogo.h"
 #include "platform/Clock.h"
 #include "settings/AppInfo.h"
@@ -69,9 +70,7 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
     nameBlock->setSpacing(4);
     QLabel* name = centredLabel(QStringLiteral("quillStead"), SettingsStyle::roboto(28, QFont::DemiBold),
                                 QStringLiteral("aboutName"));
-    QPalette accent = name->palette();
-    accent.setColor(QPalette::WindowText, AppTheme::accent());
-    name->setPalette(accent);
+    StyledLabel::setTextColor(name, AppTheme::accent());
     nameBlock->addWidget(name);
     QLabel* version = centredLabel(L10n::localizedFormat(QStringLiteral("Version %@"), AppInfo::versionText()),
                                    SettingsStyle::roboto(13), QStringLiteral("aboutVersion"));

@@ -1,6 +1,7 @@
 #include "settings/SettingsStyle.h"
 
 #include "app/RobotoFont.h"
+#include "app/StyledLabel.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -45,15 +46,13 @@ void makeNote(QLabel* label)
 {
     label->setFont(roboto(12));
     label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, secondaryText());
-    label->setPalette(p);
+    StyledLabel::setTextColor(label, secondaryText());
 }
 
 QLabel* noteLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    makeNote(label);
+    QLabel* label = StyledLabel::make(text, roboto(12), secondaryText(), parent);
+    label->setWordWrap(true);
     return label;
 }
 

@@ -1,10 +1,9 @@
 #include "settings/SettingsView.h"
 
 #include "app/AppTheme.h"
+#include "app/CategoryRenamer.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
-#include "app/Poem.h"
-#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
@@ -32,17 +31,11 @@
 
 namespace {
 
-const QString kCategoriesKey = QStringLiteral("poemCategories");
 constexpr int kContentWidth = 560;
 
 QString loc(const char* key)
 {
     return L10n::localized(QString::fromUtf8(key));
-}
-
-QStringList storedCategories()
-{
-    return AppPreferences::normalizedCategories(UserDefaults::stringList(kCategoriesKey).value_or(QStringList()));
 }
 
 // A card: the content on a rounded rectangle with the control background and a 1-point
@@ -117,7 +110,7 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     , m_poemFooterAuthor(AppPreferences::poemFooterAuthor())
     , m_poemFooterPlace(AppPreferences::poemFooterPlace())
     , m_appLanguage(AppPreferences::appLanguage())
-    , m_categories(storedCategories())
+    , m_categories(AppPreferences::poemCategories())
     , m_folderRefreshID(QUuid::createUuid())
     , m_fontNames(std::move(fontNames))
 {
@@ -220,6 +213,22 @@ QVBoxLayout* contentColumn(QWidget* content)
     return layout;
 }
 
+// A row of the column: the title, and a menu taking the rest of the width, named for the key it
+// writes.
+QComboBox* labelledComboBox(QVBoxLayout* column, const QString& title, const QString& objectName)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* label = new QLabel(title);
+    row->addWidget(label);
+    auto* combo = new QComboBox;
+    label->setBuddy(combo);
+    combo->setObjectName(objectName);
+    row->addWidget(combo, 1);
+    column->addLayout(row);
+    return combo;
+}
+
 } // namespace
 
 QWidget* SettingsView::header()
@@ -298,7 +307,7 @@ QWidget* SettingsView::backupSection()
     toggle->setChecked(m_automaticDailyBackupEnabled);
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
         m_automaticDailyBackupEnabled = on;
-        keepChange([on] { UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), on); });
+        keepChange([on] { AppPreferences::setAutomaticDailyBackupEnabled(on); });
     });
     layout->addWidget(toggle, 0, Qt::AlignLeft);
     layout->addWidget(SettingsStyle::noteLabel(loc("quillStead erstellt beim ersten App-Start pro Tag ein internes Sicherheitsbackup.")));
@@ -419,13 +428,7 @@ QWidget* SettingsView::writingSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    auto* fontRow = new QHBoxLayout;
-    fontRow->setSpacing(10);
-    auto* fontLabel = new QLabel(loc("Standardschrift"));
-    fontRow->addWidget(fontLabel);
-    auto* fonts = new QComboBox;
-    fontLabel->setBuddy(fonts);
-    fonts->setObjectName(QStringLiteral("editorFontName"));
+    QComboBox* fonts = labelledComboBox(layout, loc("Standardschrift"), QStringLiteral("editorFontName"));
     fonts->setMaxVisibleItems(20);
     fonts->addItems(m_fontNames);
     fonts->setCurrentIndex(int(m_fontNames.indexOf(m_editorFontName)));
@@ -434,27 +437,25 @@ QWidget* SettingsView::writingSection()
         if (name == m_editorFontName)
             return;
         m_editorFontName = name;
-        keepChange([name] { UserDefaults::setValue(QStringLiteral("editorFontName"), name); });
+        keepChange([name] { AppPreferences::setEditorFontName(name); });
     });
-    fontRow->addWidget(fonts, 1);
-    layout->addLayout(fontRow);
     layout->addWidget(SettingsStyle::noteLabel(loc("Neue Texte, DOCX-Importe und Exporte verwenden diese Schrift. "
                                                    "Bestehende Formatierungen bleiben erhalten, bis du sie änderst.")));
     layout->addWidget(divider());
 
-    const auto textField = [&](const QString& key, const char* title, QString* state) {
+    const auto textField = [&](const QString& key, const char* title, QString* state, void (*store)(const QString&)) {
         auto* field = new QLineEdit(*state);
         field->setObjectName(key);
         field->setPlaceholderText(loc(title));
         field->setAccessibleName(loc(title));
-        connect(field, &QLineEdit::textEdited, this, [this, key, state](const QString& text) {
+        connect(field, &QLineEdit::textEdited, this, [this, state, store](const QString& text) {
             *state = text;
-            keepChange([&key, &text] { UserDefaults::setValue(key, text); });
+            keepChange([store, &text] { store(text); });
         });
         layout->addWidget(field);
     };
-    textField(QStringLiteral("poemFooterAuthor"), "Copyright-Name", &m_poemFooterAuthor);
-    textField(QStringLiteral("poemFooterPlace"), "Ort im Abschluss", &m_poemFooterPlace);
+    textField(QStringLiteral("poemFooterAuthor"), "Copyright-Name", &m_poemFooterAuthor, &AppPreferences::setPoemFooterAuthor);
+    textField(QStringLiteral("poemFooterPlace"), "Ort im Abschluss", &m_poemFooterPlace, &AppPreferences::setPoemFooterPlace);
     layout->addWidget(SettingsStyle::noteLabel(loc("Der Standardabschluss fügt Copyright, Ort und das aktuelle Tagesdatum ans Gedichtende an.")));
     return content;
 }
@@ -463,13 +464,7 @@ QWidget* SettingsView::rhymeSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    auto* serviceLabel = new QLabel(loc("Standarddienst"));
-    row->addWidget(serviceLabel);
-    auto* services = new QComboBox;
-    serviceLabel->setBuddy(services);
-    services->setObjectName(QStringLiteral("defaultRhymeProvider"));
+    QComboBox* services = labelledComboBox(layout, loc("Standarddienst"), QStringLiteral("defaultRhymeProvider"));
     const QList<RhymeProvider> providers = RhymeProviders::allCases();
     for (RhymeProvider provider : providers)
         services->addItem(RhymeProviders::rawValue(provider));
@@ -481,8 +476,6 @@ QWidget* SettingsView::rhymeSection()
         m_defaultRhymeProvider = chosen;
         keepChange([chosen] { AppPreferences::setDefaultRhymeProvider(chosen); });
     });
-    row->addWidget(services, 1);
-    layout->addLayout(row);
     layout->addWidget(SettingsStyle::noteLabel(loc("Der normale Klick auf „Reime…“ nutzt diesen Dienst. Die anderen bleiben im Menü erreichbar.")));
     return content;
 }
@@ -592,7 +585,7 @@ QWidget* SettingsView::categoryRow(const QString& name)
 
 void SettingsView::refreshCategories()
 {
-    m_categories = storedCategories();
+    m_categories = AppPreferences::poemCategories();
     m_categoryEdits.clear();
     for (const QString& name : std::as_const(m_categories))
         m_categoryEdits.insert(name, name);
@@ -604,13 +597,13 @@ void SettingsView::addCategory()
     const QString name = LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName);
     if (name.isEmpty())
         return;
-    QStringList list = storedCategories();
+    QStringList list = AppPreferences::poemCategories();
     for (const QString& existing : std::as_const(list)) {
         if (LocalizedCompare::equalIgnoringCaseAndDiacritics(existing, name))
             return;
     }
     list.append(name);
-    keepChange([&list] { UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list)); });
+    keepChange([&list] { AppPreferences::setPoemCategories(list); });
     m_newCategoryName.clear();
     if (m_newCategoryField)
         m_newCategoryField->clear();
@@ -622,75 +615,30 @@ void SettingsView::addCategory()
 
 void SettingsView::renameCategory(const QString& name)
 {
-    const QString replacement = LocalizedCompare::trimmedWhitespaceAndNewlines(m_categoryEdits.value(name, name));
-    const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
-    const UserDefaults::WriteCheck check;
-    if (AppPreferences::renamePoemCategory(name, replacement)) {
-        const bool saved = updatePoems(name, replacement);
-        if (!saved) {
-            // The list of names is then as it was before.
-            if (before)
-                UserDefaults::setValue(kCategoriesKey, *before);
-            else
-                UserDefaults::remove(kCategoriesKey);
-        }
-    }
-    showWriteOutcome(check);
-    refreshCategories();
+    const QString replacement = m_categoryEdits.value(name, name);
+    changeCategory([&] { return CategoryRenamer(m_context).rename(name, replacement); });
 }
 
 void SettingsView::removeCategory(const QString& name)
 {
-    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(name);
-    const std::optional<QStringList> before = UserDefaults::stringList(kCategoriesKey);
-    const UserDefaults::WriteCheck check;
-    QStringList list = storedCategories();
-    list.removeIf([&trimmed](const QString& entry) {
-        return LocalizedCompare::equalIgnoringCaseAndDiacritics(entry, trimmed);
-    });
-    UserDefaults::setValue(kCategoriesKey, AppPreferences::normalizedCategories(list));
-    if (!updatePoems(name, QString())) {
-        if (before)
-            UserDefaults::setValue(kCategoriesKey, *before);
-        else
-            UserDefaults::remove(kCategoriesKey);
-    }
-    showWriteOutcome(check);
-    refreshCategories();
+    changeCategory([&]() -> std::optional<int> { return CategoryRenamer(m_context).remove(name); });
 }
 
-bool SettingsView::updatePoems(const QString& category, const QString& replacement)
+void SettingsView::changeCategory(const std::function<std::optional<int>()>& change)
 {
-    QList<Poem*> poems;
+    const UserDefaults::WriteCheck check;
     try {
-        FetchRequest request;
-        // Exact: case, diacritics and blanks count; the trash is included.
-        request.predicate = [category](const Poem& poem) { return poem.category() == category; };
-        poems = m_context.fetch(request);
-    } catch (const quill::Error&) {
-        return true; // nothing was changed
-    }
-    if (poems.isEmpty()) {
-        setCategoryFailure(QString());
-        return true;
-    }
-    // A failed save takes back this change alone; what other windows changed stays pending.
-    ManagedObjectContext::ChangeScope change(m_context);
-    for (Poem* poem : std::as_const(poems)) {
-        poem->setCategory(replacement);
-        poem->setUpdatedAt(quill::Clock::nowUtc());
-    }
-    try {
-        change.save();
+        if (const std::optional<int> changedPoems = change()) {
+            setCategoryFailure(QString());
+            if (*changedPoems > 0 && m_onPoemsSaved)
+                m_onPoemsSaved();
+        }
     } catch (const quill::Error& error) {
         setCategoryFailure(L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"),
                                                  error.description()));
-        return false;
     }
-    setCategoryFailure(QString());
-    if (m_onPoemsSaved)
-        m_onPoemsSaved();
-    return true;
+    showWriteOutcome(check);
+    refreshCategories();
 }
 
 QString SettingsView::categoryFailureText() const

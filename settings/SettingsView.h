@@ -63,9 +63,6 @@ public:
     void addCategory();
     void renameCategory(const QString& name);
     void removeCategory(const QString& name);
-    // Sets the category of every poem that bears exactly the old name (trash included) and
-    // saves once. False when the save failed: the poems' own changes are then taken back.
-    bool updatePoems(const QString& category, const QString& replacement);
     // The one line that says a category change could not be saved; empty otherwise.
     QString categoryFailureText() const;
     // True while the last change made here could not be written to the settings file.
@@ -102,6 +99,9 @@ private:
     void syncUpdateSection();
     void updateLanguageNote();
     void setCategoryFailure(const QString& text);
+    // Runs a rename or removal (CategoryRenamer): shows its failure in the category card and
+    // whether the settings file took the change below the content.
+    void changeCategory(const std::function<std::optional<int>()>& change);
     void showPrivacyInfo();
     // Makes a change of the settings and shows below the content whether it was kept.
     void keepChange(const std::function<void()>& change);

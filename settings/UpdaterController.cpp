@@ -4,19 +4,19 @@
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerPool.h"
 #include "settings/AppInfo.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -121,17 +121,10 @@ UpdaterController::UpdaterController(Configuration configuration, QObject* paren
     , m_configuration(std::move(configuration))
     , m_currentVersion(AppInfo::bundleInfo().value(QStringLiteral("shortVersion")).toString())
     , m_userDriver(&UpdaterController::showResult)
-    , m_relay(std::make_shared<Relay>())
 {
-    m_relay->target = this;
 }
 
-UpdaterController::~UpdaterController()
-{
-    // A read still going finds nobody to tell.
-    const std::lock_guard lock(m_relay->mutex);
-    m_relay->target = nullptr;
-}
+UpdaterController::~UpdaterController() = default;
 
 QString UpdaterController::feedPath() const
 {
@@ -204,25 +197,15 @@ void UpdaterController::runCheck(bool userInitiated)
     m_checking = true;
     setCanCheck(false);
     const QString path = feedPath();
-    // The file is read on a thread of its own that nobody waits for: a feed on a mount that
-    // stalls may hold it for as long as it likes, and quitting still ends the program at
-    // once. What it read comes back to the main thread while we live.
-    const auto read = [path, relay = m_relay, userInitiated] {
+    // The file is read on the worker pool, which nobody waits for: a feed on a mount that
+    // stalls may hold its thread for as long as it likes, and quitting still ends the program
+    // at once. What it read comes back to the main thread while we live.
+    QtConcurrent::run(quill::workerPool(), [path] {
         const std::optional<QByteArray> bytes = readFeed(path);
-        const std::optional<QString> newest = bytes ? newestVersionInFeed(*bytes) : std::nullopt;
-        const std::lock_guard lock(relay->mutex);
-        if (!relay->target)
-            return;
-        QMetaObject::invokeMethod(
-            relay->target,
-            [target = relay->target, newest, userInitiated] { target->finishCheck(userInitiated, newest.has_value(), newest); },
-            Qt::QueuedConnection);
-    };
-    try {
-        std::thread(read).detach();
-    } catch (const std::system_error&) {
-        finishCheck(userInitiated, false, std::nullopt); // no thread to be had
-    }
+        return bytes ? newestVersionInFeed(*bytes) : std::nullopt;
+    }).then(this, [this, userInitiated](const std::optional<QString>& newest) {
+        finishCheck(userInitiated, newest.has_value(), newest);
+    });
 }
 
 void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const std::optional<QString>& newest)

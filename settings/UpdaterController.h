@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 // The program's own application updater. It never downloads or runs code: a check reads the
@@ -91,10 +90,4 @@ private:
     bool m_checking = false;
     QString m_currentVersion;
     UserDriver m_userDriver;
-    // How a feed read on its own thread finds its way back, while we live.
-    struct Relay {
-        std::mutex mutex;
-        UpdaterController* target = nullptr;
-    };
-    std::shared_ptr<Relay> m_relay;
 };

@@ -34,6 +34,7 @@
 // before the call with the archive loaded, each call in a fresh process of its own (this
 // program started again with --memory), so that no memory freed by earlier work hides what
 // the call needs.
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/PersistentContainer.h"
@@ -111,29 +112,6 @@ void fillArchive(ManagedObjectContext& context, int count)
     context.save();
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Work>
-double seconds(Work&& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // A field of /proc/self/status in kB.
 long statusKilobytes(const char* field)
 {
@@ -158,7 +136,7 @@ Measured measured(Work&& work)
 {
     std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark VmHWM
     const long before = statusKilobytes("VmRSS");
-    const double s = seconds(work);
+    const double s = BenchSupport::seconds(work);
     return {s, (statusKilobytes("VmHWM") - before) / 1024.0};
 }
 
@@ -211,7 +189,7 @@ int main(int argc, char** argv)
     const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
     std::vector<double> write, preview, restore, restoreAlone, restoreCheckpointed, writeMemory, previewMemory;
     std::vector<double> dump, load, insert;
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = BenchSupport::loadAverage();
     QString loadAfter;
     {
     PersistenceController archive(archivePath);
@@ -219,8 +197,8 @@ int main(int argc, char** argv)
     fillArchive(context, count);
     const QList<Poem*> poems = context.fetch(Poem::fetchRequest());
     for (int run = 0; run < runs; ++run) {
-        write.push_back(seconds([&] { BackupExporter::writeBackup(poems, backupPath); }));
-        preview.push_back(seconds([&] {
+        write.push_back(BenchSupport::seconds([&] { BackupExporter::writeBackup(poems, backupPath); }));
+        preview.push_back(BenchSupport::seconds([&] {
             const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, poems);
             if (p.identicalCount != count)
                 qFatal("preview found %d of %d poems identical", p.identicalCount, count);
@@ -229,10 +207,10 @@ int main(int argc, char** argv)
         PersistenceController empty(dir.filePath(QStringLiteral("restore-%1.sqlite").arg(run)));
         ManagedObjectContext& target = empty.container().viewContext();
         double returned = 0, alone = 0;
-        restoreCheckpointed.push_back(seconds([&] {
-            returned = seconds([&] {
+        restoreCheckpointed.push_back(BenchSupport::seconds([&] {
+            returned = BenchSupport::seconds([&] {
                 const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, target.fetch(Poem::fetchRequest()));
-                alone = seconds([&] {
+                alone = BenchSupport::seconds([&] {
                     const BackupExporter::RestoreResult r =
                         BackupExporter::restore(p.backup, target, BackupExporter::RestoreMode::missingOnly);
                     if (r.created != count)
@@ -259,7 +237,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    loadAfter = loadAverage();
+    loadAfter = BenchSupport::loadAverage();
     } // the archive is closed (and unlocked) for the memory measurements
 
     for (int run = 0; run < runs; ++run) {
@@ -273,15 +251,15 @@ int main(int argc, char** argv)
     std::printf("Backup of %d poems (%.1f MB), median of %d runs, ours and the peer taking turns; load average %s"
                 " before, %s after:\n",
                 count, QFileInfo(backupPath).size() / 1e6, runs, qPrintable(loadBefore), qPrintable(loadAfter));
-    const double w = median(write), p = median(preview), r = median(restore);
-    const double d = median(dump), l = median(load), i = median(insert);
+    const double w = BenchSupport::median(write), p = BenchSupport::median(preview), r = BenchSupport::median(restore);
+    const double d = BenchSupport::median(dump), l = BenchSupport::median(load), i = BenchSupport::median(insert);
     const double fileMegabytes = QFileInfo(backupPath).size() / (1024.0 * 1024.0);
     std::printf("  write:   writeBackup %.3f s, python json.dump %.3f s, ratio %.2fx; peak memory +%.1f MB\n", w, d, w / d,
-                median(writeMemory));
+                BenchSupport::median(writeMemory));
     std::printf("  preview: previewRestore %.3f s, python json.load + records %.3f s, ratio %.2fx; peak memory +%.1f MB"
                 " (%.2fx the file)\n",
-                p, l, p / l, median(previewMemory), median(previewMemory) / fileMegabytes);
-    const double ra = median(restoreAlone), rc = median(restoreCheckpointed);
+                p, l, p / l, BenchSupport::median(previewMemory), BenchSupport::median(previewMemory) / fileMegabytes);
+    const double ra = BenchSupport::median(restoreAlone), rc = BenchSupport::median(restoreCheckpointed);
     std::printf("  restore: preview + restore into an empty archive %.3f s, python json.load + records + inserts %.3f s,"
                 " ratio %.2fx\n", r, l + i, r / (l + i));
     std::printf("           with our checkpoint after it %.3f s, ratio %.2fx\n", rc, rc / (l + i));

@@ -9,6 +9,7 @@
 // context. The archive is open before either clock starts; ours and the peer take turns run
 // by run (A B A B ...) and the load average is printed. Goal: at most 0.8x. Run by hand:
 //   build/bench/csv/bench_csv_import [rows] [runs]
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/PersistentContainer.h"
@@ -42,21 +43,6 @@ QByteArray makePoemList(int rows)
     return csv;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,7 +60,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> firstTimes, againTimes, peerFirst, peerAgain;
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = BenchSupport::loadAverage();
     // Ours and the peer take turns, one run each (A B A B ...).
     for (int run = 0; run < runs; ++run) {
         PersistenceController controller(dir.filePath(QStringLiteral("archive-%1.sqlite").arg(run)));
@@ -105,13 +91,13 @@ int main(int argc, char** argv)
             }
         }
     }
-    const QString loadAfter = loadAverage();
+    const QString loadAfter = BenchSupport::loadAverage();
 
     if (peerFirst.empty())
         qFatal("peer printed no times");
 
-    const double ours1 = median(firstTimes), ours2 = median(againTimes);
-    const double peer1 = median(peerFirst), peer2 = median(peerAgain);
+    const double ours1 = BenchSupport::median(firstTimes), ours2 = BenchSupport::median(againTimes);
+    const double peer1 = BenchSupport::median(peerFirst), peer2 = BenchSupport::median(peerAgain);
     std::printf("CSV import of %d rows, median of %d runs, ours and the peer taking turns; load average %s before, %s"
                 " after\n",
                 rows, runs, qPrintable(loadBefore), qPrintable(loadAfter));

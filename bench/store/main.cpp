@@ -33,6 +33,7 @@
 // the pages to the WAL and syncing it (the save alone is printed); building the poem objects
 // costs a few percent.
 //   build/bench/store/bench_store [--poems 20000] [--repeat 5]
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/PersistentContainer.h"
@@ -160,30 +161,6 @@ void removeStore(const QString& path)
         QFile::remove(path + suffix);
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-template <typename Work>
-double seconds(Work&& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
 void buildStore(const QString& path, const std::vector<GeneratedPoem>& poems, size_t count)
 {
     removeStore(path);
@@ -226,7 +203,7 @@ int main(int argc, char* argv[])
         restoreCheckpointed, fetch;
     std::vector<double> peerInsert, peerRestore, peerFetch;
     qsizetype fetched = 0;
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = BenchSupport::loadAverage();
     // Ours and the peer take turns, one run each (A B A B ...), so that a change of the
     // machine's load falls on both alike.
     for (int run = 0; run < runs; ++run) {
@@ -237,11 +214,11 @@ int main(int argc, char* argv[])
             ManagedObjectContext& context = controller.container().viewContext();
             double save = 0;
             double returned = 0;
-            insertCheckpointed.push_back(seconds([&] {
-                returned = seconds([&] {
+            insertCheckpointed.push_back(BenchSupport::seconds([&] {
+                returned = BenchSupport::seconds([&] {
                     for (const GeneratedPoem& p : poems)
                         fill(context.insertNewPoem(), p);
-                    save = seconds([&] { context.save(); });
+                    save = BenchSupport::seconds([&] { context.save(); });
                 });
                 controller.container().store().finishCheckpoint();
             }));
@@ -258,13 +235,13 @@ int main(int argc, char* argv[])
             double preview = 0;
             double apply = 0;
             double returned = 0;
-            restoreCheckpointed.push_back(seconds([&] {
-                returned = seconds([&] {
+            restoreCheckpointed.push_back(BenchSupport::seconds([&] {
+                returned = BenchSupport::seconds([&] {
                     std::optional<BackupExporter::Preview> p;
-                    preview = seconds([&] {
+                    preview = BenchSupport::seconds([&] {
                         p = BackupExporter::previewRestore(backupPath, context.fetch(Poem::fetchRequest()));
                     });
-                    apply = seconds([&] {
+                    apply = BenchSupport::seconds([&] {
                         const BackupExporter::RestoreResult r =
                             BackupExporter::restore(p->backup, context, BackupExporter::RestoreMode::missingOnly);
                         if (r.created != count)
@@ -280,7 +257,7 @@ int main(int argc, char* argv[])
         removeStore(restored);
 
         // (c)
-        fetch.push_back(seconds([&] {
+        fetch.push_back(BenchSupport::seconds([&] {
             PersistenceController controller(ours);
             fetched = controller.container()
                           .viewContext()
@@ -304,7 +281,7 @@ int main(int argc, char* argv[])
             }
         }
     }
-    const QString loadAfter = loadAverage();
+    const QString loadAfter = BenchSupport::loadAverage();
 
     // (d)
     const auto saveOne = [&](const QString& path) {
@@ -315,9 +292,9 @@ int main(int argc, char* argv[])
         for (int i = 0; i < 50; ++i) {
             poem->setText(QStringLiteral("Fassung %1\n").arg(i) + poems[size_t(i)].values.text.value_or(QString()));
             poem->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC));
-            times.push_back(seconds([&] { context.save(); }) * 1e3);
+            times.push_back(BenchSupport::seconds([&] { context.save(); }) * 1e3);
         }
-        return median(times);
+        return BenchSupport::median(times);
     };
     const QString small = dir.filePath(QStringLiteral("small.sqlite"));
     buildStore(small, poems, std::min<size_t>(2000, poems.size()));
@@ -334,14 +311,14 @@ int main(int argc, char* argv[])
     // Like with like: the peer's commit includes its checkpoint, so ours is taken with the
     // wait for its own.
     printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save, checkpointed").arg(count)),
-                    median(insertCheckpointed), median(peerInsert));
-    printComparison("    until our save returns (checkpoint after)", median(insert), median(peerInsert));
-    std::printf("      of which the save: %.3f s\n", median(saveAlone));
-    printComparison("(b) restore into an empty archive", median(restore), median(peerRestore));
+                    BenchSupport::median(insertCheckpointed), BenchSupport::median(peerInsert));
+    printComparison("    until our save returns (checkpoint after)", BenchSupport::median(insert), BenchSupport::median(peerInsert));
+    std::printf("      of which the save: %.3f s\n", BenchSupport::median(saveAlone));
+    printComparison("(b) restore into an empty archive", BenchSupport::median(restore), BenchSupport::median(peerRestore));
     std::printf("      of which the preview (read, check, compare): %.3f s, the restore (apply, save): %.3f s\n",
-                median(restorePreview), median(restoreApply));
-    printComparison("    with our checkpoint after it", median(restoreCheckpointed), median(peerRestore));
-    printComparison("(c) open, fetch the archive by updatedAt", median(fetch), median(peerFetch));
+                BenchSupport::median(restorePreview), BenchSupport::median(restoreApply));
+    printComparison("    with our checkpoint after it", BenchSupport::median(restoreCheckpointed), BenchSupport::median(peerRestore));
+    printComparison("(c) open, fetch the archive by updatedAt", BenchSupport::median(fetch), BenchSupport::median(peerFetch));
     std::printf("  (d) save one changed poem: %.2f ms at %d poems, %.2f ms at %d, ratio %.2f\n", saveSmall,
                 int(std::min<size_t>(2000, poems.size())), saveLarge, count, saveLarge / saveSmall);
     return 0;

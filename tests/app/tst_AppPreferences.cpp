@@ -2,6 +2,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +20,7 @@ private slots:
     void normalizedCategories();
     void renameCategory_data();
     void renameCategory();
+    void storedCategoryList();
     void rememberedFolders();
 
 private:
@@ -142,6 +144,30 @@ void AppPreferencesTest::renameCategory()
     UserDefaults::setValue("poemCategories", stored);
     QCOMPARE(renamePoemCategory(from, to), result);
     QCOMPARE(UserDefaults::stringList("poemCategories").value_or(QStringList()), after);
+}
+
+void AppPreferencesTest::storedCategoryList()
+{
+    QSignalSpy changed(&categoriesNotifier(), &CategoriesNotifier::poemCategoriesChanged);
+    // Absent, or of another type: the empty list, and writing it writes nothing.
+    QCOMPARE(poemCategories(), QStringList());
+    setPoemCategories({" ", ""});
+    QVERIFY(!UserDefaults::contains("poemCategories"));
+    UserDefaults::setValue("poemCategories", 42);
+    QCOMPARE(poemCategories(), QStringList());
+
+    // Read and written normalised; a change is announced once.
+    UserDefaults::setValue("poemCategories", QStringList{" liebe", "Liebe", "", "Abend"});
+    QCOMPARE(poemCategories(), (QStringList{"Abend", "liebe"}));
+    setPoemCategories({"Natur", " natur ", "Abend"});
+    QCOMPARE(UserDefaults::stringList("poemCategories"), (QStringList{"Abend", "Natur"}));
+    QCOMPARE(changed.count(), 1);
+    // The same list again writes nothing and announces nothing.
+    setPoemCategories({"Abend", "Natur"});
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(renamePoemCategory("natur", "Wiese"));
+    QCOMPARE(poemCategories(), (QStringList{"Abend", "Wiese"}));
+    QCOMPARE(changed.count(), 2);
 }
 
 void AppPreferencesTest::rememberedFolders()

@@ -123,7 +123,7 @@ void ContentViewScreensTest::windowOpensWithinTheScreen()
     QVERIFY(window->rect().contains(rectIn(window->detailColumn(), window.get())));
 
     if (screenName == u"1100x800") {
-        QTest::qWait(200);
+        QTRY_COMPARE(window->controller().rows().size(), 1);
         QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-1100x800.png"))));
     }
 }
@@ -155,10 +155,13 @@ void ContentViewScreensTest::backupStatusFitsTheSidebar()
     std::unique_ptr<ContentView> window = openOn(archive, screenName);
     LibrarySidebar* sidebar = window->sidebar();
     QTRY_VERIFY(sidebar->revealButton()->isVisible());
-    QTest::qWait(100);
 
     SelectableStatusText* status = sidebar->statusLabel();
     QPushButton* reveal = sidebar->revealButton();
+    // The column lays itself out anew for the status text: the button comes to sit below the
+    // whole of it.
+    QTRY_VERIFY(reveal->geometry().top() >= status->geometry().bottom());
+    QTRY_VERIFY(status->document()->size().height() <= status->height() + 0.5);
     QVERIFY2(status->text().contains(QStringLiteral(".json")), qPrintable(status->text()));
     QCOMPARE(reveal->text(), language == u"english" ? QStringLiteral("Show in File Manager")
                                                       : QStringLiteral("Im Dateimanager zeigen"));

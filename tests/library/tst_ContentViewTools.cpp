@@ -1,0 +1,397 @@
+// The tool tiles of the library window (trash, backup, restore sheet, reader package, daily
+// backup, CSV import, import flags) with panels answered by a test service.
+
+#include "library/ContentViewFixture.h"
+
+class ContentViewToolsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { resetContentViewState(); }
+    void toolPanelTiles();
+    void trashWindowFromTheLibrary();
+    void importFlags_data();
+    void importFlags();
+    void dailyBackupWhenTheWindowAppears();
+    void backupAndReaderPackageThroughPanels();
+    void restoreThroughTheSheet();
+    void csvImportThroughTheTile();
+    void cancelledCSVPanel();
+    void unreadableCSVFileIsReportedAfterTheSafetyBackup();
+    void failedSafetyBackupImportsNothing();
+    void unreadableArchiveStopsTheSafetyBackup_data();
+    void unreadableArchiveStopsTheSafetyBackup();
+
+private:
+    QTemporaryDir m_files;
+};
+
+void ContentViewToolsTest::toolPanelTiles()
+{
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    ToolPanel* tools = window.sidebar()->toolPanel();
+    const auto shownTiles = [&] {
+        QStringList out;
+        for (const ToolTile* tile : tools->visibleTiles())
+            out << tile->text() + QLatin1Char('/') + tile->subtitle();
+        return out;
+    };
+    QCOMPARE(shownTiles(), (QStringList{"Import/CSV laden", "Ordner scan/DOCX/PDF zuordnen",
+                                        "Bilder importieren/PNG/JPG zuordnen", "Sicherung/Backup erstellen",
+                                        "Reader-Paket/Für iPhone/iPad", "Wiederherstellen/Backup laden",
+                                        "Duplikate/Titel prüfen", "Statistik/Archiv auswerten", "Papierkorb/1 gelöscht"}));
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->symbolName(), QStringLiteral("trash"));
+
+    ImportUndoStore::save({ImportUndoItem{QUuid::createUuid(), QStringLiteral("A"), std::nullopt, std::nullopt}});
+    ImportReport report;
+    report.createdAt = QDateTime::currentDateTimeUtc();
+    ImportReportStore::save(report);
+    window.controller().setShowImportReview(true);
+    window.controller().setShowImportReview(false); // closing the review re-reads both
+    QStringList titles;
+    for (const ToolTile* tile : tools->visibleTiles())
+        titles << tile->text();
+    QCOMPARE(titles, (QStringList{"Import", "Ordner scan", "Bilder importieren", "Importbericht", "Sicherung",
+                                  "Reader-Paket", "Wiederherstellen", "Import rückgängig", "Duplikate", "Statistik",
+                                  "Papierkorb"}));
+
+    // A running folder scan disables every tile.
+    window.controller().setScanningFolder(true);
+    for (const ToolTile* tile : tools->visibleTiles())
+        QVERIFY(!tile->isEnabled());
+    QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
+    QVERIFY(!window.trashView());
+    window.controller().setScanningFolder(false);
+    QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
+    QVERIFY(window.trashView() && window.trashView()->isVisible());
+    QVERIFY(window.showTrash());
+    window.trashView()->close();
+    QVERIFY(!window.showTrash());
+}
+
+void ContentViewToolsTest::trashWindowFromTheLibrary()
+{
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    ToolPanel* tools = window.sidebar()->toolPanel();
+
+    triggerContextMenu(window, cardRow(window, QStringLiteral("Herbst")), 1);
+    triggerContextMenu(window, cardRow(window, QStringLiteral("Winter")), 1);
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("3 gelöscht"));
+    QCOMPARE(window.sidebar()->brandCountLabel()->text(), QStringLiteral("3 Gedichte"));
+
+    QTest::mouseClick(tools->tile(QStringLiteral("Papierkorb")), Qt::LeftButton);
+    TrashView* trash = window.trashView();
+    QVERIFY(trash && trash->isVisible());
+    QCOMPARE(trash->windowModality(), Qt::WindowModal);
+    QCOMPARE(trash->countLabel()->text(), QStringLiteral("3 gelöschte Gedichte"));
+    // Newest deletion first: "Winter" went last.
+    QCOMPARE(TrashView::displayTitle(*trash->poems().at(0)), QStringLiteral("Winter"));
+
+    QTest::mouseClick(trash->rows().at(0)->findChild<QPushButton*>(QStringLiteral("restoreButton")), Qt::LeftButton);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht wiederhergestellt: Winter"));
+    QVERIFY(cardTitles(window).contains(QStringLiteral("Winter")));
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("2 gelöscht"));
+    QCOMPARE(window.sidebar()->brandCountLabel()->text(), QStringLiteral("4 Gedichte"));
+
+    panels.answers << QStringLiteral("Endgültig löschen");
+    QTest::mouseClick(trash->rows().at(0)->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
+    QCOMPARE(statusLine(window), QStringLiteral("Gedicht endgültig gelöscht: Herbst"));
+    QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->subtitle(), QStringLiteral("1 gelöscht"));
+    QCOMPARE(trash->rows().size(), 1);
+    QCOMPARE(window.controller().trashCount(), 1);
+}
+
+void ContentViewToolsTest::importFlags_data()
+{
+    QTest::addColumn<QByteArray>("undoFile");   // empty: no file
+    QTest::addColumn<QByteArray>("reportFile"); // empty: no file
+    QTest::addColumn<bool>("hasUndo");
+    QTest::addColumn<bool>("hasReport");
+    const QByteArray oneItem = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Abend"}])";
+    const QByteArray report = R"({"createdAt":"2024-05-17T14:03:22Z","items":[],"summary":"1 Datei","title":"Textimport"})";
+    QTest::newRow("no files") << QByteArray() << QByteArray() << false << false;
+    QTest::newRow("empty undo list") << QByteArray("[]") << report << false << true;
+    QTest::newRow("corrupt undo file") << QByteArray("[{") << QByteArray() << false << false;
+    QTest::newRow("one undo item") << oneItem << QByteArray() << true << false;
+    QTest::newRow("report date not ISO")
+        << oneItem << QByteArray(R"({"createdAt":"17.05.2024","items":[],"summary":"","title":""})") << true << false;
+}
+
+void ContentViewToolsTest::importFlags()
+{
+    QFETCH(QByteArray, undoFile);
+    QFETCH(QByteArray, reportFile);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile::remove(path);
+        if (!bytes.isEmpty())
+            QVERIFY(TestFiles::write(path, bytes));
+    };
+    write(ImportUndoStore::fileURL(), undoFile);
+    write(ImportReportStore::fileURL(), reportFile);
+
+    ShownWindow shown;
+    QTEST(shown.window->controller().hasPendingTextImportUndo(), "hasUndo");
+    QTEST(shown.window->controller().hasImportReport(), "hasReport");
+
+    // Opening the import review re-reads nothing; closing it does.
+    ImportUndoStore::clear();
+    QFile::remove(ImportReportStore::fileURL());
+    shown.window->controller().setShowImportReview(true);
+    QTEST(shown.window->controller().hasPendingTextImportUndo(), "hasUndo");
+    shown.archive.addSaved({.title = QStringLiteral("Neu aus dem Import")});
+    shown.window->controller().setShowImportReview(false);
+    QVERIFY(!shown.window->controller().hasPendingTextImportUndo());
+    QVERIFY(!shown.window->controller().hasImportReport());
+    QCOMPARE(shown.window->controller().rows().size(), 6);
+}
+
+void ContentViewToolsTest::dailyBackupWhenTheWindowAppears()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    archive.addSaved({.title = QStringLiteral("Im Papierkorb"), .deletedAt = LibraryTestArchive::day(2)});
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
+
+    // The window is painted first; the backup is written after that, off the window's thread.
+    const auto window = archive.window();
+    qsizetype backupsAtFirstFrame = -1;
+    connect(window->findChild<WindowFrameOverlay*>(), &WindowFrameOverlay::framePainted, this, [&] {
+        if (backupsAtFirstFrame < 0)
+            backupsAtFirstFrame = safetyBackups(QStringLiteral("daily")).size();
+    });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCOMPARE(backupsAtFirstFrame, 0);
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
+                                          + safetyBackups(QStringLiteral("daily")).first());
+    QVERIFY(!window->backupActions().isDailyBackupRunning());
+    QVERIFY(window->sidebar()->revealButton()->isVisible());
+
+    // A second window on the same day writes nothing and says nothing.
+    const auto again = archive.window();
+    bool painted = false;
+    connect(again->findChild<WindowFrameOverlay*>(), &WindowFrameOverlay::framePainted, this, [&] { painted = true; });
+    again->show();
+    QTRY_VERIFY(painted);
+    QCoreApplication::processEvents();
+    QVERIFY(!again->backupActions().isDailyBackupRunning());
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCOMPARE(statusLine(*again), QString());
+}
+
+void ContentViewToolsTest::backupAndReaderPackageThroughPanels()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    archive.addSaved({.title = QStringLiteral("Weg"), .deletedAt = LibraryTestArchive::day(2)});
+    const auto window = archive.shownWindow();
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    QTemporaryDir dir;
+
+    panels.paths = {std::nullopt, dir.filePath(QStringLiteral("archiv.json")), dir.filePath(QStringLiteral("leser.quillsteadreader"))};
+    clickTile(*window, "Sicherung");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Backup abgebrochen."));
+    QVERIFY(!window->sidebar()->revealButton()->isVisible());
+
+    clickTile(*window, "Sicherung");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Sicherung erstellt: 2 Gedichte gespeichert. Datei: archiv.json"));
+    QCOMPARE(window->controller().lastBackupURL(), dir.filePath(QStringLiteral("archiv.json")));
+    QVERIFY(window->sidebar()->revealButton()->isVisible());
+
+    clickTile(*window, "Reader-Paket");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: leser.quillsteadreader"));
+    QCOMPARE(panels.panelTitles, (QStringList{"quillStead-Backup speichern", "quillStead-Backup speichern",
+                                              "quillStead Reader-Paket speichern"}));
+}
+
+void ContentViewToolsTest::restoreThroughTheSheet()
+{
+    LibraryTestArchive archive;
+    Poem* winter = archive.addSaved({.title = QStringLiteral("Winter")});
+    QTemporaryDir dir;
+    const QString backupPath = dir.filePath(QStringLiteral("alt.json"));
+    {
+        // A backup with one poem more than the archive.
+        BackupExporter::Backup backup;
+        backup.app = QStringLiteral("quillStead");
+        backup.schemaVersion = 3;
+        backup.exportedAt = LibraryTestArchive::base();
+        BackupExporter::PoemBackup extra = BackupExporter::PoemBackup::from(*winter);
+        extra.id = QUuid::createUuid();
+        extra.title = QStringLiteral("Frühling");
+        extra.titleNormalized = QStringLiteral("fruehling");
+        backup.poems = {BackupExporter::PoemBackup::from(*winter), extra};
+        backup.poemCount = 2;
+        QFile file(backupPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(BackupCodec::encode(backup));
+    }
+    const QString brokenPath = dir.filePath(QStringLiteral("kaputt.json"));
+    {
+        QFile file(brokenPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"app\":\"quillStead\"}");
+    }
+    const auto window = archive.shownWindow();
+    window->controller().selectPoem(winter->objectID());
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+
+    // An unreadable backup: the reason in the status line, no sheet.
+    panels.paths = {brokenPath, backupPath};
+    clickTile(*window, "Wiederherstellen");
+    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("Backup konnte nicht gelesen werden: Der Schlüssel „exportedAt“ fehlt")));
+    QVERIFY(!window->findChild<BackupRestoreView*>());
+
+    clickTile(*window, "Wiederherstellen");
+    QTRY_VERIFY(window->findChild<BackupRestoreView*>());
+    BackupRestoreView* sheet = window->findChild<BackupRestoreView*>();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("alt.json"));
+    QVERIFY(window->backupActions().restorePreview());
+
+    QTest::mouseClick(sheet->restoreMissingButton(), Qt::LeftButton);
+    QVERIFY2(statusLine(*window).startsWith(QStringLiteral(
+                 "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-")),
+             qPrintable(statusLine(*window)));
+    QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
+    QVERIFY(!window->backupActions().restorePreview());
+    QTRY_VERIFY(!window->findChild<BackupRestoreView*>());
+    QVERIFY(!window->controller().selectedPoemObjectID());
+    QVERIFY(rowTitles(*window).contains(QStringLiteral("Frühling")));
+}
+
+void ContentViewToolsTest::csvImportThroughTheTile()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Über die Brücke"), .text = QStringLiteral("alt")});
+    auto window = archive.shownWindow();
+
+    const QString path = m_files.filePath(QStringLiteral("Gedichte März.csv"));
+    writeFile(path, "Titel;Text;Kategorie\n\"UEBER die Bruecke!\";neu;Natur\nAbendlied;Der Mond ist aufgegangen;Natur\n");
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    panels.paths << path;
+
+    ToolTile* tile = window->sidebar()->toolPanel()->tile(QStringLiteral("Import"));
+    QVERIFY(tile && tile->isEnabled());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(panels.panelTitles, QStringList{QStringLiteral("CSV-Datei importieren")});
+    QTRY_COMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
+    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu, 1 aktualisiert, 0 übersprungen. Zeilen: 2, Spalten: 3, Trennzeichen: ;. Sicherheitsbackup: ")
+                                               + safetyBackups(QStringLiteral("pre-csv-import")).first() + QStringLiteral(". ")));
+    QCOMPARE(window->controller().rows().size(), 2);
+    QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::csv), QFileInfo(m_files.path()).canonicalFilePath());
+    QVERIFY(!archive.context().hasChanges());
+}
+
+void ContentViewToolsTest::cancelledCSVPanel()
+{
+    LibraryTestArchive archive;
+    auto window = archive.shownWindow();
+    AnsweringPanelService::install(); // no path prepared: the panel is cancelled
+    window->openCSVPanel();
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("CSV-Auswahl abgebrochen."));
+    QVERIFY(safetyBackups(QStringLiteral("pre-csv-import")).isEmpty());
+}
+
+void ContentViewToolsTest::unreadableCSVFileIsReportedAfterTheSafetyBackup()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    auto window = archive.shownWindow();
+    window->controller().importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
+    QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
+    QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
+             qPrintable(statusLine(*window)));
+    QCOMPARE(window->controller().rows().size(), 1);
+}
+
+void ContentViewToolsTest::failedSafetyBackupImportsNothing()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    auto window = archive.shownWindow();
+    // A file stands where the safety backups' folder belongs.
+    QVERIFY(QDir().mkpath(ApplicationFolder::path()));
+    writeFile(ApplicationFolder::path() + QStringLiteral("/Safety Backups"), "kein Ordner");
+
+    const QString path = m_files.filePath(QStringLiteral("neu.csv"));
+    writeFile(path, "Titel\nNeu\n");
+    window->controller().importCSV(path);
+    QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (")),
+             qPrintable(statusLine(*window)));
+    QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
+}
+
+void ContentViewToolsTest::unreadableArchiveStopsTheSafetyBackup_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("statusStart");
+    QTest::newRow("daily") << QStringLiteral("daily") << QStringLiteral("Automatische Tagessicherung fehlgeschlagen: ");
+    QTest::newRow("csv import") << QStringLiteral("pre-csv-import")
+                                << QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (");
+    QTest::newRow("restore") << QStringLiteral("pre-restore")
+                             << QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das "
+                                               "Einspielen ist fehlgeschlagen (");
+}
+
+// A fetch that fails is never an empty archive: no empty safety backup is written, the
+// operation stops and the status line says why.
+void ContentViewToolsTest::unreadableArchiveStopsTheSafetyBackup()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, statusStart);
+    LibraryTestArchive archive;
+    Poem* winter = archive.addSaved({.title = QStringLiteral("Winter")});
+    const bool daily = prefix == QStringLiteral("daily");
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), daily);
+    auto window = archive.window();
+    if (!daily) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    const QString backupPath = m_files.filePath(QStringLiteral("alt.json"));
+    if (prefix == QStringLiteral("pre-restore")) {
+        BackupExporter::Backup backup;
+        backup.app = QStringLiteral("quillStead");
+        backup.schemaVersion = 3;
+        backup.exportedAt = LibraryTestArchive::base();
+        BackupExporter::PoemBackup extra = BackupExporter::PoemBackup::from(*winter);
+        extra.id = QUuid::createUuid();
+        extra.title = QStringLiteral("Frühling");
+        backup.poems = {extra};
+        backup.poemCount = 1;
+        writeFile(backupPath, BackupCodec::encode(backup));
+        window->backupActions().previewBackupRestore(backupPath);
+        QVERIFY(window->findChild<BackupRestoreView*>());
+    }
+    const QString csvPath = m_files.filePath(QStringLiteral("neu.csv"));
+    writeFile(csvPath, "Titel\nNeu\n");
+
+    RawConnection raw(archive.storePath());
+    raw.exec(QStringLiteral("ALTER TABLE Poem RENAME TO PoemElsewhere"));
+    if (daily) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(!statusLine(*window).isEmpty()); // after the first frame
+    } else if (prefix == QStringLiteral("pre-csv-import")) {
+        window->controller().importCSV(csvPath);
+    } else {
+        QTest::mouseClick(window->findChild<BackupRestoreView*>()->restoreMissingButton(), Qt::LeftButton);
+        QVERIFY(window->backupActions().restorePreview()); // the sheet stays open
+    }
+    const QString status = statusLine(*window);
+    QVERIFY2(status.startsWith(statusStart) && status.size() > statusStart.size() + 1, qPrintable(status));
+    QVERIFY(safetyBackups(prefix).isEmpty());
+    QVERIFY(!UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")));
+
+    raw.exec(QStringLiteral("ALTER TABLE PoemElsewhere RENAME TO Poem"));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT title FROM Poem")), QStringList{QStringLiteral("Winter")});
+}
+
+QTEST_MAIN(ContentViewToolsTest)
+#include "tst_ContentViewTools.moc"
