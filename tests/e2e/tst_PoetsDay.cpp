@@ -47,6 +47,9 @@
 #include "reports/StatisticsView.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
+#include "support/FilePrinter.h"
+#include "support/KeyboardInput.h"
+#include "support/RecordingWorkspace.h"
 #include "support/RichTextTesting.h"
 #include "support/TestFiles.h"
 
@@ -79,42 +82,6 @@
 #include <ctime>
 
 namespace {
-
-// The web browser and the file manager: record what they are handed.
-class RecordingWorkspace : public Workspace {
-public:
-    QList<QUrl> opened;
-    QStringList revealed;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    void activateFileViewerSelecting(const QStringList& paths) override { revealed << paths; }
-};
-
-// The printer: every print job goes into one PDF file.
-class FilePrinter : public PrintService {
-public:
-    QString outputFile;
-    bool runPrintDialog(QWidget*, QPrinter& printer) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(outputFile);
-        return true;
-    }
-};
-
-// Types as a keyboard does, one character at a time (umlauts included).
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            QTest::keyClick(widget, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // The entry of a button's menu (or of one of its submenus) with this text.
 QAction* menuEntry(QToolButton* button, const QString& text)
@@ -437,7 +404,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QVERIFY(settings && settings->isVisible());
     for (const QString& name : {QStringLiteral("Natur"), QStringLiteral("Liebe")}) {
         auto* field = settings->findChild<QLineEdit*>(QStringLiteral("newCategoryName"));
-        type(field, name);
+        KeyboardInput::typeInto(field, name);
         QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("addCategory")), Qt::LeftButton);
     }
     QTRY_COMPARE(categoryRows(settings).size(), 2);
@@ -450,7 +417,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QLineEdit* title = view->headerBar()->writerTitleField();
     QVERIFY(title->isVisible());
     title->setFocus();
-    type(title, kTitle);
+    KeyboardInput::typeInto(title, kTitle);
     QTRY_COMPARE(cardTitles(), QStringList{kTitle});
 
     // Four lines, one word in bold: the bold button switches the typing style on and off.
@@ -458,11 +425,11 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QTest::mouseClick(editor->viewport(), Qt::LeftButton);
     FormattingToolbar* toolbar = view->formattingToolbar();
     QVERIFY(toolbar && toolbar->isVisible());
-    type(editor, kLines[0] + QLatin1Char('\n') + kLines[1] + QStringLiteral("\nes "));
+    KeyboardInput::typeInto(editor, kLines[0] + QLatin1Char('\n') + kLines[1] + QStringLiteral("\nes "));
     QTest::mouseClick(toolbar->button(QStringLiteral("Fett")), Qt::LeftButton);
-    type(editor, QStringLiteral("grünt"));
+    KeyboardInput::typeInto(editor, QStringLiteral("grünt"));
     QTest::mouseClick(toolbar->button(QStringLiteral("Fett")), Qt::LeftButton);
-    type(editor, kLines[2].mid(8) + QLatin1Char('\n') + kLines[3]);
+    KeyboardInput::typeInto(editor, kLines[2].mid(8) + QLatin1Char('\n') + kLines[3]);
     QCOMPARE(view->saveStatus(), QStringLiteral("Gespeichert"));
 
     // A picture after the last line, from the tools menu.
@@ -546,8 +513,8 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     QVERIFY(trigger(menuEntry(toolbar->button(QStringLiteral("Weitere Werkzeuge")), QStringLiteral("Suchen und ersetzen"))));
     FindReplaceBar* bar = view->findReplaceBar();
     QVERIFY(bar && bar->isVisible());
-    type(bar->findField(), QStringLiteral("blüten"));
-    type(bar->replaceField(), QStringLiteral("Knospen"));
+    KeyboardInput::typeInto(bar->findField(), QStringLiteral("blüten"));
+    KeyboardInput::typeInto(bar->replaceField(), QStringLiteral("Knospen"));
     QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
     QCOMPARE(bar->statusLabel()->text(), QStringLiteral("1 Treffer ersetzt"));
     QVERIFY(poem->text()->contains(QStringLiteral("die Knospen öffnen sich")));
@@ -757,7 +724,7 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     QLineEdit* titleField = pane()->titleField();
     titleField->setFocus();
     titleField->end(false);
-    type(titleField, QStringLiteral(" (neu)"));
+    KeyboardInput::typeInto(titleField, QStringLiteral(" (neu)"));
     QTRY_VERIFY(cardTitles().contains(kTitle + QStringLiteral(" (neu)")));
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("49 Einträge"));
     QCOMPARE(m_window->controller().trashCount(), 2);
@@ -843,7 +810,7 @@ void PoetsDayTest::reportsSettingsAndEnglish()
     QVERIFY(naturRow);
     auto* edit = naturRow->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
     edit->selectAll();
-    type(edit, QStringLiteral("Landschaft"));
+    KeyboardInput::typeInto(edit, QStringLiteral("Landschaft"));
     QTest::mouseClick(naturRow->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
     QTRY_COMPARE(storedPoem(kTitle)->category(), std::optional<QString>(QStringLiteral("Landschaft")));
     int renamed = 0;

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
 #include "platform/UserDefaults.h"
+#include "support/KeyboardInput.h"
 #include "support/RawConnection.h"
 #include "support/ReadAloud.h"
 
@@ -32,12 +33,6 @@
 #include <ctime>
 
 namespace {
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // The stored poem and a pane for it with its callbacks counted.
 struct Fixture : StoredPoem {
@@ -160,7 +155,7 @@ void tst_PoemDetailView::titleTypedLetterByLetter()
     const QStringList titles{QStringLiteral("Ä"), QStringLiteral("Ä "), QStringLiteral("Ä b")};
     const QString typed = QStringLiteral("Ä b");
     for (int i = 0; i < 3; ++i) {
-        typeText(field, typed.mid(i, 1));
+        KeyboardInput::typeInto(field, typed.mid(i, 1));
         QCOMPARE(f.stored(QStringLiteral("title, titleNormalized")), QStringList{titles[i] + QLatin1Char('|') + keys[i]});
         QCOMPARE(f.listReloads, i + 1);
     }
@@ -176,7 +171,7 @@ void tst_PoemDetailView::titleKeepsCaretAcrossListReloads()
     QLineEdit* field = pane.titleField();
     field->setFocus();
     field->setCursorPosition(2); // "Ab|end"
-    typeText(field, QStringLiteral("xy"));
+    KeyboardInput::typeInto(field, QStringLiteral("xy"));
     QCOMPARE(f.poem->title().value(), QStringLiteral("Abxyend"));
     QCOMPARE(field->cursorPosition(), 4);
     QCOMPARE(f.listReloads, 2);
@@ -189,7 +184,7 @@ void tst_PoemDetailView::titleKeepsCaretAcrossListReloads()
     f.context.save();
     QCOMPARE(field->text().size(), 32767);
     field->end(false);
-    typeText(field, QStringLiteral("!"));
+    KeyboardInput::typeInto(field, QStringLiteral("!"));
     QCOMPARE(f.poem->title()->size(), 32768);
 }
 
@@ -211,7 +206,7 @@ void tst_PoemDetailView::hugeTitleIsShownBoundedAndNeverCut()
         QVERIFY(field->isReadOnly());
         QCOMPARE(field->toolTip(), QStringLiteral("Dieser Titel ist zu lang, um ihn hier zu bearbeiten."));
         field->setFocus();
-        typeText(field, QStringLiteral("x"));
+        KeyboardInput::typeInto(field, QStringLiteral("x"));
         QTest::keyClick(field, Qt::Key_Backspace);
     }
     QCOMPARE(pane.categoryLabel()->text(), shown);
@@ -517,7 +512,7 @@ void tst_PoemDetailView::failedSaveIsShownAndRetried()
     }
     pane.titleField()->setFocus();
     pane.titleField()->end(false);
-    typeText(pane.titleField(), QStringLiteral("s"));
+    KeyboardInput::typeInto(pane.titleField(), QStringLiteral("s"));
     QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(f.listReloads, 1); // told all the same
@@ -541,7 +536,7 @@ void tst_PoemDetailView::editorWritesTextAndRichTextTogether()
     QVERIFY(editor->isVisible());
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
-    typeText(editor, QStringLiteral("nö"));
+    KeyboardInput::typeInto(editor, QStringLiteral("nö"));
     QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Rosenö")});
     const auto decoded = PoemRichText::decode(f.poem->richTextData().value());
     QCOMPARE(decoded->toPlainText(), QStringLiteral("Rosenö"));
@@ -560,7 +555,7 @@ void tst_PoemDetailView::notesAreStoredAsText()
     QVERIFY(pane.notesPanel()->isVisible());
     QPlainTextEdit* notes = pane.notesEditor();
     notes->setFocus();
-    typeText(notes, QStringLiteral("x"));
+    KeyboardInput::typeInto(notes, QStringLiteral("x"));
     QCOMPARE(f.stored(QStringLiteral("writerNotes")), QStringList{QStringLiteral("x")});
     QTest::keyClick(notes, Qt::Key_Backspace);
     QCOMPARE(f.stored(QStringLiteral("writerNotes")), QStringList{QString()});
@@ -581,7 +576,7 @@ void tst_PoemDetailView::anotherPoemClearsTheUndoHistory()
     pane.setEditing(true);
     pane.editor()->setFocus();
     pane.editor()->moveCursor(QTextCursor::End);
-    typeText(pane.editor(), QStringLiteral("!"));
+    KeyboardInput::typeInto(pane.editor(), QStringLiteral("!"));
     // The copy has the same bytes; its undo must not replay the original's typing.
     Poem* copy = f.context.insertNewPoem();
     copy->setText(f.poem->text());

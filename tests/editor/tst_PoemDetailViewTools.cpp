@@ -11,6 +11,7 @@
 #include "platform/PanelService.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "support/KeyboardInput.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,12 +26,6 @@
 #include <QToolButton>
 
 namespace {
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // Panels answered by the test: the open panel's path, the alert's button and text.
 struct ScriptedPanels : PanelService {
@@ -231,8 +226,8 @@ void tst_PoemDetailViewTools::findBarFlow()
     QCOMPARE(bar->kind(), FindReplaceBar::Kind::full);
     QCOMPARE(f.status(), QString());
 
-    typeText(bar->findField(), QStringLiteral("  mond "));
-    typeText(bar->replaceField(), QStringLiteral("Stern"));
+    KeyboardInput::typeInto(bar->findField(), QStringLiteral("  mond "));
+    KeyboardInput::typeInto(bar->replaceField(), QStringLiteral("Stern"));
     QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
     QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Der Stern und der Stern"));
     QCOMPARE(f.status(), QStringLiteral("2 Treffer ersetzt"));
@@ -256,7 +251,7 @@ void tst_PoemDetailViewTools::findBarFlow()
     QTest::keyClick(bar->findField(), Qt::Key_Return);
     QCOMPARE(f.editor()->textCursor().selectedText(), QStringLiteral("Mond"));
     bar->findField()->clear();
-    typeText(bar->findField(), QStringLiteral("Sonne"));
+    KeyboardInput::typeInto(bar->findField(), QStringLiteral("Sonne"));
     QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
     QCOMPARE(f.status(), QStringLiteral("Nicht gefunden"));
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
@@ -292,7 +287,7 @@ void tst_PoemDetailViewTools::findBarStatusTexts()
     Fixture f(text);
     f.pane->toggleFindReplace();
     FindReplaceBar* bar = f.pane->findReplaceBar();
-    typeText(bar->findField(), term);
+    KeyboardInput::typeInto(bar->findField(), term);
     QToolButton* clicked = button == QLatin1String("next") ? bar->nextButton()
                            : button == QLatin1String("previous") ? bar->previousButton()
                            : button == QLatin1String("replace") ? bar->replaceButton()
@@ -309,7 +304,7 @@ void tst_PoemDetailViewTools::compactFindBarBelow700()
     QApplication::processEvents();
     QCOMPARE(f.pane->findReplaceBar()->kind(), FindReplaceBar::Kind::compact);
     QVERIFY(f.pane->findReplaceBar()->isVisible());
-    typeText(f.pane->findReplaceBar()->findField(), QStringLiteral("x"));
+    KeyboardInput::typeInto(f.pane->findReplaceBar()->findField(), QStringLiteral("x"));
     f.pane->resize(700, 900);
     QApplication::processEvents();
     QCOMPARE(f.pane->findReplaceBar()->kind(), FindReplaceBar::Kind::full);
@@ -323,7 +318,7 @@ void tst_PoemDetailViewTools::replaceAllWithALineBreak()
     Fixture f(QStringLiteral("Mond Mond Mond"));
     f.pane->toggleFindReplace();
     FindReplaceBar* bar = f.pane->findReplaceBar();
-    typeText(bar->findField(), QStringLiteral("mond"));
+    KeyboardInput::typeInto(bar->findField(), QStringLiteral("mond"));
     QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
     bar->replaceField()->setFocus();
     QTest::keyClick(bar->replaceField(), Qt::Key_V, Qt::ControlModifier);

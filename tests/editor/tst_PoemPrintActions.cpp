@@ -5,6 +5,8 @@
 #include "editor/PrintHelper.h"
 #include "editor/PrintPreviewSheet.h"
 #include "platform/Workspace.h"
+#include "support/FilePrinter.h"
+#include "support/RecordingWorkspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,32 +23,6 @@
 #include <poppler-qt6.h>
 
 namespace {
-
-// Prints into a PDF file instead of asking for a printer; or answers as a cancelled dialog.
-class FilePrinter : public PrintService {
-public:
-    QString outputFile;
-    bool accept = true;
-    int dialogs = 0;
-
-    bool runPrintDialog(QWidget*, QPrinter& printer) override
-    {
-        ++dialogs;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(outputFile);
-        return accept;
-    }
-};
-
-class RecordingWorkspace : public Workspace {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-};
 
 int pageCount(const QString& path)
 {

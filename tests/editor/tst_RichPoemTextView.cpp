@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
+#include "support/KeyboardInput.h"
 #include "support/RichTextTesting.h"
 
 #include <QApplication>
@@ -64,16 +65,6 @@ QByteArray encodedText(const QString& text, bool bold = false)
         format.setFontWeight(QFont::Bold);
     cursor.insertText(text, format);
     return PoemRichText::encode(document);
-}
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            QTest::keyClick(widget, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 void select(RichPoemTextView& view, int from, int to)
@@ -184,12 +175,12 @@ void tst_RichPoemTextView::typingWritesBothValuesOncePerKeystroke()
     auto view = makeView(stored);
     view->show();
     view->setFocus();
-    typeText(view.get(), QStringLiteral("Hä ü"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("Hä ü"));
     QCOMPARE(stored.writes, 4);
     QCOMPARE(stored.plain, QStringLiteral("Hä ü"));
     QCOMPARE(decodedText(stored), QStringLiteral("Hä ü"));
     QTest::keyClick(view.get(), Qt::Key_Return);
-    typeText(view.get(), QStringLiteral("ß"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("ß"));
     QCOMPARE(stored.plain, QStringLiteral("Hä ü\nß"));
     QCOMPARE(decodedText(stored), QStringLiteral("Hä ü\nß"));
     QTest::keyClick(view.get(), Qt::Key_Backspace);
@@ -229,7 +220,7 @@ void tst_RichPoemTextView::hostUpdatesNeverReloadAfterOwnWrite()
     view->show();
     view->setFocus();
     view->moveCursor(QTextCursor::End);
-    typeText(view.get(), QStringLiteral("rot"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("rot"));
     const QTextDocument* document = view->document();
     view->load();
     view->update(true, QString(), RichPoemTextView::EditorAppearance::standard);
@@ -252,7 +243,7 @@ void tst_RichPoemTextView::otherStoredValuesReloadAndClearUndo()
     view->show();
     view->setFocus();
     view->moveCursor(QTextCursor::End);
-    typeText(view.get(), QStringLiteral("x"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("x"));
     QVERIFY(view->document()->isUndoAvailable());
 
     stored.plain = QStringLiteral("zwei");
@@ -263,7 +254,7 @@ void tst_RichPoemTextView::otherStoredValuesReloadAndClearUndo()
     QCOMPARE(stored.writes, 1);
 
     // The same bytes shown again on purpose (another poem): a fresh text and history.
-    typeText(view.get(), QStringLiteral("y"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("y"));
     const int writes = stored.writes;
     view->reload();
     QVERIFY(!view->document()->isUndoAvailable());
@@ -276,7 +267,7 @@ void tst_RichPoemTextView::noBreakSpacesAndPicturesSurviveInPlainText()
     auto view = makeView(stored);
     view->show();
     view->setFocus();
-    typeText(view.get(), QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b"));
     QCOMPARE(stored.plain, QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b"));
     QVERIFY(view->insertPictureData(pngOfSize(40, 20), QStringLiteral("public.png")));
     QCOMPARE(stored.plain, QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b\n") + QChar(0xFFFC) + QStringLiteral("\n"));
@@ -308,7 +299,7 @@ void tst_RichPoemTextView::spellingMarksAreNeverWrittenBack()
     // Typing is written once per key, marks or not.
     view->setFocus();
     view->moveCursor(QTextCursor::End);
-    typeText(view.get(), QStringLiteral(" xqz"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral(" xqz"));
     QCOMPARE(stored.writes, 4);
     QVERIFY(!decodedText(stored).isEmpty());
     const auto decoded = PoemRichText::decode(*stored.rich);
@@ -324,7 +315,7 @@ void tst_RichPoemTextView::failedEncodingWritesNothingAndRetries()
     view->setFocus();
     view->moveCursor(QTextCursor::End);
     view->setEncoder([](const QTextDocument&) -> QByteArray { throw quill::Error(QStringLiteral("kaputt")); });
-    typeText(view.get(), QStringLiteral("e"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("e"));
     QCOMPARE(stored.failures, 1);
     QCOMPARE(stored.writes, 0);
     QCOMPARE(stored.plain, QStringLiteral("Alt"));
@@ -332,7 +323,7 @@ void tst_RichPoemTextView::failedEncodingWritesNothingAndRetries()
     QCOMPARE(view->toPlainText(), QStringLiteral("Alte"));
 
     view->setEncoder([](const QTextDocument& d) { return PoemRichText::encode(d); });
-    typeText(view.get(), QStringLiteral("s"));
+    KeyboardInput::typeInto(view.get(), QStringLiteral("s"));
     QCOMPARE(stored.plain, QStringLiteral("Altes"));
     QCOMPARE(decodedText(stored), QStringLiteral("Altes"));
 }
@@ -508,7 +499,7 @@ void tst_RichPoemTextView::commands()
         QCOMPARE(formatAt(12).fontPointSize(), 14.0);
         QCOMPARE(alignmentOf(3), RichTextFormat::Alignment::natural);
         // Typing replaces the selected caption word.
-        typeText(view.get(), QStringLiteral("Mond"));
+        KeyboardInput::typeInto(view.get(), QStringLiteral("Mond"));
         QCOMPARE(stored.plain, QStringLiteral("Erste Zeile\nMond\n\nZweite Zeile"));
         view->document()->undo();
     } else if (check == QLatin1String("divider")) {

@@ -3,6 +3,7 @@
 // pictures of the window in the build folder.
 
 #include "library/ContentViewFixture.h"
+#include "support/RecordingWorkspace.h"
 
 class ContentViewTest : public QObject {
     Q_OBJECT
@@ -274,11 +275,6 @@ void ContentViewTest::contextMenuOfAVanishedPoem()
 
 void ContentViewTest::statusSection()
 {
-    class RecordingWorkspace : public Workspace {
-    public:
-        QStringList revealed;
-        void activateFileViewerSelecting(const QStringList& paths) override { revealed += paths; }
-    };
     auto recording = std::make_unique<RecordingWorkspace>();
     RecordingWorkspace* workspace = recording.get();
     Workspace::setShared(std::move(recording));

@@ -4,6 +4,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppInfo.h"
 #include "settings/FeedbackComposer.h"
+#include "support/RecordingWorkspace.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,17 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-class RecordingWorkspace : public Workspace {
-public:
-    bool succeeds = true;
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return succeeds;
-    }
-};
 
 class AnsweringAlerts : public PanelService {
 public:

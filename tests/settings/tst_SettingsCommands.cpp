@@ -6,6 +6,7 @@
 #include "settings/AboutQuillSteadView.h"
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/SettingsCommands.h"
+#include "support/RecordingWorkspace.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,16 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-class RecordingWorkspace : public Workspace {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-};
 
 QStringList menuTexts(QMenuBar* bar)
 {

@@ -9,6 +9,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/RawConnection.h"
 #include "support/TestFiles.h"
+#include "support/KeyboardInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,12 +23,6 @@ void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-}
-
-void typeText(QWidget* field, const QString& text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 void chooseInCombo(QComboBox* combo, const QString& text)
@@ -167,14 +162,14 @@ void SettingsViewTest::textFieldsWriteEveryKeystroke()
     QVERIFY(author && place);
     QCOMPARE(author->placeholderText(), QStringLiteral("Copyright-Name"));
 
-    typeText(author, QStringLiteral("Ä"));
+    KeyboardInput::typeInto(author, QStringLiteral("Ä"));
     QCOMPARE(UserDefaults::string(QStringLiteral("poemFooterAuthor")), QStringLiteral("Ä"));
-    typeText(author, QStringLiteral("b"));
+    KeyboardInput::typeInto(author, QStringLiteral("b"));
     QCOMPARE(UserDefaults::string(QStringLiteral("poemFooterAuthor")), QStringLiteral("Äb"));
     QVERIFY(!UserDefaults::contains(QStringLiteral("poemFooterPlace")));
 
     // A cleared field stores the empty text, and the next window shows it empty.
-    typeText(place, QStringLiteral("Köln"));
+    KeyboardInput::typeInto(place, QStringLiteral("Köln"));
     place->selectAll();
     QTest::keyClick(place, Qt::Key_Backspace);
     QCOMPARE(UserDefaults::string(QStringLiteral("poemFooterPlace")), QString(""));
@@ -216,7 +211,7 @@ void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade()
         if (auto* combo = qobject_cast<QComboBox*>(widget))
             chooseInCombo(combo, choice);
         else if (qobject_cast<QLineEdit*>(widget))
-            typeText(widget, choice);
+            KeyboardInput::typeInto(widget, choice);
         else
             QTest::mouseClick(widget, Qt::LeftButton);
         settle();
@@ -228,7 +223,7 @@ void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade()
     QCOMPARE(failure->text(), L10n::localized(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
 
     // The next change that is written takes the note away.
-    typeText(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterPlace")), QStringLiteral("K"));
+    KeyboardInput::typeInto(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterPlace")), QStringLiteral("K"));
     QVERIFY(!view->settingsWriteFailed());
     QVERIFY(!failure->isVisible());
     QVERIFY(TestFiles::read(file) != before);
@@ -268,7 +263,7 @@ void SettingsViewTest::languageSwitchRebuildsTextsAtOnce()
     SettingsTestFixture fixture;
     UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
     auto view = fixture.openWindow();
-    typeText(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterAuthor")), QStringLiteral("Ann"));
+    KeyboardInput::typeInto(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterAuthor")), QStringLiteral("Ann"));
     QVERIFY(visibleLabelTexts(view.get()).contains(QStringLiteral("Sprache")));
 
     QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("language-english")), Qt::LeftButton);
@@ -338,11 +333,11 @@ void SettingsViewTest::addCategory()
     auto* field = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
     auto* add = findNamed<QPushButton>(view.get(), QStringLiteral("addCategory"));
     QVERIFY(!add->isEnabled());
-    typeText(field, QStringLiteral("  "));
+    KeyboardInput::typeInto(field, QStringLiteral("  "));
     QVERIFY(!add->isEnabled());
 
     field->clear();
-    typeText(field, QStringLiteral("  Zyklus 2 "));
+    KeyboardInput::typeInto(field, QStringLiteral("  Zyklus 2 "));
     QTest::mouseClick(add, Qt::LeftButton);
     settle();
     QCOMPARE(field->text(), QString());
@@ -351,7 +346,7 @@ void SettingsViewTest::addCategory()
     QCOMPARE(shownCategories(view.get()), (QStringList{QStringLiteral("Birne"), QStringLiteral("Zyklus 2"), QStringLiteral("Zyklus 10")}));
 
     // A duplicate under case and diacritics changes nothing and keeps the text.
-    typeText(field, QStringLiteral("bírne"));
+    KeyboardInput::typeInto(field, QStringLiteral("bírne"));
     QTest::mouseClick(add, Qt::LeftButton);
     settle();
     QCOMPARE(field->text(), QStringLiteral("bírne"));
@@ -377,7 +372,7 @@ void SettingsViewTest::renameCarriesToLiveAndTrashedPoems()
     auto* rename = row->findChild<QPushButton*>(QStringLiteral("renameCategory"));
     QVERIFY(!rename->isEnabled());
     edit->selectAll();
-    typeText(edit, QStringLiteral("Landschaft"));
+    KeyboardInput::typeInto(edit, QStringLiteral("Landschaft"));
     QVERIFY(rename->isEnabled());
     QTest::mouseClick(rename, Qt::LeftButton);
     settle();
@@ -421,7 +416,7 @@ void SettingsViewTest::renameMergesAndIgnoresBlankNames()
     row = categoryRow(view.get(), QStringLiteral("Natur"));
     edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
     edit->selectAll();
-    typeText(edit, QStringLiteral("liebe"));
+    KeyboardInput::typeInto(edit, QStringLiteral("liebe"));
     QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
     settle();
     QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), QStringList{QStringLiteral("Liebe")});
@@ -489,7 +484,7 @@ void SettingsViewTest::failedSaveTakesBackTheChange()
     } else {
         auto* edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
         edit->selectAll();
-        typeText(edit, QStringLiteral("Landschaft"));
+        KeyboardInput::typeInto(edit, QStringLiteral("Landschaft"));
         QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
     }
     settle();
