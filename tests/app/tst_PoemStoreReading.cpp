@@ -5,11 +5,16 @@
 #include "app/L10n.h"
 #include "app/PoemStore.h"
 #include "platform/Error.h"
+#include "platform/WorkerPool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
+#include <latch>
 
 class PoemStoreReadingTest : public QObject {
     Q_OBJECT
@@ -17,6 +22,7 @@ private slots:
     void everyRecordOnceInRowOrder();
     void aSinkThatThrowsEndsTheReading();
     void damagedPagesFailTheReading();
+    void aBusyWorkerPoolDoesNotHoldTheReading();
 };
 
 namespace {
@@ -129,6 +135,39 @@ void PoemStoreReadingTest::damagedPagesFailTheReading()
         QVERIFY2(error.description().contains(QStringLiteral("malformed")), qPrintable(error.description()));
     }
     QVERIFY(taken < kRecords);
+}
+
+void PoemStoreReadingTest::aBusyWorkerPoolDoesNotHoldTheReading()
+{
+    QTemporaryDir dir;
+    PoemStore store(dir.filePath(QStringLiteral("s.sqlite")));
+    QList<PoemValues> written;
+    fill(store, written);
+
+    // Every thread of the pool is held by a job that blocks (a feed that does not answer).
+    QThreadPool* pool = quill::workerPool();
+    const int threads = pool->maxThreadCount();
+    std::latch started(threads);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&started, released] {
+            started.count_down();
+            released.wait();
+        });
+    }
+    started.wait();
+
+    auto reading = std::async(std::launch::async, [&store] {
+        int taken = 0;
+        store.readRecords([&](qint64, PoemValues&&) { ++taken; });
+        return taken;
+    });
+    const bool done = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    pool->waitForDone();
+    QVERIFY2(done, "the reading waited for a thread of the busy pool");
+    QCOMPARE(reading.get(), kRecords);
 }
 
 QTEST_MAIN(PoemStoreReadingTest)
