@@ -5,7 +5,7 @@
 #include "app/L10n.h"
 #include "app/PoemStore.h"
 #include "platform/Error.h"
-#include "platform/WorkerPool.h"
+#include "support/BusyWorkerPool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <future>
-#include <latch>
 
 class PoemStoreReadingTest : public QObject {
     Q_OBJECT
@@ -145,18 +144,7 @@ void PoemStoreReadingTest::aBusyWorkerPoolDoesNotHoldTheReading()
     fill(store, written);
 
     // Every thread of the pool is held by a job that blocks (a feed that does not answer).
-    QThreadPool* pool = quill::workerPool();
-    const int threads = pool->maxThreadCount();
-    std::latch started(threads);
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([&started, released] {
-            started.count_down();
-            released.wait();
-        });
-    }
-    started.wait();
+    BusyWorkerPool busy;
 
     auto reading = std::async(std::launch::async, [&store] {
         int taken = 0;
@@ -164,8 +152,7 @@ void PoemStoreReadingTest::aBusyWorkerPoolDoesNotHoldTheReading()
         return taken;
     });
     const bool done = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    release.set_value();
-    pool->waitForDone();
+    busy.release();
     QVERIFY2(done, "the reading waited for a thread of the busy pool");
     QCOMPARE(reading.get(), kRecords);
 }

@@ -5,15 +5,13 @@
 #include "app/TitleKey.h"
 #include "library/FoldedTextBlock.h"
 #include "library/SearchFolding.h"
-#include "platform/WorkerPool.h"
+#include "support/BusyWorkerPool.h"
 
-#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <thread>
 
 class PoemSearchIndexBackgroundTest : public QObject {
@@ -118,25 +116,14 @@ void PoemSearchIndexBackgroundTest::aBusyWorkerPoolHoldsNoSearch()
         archive.add({.title = QStringLiteral("Gedicht %1").arg(i), .text = kWords[i % 8].repeated(200)});
     archive.save();
 
-    QThreadPool* pool = quill::workerPool();
-    const int threads = pool->maxThreadCount();
-    std::latch started(threads);
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([&started, released] {
-            started.count_down();
-            released.wait();
-        });
-    }
-    started.wait();
+    BusyWorkerPool busy;
     // Should anything wait for the pool, the jobs are let go after a while, and the test fails.
     std::atomic<bool> waitedForThePool = false;
     std::promise<void> finished;
     std::thread watchdog([&, done = finished.get_future()] {
         if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
             waitedForThePool = true;
-            release.set_value();
+            busy.release();
         }
     });
 
@@ -155,9 +142,7 @@ void PoemSearchIndexBackgroundTest::aBusyWorkerPoolHoldsNoSearch()
 
     finished.set_value();
     watchdog.join();
-    if (!waitedForThePool)
-        release.set_value();
-    pool->waitForDone();
+    busy.release();
     QVERIFY2(!waitedForThePool, "a search waited for a thread of the busy pool");
     QCOMPARE(found, 3000 / 8);
     QCOMPARE(std::count(states.cbegin(), states.cend(), char(FoldedTextBlock::hit)), 3000 / 8);
