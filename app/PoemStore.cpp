@@ -606,11 +606,16 @@ bool PoemStore::readRecordsAlongside(const std::function<void(qint64, PoemValues
     // The strings are made (and their memory first touched) on the worker while this thread
     // takes in the batch before.
     auto handover = std::make_shared<PoemRecordHandover>();
-    quill::workerPool()->start([handover, db] {
-        readInto(*handover, db);
+    // Only on a thread free now: this thread waits for the batches, and the pool's threads may
+    // all be held by jobs that block (a feed that does not answer).
+    if (!quill::workerPool()->tryStart([handover, db] {
+            readInto(*handover, db);
+            sqlite3_close(db);
+            handover->released();
+        })) {
         sqlite3_close(db);
-        handover->released();
-    });
+        return false; // read on the store's own connection instead
+    }
     try {
         for (PoemRecordHandover::Batch batch = handover->take(); !batch.empty(); batch = handover->take()) {
             for (auto& [row, values] : batch)

@@ -5,11 +5,15 @@
 #include "app/L10n.h"
 #include "app/PoemStore.h"
 #include "platform/Error.h"
+#include "support/BusyWorkerPool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
 
 class PoemStoreReadingTest : public QObject {
     Q_OBJECT
@@ -17,6 +21,7 @@ private slots:
     void everyRecordOnceInRowOrder();
     void aSinkThatThrowsEndsTheReading();
     void damagedPagesFailTheReading();
+    void aBusyWorkerPoolDoesNotHoldTheReading();
 };
 
 namespace {
@@ -129,6 +134,27 @@ void PoemStoreReadingTest::damagedPagesFailTheReading()
         QVERIFY2(error.description().contains(QStringLiteral("malformed")), qPrintable(error.description()));
     }
     QVERIFY(taken < kRecords);
+}
+
+void PoemStoreReadingTest::aBusyWorkerPoolDoesNotHoldTheReading()
+{
+    QTemporaryDir dir;
+    PoemStore store(dir.filePath(QStringLiteral("s.sqlite")));
+    QList<PoemValues> written;
+    fill(store, written);
+
+    // Every thread of the pool is held by a job that blocks (a feed that does not answer).
+    BusyWorkerPool busy;
+
+    auto reading = std::async(std::launch::async, [&store] {
+        int taken = 0;
+        store.readRecords([&](qint64, PoemValues&&) { ++taken; });
+        return taken;
+    });
+    const bool done = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    busy.release();
+    QVERIFY2(done, "the reading waited for a thread of the busy pool");
+    QCOMPARE(reading.get(), kRecords);
 }
 
 QTEST_MAIN(PoemStoreReadingTest)

@@ -21,6 +21,7 @@ private slots:
     void contextMenuOfAVanishedPoem();
     void statusSection();
     void selectingScrollsTheCardToTheMiddle();
+    void theCardListByKeyboardAndAfterChanges();
     void englishTexts();
 };
 
@@ -318,6 +319,86 @@ void ContentViewTest::selectingScrollsTheCardToTheMiddle()
             && qAbs(card.center().y() - list->viewport()->rect().center().y()) < 20;
     };
     QTRY_VERIFY(cardInTheMiddle());
+}
+
+// The list of cards through the window: keys move the selection and bring it into view, a
+// change elsewhere keeps the selection and what is shown, another width measures anew.
+void ContentViewTest::theCardListByKeyboardAndAfterChanges()
+{
+    ShownWindow shown([](LibraryTestArchive& archive) {
+        for (int i = 0; i < 80; ++i)
+            archive.add({.title = i % 4 ? QStringLiteral("Gedicht %1").arg(i)
+                                        : QStringLiteral("Ein langer Titel, der gewiss zwei Zeilen braucht, %1").arg(i),
+                         .text = QStringLiteral("Zeile über Zeile, und noch eine Zeile ").repeated(1 + i % 3)});
+        archive.save();
+    });
+    ContentView& window = *shown.window;
+    QListView* list = window.listColumn()->listView();
+    const auto selectedRow = [&] {
+        const std::optional<ObjectID> selected = window.controller().selectedPoemObjectID();
+        return selected ? window.listColumn()->model()->rowOf(*selected) : -1;
+    };
+    const auto currentShown = [list] {
+        return list->viewport()->rect().contains(list->visualRect(list->currentIndex()));
+    };
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(selectedRow(), list->currentIndex().row());
+    const int second = selectedRow();
+    QTest::keyClick(list, Qt::Key_PageDown);
+    QVERIFY(selectedRow() > second + 1);
+    QTRY_VERIFY(currentShown());
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(selectedRow(), 79);
+    QTRY_VERIFY(currentShown());
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QVERIFY(selectedRow() < 79 && selectedRow() > 60);
+    QTRY_VERIFY(currentShown());
+    QTest::keyClick(list, Qt::Key_Up);
+    const int chosen = selectedRow();
+    QTRY_VERIFY(currentShown());
+
+    // Another poem changes (as from another window): the list is made anew, the selection
+    // and the scroll stay.
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+    const int scrolled = list->verticalScrollBar()->value();
+    const ObjectID selected = *window.controller().selectedPoemObjectID();
+    const quint64 revision = window.controller().rowsRevision();
+    Poem* other = shown.archive.context().fetch(Poem::fetchRequest()).at(5);
+    other->setTitle(QStringLiteral("Anders"));
+    shown.archive.save();
+    window.controller().reloadRows();
+    QVERIFY(window.controller().rowsRevision() != revision);
+    QTRY_COMPARE(window.controller().selectedPoemObjectID(), std::optional<ObjectID>(selected));
+    QCOMPARE(selectedRow(), chosen);
+    QCOMPARE(list->currentIndex().row(), chosen);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QVERIFY(currentShown());
+
+    // A narrower window: every card has the height its new width needs.
+    auto* delegate = list->itemDelegate();
+    const int wide = list->viewport()->width();
+    window.resize(window.width() - 400, window.height());
+    QTRY_VERIFY(list->viewport()->width() < wide);
+    QStyleOptionViewItem option;
+    QTRY_VERIFY([&] {
+        for (int row = 0; row < 80; ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (list->visualRect(index).height() != delegate->sizeHint(option, index).height())
+                return false;
+        }
+        return true;
+    }());
+
+    // Return opens the selected poem for writing.
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(selectedRow(), 0);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QSignalSpy opened(window.listColumn(), &LibraryListColumn::editSelectedPoemRequested);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(opened.size(), 1);
 }
 
 void ContentViewTest::englishTexts()

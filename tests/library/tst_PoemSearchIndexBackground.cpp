@@ -3,9 +3,16 @@
 #include "LibraryTestArchive.h"
 
 #include "app/TitleKey.h"
+#include "library/FoldedTextBlock.h"
 #include "library/SearchFolding.h"
+#include "support/BusyWorkerPool.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 class PoemSearchIndexBackgroundTest : public QObject {
     Q_OBJECT
@@ -13,6 +20,7 @@ class PoemSearchIndexBackgroundTest : public QObject {
 private slots:
     void searchesAnswerWhatThePoemsHold_data();
     void searchesAnswerWhatThePoemsHold();
+    void aBusyWorkerPoolHoldsNoSearch();
 };
 
 namespace {
@@ -97,6 +105,47 @@ void PoemSearchIndexBackgroundTest::searchesAnswerWhatThePoemsHold()
     fresh->setSearchMode(mode);
     fresh->setSearchText(query);
     QCOMPARE(sorted(rowTitles(*fresh)), sorted(rowTitles(*library)));
+}
+
+// Every thread of the worker pool held by a job that blocks (a feed that does not answer): the
+// background folding and a search in parts are then done by the thread that waits for them.
+void PoemSearchIndexBackgroundTest::aBusyWorkerPoolHoldsNoSearch()
+{
+    LibraryTestArchive archive;
+    for (int i = 0; i < 3000; ++i)
+        archive.add({.title = QStringLiteral("Gedicht %1").arg(i), .text = kWords[i % 8].repeated(200)});
+    archive.save();
+
+    BusyWorkerPool busy;
+    // Should anything wait for the pool, the jobs are let go after a while, and the test fails.
+    std::atomic<bool> waitedForThePool = false;
+    std::promise<void> finished;
+    std::thread watchdog([&, done = finished.get_future()] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            waitedForThePool = true;
+            busy.release();
+        }
+    });
+
+    auto library = archive.controller();
+    library->loadInitialState();
+    library->setSearchMode(SearchMode::text);
+    library->setSearchText(QStringLiteral("strasse"));
+    const qsizetype found = library->rows().size();
+
+    // A block large enough to be searched in parts.
+    FoldedTextBlock block;
+    std::vector<char> states(3000, FoldedTextBlock::candidate);
+    for (int i = 0; i < 3000; ++i)
+        block.append(QString(kWords[i % 8] + QLatin1Char(' ')).repeated(600));
+    block.search(SearchFolding::fold(QStringLiteral("licht")), states);
+
+    finished.set_value();
+    watchdog.join();
+    busy.release();
+    QVERIFY2(!waitedForThePool, "a search waited for a thread of the busy pool");
+    QCOMPARE(found, 3000 / 8);
+    QCOMPARE(std::count(states.cbegin(), states.cend(), char(FoldedTextBlock::hit)), 3000 / 8);
 }
 
 QTEST_MAIN(PoemSearchIndexBackgroundTest)
