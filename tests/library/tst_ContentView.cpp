@@ -443,6 +443,8 @@ void ContentViewTest::writesScreenshots()
     window->controller().setScanStatus(QStringLiteral("Gedicht dupliziert: Die Amsel im Schnee Kopie"));
     QTRY_VERIFY(cardSelected(*window, 2));
     QTRY_COMPARE(window->sidebar()->statusLabel()->text(), QStringLiteral("Gedicht dupliziert: Die Amsel im Schnee Kopie"));
+    // The picture of the settled window: the sidebar's layout takes the status section first.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-normal.png"))));
 
     // A search in the scope without text, with a category chosen.
