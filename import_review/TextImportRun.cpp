@@ -18,11 +18,13 @@
 #include "platform/ResolvedPath.h"
 #include "platform/WorkerPool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QPointer>
 #include <QtConcurrent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -662,5 +664,9 @@ void TextImportRun::writeWholeUndoRecord(const QList<ImportUndoItem>& items, std
             ImportUndoStore::save(items);
         } catch (const quill::Error&) {
         }
-    }).then(this, std::move(then));
+    }).then(QCoreApplication::instance(), [guard = QPointer<TextImportRun>(this), then = std::move(then)] {
+        // The application outlives every write; the run may not.
+        if (guard)
+            then();
+    });
 }

@@ -8,10 +8,12 @@
 #include "settings/AppInfo.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -203,8 +205,10 @@ void UpdaterController::runCheck(bool userInitiated)
     QtConcurrent::run(quill::workerPool(), [path] {
         const std::optional<QByteArray> bytes = readFeed(path);
         return bytes ? newestVersionInFeed(*bytes) : std::nullopt;
-    }).then(this, [this, userInitiated](const std::optional<QString>& newest) {
-        finishCheck(userInitiated, newest.has_value(), newest);
+    }).then(QCoreApplication::instance(), [guard = QPointer<UpdaterController>(this), userInitiated](const std::optional<QString>& newest) {
+        // The application outlives every read; the controller may not.
+        if (guard)
+            guard->finishCheck(userInitiated, newest.has_value(), newest);
     });
 }
 
