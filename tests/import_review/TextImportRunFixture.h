@@ -132,15 +132,9 @@ private:
     QObject m_timers;
 };
 
-struct Options {
-    bool importDOCX = true;
-    bool importPDF = true;
-    bool onlyIfEmpty = true;
-    bool docxThenPdf = true;
-    int minScorePercent = 85;
-    int minMarginPercent = 8;
-    int timeoutDOCX = 8;
-    int timeoutPDF = 15;
+// The options as the test sets them in the review sheet: the review's own, with PDF files on.
+struct Options : TextImportOptions {
+    Options() { importPDF = true; }
 };
 
 // The library window's "undo the last text import" on `context`; returns the status it shows.
@@ -212,13 +206,13 @@ struct TextRun {
             else if (text == QLatin1String("PDF"))
                 box->setChecked(options.importPDF);
             else if (text.startsWith(QLatin1String("Nur wenn")))
-                box->setChecked(options.onlyIfEmpty);
+                box->setChecked(options.onlyIfPoemTextEmpty);
             else
-                box->setChecked(options.docxThenPdf);
+                box->setChecked(options.docxThenPdfOnlyForStillEmpty);
         }
         const QList<QSlider*> sliders = view->optionBlock()->findChildren<QSlider*>();
-        sliders[0]->setValue(options.minScorePercent);
-        sliders[1]->setValue(options.minMarginPercent);
+        sliders[0]->setValue(options.minScorePercentForPDF);
+        sliders[1]->setValue(options.minMarginPercentForPDF);
         const QList<QSpinBox*> steppers = view->optionBlock()->findChildren<QSpinBox*>();
         steppers[0]->setValue(options.timeoutDOCX);
         steppers[1]->setValue(options.timeoutPDF);

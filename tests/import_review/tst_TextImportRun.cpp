@@ -131,7 +131,7 @@ void TextImportRunTest::chunksLimitsAndCompletionOrder()
     run.archive.context.save();
 
     Options options;
-    options.onlyIfEmpty = false;
+    options.onlyIfPoemTextEmpty = false;
     const QString status = run.run(options);
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 52 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
 
@@ -350,7 +350,7 @@ void TextImportRunTest::realFilesThroughWorkersAndUndo()
     run.archive.context.save();
 
     Options options;
-    options.onlyIfEmpty = false;
+    options.onlyIfPoemTextEmpty = false;
     const QString status = run.run(options);
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 38 gesetzt, 2 fehlgeschlagen. Leer: 0. Timeouts: 0.")),
              qPrintable(status));

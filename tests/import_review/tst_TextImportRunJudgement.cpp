@@ -90,8 +90,8 @@ void TextImportRunJudgementTest::judgement()
     run.addFile(fileName, poem, behaviour, best, second, bytes);
     Options options;
     options.timeoutDOCX = 2;
-    options.onlyIfEmpty = true;
-    options.docxThenPdf = false;
+    options.onlyIfPoemTextEmpty = true;
+    options.docxThenPdfOnlyForStillEmpty = false;
     const QString statusText = run.run(options);
 
     QVERIFY2(statusText.contains(counters), qPrintable(statusText));
@@ -149,8 +149,8 @@ void TextImportRunJudgementTest::pdfSplit()
     run.addFile(QStringLiteral("b.pdf"), b);
     run.addFile(QStringLiteral("c.pdf"), c);
     Options options;
-    options.onlyIfEmpty = onlyIfEmpty;
-    options.docxThenPdf = docxThenPdf;
+    options.onlyIfPoemTextEmpty = onlyIfEmpty;
+    options.docxThenPdfOnlyForStillEmpty = docxThenPdf;
     const QString status = run.run(options);
     QFETCH(QString, ending);
     QVERIFY2(status.contains(ending), qPrintable(status));
@@ -247,8 +247,8 @@ void TextImportRunJudgementTest::thresholdsShowTheNearestWholePercent()
     run.addFile(QStringLiteral("a.docx"), run.archive.add(QStringLiteral("A")));
     run.archive.context.save();
     Options options;
-    options.minScorePercent = score;
-    options.minMarginPercent = margin;
+    options.minScorePercentForPDF = score;
+    options.minMarginPercentForPDF = margin;
     const QString status = run.run(options);
     TextImportRun::Totals totals;
     totals.applied = 1;

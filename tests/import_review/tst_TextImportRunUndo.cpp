@@ -108,7 +108,7 @@ void TextImportRunUndoTest::statusReportUndoAndClearedAssignments()
     run.addFile(QStringLiteral("a.docx"), a, FakeFile{5, QStringLiteral("Neu A"), QString(), false, QByteArray("rtfd")});
     run.addFile(QStringLiteral("b.docx"), b, failing(QStringLiteral("Extraktion fehlgeschlagen: kaputt")));
     Options options;
-    options.onlyIfEmpty = false;
+    options.onlyIfPoemTextEmpty = false;
     const QString status = run.run(options);
 
     TextImportRun::Totals totals;
@@ -143,7 +143,7 @@ void TextImportRunUndoTest::statusReportUndoAndClearedAssignments()
     const QByteArray undoBytes = TestFiles::read(ImportUndoStore::fileURL());
     const QByteArray logBytes = TestFiles::read(logPath);
     run.proposals = {run.proposals[0]};
-    options.onlyIfEmpty = true;
+    options.onlyIfPoemTextEmpty = true;
     const QString second = run.run(options);
     QVERIFY2(second.contains(QStringLiteral("Übersprungen (hat Text): 1.")), qPrintable(second));
     QVERIFY2(!second.contains(QStringLiteral("Log:")), qPrintable(second));
@@ -169,7 +169,7 @@ void TextImportRunUndoTest::undoRecordIsWrittenBeforeEveryBatchSave()
     int savedAtSixty = -1;
     ImportReviewView& sheet = run.open([] {
         Options o;
-        o.onlyIfEmpty = false;
+        o.onlyIfPoemTextEmpty = false;
         return o;
     }());
     QObject::connect(&sheet.state().context(), &ManagedObjectContext::didSave, &sheet, [&] {
@@ -200,7 +200,7 @@ void TextImportRunUndoTest::undoRecordHoldsExactlyTheSavedBatches()
     ImportUndoStore::save({{QUuid::createUuid(), QStringLiteral("Frühere Einfuhr"), QStringLiteral("alt"), std::nullopt}});
     ImportReviewView& sheet = run.open([] {
         Options o;
-        o.onlyIfEmpty = false;
+        o.onlyIfPoemTextEmpty = false;
         return o;
     }());
 
