@@ -1,6 +1,7 @@
 #include "import_review/ImportReviewActions.h"
 
 #include "app/AppPreferences.h"
+#include "app/BackgroundTask.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -18,7 +19,6 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
-#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QtConcurrent>
 #include <QWidget>
 
 using FolderKind = AppPreferences::FolderKind;
@@ -91,20 +90,7 @@ ImportReportView* ImportReviewActions::reportSheet() const
 template <typename Result>
 void ImportReviewActions::inBackground(std::function<Result()> work, std::function<void(Result)> then)
 {
-    // The step's result comes back on the main thread, always from the event loop (a step that
-    // ended before its continuation was attached would otherwise go on inside the caller), and
-    // never once the actions are gone. The application outlives every step.
-    QPointer<ImportReviewActions> guard(this);
-    QtConcurrent::run(quill::workerPool(), std::move(work))
-        .then(QCoreApplication::instance(), [guard, then = std::move(then)](Result result) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, then, result = std::move(result)] {
-                    if (guard)
-                        then(result);
-                },
-                Qt::QueuedConnection);
-        });
+    quill::runInBackground(this, std::move(work), std::move(then));
 }
 
 // ---- Folder scans ----

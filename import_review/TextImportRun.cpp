@@ -1,5 +1,6 @@
 #include "import_review/TextImportRun.h"
 
+#include "app/BackgroundTask.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
@@ -16,14 +17,10 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/ResolvedPath.h"
-#include "platform/WorkerPool.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QtConcurrent>
 #include <QTimer>
 
 #include <cmath>
@@ -659,14 +656,13 @@ void TextImportRun::writeWholeUndoRecord(const QList<ImportUndoItem>& items, std
         then();
         return;
     }
-    QtConcurrent::run(quill::workerPool(), [items] {
-        try {
-            ImportUndoStore::save(items);
-        } catch (const quill::Error&) {
-        }
-    }).then(QCoreApplication::instance(), [guard = QPointer<TextImportRun>(this), then = std::move(then)] {
-        // The application outlives every write; the run may not.
-        if (guard)
-            then();
-    });
+    quill::runInBackground(
+        this,
+        [items] {
+            try {
+                ImportUndoStore::save(items);
+            } catch (const quill::Error&) {
+            }
+        },
+        std::move(then));
 }

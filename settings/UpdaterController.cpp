@@ -1,17 +1,14 @@
 #include "settings/UpdaterController.h"
 
+#include "app/BackgroundTask.h"
 #include "app/L10n.h"
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "platform/UserDefaults.h"
-#include "platform/WorkerPool.h"
 #include "settings/AppInfo.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -202,14 +199,13 @@ void UpdaterController::runCheck(bool userInitiated)
     // The file is read on the worker pool, which nobody waits for: a feed on a mount that
     // stalls may hold its thread for as long as it likes, and quitting still ends the program
     // at once. What it read comes back to the main thread while we live.
-    QtConcurrent::run(quill::workerPool(), [path] {
-        const std::optional<QByteArray> bytes = readFeed(path);
-        return bytes ? newestVersionInFeed(*bytes) : std::nullopt;
-    }).then(QCoreApplication::instance(), [guard = QPointer<UpdaterController>(this), userInitiated](const std::optional<QString>& newest) {
-        // The application outlives every read; the controller may not.
-        if (guard)
-            guard->finishCheck(userInitiated, newest.has_value(), newest);
-    });
+    quill::runInBackground(
+        this,
+        [path] {
+            const std::optional<QByteArray> bytes = readFeed(path);
+            return bytes ? newestVersionInFeed(*bytes) : std::nullopt;
+        },
+        [this, userInitiated](const std::optional<QString>& newest) { finishCheck(userInitiated, newest.has_value(), newest); });
 }
 
 void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const std::optional<QString>& newest)
