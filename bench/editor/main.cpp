@@ -1,19 +1,25 @@
 // The path of every keystroke in the poem editor: a key press in the editor of the detail pane
-// until the plain text and the flat RTFD bytes are stored in the archive (SQLite, saved).
+// until the typed character is on screen, and until the plain text and the flat RTFD bytes are
+// stored in the archive (SQLite, saved).
 //
-// For a poem of 300 lines with 5 pictures and one of 5,000 lines with 50 pictures it times,
-// 500 keystrokes each (3 runs, medians):
+// For a poem of 300 lines with 5 pictures and one of 5,000 lines with 50 pictures it times
+// (3 runs, medians):
 //   encode   PoemRichText::encode of the whole text alone;
 //   plain    the same key press in a plain QTextEdit on the same text (no write-back);
-//   editor   the key press in the pane's editor, until the save returned;
-//   write-back = editor on an in-memory store - plain (encoding, the plain text, storing both
-//            values, saving, the pane's refresh);
-//   on disk  the same with the archive file (WAL, synchronous FULL): the store's commit on top;
+//   write-back = the key press in the pane's editor on an in-memory store - plain (encoding,
+//            the plain text, storing both values, saving, the pane's refresh; and the paint
+//            of the typed character where the editor paints it before it writes);
+//   painted  key to painted character, as a person sees it: the key is delivered, the event
+//            loop runs as in the program, and the time is taken when the window has painted
+//            the editor and handed the frame to the platform. The pane (archive on disk, WAL,
+//            synchronous FULL) and its peer, a plain QTextEdit with the same text and pictures
+//            in a window of the same size, get their keys in turn, one each, so that the
+//            machine's load falls on both alike;
+//   stored   key to stored bytes on disk, in the same runs: until the save of the poem's plain
+//            text and flat RTFD (with every picture) through the pane's own save path returned;
 //   open     showing the poem in the pane (decode, layout, spelling marks).
-// "key to stored bytes on disk" is what a person waits for: from the key event into the
-// editor until the save of the poem's plain text and flat RTFD (with every picture) through
-// the pane's own save path and PoemStore returned. The machine's load is printed before and
-// after, since the commit's sync to disk follows what else the disk is doing.
+// The machine's load is printed before and after each size, since the commit's sync to disk
+// follows what else the disk is doing.
 // Run: ./bench_editor [keystrokes [300|5000]]   (offscreen unless a platform is chosen)
 
 #include "../BenchSupport.h"
@@ -30,13 +36,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,20 +93,22 @@ std::unique_ptr<QTextDocument> makePoem(int lines, int pictures)
 
 using BenchSupport::median;
 
-QByteArray load()
+// The keys typed, as a poet types them: words and blanks (each new word is spell-checked).
+const QString typedText = QStringLiteral("und leise fällt der Schnee auf stille Dächer ");
+
+QKeyEvent letterPress(int i)
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
+    const QChar c = typedText.at(i % typedText.size());
+    return QKeyEvent(QEvent::KeyPress, c == u' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
-// Median time of one key press, in milliseconds.
+// Median time of one key press delivered straight to the widget, without the event loop, in ms.
 double timeKeys(QWidget* target, int keystrokes)
 {
     std::vector<double> samples;
     samples.reserve(keystrokes);
     for (int i = 0; i < keystrokes; ++i) {
-        const QString letter(QChar(u'a' + i % 26));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, letter);
+        QKeyEvent press = letterPress(i);
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(target, &press);
@@ -109,16 +117,126 @@ double timeKeys(QWidget* target, int keystrokes)
     return median(samples);
 }
 
+// A window that notes the moment a frame holding a new paint of one widget (the editor's
+// viewport) has been painted and handed to the platform: the end of the window's update
+// request during which that widget painted.
+class PaintClock : public QWidget {
+public:
+    explicit PaintClock(QWidget* content)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+    // Starts the clock for one key.
+    void arm()
+    {
+        m_painted = false;
+        m_frameAt = -1;
+        m_clock.start();
+    }
+    qint64 elapsed() const { return m_clock.nsecsElapsed(); }
+    // Nanoseconds from arm() to the first frame with the watched widget painted; -1 before.
+    qint64 frameAt() const { return m_frameAt; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::UpdateRequest && m_painted && m_frameAt < 0)
+            m_frameAt = m_clock.nsecsElapsed();
+        return handled;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    bool m_painted = false;
+    qint64 m_frameAt = -1;
+};
+
+// Delivers a key as the platform does and runs the event loop until the typed character is on
+// screen and everything the key started (the save, the caret scroll) is done. The key to
+// painted character in ms.
+double typeAndWaitForFrame(PaintClock& window, QWidget* target, int i)
+{
+    window.arm();
+    QKeyEvent press = letterPress(i);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
+    QApplication::sendEvent(target, &release);
+    while (window.frameAt() < 0 && window.elapsed() < 5'000'000'000)
+        QApplication::processEvents();
+    const double painted = window.frameAt() / 1e6;
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+    return painted;
+}
+
 struct Figures {
     double encode = 0;
     double plain = 0;
-    double editor = 0;
     double open = 0;
     double editorInMemory = 0;
+    double paneToPaint = 0;
+    double peerToPaint = 0;
+    double paneToStored = 0;
     qsizetype bytes = 0; // the stored rich text
 };
 
-Figures runOnce(int lines, int pictures, int keystrokes)
+// The pane on a poem of `bytes` and `text` in an archive in `dir` (on disk) or in memory.
+struct PaneOnPoem {
+    std::unique_ptr<PersistenceController> controller;
+    Poem* stored = nullptr;
+    PoemDetailView* pane = nullptr; // owned by the window it is shown in
+    double open = 0;
+
+    PaneOnPoem(const QTemporaryDir* dir, const QString& text, const QByteArray& bytes)
+    {
+        controller = dir ? std::make_unique<PersistenceController>(dir->filePath(QStringLiteral("quillStead.sqlite")))
+                         : std::make_unique<PersistenceController>(true);
+        ManagedObjectContext& context = controller->container().viewContext();
+        stored = context.insertNewPoem();
+        stored->setTitle(QStringLiteral("Messung"));
+        stored->setText(text);
+        stored->setRichTextData(bytes);
+        Poem* other = context.insertNewPoem();
+        other->setText(QStringLiteral("anders"));
+        context.save();
+
+        PoemDetailPane::Inputs inputs;
+        inputs.poem = other;
+        pane = new PoemDetailView(inputs);
+    }
+
+    void showPoem(QWidget* window)
+    {
+        window->resize(1200, 900);
+        window->show();
+        pane->setEditing(true);
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        pane->showPoem(stored, false);
+        QApplication::processEvents();
+        open = timer.nsecsElapsed() / 1e6;
+        RichPoemTextView* editor = pane->editor();
+        QTextCursor middle(editor->document());
+        middle.setPosition(editor->document()->characterCount() / 2);
+        editor->setTextCursor(middle);
+        QApplication::processEvents();
+    }
+};
+
+Figures runOnce(int lines, int pictures, int keystrokes, int shownKeystrokes)
 {
     Figures figures;
     const std::unique_ptr<QTextDocument> poem = makePoem(lines, pictures);
@@ -149,48 +267,57 @@ Figures runOnce(int lines, int pictures, int keystrokes)
         QApplication::processEvents();
         figures.plain = timeKeys(&plain, keystrokes);
     }
-    auto typeInPane = [&](bool onDisk, bool measureOpen) {
-        QTemporaryDir dir;
-        std::unique_ptr<PersistenceController> controller =
-            onDisk ? std::make_unique<PersistenceController>(dir.filePath(QStringLiteral("quillStead.sqlite")))
-                   : std::make_unique<PersistenceController>(true);
-        ManagedObjectContext& context = controller->container().viewContext();
-        Poem* stored = context.insertNewPoem();
-        stored->setTitle(QStringLiteral("Messung"));
-        stored->setText(text);
-        stored->setRichTextData(bytes);
-        Poem* other = context.insertNewPoem();
-        other->setText(QStringLiteral("anders"));
-        context.save();
-
-        PoemDetailPane::Inputs inputs;
-        inputs.poem = other;
-        PoemDetailView pane(inputs);
-        pane.resize(1200, 900);
-        pane.show();
-        pane.setEditing(true);
-        QApplication::processEvents();
-        QElapsedTimer open;
-        open.start();
-        pane.showPoem(stored, false);
-        QApplication::processEvents();
-        if (measureOpen)
-            figures.open = open.nsecsElapsed() / 1e6;
-
-        RichPoemTextView* editor = pane.editor();
-        QTextCursor middle(editor->document());
-        middle.setPosition(editor->document()->characterCount() / 2);
-        editor->setTextCursor(middle);
-        QApplication::processEvents();
-        const double key = timeKeys(editor, keystrokes);
-        if (stored->text()->size() != text.size() + keystrokes)
+    {
+        // In memory the save costs next to nothing: the key press minus the plain one is the
+        // write-back.
+        PaneOnPoem inMemory(nullptr, text, bytes);
+        PaintClock window(inMemory.pane);
+        inMemory.showPoem(&window);
+        figures.open = inMemory.open;
+        figures.editorInMemory = timeKeys(inMemory.pane->editor(), keystrokes);
+        if (inMemory.stored->text()->size() != text.size() + keystrokes)
             std::fprintf(stderr, "the keystrokes were not stored\n");
-        return key;
-    };
-    // In memory the save costs next to nothing: the key press minus the plain one is the
-    // write-back. On disk the store's commit (WAL, synchronous FULL) comes on top.
-    figures.editorInMemory = typeInPane(false, true);
-    figures.editor = typeInPane(true, false);
+    }
+    {
+        // On screen: the pane on disk and the peer, a key to each in turn.
+        QTemporaryDir dir;
+        PaneOnPoem onDisk(&dir, text, bytes);
+        PaintClock paneWindow(onDisk.pane);
+        onDisk.showPoem(&paneWindow);
+        RichPoemTextView* editor = onDisk.pane->editor();
+        paneWindow.watch(editor->viewport());
+        qint64 savedAt = -1;
+        QObject::connect(&onDisk.controller->container().viewContext(), &ManagedObjectContext::didSave, &paneWindow,
+                         [&] { savedAt = paneWindow.elapsed(); });
+
+        auto* peer = new QTextEdit;
+        std::unique_ptr<QTextDocument> copy = PoemRichText::decode(bytes);
+        peer->setDocument(copy.get());
+        PaintClock peerWindow(peer);
+        peerWindow.watch(peer->viewport());
+        peerWindow.resize(1200, 900);
+        peerWindow.show();
+        QTextCursor middle(copy.get());
+        middle.setPosition(copy->characterCount() / 2);
+        peer->setTextCursor(middle);
+        QApplication::processEvents();
+
+        std::vector<double> pane, other, stored;
+        for (int i = 0; i < shownKeystrokes; ++i) {
+            savedAt = -1;
+            pane.push_back(typeAndWaitForFrame(paneWindow, editor, i));
+            stored.push_back(savedAt / 1e6);
+            other.push_back(typeAndWaitForFrame(peerWindow, peer, i));
+        }
+        if (onDisk.stored->text()->size() != text.size() + shownKeystrokes
+            || onDisk.controller->container().viewContext().hasChanges())
+            std::fprintf(stderr, "the keystrokes on screen were not stored\n");
+        if (std::any_of(stored.begin(), stored.end(), [](double ms) { return ms < 0; }))
+            std::fprintf(stderr, "a keystroke on screen was not saved\n");
+        figures.paneToPaint = median(pane);
+        figures.peerToPaint = median(other);
+        figures.paneToStored = median(stored);
+    }
     return figures;
 }
 
@@ -202,29 +329,38 @@ int main(int argc, char** argv)
     BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
     const int keystrokes = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
-    std::printf("%d keystrokes per run, 3 runs, medians in ms; load before: %s\n", keystrokes, load().constData());
     const int only = argc > 2 ? atoi(argv[2]) : 0; // one size only (300 or 5000)
+    std::printf("%d keystrokes per run (100 at 5,000 lines; on screen 120 and 40 to each), 3 runs, medians in ms\n",
+                keystrokes);
     for (const auto& [lines, pictures] : {std::pair{300, 5}, std::pair{5000, 50}}) {
         if (only && only != lines)
             continue;
-        std::vector<double> encode, plain, editor, open, memory;
+        std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+        std::vector<double> encode, plain, open, memory, paneToPaint, peerToPaint, stored;
         qsizetype bytes = 0;
         for (int run = 0; run < 3; ++run) {
-            const Figures f = runOnce(lines, pictures, lines > 1000 ? std::min(keystrokes, 100) : keystrokes);
+            const bool long_ = lines > 1000;
+            const Figures f = runOnce(lines, pictures, long_ ? std::min(keystrokes, 100) : keystrokes, long_ ? 40 : 120);
             encode.push_back(f.encode);
             plain.push_back(f.plain);
-            editor.push_back(f.editor);
             open.push_back(f.open);
             memory.push_back(f.editorInMemory);
+            paneToPaint.push_back(f.paneToPaint);
+            peerToPaint.push_back(f.peerToPaint);
+            stored.push_back(f.paneToStored);
             bytes = f.bytes;
         }
         // The write-back: what the editor adds to a key press, without the store's disk commit.
         const double writeBack = median(memory) - median(plain);
-        std::printf("%5d lines, %2d pictures: encode %.3f | write-back %.3f (%.0f %% of encode) | "
-                    "plain key %.3f | key to stored bytes: in memory %.3f, on disk %.3f | open %.1f | rich text %.2f MB\n",
+        std::printf("%5d lines, %2d pictures: encode %.3f | write-back %.3f (%.0f %% of encode) | plain key %.3f | "
+                    "open %.1f | rich text %.2f MB\n",
                     lines, pictures, median(encode), writeBack, 100.0 * writeBack / median(encode), median(plain),
-                    median(memory), median(editor), median(open), bytes / 1e6);
+                    median(open), bytes / 1e6);
+        std::printf("%5d lines, %2d pictures: key to painted character: pane %.3f, QTextEdit %.3f (%.2fx) | "
+                    "key to stored bytes on disk %.3f\n",
+                    lines, pictures, median(paneToPaint), median(peerToPaint), median(paneToPaint) / median(peerToPaint),
+                    median(stored));
+        std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
     }
-    std::printf("load after: %s\n", load().constData());
     return 0;
 }
