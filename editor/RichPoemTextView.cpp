@@ -18,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
@@ -412,7 +413,44 @@ void RichPoemTextView::contentsChanged(int position, int removed, int added)
     // one, which would be stored as the encoder's default font) does not carry over.
     if (document()->isEmpty())
         setCurrentCharFormat(defaultTypingAttributes());
+    if (m_isTyping) {
+        m_typedChangePending = true; // written back at the end of the key's event
+        return;
+    }
     writeBack();
+}
+
+// Typing: the key's change is painted first and written back right after it, before the
+// key's event returns. The write encodes the whole text and syncs it to disk, which in a long
+// poem with pictures takes longer than a frame; done first, the typed character would reach
+// the screen only after it. So each key is still written and saved on its own, before the
+// next key or anything else is handled, and a save that was reported holds the key. The
+// spelling marks of the changed paragraph (a relayout of it) follow the write.
+bool RichPoemTextView::event(QEvent* event)
+{
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) || m_isTyping)
+        return QTextEdit::event(event);
+    m_isTyping = true;
+    m_spell->hold();
+    const bool handled = QTextEdit::event(event);
+    m_isTyping = false;
+    if (m_typedChangePending) {
+        m_typedChangePending = false;
+        paintNow();
+        writeBack();
+    }
+    m_spell->markHeld();
+    return handled;
+}
+
+// The window paints what is waiting to be painted (the typed character, the caret, the
+// scroll bar) and hands the frame to the screen now rather than on the next turn of the
+// event loop.
+void RichPoemTextView::paintNow()
+{
+    QWidget* shown = window();
+    if (shown && shown->isVisible())
+        QCoreApplication::sendPostedEvents(shown, QEvent::UpdateRequest);
 }
 
 void RichPoemTextView::writeBack()

@@ -127,6 +127,7 @@ public:
     bool selectNextMisspelling();
 
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -143,6 +144,7 @@ private:
     void contentsChanged(int position, int removed, int added);
     void selectionChanged();
     void writeBack();
+    void paintNow();
 
     Bindings m_bindings;
     QString m_highlight;
@@ -152,6 +154,10 @@ private:
     QMetaObject::Connection m_contentsConnection;
 
     bool m_isUpdating = false;
+    // A key or an input composition is being handled, and the change it made waits for the
+    // end of its event to be written back.
+    bool m_isTyping = false;
+    bool m_typedChangePending = false;
     int m_seenRevision = -1;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;

@@ -6,6 +6,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
+
 SpellCheckHighlighter::SpellCheckHighlighter(QObject* parent)
     : QObject(parent)
 {
@@ -16,6 +18,7 @@ void SpellCheckHighlighter::setDocument(QTextDocument* document)
     if (m_connection)
         disconnect(m_connection);
     m_document = document;
+    m_heldFrom = m_heldTo = -1;
     if (document) {
         m_connection = connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::contentsChanged);
         rehighlight();
@@ -53,13 +56,40 @@ void SpellCheckHighlighter::rehighlight()
     }
 }
 
+void SpellCheckHighlighter::hold()
+{
+    m_held = true;
+}
+
+void SpellCheckHighlighter::markHeld()
+{
+    m_held = false;
+    const int from = m_heldFrom;
+    const int to = m_heldTo;
+    m_heldFrom = m_heldTo = -1;
+    if (from >= 0 && m_document) {
+        const int last = m_document->characterCount() - 1;
+        markBlocks(std::min(from, last), std::min(to, last));
+    }
+}
+
 void SpellCheckHighlighter::contentsChanged(int position, int removed, int added)
 {
-    Q_UNUSED(removed);
     if (m_marking || !m_document)
         return;
+    if (m_held) {
+        // Later changes move what lies behind them: the span grows to cover them all.
+        const int shift = added - removed;
+        m_heldTo = m_heldFrom < 0 ? position + added : std::max(m_heldTo + std::max(shift, 0), position + added);
+        m_heldFrom = m_heldFrom < 0 ? position : std::min(m_heldFrom, position);
+        return;
+    }
+    markBlocks(position, position + added);
+}
+
+void SpellCheckHighlighter::markBlocks(int position, int end)
+{
     QTextBlock block = m_document->findBlock(position);
-    const int end = position + added;
     while (block.isValid()) {
         markBlock(block);
         if (block.position() + block.length() > end)

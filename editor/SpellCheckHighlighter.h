@@ -28,12 +28,18 @@ public:
     // True while the highlighter is changing the document's layout formats.
     bool isMarking() const { return m_marking > 0; }
     void rehighlight();
+    // While held, the paragraphs that change are noted and keep their marks; markHeld() marks
+    // them and ends the hold. Marking relays a paragraph out, which the owner may want to do
+    // after the change is on screen.
+    void hold();
+    void markHeld();
 
     // The misspelt words of one paragraph's text: positions and lengths in the paragraph.
     QList<QPair<int, int>> misspeltRanges(const QString& paragraph) const;
 
 private:
     void contentsChanged(int position, int removed, int added);
+    void markBlocks(int position, int end);
     void markBlock(const QTextBlock& block);
     bool setMarks(const QTextBlock& block);
 
@@ -42,4 +48,8 @@ private:
     QMetaObject::Connection m_connection;
     bool m_enabled = true;
     int m_marking = 0;
+    bool m_held = false;
+    // The span of the changes while held (document positions); none when m_heldFrom < 0.
+    int m_heldFrom = -1;
+    int m_heldTo = -1;
 };

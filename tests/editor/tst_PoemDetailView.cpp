@@ -6,6 +6,8 @@
 #include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/SpellCheckHighlighter.h"
+#include "editor/SpellChecker.h"
 #include "editor/StoredPoem.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <ctime>
@@ -96,6 +99,7 @@ private slots:
     void emptiedEditorTypesWithTheTypingDefaults();
     void failedSaveIsShownAndRetried();
     void editorWritesTextAndRichTextTogether();
+    void typedKeyIsPaintedThenSavedOnItsOwn();
     void notesAreStoredAsText();
     void anotherPoemClearsTheUndoHistory();
     void damagedRichTextOpensAsPlainText();
@@ -544,6 +548,66 @@ void tst_PoemDetailView::editorWritesTextAndRichTextTogether()
     QCOMPARE(f.listReloads, 0); // the text stayed non-blank
     QVERIFY(editor->document()->isUndoAvailable());
     QCOMPARE(editor->textCursor().position(), 6);
+}
+
+void tst_PoemDetailView::typedKeyIsPaintedThenSavedOnItsOwn()
+{
+    Fixture f(QStringLiteral("Erste Zeile\n\nZweite Zeile"));
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    QTest::mouseClick(pane.headerBar()->control(QStringLiteral("Bearbeiten")), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    // Each key, in order: the text painted, then its own save, read from the store by a
+    // second connection as it stands when the save is reported (what a kill leaves).
+    QStringList steps;
+    struct PaintSpy : QObject {
+        QStringList* steps;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                steps->append(QStringLiteral("painted"));
+            return false;
+        }
+    } paints;
+    paints.steps = &steps;
+    editor->viewport()->installEventFilter(&paints);
+    connect(&f.context, &ManagedObjectContext::didSave, this,
+            [&] { steps.append(f.stored(QStringLiteral("text")).value(0).section(QLatin1Char('\n'), -1)); });
+
+    const QString typed = QStringLiteral(" Qwz\nNacht");
+    QStringList expected;
+    QString line = QStringLiteral("Zweite Zeile");
+    for (const QChar c : typed) {
+        line = c == QLatin1Char('\n') ? QString() : line + c;
+        expected << QStringLiteral("painted") << line;
+    }
+    for (const QChar c : typed) {
+        // Keys come one by one; nothing runs between them but the key itself.
+        KeyboardInput::typeInto(QApplication::focusWidget(), QString(c));
+        QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+        QVERIFY(!f.context.hasChanges());
+    }
+    QCOMPARE(steps, expected);
+    const QString text = QStringLiteral("Erste Zeile\n\nZweite Zeile Qwz\nNacht");
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{text});
+    RawConnection raw(f.path);
+    const QStringList rich = raw.rows(QStringLiteral("SELECT hex(richTextData) FROM Poem"));
+    QCOMPARE(PoemRichText::decode(QByteArray::fromHex(rich.value(0).toLatin1()))->toPlainText(), text);
+
+    // The spelling marks of a typed paragraph are there once its key has been handled.
+    if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
+        const QTextBlock typedLine = editor->document()->findBlockByNumber(2);
+        QCOMPARE(typedLine.text(), QStringLiteral("Zweite Zeile Qwz"));
+        const QList<QTextLayout::FormatRange> marks = typedLine.layout()->formats();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().start, 13);
+        QCOMPARE(marks.first().length, 3);
+    }
 }
 
 void tst_PoemDetailView::notesAreStoredAsText()
