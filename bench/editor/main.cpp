@@ -11,7 +11,7 @@
 //            of the typed character where the editor paints it before it writes);
 //   painted  key to painted character, as a person sees it: the key is delivered, the event
 //            loop runs as in the program, and the time is taken when the window has painted
-//            the editor and handed the frame to the platform. The pane (archive on disk, WAL,
+//            the editor and handed the frame to the platform; a key every 40 ms at most. The pane (archive on disk, WAL,
 //            synchronous FULL) and its peer, a plain QTextEdit with the same text and pictures
 //            in a window of the same size, get their keys in turn, one each, so that the
 //            machine's load falls on both alike;
@@ -36,12 +36,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -163,9 +165,14 @@ private:
     qint64 m_frameAt = -1;
 };
 
+// Keys come at the pace of a fast typist, one every 40 ms (or as soon as the last one is done,
+// when that takes longer): what a key leaves to run in the background (the store's checkpoint
+// of its log) has the time it has when a person types.
+constexpr int keyInterval = 40;
+
 // Delivers a key as the platform does and runs the event loop until the typed character is on
-// screen and everything the key started (the save, the caret scroll) is done. The key to
-// painted character in ms.
+// screen and everything the key started (the save, the caret scroll) is done, and until the
+// next key is due. The key to painted character in ms.
 double typeAndWaitForFrame(PaintClock& window, QWidget* target, int i)
 {
     window.arm();
@@ -178,6 +185,12 @@ double typeAndWaitForFrame(PaintClock& window, QWidget* target, int i)
     const double painted = window.frameAt() / 1e6;
     for (int turn = 0; turn < 3; ++turn)
         QApplication::processEvents();
+    const int due = keyInterval - int(window.elapsed() / 1'000'000);
+    if (due > 0) {
+        QEventLoop wait;
+        QTimer::singleShot(due, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     return painted;
 }
 
