@@ -1,6 +1,7 @@
 #include "reports/StatisticsView.h"
 
 #include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/WindowShortcuts.h"
@@ -263,7 +264,7 @@ void StatisticsView::openJSONSavePanel()
 {
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("Statistik als JSON speichern"));
-    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::exportFolder});
     panel.fileName = defaultFileName(QStringLiteral("json"));
     panel.nameFilters = {QStringLiteral("JSON (*.json)")};
     panel.defaultSuffix = QStringLiteral("json");
@@ -280,7 +281,7 @@ void StatisticsView::openPDFSavePanel()
 {
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("Statistik als PDF speichern"));
-    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::exportFolder});
     panel.fileName = defaultFileName(QStringLiteral("pdf"));
     panel.nameFilters = {QStringLiteral("PDF (*.pdf)")};
     panel.defaultSuffix = QStringLiteral("pdf");

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/CategoryRenamer.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "platform/Error.h"
@@ -732,7 +733,7 @@ void SettingsView::chooseFolder(AppPreferences::FolderKind kind)
     PanelService::OpenPanel panel;
     panel.title = loc("Ordner auswählen");
     panel.chooseDirectories = true;
-    panel.directory = AppPreferences::resolvedFolder(kind).value_or(QString());
+    panel.directory = FolderPanels::startFolder({kind});
     QPointer<SettingsView> self(this);
     PanelService::shared().runOpenPanel(window(), panel, [self, kind](std::optional<QString> path) {
         if (!path || path->isEmpty())
