@@ -4,6 +4,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
+#include "app/FocusKeeper.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -211,6 +212,7 @@ void ContentView::retranslate()
 
     m_writerModeAnimation->stop();
     m_writerModeAnimation->disconnect(this);
+    const FocusKeeper focus(centralWidget());
     QWidget* old = takeCentralWidget();
     buildShell();
     if (m_paneFactory)
@@ -223,6 +225,7 @@ void ContentView::retranslate()
         old->deleteLater();
     }
     m_controller->reloadRows();
+    focus.restoreIn(centralWidget());
 }
 
 void ContentView::showEvent(QShowEvent* event)

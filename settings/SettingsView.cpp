@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/CategoryRenamer.h"
+#include "app/FocusKeeper.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -14,6 +15,7 @@
 #include "settings/SettingsStyle.h"
 #include "settings/UpdateManager.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,10 +175,16 @@ void SettingsView::buildContent()
     m_column->addWidget(m_folderSection);
     m_column->addStretch(1);
 
-    // The old column may hold the button whose click brought us here: it goes later.
+    // The old column may hold the button whose click brought us here: it goes later. The
+    // keyboard stays where it was, on the new column's counterpart, at the same scroll place.
+    const FocusKeeper focus(m_scroll->widget());
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     if (QWidget* old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(content);
+    m_column->activate();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    focus.restoreIn(content);
     syncUpdateSection();
     if (m_writeFailureLabel && m_settingsWriteFailed)
         m_writeFailureLabel->setText(L10n::localized(UserDefaults::writeFailureText()));
@@ -396,11 +404,15 @@ QWidget* SettingsView::languageSection()
         group->addButton(segment, i);
         segments->addWidget(segment);
     }
-    connect(group, &QButtonGroup::idClicked, this, [this, languages](int id) {
+    connect(group, &QButtonGroup::idClicked, this, [this, group, languages](int id) {
         const AppPreferences::AppLanguage chosen = languages.value(id);
         if (chosen == m_appLanguage)
             return;
         m_appLanguage = chosen;
+        // Arrow keys choose before they move the focus: the keyboard goes with the choice
+        // into the window built for the new language.
+        if (QAbstractButton* button = group->button(id); button && group->buttons().contains(QApplication::focusWidget()))
+            button->setFocus(Qt::OtherFocusReason);
         keepChange([chosen] { AppPreferences::setAppLanguage(chosen); });
         m_languageNeedsRestart = true;
         updateLanguageNote();
@@ -525,6 +537,7 @@ void SettingsView::rebuildCategoryRows()
 {
     if (!m_categoryRows)
         return;
+    const FocusKeeper focus(m_categoryRows->parentWidget());
     while (QLayoutItem* item = m_categoryRows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -542,6 +555,7 @@ void SettingsView::rebuildCategoryRows()
     }
     for (const QString& name : std::as_const(m_categories))
         m_categoryRows->addWidget(categoryRow(name));
+    focus.restoreIn(m_categoryRows->parentWidget());
 }
 
 QWidget* SettingsView::categoryRow(const QString& name)
@@ -761,9 +775,11 @@ void SettingsView::rebuildFolderSection()
         return;
     const int index = m_column->indexOf(m_folderSection);
     QWidget* old = m_folderSection;
+    const FocusKeeper focus(old);
     m_folderSection = folderSection();
     m_column->insertWidget(index, m_folderSection);
     m_column->removeWidget(old);
     old->hide();
     old->deleteLater();
+    focus.restoreIn(m_folderSection);
 }
