@@ -4,6 +4,7 @@
 #include "app/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -107,7 +108,7 @@ StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Statistik")));
     WindowShortcuts::closeOnKeys(this);
-    setMinimumSize(760, 560);
+    ScreenFit::keep(this, QSize(760, 560));
     usePaperBackground(this);
 
     auto* column = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
+#include "app/ScreenFit.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
@@ -136,7 +137,10 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     m_writeFailureLabel->hide();
     outer->addWidget(m_writeFailureLabel);
     buildContent();
-    resize(kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width(), 760);
+    const int width = kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width();
+    resize(width, 760);
+    // The column scrolls: on a low screen the window is as high as the screen.
+    ScreenFit::keep(this, QSize(width, 240));
 
     connect(&m_updateManager, &UpdateManager::changed, this, &SettingsView::syncUpdateSection);
     // Window texts and the locale follow a language change at once; the state stays.
