@@ -105,15 +105,6 @@ QString describe(const QRect& rect)
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-QAction* menuItem(ContentView& window, const QString& text)
-{
-    for (QAction* menu : window.menuBar()->actions())
-        for (QAction* item : menu->menu()->actions())
-            if (item->text() == text)
-                return item;
-    return nullptr;
-}
-
 void clickTile(ContentView& window, const char* title)
 {
     ToolTile* tile = window.sidebar()->toolPanel()->tile(QString::fromUtf8(title));

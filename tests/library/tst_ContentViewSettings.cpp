@@ -23,15 +23,6 @@
 
 namespace {
 
-QAction* menuItem(ContentView& window, const QString& text)
-{
-    for (QAction* menu : window.menuBar()->actions())
-        for (QAction* item : menu->menu()->actions())
-            if (item->text() == text)
-                return item;
-    return nullptr;
-}
-
 QStringList shownTexts(QWidget* root)
 {
     QStringList texts;
