@@ -2,8 +2,10 @@
 
 #include "app/L10n.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace FolderPanels {
@@ -14,7 +16,11 @@ QString startFolder(std::initializer_list<AppPreferences::FolderKind> kinds)
         if (std::optional<QString> folder = AppPreferences::resolvedFolder(kind))
             return *folder;
     }
-    return QString();
+    // Never the program's working folder, which a panel without a start folder would show.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 PanelService::PathCompletion afterPanel(QWidget* window, AppPreferences::FolderKind remembered,

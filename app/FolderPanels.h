@@ -12,7 +12,8 @@ class QWidget;
 // folders, and what happens when the panel ends.
 namespace FolderPanels {
 
-// The first remembered folder of the kinds that still resolves; empty when none does.
+// The first remembered folder of the kinds that still resolves; when none does, the user's
+// Documents folder, or the home folder where there is no Documents folder.
 QString startFolder(std::initializer_list<AppPreferences::FolderKind> kinds);
 
 // A panel completion that, on the next turn of the main thread, either writes the cancel text

@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
+#include "app/ScreenFit.h"
 #include "app/StyledLabel.h"
 #include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
@@ -121,7 +122,7 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Backup wiederherstellen")));
     WindowShortcuts::closeOnKeys(this);
-    setMinimumSize(720, 520);
+    ScreenFit::keep(this, QSize(720, 520));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);

@@ -1,6 +1,7 @@
 #include "editor/PoemExportActions.h"
 
 #include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
@@ -97,7 +98,7 @@ void PoemExportActions::openExportPanel(ExportFormat format)
                      + fileExtension(format);
     panel.nameFilters = {nameFilter(format)};
     panel.defaultSuffix = fileExtension(format);
-    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::exportFolder});
     QPointer<QWidget> window = m_hooks.window;
     const bool hadWindow = window;
     PanelService::shared().runSavePanel(m_hooks.window, panel, [this, window, hadWindow, format](std::optional<QString> path) {

@@ -1,6 +1,7 @@
 #include "editor/PoemTextImportAction.h"
 
 #include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
@@ -101,7 +102,7 @@ void PoemTextImportAction::openSingleTextImportPanel()
     panel.title = L10n::localized(QStringLiteral("Text für Gedicht importieren"));
     panel.message = panelMessage(shown->title().value_or(QString()));
     panel.nameFilters = {QStringLiteral("PDF, DOCX (*.pdf *.docx)")};
-    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::documentImport).value_or(QString());
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::documentImport});
     QPointer<QWidget> window = m_hooks.window;
     const bool hadWindow = window;
     PanelService::shared().runOpenPanel(m_hooks.window, panel, [this, window, hadWindow](std::optional<QString> path) {

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "editor/EditorFonts.h"
 #include "editor/PrintHelper.h"
@@ -236,7 +237,7 @@ PrintPreviewView::PrintPreviewView(const PrintPreview& preview, QWidget* parent)
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Druckvorschau")));
     WindowShortcuts::closeOnKeys(this);
-    setFixedSize(760, 820);
+    ScreenFit::keep(this, QSize(760, 820), QSize(760, 820));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

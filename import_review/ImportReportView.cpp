@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
+#include "app/ScreenFit.h"
 #include "app/StyledLabel.h"
 #include "app/WindowShortcuts.h"
 #include "platform/ElidedLabel.h"
@@ -139,7 +140,7 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_report.title);
     WindowShortcuts::closeOnKeys(this);
-    setMinimumSize(760, 600);
+    ScreenFit::keep(this, QSize(760, 600));
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, AppTheme::paper());
     setPalette(windowPalette);

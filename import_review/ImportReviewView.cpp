@@ -2,6 +2,7 @@
 
 #include "app/L10n.h"
 #include "app/Poem.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "import_review/PoemChooserSheet.h"
 #include "import_review/ProposalListModel.h"
@@ -57,10 +58,7 @@ ImportReviewView::ImportReviewView(QList<Poem*> poems, QList<ImportProposal> pro
     setWindowTitle(localized("Import prüfen"));
     WindowShortcuts::closeOnKeys(this);
     buildLayout(scannedFilesCount, proposalsCount);
-    if (imagesOnly)
-        setMinimumSize(720, 540);
-    else
-        setMinimumSize(1040, 720);
+    ScreenFit::keep(this, imagesOnly ? QSize(720, 540) : QSize(1040, 720));
     connect(m_state, &ImportReviewState::filterChanged, this, &ImportReviewView::showFilter);
     connect(m_state, &ImportReviewState::textImportOptionsChanged, this, &ImportReviewView::showOptions);
     connect(m_state, &ImportReviewState::runStateChanged, this, &ImportReviewView::showRunState);

@@ -1,6 +1,7 @@
 #include "import_review/PoemChooserSheet.h"
 
 #include "app/L10n.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ PoemChooserSheet::PoemChooserSheet(std::function<QList<Choice>(const QString&)> 
     m_list->setAccessibleName(L10n::localized(QStringLiteral("Gedichte")));
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setMinimumSize(700, 600);
+    m_list->setMinimumWidth(700);
     layout->addWidget(m_list);
 
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
@@ -56,6 +57,8 @@ PoemChooserSheet::PoemChooserSheet(std::function<QList<Choice>(const QString&)> 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { chooseRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { chooseRow(index.row()); });
     refresh();
+    // The list asks for 600 px of height, less where the screen has less.
+    ScreenFit::keep(this, layout->totalMinimumSize() + QSize(0, std::max(0, 600 - m_list->minimumSizeHint().height())));
 }
 
 QString PoemChooserSheet::searchText() const

@@ -4,6 +4,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
+#include "app/FocusKeeper.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -18,6 +19,7 @@
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "app/RobotoFont.h"
+#include "app/ScreenFit.h"
 #include "library/TitlebarBrand.h"
 #include "library/TrashView.h"
 #include "library/WindowFrameOverlay.h"
@@ -163,7 +165,7 @@ void ContentView::buildShell()
 {
     auto* shell = new QWidget(this);
     shell->setObjectName(QStringLiteral("libraryShell"));
-    shell->setMinimumSize(860, 580);
+    shell->setMinimumSize(m_shellMinimum);
     QPalette p = shell->palette();
     p.setColor(QPalette::Window, AppTheme::libraryBlack());
     shell->setPalette(p);
@@ -195,7 +197,7 @@ void ContentView::buildShell()
     });
     m_detailColumn->setPaneFactory(PoemDetailView::factory());
     m_controller->setOpensNewPoemsInWriterMode(true); // the editor's pane has the writer mode
-    m_detailColumn->setMinimumWidth(detailColumnMinimumWidth);
+    m_detailColumn->setMinimumWidth(detailMinimumWidth(m_controller->isWriterModeActive()));
     m_detailColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_detailColumn, 1);
 
@@ -211,6 +213,7 @@ void ContentView::retranslate()
 
     m_writerModeAnimation->stop();
     m_writerModeAnimation->disconnect(this);
+    const FocusKeeper focus(centralWidget());
     QWidget* old = takeCentralWidget();
     buildShell();
     if (m_paneFactory)
@@ -223,6 +226,7 @@ void ContentView::retranslate()
         old->deleteLater();
     }
     m_controller->reloadRows();
+    focus.restoreIn(centralWidget());
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -243,29 +247,33 @@ QSize ContentView::initialSize(const QRect& availableGeometry, const QMargins& f
     return defaultSize.boundedTo(room);
 }
 
-// Runs before the window is first mapped, once the screen it opens on is known.
+int ContentView::detailMinimumWidth(bool writer) const
+{
+    if (writer)
+        return std::min(writerDetailColumnMinimumWidth, m_shellRoom.width());
+    const int beside = sidebarWidth + LibraryListColumn::minimumColumnWidth;
+    return std::clamp(m_shellRoom.width() - beside, 0, detailColumnMinimumWidth);
+}
+
+// Runs before the window is first mapped, once the screen it opens on is known. Where the free
+// area of the screen is smaller than the shell's minimum, the screen wins: the columns get
+// shorter (each scrolls its own content) and the detail column narrower.
 void ContentView::fitToScreen()
 {
-    const QScreen* shownOn = screen();
-    if (!shownOn)
+    if (!screen())
         return;
-    const QRect available = shownOn->availableGeometry();
-    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    // Until the window manager has framed the window its frame is unknown: leave room for a
-    // title bar and thin borders.
-    if (frame.isNull())
-        frame = QMargins(4, 38, 4, 4);
-    const QSize size = initialSize(available, frame).expandedTo(minimumSizeHint());
-    resize(size);
+    const QSize room = ScreenFit::room(this);
+    layout()->activate();
+    const int chromeHeight = std::max(0, minimumSizeHint().height() - centralWidget()->minimumSize().height());
+    m_shellRoom = QSize(room.width(), std::max(0, room.height() - chromeHeight));
+    m_shellMinimum = QSize(shellMinimumWidth, shellMinimumHeight).boundedTo(m_shellRoom);
+    centralWidget()->setMinimumSize(m_shellMinimum);
+    m_detailColumn->setMinimumWidth(detailMinimumWidth(m_controller->isWriterModeActive()));
+    layout()->activate();
+    resize(initialSize(screen()->availableGeometry(), ScreenFit::frameOf(this)).expandedTo(minimumSizeHint()));
     // A window nobody has placed is placed by the window manager, inside the free area.
-    if (!testAttribute(Qt::WA_Moved))
-        return;
-    QRect outer(geometry().topLeft() - QPoint(frame.left(), frame.top()), size.grownBy(frame));
-    if (available.contains(outer))
-        return;
-    outer.moveLeft(std::clamp(outer.left(), available.left(), std::max(available.left(), available.right() - outer.width() + 1)));
-    outer.moveTop(std::clamp(outer.top(), available.top(), std::max(available.top(), available.bottom() - outer.height() + 1)));
-    setGeometry(outer.marginsRemoved(frame));
+    if (testAttribute(Qt::WA_Moved))
+        ScreenFit::moveInside(this);
 }
 
 void ContentView::resizeEvent(QResizeEvent* event)
@@ -280,7 +288,7 @@ void ContentView::resizeEvent(QResizeEvent* event)
 void ContentView::applyWriterModeLayout(bool animated)
 {
     const bool writer = m_controller->isWriterModeActive();
-    m_detailColumn->setMinimumWidth(writer ? writerDetailColumnMinimumWidth : detailColumnMinimumWidth);
+    m_detailColumn->setMinimumWidth(detailMinimumWidth(writer));
     m_newPoemAction->setVisible(!writer);
     m_brandAction->setVisible(!writer);
     WindowChromeStyler(writer).schedule(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ScreenFit.h"
 #include "editor/PoemDetailPane.h"
 #include "library/ToolActions.h"
 
@@ -69,6 +70,8 @@ public:
     static QSize initialSize(const QRect& availableGeometry, const QMargins& frameMargins);
 
     // Layout of the shell in the current mode (the target of a running animation).
+    static constexpr int shellMinimumWidth = 860;
+    static constexpr int shellMinimumHeight = 580;
     static constexpr int sidebarWidth = 176;
     static constexpr int detailColumnMinimumWidth = 420;
     static constexpr int writerDetailColumnMinimumWidth = 760;
@@ -87,6 +90,8 @@ private:
     void buildShell();
     void fitToScreen();
     void applyWriterModeLayout(bool animated);
+    // The detail column's minimum width, narrowed where the screen has no room for it.
+    int detailMinimumWidth(bool writer) const;
     // The columns look their texts up when they are built: a language change builds them
     // anew around the same controller, so the list state stays.
     void retranslate();
@@ -99,6 +104,9 @@ private:
     PoemDetailPane::Factory m_paneFactory;
     bool m_showTrash = false;
     bool m_appeared = false;
+    // The shell's minimum and the room the screen leaves it below the menu and tool bars.
+    QSize m_shellMinimum{shellMinimumWidth, shellMinimumHeight};
+    QSize m_shellRoom{ScreenFit::unbounded, ScreenFit::unbounded};
 
     QToolBar* m_toolBar = nullptr;
     QAction* m_newPoemAction = nullptr;

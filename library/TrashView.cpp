@@ -5,6 +5,7 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
+#include "app/ScreenFit.h"
 #include "app/ShownText.h"
 #include "library/LibraryStyle.h"
 #include "library/MediumDateFormatter.h"
@@ -83,7 +84,7 @@ TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChan
     setObjectName(QStringLiteral("trashView"));
     setWindowTitle(L10n::localized(QStringLiteral("Papierkorb")));
     WindowShortcuts::closeOnKeys(this);
-    setMinimumSize(760, 560);
+    ScreenFit::keep(this, QSize(760, 560));
     QPalette p = palette();
     p.setColor(QPalette::Window, kSheetBackground);
     p.setColor(QPalette::WindowText, AppTheme::paperText());

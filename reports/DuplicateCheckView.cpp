@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "reports/DuplicateListModel.h"
 #include "reports/DuplicateRowDelegate.h"
@@ -22,7 +23,7 @@ DuplicateCheckView::DuplicateCheckView(DuplicateCheckReport report, std::functio
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Duplikate prüfen")));
     WindowShortcuts::closeOnKeys(this);
-    setMinimumSize(760, 560);
+    ScreenFit::keep(this, QSize(760, 560));
     usePaperBackground(this);
 
     auto* column = new QVBoxLayout(this);

@@ -1,8 +1,10 @@
 #include "reports/StatisticsView.h"
 
 #include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -106,7 +108,7 @@ StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Statistik")));
     WindowShortcuts::closeOnKeys(this);
-    setMinimumSize(760, 560);
+    ScreenFit::keep(this, QSize(760, 560));
     usePaperBackground(this);
 
     auto* column = new QVBoxLayout(this);
@@ -263,7 +265,7 @@ void StatisticsView::openJSONSavePanel()
 {
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("Statistik als JSON speichern"));
-    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::exportFolder});
     panel.fileName = defaultFileName(QStringLiteral("json"));
     panel.nameFilters = {QStringLiteral("JSON (*.json)")};
     panel.defaultSuffix = QStringLiteral("json");
@@ -280,7 +282,7 @@ void StatisticsView::openPDFSavePanel()
 {
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("Statistik als PDF speichern"));
-    panel.directory = AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder).value_or(QString());
+    panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::exportFolder});
     panel.fileName = defaultFileName(QStringLiteral("pdf"));
     panel.nameFilters = {QStringLiteral("PDF (*.pdf)")};
     panel.defaultSuffix = QStringLiteral("pdf");

@@ -2,6 +2,7 @@
 
 #include "settings/AboutQuillSteadView.h"
 
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 
 #include <QEvent>
@@ -39,7 +40,8 @@ void AboutQuillSteadWindowController::show()
         window->setAttribute(Qt::WA_DeleteOnClose);
         WindowShortcuts::closeOnKeys(window, true);
         // 460 wide, as high as the content needs at that width.
-        window->setFixedSize(460, window->sizeHint().height());
+        const QSize size(460, window->sizeHint().height());
+        ScreenFit::keep(window, size, size);
         window->installEventFilter(this);
         m_window = window;
         centre(window);

@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
 #include "settings/SettingsStyle.h"
@@ -37,7 +38,7 @@ PrivacyInfoView::PrivacyInfoView(QWidget* parent)
     setWindowTitle(L10n::localized(QStringLiteral("Datenschutzhinweise")));
     WindowShortcuts::closeOnKeys(this);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(620, 560);
+    ScreenFit::keep(this, QSize(620, 560), QSize(620, 560));
     SettingsStyle::fillBackground(this, SettingsStyle::windowBackground());
 
     auto* root = new QVBoxLayout(this);

@@ -2,8 +2,11 @@
 
 #include "app/AppTheme.h"
 #include "app/CategoryRenamer.h"
+#include "app/FocusKeeper.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
+#include "app/ScreenFit.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
@@ -13,6 +16,7 @@
 #include "settings/SettingsStyle.h"
 #include "settings/UpdateManager.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,7 +137,10 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     m_writeFailureLabel->hide();
     outer->addWidget(m_writeFailureLabel);
     buildContent();
-    resize(kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width(), 760);
+    const int width = kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width();
+    resize(width, 760);
+    // The column scrolls: on a low screen the window is as high as the screen.
+    ScreenFit::keep(this, QSize(width, 240));
 
     connect(&m_updateManager, &UpdateManager::changed, this, &SettingsView::syncUpdateSection);
     // Window texts and the locale follow a language change at once; the state stays.
@@ -172,10 +179,16 @@ void SettingsView::buildContent()
     m_column->addWidget(m_folderSection);
     m_column->addStretch(1);
 
-    // The old column may hold the button whose click brought us here: it goes later.
+    // The old column may hold the button whose click brought us here: it goes later. The
+    // keyboard stays where it was, on the new column's counterpart, at the same scroll place.
+    const FocusKeeper focus(m_scroll->widget());
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     if (QWidget* old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(content);
+    m_column->activate();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    focus.restoreIn(content);
     syncUpdateSection();
     if (m_writeFailureLabel && m_settingsWriteFailed)
         m_writeFailureLabel->setText(L10n::localized(UserDefaults::writeFailureText()));
@@ -395,11 +408,15 @@ QWidget* SettingsView::languageSection()
         group->addButton(segment, i);
         segments->addWidget(segment);
     }
-    connect(group, &QButtonGroup::idClicked, this, [this, languages](int id) {
+    connect(group, &QButtonGroup::idClicked, this, [this, group, languages](int id) {
         const AppPreferences::AppLanguage chosen = languages.value(id);
         if (chosen == m_appLanguage)
             return;
         m_appLanguage = chosen;
+        // Arrow keys choose before they move the focus: the keyboard goes with the choice
+        // into the window built for the new language.
+        if (QAbstractButton* button = group->button(id); button && group->buttons().contains(QApplication::focusWidget()))
+            button->setFocus(Qt::OtherFocusReason);
         keepChange([chosen] { AppPreferences::setAppLanguage(chosen); });
         m_languageNeedsRestart = true;
         updateLanguageNote();
@@ -524,6 +541,7 @@ void SettingsView::rebuildCategoryRows()
 {
     if (!m_categoryRows)
         return;
+    const FocusKeeper focus(m_categoryRows->parentWidget());
     while (QLayoutItem* item = m_categoryRows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -541,6 +559,7 @@ void SettingsView::rebuildCategoryRows()
     }
     for (const QString& name : std::as_const(m_categories))
         m_categoryRows->addWidget(categoryRow(name));
+    focus.restoreIn(m_categoryRows->parentWidget());
 }
 
 QWidget* SettingsView::categoryRow(const QString& name)
@@ -732,7 +751,7 @@ void SettingsView::chooseFolder(AppPreferences::FolderKind kind)
     PanelService::OpenPanel panel;
     panel.title = loc("Ordner auswählen");
     panel.chooseDirectories = true;
-    panel.directory = AppPreferences::resolvedFolder(kind).value_or(QString());
+    panel.directory = FolderPanels::startFolder({kind});
     QPointer<SettingsView> self(this);
     PanelService::shared().runOpenPanel(window(), panel, [self, kind](std::optional<QString> path) {
         if (!path || path->isEmpty())
@@ -760,9 +779,11 @@ void SettingsView::rebuildFolderSection()
         return;
     const int index = m_column->indexOf(m_folderSection);
     QWidget* old = m_folderSection;
+    const FocusKeeper focus(old);
     m_folderSection = folderSection();
     m_column->insertWidget(index, m_folderSection);
     m_column->removeWidget(old);
     old->hide();
     old->deleteLater();
+    focus.restoreIn(m_folderSection);
 }

@@ -16,15 +16,18 @@ public:
     QStringList answers;                     // button titles, first answer first
     QList<std::optional<QString>> paths;     // panel results, first first
     QStringList panelTitles;
+    QStringList panelDirectories;            // the folder each panel starts in
 
     void runOpenPanel(QWidget*, const OpenPanel& panel, PathCompletion completion) override
     {
         panelTitles << panel.title;
+        panelDirectories << panel.directory;
         completion(paths.isEmpty() ? std::nullopt : paths.takeFirst());
     }
     void runSavePanel(QWidget*, const SavePanel& panel, PathCompletion completion) override
     {
         panelTitles << panel.title;
+        panelDirectories << panel.directory;
         completion(paths.isEmpty() ? std::nullopt : paths.takeFirst());
     }
     AlertResult runAlert(QWidget*, const Alert& alert) override

@@ -13,8 +13,11 @@
 #include "library/LibrarySidebar.h"
 #include "platform/UserDefaults.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,4 +134,14 @@ inline QString statusLine(const ContentView& window)
     const LibrarySidebar* sidebar = window.sidebar();
     return sidebar->statusSection()->isVisible() && sidebar->statusLabel()->isVisible() ? sidebar->statusLabel()->text()
                                                                                         : QString();
+}
+
+// The item of the window's menu bar with this text, or none.
+inline QAction* menuItem(ContentView& window, const QString& text)
+{
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* item : menu->menu()->actions())
+            if (item->text() == text)
+                return item;
+    return nullptr;
 }

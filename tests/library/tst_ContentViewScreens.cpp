@@ -1,20 +1,46 @@
 // The library window on screens of real sizes and scales: it opens within the free area of a
-// small screen, and the sidebar holds the status of a backup with its file-manager button at
-// every scale and in both languages, without ever scrolling sideways. Pictures of both go into
-// the build folder (screenshots/).
+// small screen, also of a laptop screen at 125 % (1093x614) or 150 % (1280x680 less a panel),
+// where the screen is lower than the window's minimum; every window it opens fits such a
+// screen with its buttons in view; and the sidebar holds the status of a backup with its
+// file-manager button at every scale and in both languages, without ever scrolling sideways.
+// Pictures go into the build folder (screenshots/).
 
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupRestoreView.h"
+#include "editor/PoemDetailView.h"
+#include "editor/PrintPreviewSheet.h"
+#include "import/ImportReportStore.h"
+#include "import_review/ImportReportView.h"
+#include "import_review/ImportReviewActions.h"
+#include "import_review/ImportReviewView.h"
+#include "library/AnsweringPanelService.h"
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
+#include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "library/LibraryTestArchive.h"
 #include "library/ScopeButton.h"
 #include "library/SelectableStatusText.h"
+#include "library/ToolPanel.h"
+#include "library/ToolTile.h"
+#include "library/TrashView.h"
+#include "platform/ApplicationFolder.h"
 #include "platform/UserDefaults.h"
+#include "reports/DuplicateCheckView.h"
+#include "reports/ReportActions.h"
+#include "reports/StatisticsView.h"
+#include "settings/AboutQuillSteadWindowController.h"
+#include "settings/SettingsCommands.h"
+#include "settings/SettingsView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,15 +49,20 @@
 #include <QToolBar>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The screens of the test, side by side; positions and sizes are device-independent pixels.
+// The laptop screen lies at the origin, where windows without a parent (settings) open.
 constexpr const char* screensJson = R"({"screens": [
-    {"name": "1440x900", "x": 0, "y": 0, "width": 1440, "height": 900},
-    {"name": "1100x800", "x": 1440, "y": 0, "width": 1100, "height": 800},
-    {"name": "1024x700", "x": 2540, "y": 0, "width": 1024, "height": 700},
-    {"name": "1440x900@1.5", "x": 3564, "y": 0, "width": 1440, "height": 900, "dpr": 1.5},
-    {"name": "1440x900@2", "x": 5004, "y": 0, "width": 1440, "height": 900, "dpr": 2}
+    {"name": "1093x614", "x": 0, "y": 0, "width": 1093, "height": 614, "dpr": 1.25},
+    {"name": "1440x900", "x": 1093, "y": 0, "width": 1440, "height": 900},
+    {"name": "1100x800", "x": 2533, "y": 0, "width": 1100, "height": 800},
+    {"name": "1024x700", "x": 3633, "y": 0, "width": 1024, "height": 700},
+    {"name": "1440x900@1.5", "x": 4657, "y": 0, "width": 1440, "height": 900, "dpr": 1.5},
+    {"name": "1440x900@2", "x": 6097, "y": 0, "width": 1440, "height": 900, "dpr": 2},
+    {"name": "1280x680", "x": 7537, "y": 0, "width": 1280, "height": 680, "dpr": 1.5}
 ]})";
 
 QScreen* screenNamed(const QString& name)
@@ -69,17 +100,77 @@ QRect rectIn(QWidget* widget, QWidget* ancestor)
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
 
+QString describe(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+void clickTile(ContentView& window, const char* title)
+{
+    ToolTile* tile = window.sidebar()->toolPanel()->tile(QString::fromUtf8(title));
+    QVERIFY2(tile && tile->isVisible() && tile->isEnabled(), title);
+    QTest::mouseClick(tile, Qt::LeftButton);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes = QByteArray())
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether a widget lies in a part of the window that scrolls (and so may be out of view).
+bool inScrolledPart(QWidget* widget, QWidget* window)
+{
+    for (QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea*>(up))
+            return true;
+    }
+    return false;
+}
+
+// A window that fits its screen: it and its frame inside the free area, its layout not
+// squeezed below what its content needs, and every button outside its scrolled parts inside it.
+void verifyFits(QWidget* window, const QString& screenName)
+{
+    const QRect available = screenNamed(screenName)->availableGeometry();
+    QCOMPARE(window->screen()->name(), screenName);
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("frame %1 on %2").arg(describe(window->frameGeometry()), describe(available))));
+    if (QLayout* layout = window->layout()) {
+        const QSize needed = layout->totalMinimumSize();
+        QVERIFY2(needed.width() <= window->width() && needed.height() <= window->height(),
+                 qPrintable(QStringLiteral("needs %1x%2 in %3x%4")
+                                .arg(needed.width()).arg(needed.height()).arg(window->width()).arg(window->height())));
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->window() != window || inScrolledPart(button, window))
+            continue;
+        QVERIFY2(window->rect().contains(rectIn(button, window)),
+                 qPrintable(QStringLiteral("%1 at %2").arg(button->text(), describe(rectIn(button, window)))));
+    }
+}
+
 } // namespace
 
 class ContentViewScreensTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void windowOpensWithinTheScreen_data();
     void windowOpensWithinTheScreen();
+    void everyWindowFitsALaptopScreen_data();
+    void everyWindowFitsALaptopScreen();
     void backupStatusFitsTheSidebar_data();
     void backupStatusFitsTheSidebar();
 };
+
+void ContentViewScreensTest::cleanup()
+{
+    PanelService::setShared(nullptr);
+    QFile::remove(ImportReportStore::fileURL());
+    QDir(ApplicationFolder::path()).removeRecursively();
+}
 
 void ContentViewScreensTest::windowOpensWithinTheScreen_data()
 {
@@ -88,6 +179,9 @@ void ContentViewScreensTest::windowOpensWithinTheScreen_data()
     QTest::newRow("1440x900") << QStringLiteral("1440x900") << true;
     QTest::newRow("1100x800") << QStringLiteral("1100x800") << false;
     QTest::newRow("1024x700") << QStringLiteral("1024x700") << false;
+    // Lower than the window's minimum (860x580 for the columns, with menu and tool bars).
+    QTest::newRow("1093x614 at 125 %") << QStringLiteral("1093x614") << false;
+    QTest::newRow("1280x680 at 150 %") << QStringLiteral("1280x680") << false;
 }
 
 void ContentViewScreensTest::windowOpensWithinTheScreen()
@@ -122,10 +216,139 @@ void ContentViewScreensTest::windowOpensWithinTheScreen()
     QVERIFY(window->rect().contains(rectIn(newPoemButton, window.get())));
     QVERIFY(window->rect().contains(rectIn(window->detailColumn(), window.get())));
 
-    if (screenName == u"1100x800") {
-        QTRY_COMPARE(window->controller().rows().size(), 1);
-        QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-1100x800.png"))));
+    // The columns are as high as the window leaves them and need no more: each scrolls its
+    // own content, so the last tool tile can be brought into view.
+    QTRY_COMPARE(window->controller().rows().size(), 1);
+    for (QWidget* column : {static_cast<QWidget*>(window->sidebar()), static_cast<QWidget*>(window->listColumn()),
+                            static_cast<QWidget*>(window->detailColumn())}) {
+        QVERIFY2(window->rect().contains(rectIn(column, window.get())),
+                 qPrintable(QStringLiteral("%1 at %2").arg(QString::fromLatin1(column->metaObject()->className()),
+                                                           describe(rectIn(column, window.get())))));
+        QVERIFY2(column->minimumSizeHint().height() <= column->height(),
+                 qPrintable(QStringLiteral("%1 needs %2 of %3").arg(QString::fromLatin1(column->metaObject()->className()))
+                                .arg(column->minimumSizeHint().height()).arg(column->height())));
     }
+    ToolTile* trash = window->sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"));
+    auto* scroll = window->sidebar()->findChild<QScrollArea*>();
+    scroll->ensureWidgetVisible(trash);
+    QVERIFY(scroll->viewport()->rect().contains(rectIn(trash, scroll->viewport())));
+
+    // A poem in the editor fits the detail column too.
+    window->controller().selectPoem(window->controller().rows().objectIDAt(0));
+    QTRY_VERIFY(window->detailColumn()->pane());
+    QWidget* pane = window->detailColumn()->pane();
+    QTRY_VERIFY(pane->isVisible());
+    QVERIFY(window->rect().contains(rectIn(pane, window.get())));
+    QVERIFY2(pane->minimumSizeHint().height() <= pane->height(),
+             qPrintable(QStringLiteral("pane needs %1 of %2").arg(pane->minimumSizeHint().height()).arg(pane->height())));
+
+    if (screenName == u"1100x800" || screenName == u"1093x614") {
+        window->controller().clearSelection();
+        QTRY_VERIFY(!window->detailColumn()->pane());
+        QVERIFY(window->grab().save(screenshotPath(QStringLiteral("library-%1.png").arg(screenName))));
+    }
+}
+
+void ContentViewScreensTest::everyWindowFitsALaptopScreen_data()
+{
+    QTest::addColumn<QString>("screenName");
+    QTest::addColumn<QString>("which");
+    for (const char* which : {"text review", "picture review", "settings", "trash", "statistics", "duplicate check",
+                              "import report", "print preview", "restore preview", "about"})
+        QTest::addRow("%s at 1093x614", which) << QStringLiteral("1093x614") << QString::fromLatin1(which);
+    QTest::addRow("text review at 1280x680") << QStringLiteral("1280x680") << QStringLiteral("text review");
+}
+
+// Each window opened from the library window the way a person opens it, on the screen of the
+// library window.
+void ContentViewScreensTest::everyWindowFitsALaptopScreen()
+{
+    QFETCH(QString, screenName);
+    QFETCH(QString, which);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("Der Mond ist aufgegangen\n\nDie goldnen Sternlein prangen")});
+    archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Schnee")});
+    archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Eis")});
+    if (which == u"import report") {
+        ImportReport report;
+        report.createdAt = QDateTime::currentDateTimeUtc();
+        report.title = QStringLiteral("Letzter Textimport");
+        report.summary = QStringLiteral("Textimport: 1 übernommen, 1 fehlgeschlagen.");
+        report.items = {ImportReport::Item(ImportReport::Item::Status::Imported, QStringLiteral("Abendlied.docx"),
+                                           QStringLiteral("Abendlied"), QString()),
+                        ImportReport::Item(ImportReport::Item::Status::Failed, QStringLiteral("Winternacht.pdf"),
+                                           QStringLiteral("Winternacht"), QStringLiteral("Zeitüberschreitung"))};
+        ImportReportStore::save(report);
+    }
+    std::unique_ptr<ContentView> window = openOn(archive, screenName);
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    QTemporaryDir folder;
+
+    QWidget* opened = nullptr;
+    if (which == u"text review" || which == u"picture review") {
+        const bool pictures = which == u"picture review";
+        for (const char* name : {"Abendlied", "Winternacht", "Morgenrot"})
+            QVERIFY(writeFile(folder.filePath(QString::fromLatin1(name) + (pictures ? u".png"_s : u".docx"_s))));
+        panels.paths = {folder.path()};
+        clickTile(*window, pictures ? "Bilder importieren" : "Ordner scan");
+        QTRY_VERIFY_WITH_TIMEOUT(window->importReviewActions().reviewSheet(), 20000);
+        ImportReviewView* review = window->importReviewActions().reviewSheet();
+        QTRY_VERIFY(review->isVisible());
+        opened = review;
+        // The list takes what is left, and shows at least one row.
+        QListView* list = review->proposalList();
+        QVERIFY2(list->viewport()->height() >= list->sizeHintForRow(0),
+                 qPrintable(QStringLiteral("list %1 high").arg(list->viewport()->height())));
+        QVERIFY(review->rect().contains(rectIn(review->startButton(), review)));
+        QVERIFY(review->rect().contains(rectIn(review->closeButton(), review)));
+        if (!pictures && screenName == u"1093x614")
+            QVERIFY(review->grab().save(screenshotPath(QStringLiteral("review-1093x614.png"))));
+    } else if (which == u"settings") {
+        menuItem(*window, QStringLiteral("Einstellungen…"))->trigger();
+        opened = window->settingsCommands().settingsWindow();
+    } else if (which == u"trash") {
+        clickTile(*window, "Papierkorb");
+        opened = window->trashView();
+    } else if (which == u"statistics") {
+        clickTile(*window, "Statistik");
+        opened = window->reportActions().statisticsSheet();
+    } else if (which == u"duplicate check") {
+        clickTile(*window, "Duplikate");
+        opened = window->reportActions().duplicateCheckSheet();
+    } else if (which == u"import report") {
+        clickTile(*window, "Importbericht");
+        opened = window->importReviewActions().reportSheet();
+    } else if (which == u"print preview") {
+        window->controller().selectPoem(window->controller().rows().objectIDAt(0));
+        QTRY_VERIFY(qobject_cast<PoemDetailView*>(window->detailColumn()->pane()));
+        auto* editor = qobject_cast<PoemDetailView*>(window->detailColumn()->pane());
+        editor->openPrintPreview();
+        QTRY_VERIFY(editor->printPreviewSheet());
+        opened = editor->printPreviewSheet();
+    } else if (which == u"restore preview") {
+        const QString backup = folder.filePath(QStringLiteral("sicherung.json"));
+        panels.paths = {backup};
+        clickTile(*window, "Sicherung");
+        QTRY_VERIFY(QFileInfo::exists(backup));
+        panels.paths = {backup};
+        clickTile(*window, "Wiederherstellen");
+        QTRY_VERIFY(window->backupActions().restoreSheet());
+        opened = window->backupActions().restoreSheet();
+    } else if (which == u"about") {
+        menuItem(*window, QStringLiteral("Über quillStead"))->trigger();
+        opened = AboutQuillSteadWindowController::shared().window();
+    }
+    QVERIFY2(opened, qPrintable(which));
+    QTRY_VERIFY(opened->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(opened));
+    if (which == u"about") {
+        // Centred on the primary screen, whichever that is; it is lower than the laptop's.
+        verifyFits(opened, opened->screen()->name());
+        QVERIFY(opened->frameGeometry().height() <= 614);
+    } else {
+        verifyFits(opened, screenName);
+    }
+    opened->close();
 }
 
 void ContentViewScreensTest::backupStatusFitsTheSidebar_data()

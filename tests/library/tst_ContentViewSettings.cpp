@@ -1,6 +1,6 @@
 // The library window's menu commands of the settings and info windows, used as a person would:
 // the menu items, the settings window they open, and a language switch made there that the
-// library window follows at once.
+// library window follows at once, by mouse or by keys (the keyboard stays where it was).
 
 #include "app/AppPreferences.h"
 #include "library/LibraryListColumn.h"
@@ -9,26 +9,19 @@
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
+#include "support/KeyboardInput.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-
-QAction* menuItem(ContentView& window, const QString& text)
-{
-    for (QAction* menu : window.menuBar()->actions())
-        for (QAction* item : menu->menu()->actions())
-            if (item->text() == text)
-                return item;
-    return nullptr;
-}
 
 QStringList shownTexts(QWidget* root)
 {
@@ -58,6 +51,7 @@ private slots:
     void menuItemsOpenTheirWindows();
     void languageSwitchRebuildsTheLibraryWindow();
     void categoryRenameReachesTheList();
+    void controlsThatRebuildKeepTheKeyboard();
 };
 
 void ContentViewSettingsTest::menuItemsOpenTheirWindows()
@@ -129,6 +123,85 @@ void ContentViewSettingsTest::categoryRenameReachesTheList()
                  qPrintable(sidebarChoices(window->sidebar()).join(u'|')));
     QVERIFY(!sidebarChoices(window->sidebar()).contains(QStringLiteral("Natur")));
     settings->close();
+}
+
+// Choosing the language with the arrow keys builds the settings window anew in the other
+// language; so does resetting a remembered folder. Each time the keyboard stays on the control
+// just used, in view, and Tab goes on from there.
+void ContentViewSettingsTest::controlsThatRebuildKeepTheKeyboard()
+{
+    using KeyboardInput::focused;
+    using KeyboardInput::press;
+    LibraryTestArchive archive;
+    UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
+    QTemporaryDir folder;
+    AppPreferences::saveFolder(folder.path(), AppPreferences::FolderKind::csv);
+    auto window = archive.shownWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsView* settings = window->settingsCommands().settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto* scroll = settings->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    const auto inView = [scroll](QWidget* widget) {
+        return scroll->viewport()->rect().contains(QRect(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size()));
+    };
+    const auto tabTo = [&](const QString& namePrefix) {
+        for (int i = 0; i < 60; ++i) {
+            if (focused() && focused()->objectName().startsWith(namePrefix))
+                return true;
+            press(Qt::Key_Tab);
+        }
+        return false;
+    };
+
+    // Tab reaches the language choice at one of its buttons; the arrows go from button to
+    // button, and choose where they come to the one after the chosen language.
+    QVERIFY(tabTo(QStringLiteral("language-")));
+    for (int i = 0; i < 3 && AppPreferences::appLanguage() == AppPreferences::AppLanguage::German; ++i)
+        press(Qt::Key_Right);
+    QCOMPARE(AppPreferences::appLanguage(), AppPreferences::AppLanguage::English);
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Settings"));
+    QWidget* choice = focused();
+    QVERIFY(choice);
+    QCOMPARE(choice->objectName(), QStringLiteral("language-english"));
+    QCOMPARE(choice->window(), settings);
+    QVERIFY(choice->isVisible());
+    QVERIFY(qobject_cast<QPushButton*>(choice)->isChecked());
+    QVERIFY(inView(choice));
+    // The second arrow goes on from there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    press(Qt::Key_Left);
+    QCOMPARE(AppPreferences::appLanguage(), AppPreferences::AppLanguage::German);
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Einstellungen"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("language-german"));
+    QVERIFY(inView(focused()));
+    // Tab leaves the language choice forwards, not from the top of the window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int languageTop = focused()->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    press(Qt::Key_Tab);
+    QVERIFY(settings->isAncestorOf(focused()));
+    QVERIFY2(focused()->mapTo(scroll->widget(), QPoint(0, 0)).y() >= languageTop, qPrintable(focused()->objectName()));
+
+    // Resetting the CSV folder builds the folder section anew: the keyboard stays on its row.
+    const auto onCSVReset = [] {
+        return focused() && focused()->objectName() == u"resetFolder"
+            && focused()->parentWidget()->objectName() == u"folderRow-csvFolderBookmark";
+    };
+    for (int i = 0; i < 60 && !onCSVReset(); ++i)
+        press(Qt::Key_Tab);
+    QVERIFY(onCSVReset());
+    QCOMPARE(focused()->parentWidget()->objectName(), QStringLiteral("folderRow-csvFolderBookmark"));
+    press(Qt::Key_Space);
+    QVERIFY(!AppPreferences::resolvedFolder(AppPreferences::FolderKind::csv));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(focused()->objectName(), QStringLiteral("resetFolder"));
+    QCOMPARE(focused()->parentWidget()->objectName(), QStringLiteral("folderRow-csvFolderBookmark"));
+    QTRY_VERIFY(focused()->isVisible());
+    QTRY_VERIFY(inView(focused()));
+    settings->close();
+    UserDefaults::remove(QStringLiteral("appLanguage"));
 }
 
 QTEST_MAIN(ContentViewSettingsTest)

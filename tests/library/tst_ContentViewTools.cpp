@@ -17,6 +17,8 @@ private slots:
     void restoreThroughTheSheet();
     void csvImportThroughTheTile();
     void cancelledCSVPanel();
+    void panelsStartInTheDocumentsFolder_data();
+    void panelsStartInTheDocumentsFolder();
     void unreadableCSVFileIsReportedAfterTheSafetyBackup();
     void failedSafetyBackupImportsNothing();
     void unreadableArchiveStopsTheSafetyBackup_data();
@@ -296,6 +298,40 @@ void ContentViewToolsTest::cancelledCSVPanel()
     window->openCSVPanel();
     QTRY_COMPARE(statusLine(*window), QStringLiteral("CSV-Auswahl abgebrochen."));
     QVERIFY(safetyBackups(QStringLiteral("pre-csv-import")).isEmpty());
+}
+
+void ContentViewToolsTest::panelsStartInTheDocumentsFolder_data()
+{
+    QTest::addColumn<bool>("hasDocuments");
+    QTest::newRow("Documents folder") << true;
+    QTest::newRow("no Documents folder: home") << false;
+}
+
+// With no folder remembered, every panel of the tools starts in the user's Documents folder,
+// else in the home folder, never in the program's working folder.
+void ContentViewToolsTest::panelsStartInTheDocumentsFolder()
+{
+    QFETCH(bool, hasDocuments);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+    if (hasDocuments)
+        QVERIFY(QDir().mkpath(documents));
+    for (const AppPreferences::FolderKind kind : {AppPreferences::FolderKind::backup, AppPreferences::FolderKind::csv,
+                                                  AppPreferences::FolderKind::documentImport,
+                                                  AppPreferences::FolderKind::exportFolder})
+        AppPreferences::resetFolder(kind);
+    ShownWindow shown;
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    for (const char* title : {"Import", "Ordner scan", "Bilder importieren", "Sicherung", "Reader-Paket", "Wiederherstellen"}) {
+        clickTile(*shown.window, title);
+        QTRY_VERIFY2(!shown.window->controller().isScanningFolder() && statusLine(*shown.window).contains(QStringLiteral("abgebrochen")),
+                     title);
+        shown.window->controller().setScanStatus(std::nullopt);
+    }
+    QCOMPARE(panels.panelDirectories, QStringList(6, hasDocuments ? documents : home.path()));
 }
 
 void ContentViewToolsTest::unreadableCSVFileIsReportedAfterTheSafetyBackup()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMargins>
+#include <QSize>
+
+class QScreen;
+class QWidget;
+
+// Every window within the free area of its screen (without panels and docks), frame included,
+// at any scale: the minimum, fixed and opening sizes a window asks for are bounded by that
+// area. Where a window's minimum is larger than the screen, the screen wins and the window's
+// lists and scrolled columns take what is left.
+namespace ScreenFit {
+
+constexpr int unbounded = (1 << 24) - 1; // QWIDGETSIZE_MAX
+
+// From its next showing on, `window` asks for `minimum` (and, for a fixed size, `maximum`)
+// bounded by its screen's free area, opens no larger than that area and lies inside it; a
+// sheet that had to shrink stays centred over its parent.
+void keep(QWidget* window, QSize minimum, QSize maximum = QSize(unbounded, unbounded));
+
+// The screen a window opens on: a sheet's is its parent's.
+QScreen* screenOf(const QWidget* window);
+
+// The window's frame, or until the window manager has framed it, room for a title bar and
+// thin borders.
+QMargins frameOf(const QWidget* window);
+
+// The largest content size for which the window and its frame fit the free area of its screen.
+QSize room(const QWidget* window);
+
+// Moves the window so that it and its frame lie inside the free area of its screen, as far as
+// its size allows.
+void moveInside(QWidget* window);
+
+} // namespace ScreenFit
