@@ -147,7 +147,7 @@ void BackupActions::exportBackup(const QString& path)
         return;
     }
     m_hooks.setLastBackupURL(path);
-    setStatus(L10n::localizedFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
 }
 
 void BackupActions::previewBackupRestore(const QString& path)
@@ -197,7 +197,7 @@ void BackupActions::exportReaderPackage(const QString& path)
         return;
     }
     m_hooks.setLastBackupURL(path);
-    setStatus(L10n::localizedFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
 }
 
 void BackupActions::runDailyAutomaticBackupIfNeeded()
@@ -267,8 +267,8 @@ void BackupActions::finishDailyBackup()
     }
     UserDefaults::setValue(lastAutomaticBackupDayKey, daily->day);
     m_hooks.setLastBackupURL(daily->written.url);
-    setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
-                                    daily->written.count, fileName(daily->written.url)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
+                                         daily->written.count, fileName(daily->written.url)));
     StartupTrace::mark("backup");
 }
 

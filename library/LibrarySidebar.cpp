@@ -195,7 +195,7 @@ QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
 void LibrarySidebar::refresh()
 {
     m_toolPanel->refresh();
-    m_brandCount->setText(L10n::localizedFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
+    m_brandCount->setText(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
 
     const QList<int> scopeCounts{m_controller.scopedActivePoemCount(), m_controller.scopedMissingTextCount(),
                                  m_controller.scopedPublishedCount(), m_controller.scopedPodcastCount()};
