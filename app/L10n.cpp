@@ -9,7 +9,9 @@
 #include <QMutex>
 #include <QTranslator>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,11 +30,15 @@ struct EnglishTables {
         }
     }
 
-    QString lookup(const QString& key) const
+    // count: the number a counted text shows (the table's entry has a form per number), or -1.
+    QString lookup(const QString& key, int count = -1) const
     {
         const QByteArray utf8 = key.toUtf8();
         for (const auto& t : translators) {
-            const QString s = t->translate("L10n", utf8.constData());
+            // An entry with one form only answers the lookup without a count.
+            QString s = t->translate("L10n", utf8.constData(), nullptr, count);
+            if (s.isEmpty() && count >= 0)
+                s = t->translate("L10n", utf8.constData());
             if (!s.isEmpty())
                 return s;
         }
@@ -131,6 +137,13 @@ QString localized(const QString& germanKey)
 {
     if (activeLanguage() == Language::English)
         return englishTables().lookup(germanKey);
+    return germanKey;
+}
+
+QString localizedCount(const QString& germanKey, qint64 count)
+{
+    if (activeLanguage() == Language::English)
+        return englishTables().lookup(germanKey, int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max())));
     return germanKey;
 }
 

@@ -45,6 +45,11 @@ void announceLanguageChange();
 // it again after changing the preferred list).
 void chooseStartupLanguage();
 
+// The text to show for a German key that holds a count. German keys have one form for every
+// count ("%d Gedichte"); the English table gives such a key a form per number ("%d poem",
+// "%d poems"), and the one for count is chosen.
+QString localizedCount(const QString& germanKey, qint64 count);
+
 // Fills a format text in the manner of the printf-style format strings the window texts
 // use: %@ (text), %d, %i, %ld, %lld, %u, %lu (whole numbers, plain digits), %.Nf and %f
 // (decimals with the system locale's decimal separator), %N$@ / %N$d (positional), %%.
@@ -61,6 +66,15 @@ template <typename... Args>
 QString localizedFormat(const QString& germanKey, Args&&... args)
 {
     return formatWithArguments(localized(germanKey), QVariantList{QVariant::fromValue(std::forward<Args>(args))...});
+}
+
+// Looks a key that holds a count up in the form for the count (localizedCount()), then fills
+// it with the count first and the other arguments after it.
+template <typename... Args>
+QString localizedCountFormat(const QString& germanKey, qint64 count, Args&&... args)
+{
+    return formatWithArguments(localizedCount(germanKey, count),
+                               QVariantList{QVariant::fromValue(count), QVariant::fromValue(std::forward<Args>(args))...});
 }
 
 } // namespace L10n

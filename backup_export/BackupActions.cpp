@@ -51,6 +51,7 @@ std::optional<QString> failureOf(Action&& action)
 // The daily backup being written: its poems, the day it is for, and what became of it.
 struct BackupActions::DailyBackup {
     QString day;
+    std::optional<quint64> statusRevision; // the window's status line when it began
     std::unique_ptr<BackupExporter::Snapshot> snapshot;
     QFuture<void> writing;
     // Where the end of the writing is told on the main thread; it goes with the job.
@@ -147,7 +148,7 @@ void BackupActions::exportBackup(const QString& path)
         return;
     }
     m_hooks.setLastBackupURL(path);
-    setStatus(L10n::localizedFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
 }
 
 void BackupActions::previewBackupRestore(const QString& path)
@@ -197,7 +198,7 @@ void BackupActions::exportReaderPackage(const QString& path)
         return;
     }
     m_hooks.setLastBackupURL(path);
-    setStatus(L10n::localizedFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
 }
 
 void BackupActions::runDailyAutomaticBackupIfNeeded()
@@ -221,6 +222,8 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
     }
     if (!daily->snapshot)
         return;
+    if (m_hooks.scanStatusRevision)
+        daily->statusRevision = m_hooks.scanStatusRevision();
     DailyBackup* job = daily.get();
     const QDateTime stamp = quill::Clock::nowLocal();
     job->writing = QtConcurrent::run(quill::workerPool(), [job, stamp] {
@@ -260,15 +263,22 @@ void BackupActions::finishDailyBackup()
     if (!m_dailyBackup)
         return;
     const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup);
+    // A result shown since the backup began is newer than this one and keeps the line.
+    const bool overtaken = daily->statusRevision && m_hooks.scanStatusRevision
+        && m_hooks.scanStatusRevision() != *daily->statusRevision;
     if (daily->failure) {
+        if (overtaken)
+            return; // the day is not stored: the next appearance of the window tries again
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *daily->failure));
         return;
     }
     UserDefaults::setValue(lastAutomaticBackupDayKey, daily->day);
-    m_hooks.setLastBackupURL(daily->written.url);
-    setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
-                                    daily->written.count, fileName(daily->written.url)));
+    if (!overtaken) {
+        m_hooks.setLastBackupURL(daily->written.url);
+        setStatus(L10n::localizedCountFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
+                                             daily->written.count, fileName(daily->written.url)));
+    }
     StartupTrace::mark("backup");
 }
 

@@ -34,6 +34,9 @@ public:
         std::function<void(const std::optional<QString>& path)> setLastBackupURL;
         // After a successful restore: clear the selection and reload the rows.
         std::function<void()> restoreDidFinish;
+        // How many status lines the window has written so far (none given: the daily backup
+        // always reports).
+        std::function<quint64()> scanStatusRevision = {};
     };
 
     BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks);
@@ -62,7 +65,9 @@ public:
     // At most once per calendar day while daily backups are on and a poem exists. The poems
     // are taken as they are now (BackupExporter::Snapshot); the file is written on a thread
     // of its own, and the day, the last file and the status line follow on the main thread
-    // once it is written. A failure to take the poems is reported at once.
+    // once it is written. A failure to take the poems is reported at once. When another
+    // status was written meanwhile (a manual backup, an import), that status and its file
+    // stay: the daily result only stores its day.
     void runDailyAutomaticBackupIfNeeded();
     // Whether a daily backup is being written.
     bool isDailyBackupRunning() const;

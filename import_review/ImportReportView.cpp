@@ -203,7 +203,7 @@ QLayout* ImportReportView::buildOutcome()
     auto* outcomeTexts = new QVBoxLayout;
     outcomeTexts->setSpacing(3);
     m_success = plainLabel(successText(), RobotoFont::font(15, QFont::DemiBold), AppTheme::paperText());
-    m_checked = plainLabel(L10n::localizedFormat(QStringLiteral("%d Dateien geprüft"), int(m_report.items.size())),
+    m_checked = plainLabel(L10n::localizedCountFormat(QStringLiteral("%d Dateien geprüft"), m_report.items.size()),
                            RobotoFont::font(12, QFont::Normal), secondaryColor());
     outcomeTexts->addWidget(m_success);
     outcomeTexts->addWidget(m_checked);

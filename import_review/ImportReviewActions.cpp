@@ -418,7 +418,7 @@ void ImportReviewActions::undoLastTextImport()
     }
 
     QString status =
-        L10n::localizedFormat(QStringLiteral("Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."), restored);
+        L10n::localizedCountFormat(QStringLiteral("Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."), restored);
     try {
         ImportUndoStore::clear();
     } catch (const quill::Error& error) {

@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString localized(const char* germanKey)
@@ -63,6 +65,8 @@ ImportReviewView::ImportReviewView(QList<Poem*> poems, QList<ImportProposal> pro
     connect(m_state, &ImportReviewState::textImportOptionsChanged, this, &ImportReviewView::showOptions);
     connect(m_state, &ImportReviewState::runStateChanged, this, &ImportReviewView::showRunState);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ImportReviewView::showShownCount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ImportReviewView::showShownCount);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ImportReviewView::showShownCount);
     showShownCount();
     showRunState();
 }
@@ -125,6 +129,19 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     // 4. The proposals.
     m_model = new ProposalListModel(*m_state, this);
     m_list = new QListView;
+    // A row that leaves the list (an assignment in "Offen") hands the keyboard to the file that
+    // takes its place, so that a person works down the list by keys. Connected before the list
+    // has a selection model, which would move the current row up to the one above first.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        const int current = m_list->currentIndex().row();
+        m_rowLeaving = current >= first && current <= last ? first : -1;
+    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        const int rows = m_model->rowCount();
+        if (m_rowLeaving >= 0 && rows > 0)
+            m_list->setCurrentIndex(m_model->index(std::min(m_rowLeaving, rows - 1)));
+        m_rowLeaving = -1;
+    });
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

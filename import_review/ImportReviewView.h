@@ -101,6 +101,7 @@ private:
 
     ProposalListModel* m_model = nullptr;
     QListView* m_list = nullptr;
+    int m_rowLeaving = -1; // the current row while the model removes it
     QButtonGroup* m_filterGroup = nullptr;
     QLabel* m_headerCount = nullptr;
     QLabel* m_shownCount = nullptr;

@@ -22,14 +22,24 @@ void ProposalListModel::refresh()
     endResetModel();
 }
 
+// A change can move the proposal in or out of the current view: its row alone leaves or comes,
+// so that the rows around it, the current row of a view and its scroll position stay.
 void ProposalListModel::proposalChanged(int proposalIndex)
 {
     const int row = rowOf(proposalIndex);
-    // A change can move the row in or out of the current view.
-    if (ImportReviewState::keeps(m_state.filter(), m_state.proposals()[proposalIndex]) != (row >= 0))
-        refresh();
-    else if (row >= 0)
+    const bool kept = ImportReviewState::keeps(m_state.filter(), m_state.proposals()[proposalIndex]);
+    if (row >= 0 && !kept) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_shown.removeAt(row);
+        endRemoveRows();
+    } else if (row < 0 && kept) {
+        const int at = int(std::lower_bound(m_shown.begin(), m_shown.end(), proposalIndex) - m_shown.begin());
+        beginInsertRows(QModelIndex(), at, at);
+        m_shown.insert(at, proposalIndex);
+        endInsertRows();
+    } else if (row >= 0) {
         emit dataChanged(index(row), index(row));
+    }
 }
 
 int ProposalListModel::rowOf(int proposalIndex) const

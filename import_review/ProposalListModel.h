@@ -8,7 +8,8 @@ class ImportReviewState;
 // The rows of the review list: one per proposal the state's filter keeps, in proposal order.
 // Rows are painted by ProposalRowDelegate from the texts below, computed when asked, so
 // thousands of proposals cost only their index list. The model follows the state's signals:
-// a changed filter or assignment shows the rows anew.
+// a changed filter or proposal list shows the rows anew; a changed assignment removes, inserts
+// or updates that one row.
 class ProposalListModel : public QAbstractListModel {
     Q_OBJECT
 

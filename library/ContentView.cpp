@@ -52,7 +52,8 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
         BackupActions::Hooks{[controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },
                              [controller](const QString& status) { controller->setScanStatus(status); },
                              [controller](const std::optional<QString>& path) { controller->setLastBackupURL(path); },
-                             [controller] { controller->restoreDidFinish(); }});
+                             [controller] { controller->restoreDidFinish(); },
+                             [controller] { return controller->scanStatusRevision(); }});
     m_importActions = std::make_unique<ImportReviewActions>(
         this, context,
         ImportReviewActions::Hooks{[controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },

@@ -153,7 +153,7 @@ void LibraryController::persistSortMode()
 void LibraryController::reportWrite(const UserDefaults::WriteCheck& check)
 {
     if (check.failed())
-        m_scanStatus = L10n::localized(UserDefaults::writeFailureText());
+        writeScanStatus(L10n::localized(UserDefaults::writeFailureText()));
 }
 
 void LibraryController::selectScope(SidebarScope scope)
@@ -186,8 +186,14 @@ void LibraryController::clearSelection()
 
 void LibraryController::setScanStatus(const std::optional<QString>& status)
 {
-    m_scanStatus = status;
+    writeScanStatus(status);
     refreshViews();
+}
+
+void LibraryController::writeScanStatus(const std::optional<QString>& status)
+{
+    m_scanStatus = status;
+    ++m_scanStatusRevision;
 }
 
 void LibraryController::setScanningFolder(bool scanning)
@@ -458,7 +464,7 @@ void LibraryController::duplicatePoem(Poem& source)
     reloadRows();
     m_selectedPoemObjectID = copy->objectID();
     if (saved)
-        m_scanStatus = L10n::localizedFormat(QStringLiteral("Gedicht dupliziert: %@"), title);
+        writeScanStatus(L10n::localizedFormat(QStringLiteral("Gedicht dupliziert: %@"), title));
     refreshViews();
 }
 
@@ -473,8 +479,8 @@ void LibraryController::moveToTrash(Poem& poem)
     refreshTrashCount();
     if (saved) {
         const std::optional<QString> title = poem.title();
-        m_scanStatus = L10n::localizedFormat(QStringLiteral("Gedicht in den Papierkorb verschoben: %@"),
-                                             title ? *title : L10n::localized(QStringLiteral("(ohne Titel)")));
+        writeScanStatus(L10n::localizedFormat(QStringLiteral("Gedicht in den Papierkorb verschoben: %@"),
+                                              title ? *title : L10n::localized(QStringLiteral("(ohne Titel)"))));
     }
     refreshViews();
 }

@@ -59,6 +59,9 @@ public:
     bool toolsEnabled() const { return !m_isScanningFolder; }
     bool isImageImport() const { return m_isImageImport; }
     const std::optional<QString>& scanStatus() const { return m_scanStatus; }
+    // Grows by one with every status line written: a result that arrives late can tell
+    // whether a newer one has been shown since it began.
+    quint64 scanStatusRevision() const { return m_scanStatusRevision; }
     bool showImportReview() const { return m_showImportReview; }
     const QByteArray& importFolderBookmark() const { return m_importFolderBookmark; }
     int scannedFilesCount() const { return m_scannedFilesCount; }
@@ -162,6 +165,7 @@ private:
     void refreshViews() { emit stateChanged(); }
     Poem* loadRowPoem(const ObjectID& objectID);
     void finishProvisionalOrder();
+    void writeScanStatus(const std::optional<QString>& status);
 
     ManagedObjectContext& m_context;
     std::unique_ptr<PoemSearchIndex> m_index;
@@ -192,6 +196,7 @@ private:
     bool m_isScanningFolder = false;
     bool m_isImageImport = false;
     std::optional<QString> m_scanStatus;
+    quint64 m_scanStatusRevision = 0;
     bool m_showImportReview = false;
     QByteArray m_importFolderBookmark;
     int m_scannedFilesCount = 0;

@@ -178,7 +178,7 @@ void LibraryListColumn::refresh()
     m_sortTitle->setText(LibraryChoice::title(m_controller.sortMode()));
     m_countLine->setText(m_controller.showsResultSummary()
                              ? m_controller.resultSummaryText()
-                             : L10n::localizedFormat(QStringLiteral("%d Einträge"), int(m_controller.rows().size())));
+                             : L10n::localizedCountFormat(QStringLiteral("%d Einträge"), m_controller.rows().size()));
     m_hint->setVisible(m_controller.sidebarScope() == SidebarScope::missingText);
 
     if (m_shownRowsRevision != m_controller.rowsRevision()) {

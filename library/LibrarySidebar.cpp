@@ -20,10 +20,15 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// How long a new status is followed while the column settles around it.
+constexpr qint64 kFollowStatusMs = 1000;
 
 QString scopeSymbol(SidebarScope scope)
 {
@@ -64,7 +69,7 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 1, 0); // the border line along the trailing edge
     outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setFocusPolicy(Qt::NoFocus); // a frame around the controls, no stop of its own
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -87,6 +92,8 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     column->addWidget(m_toolPanel);
     buildStatus(column);
     column->addStretch(1);
+    content->installEventFilter(this);
+    m_statusSection->installEventFilter(this);
     connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
     refresh();
 }
@@ -162,6 +169,7 @@ void LibrarySidebar::buildStatus(QVBoxLayout* column)
     statusLayout->setSpacing(6);
     m_statusLabel = new SelectableStatusText(m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
+    m_statusLabel->setAccessibleName(L10n::localized(QStringLiteral("Status")));
     m_statusLabel->setFont(RobotoFont::font(12, QFont::Normal));
     StyledLabel::setTextColor(m_statusLabel, AppTheme::libraryMutedText());
     statusLayout->addWidget(m_statusLabel);
@@ -195,7 +203,7 @@ QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
 void LibrarySidebar::refresh()
 {
     m_toolPanel->refresh();
-    m_brandCount->setText(L10n::localizedFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
+    m_brandCount->setText(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
 
     const QList<int> scopeCounts{m_controller.scopedActivePoemCount(), m_controller.scopedMissingTextCount(),
                                  m_controller.scopedPublishedCount(), m_controller.scopedPodcastCount()};
@@ -222,6 +230,38 @@ void LibrarySidebar::refresh()
     m_statusRow->setVisible(status.has_value());
     m_statusLabel->setText(ShownText::bounded(status.value_or(QString())));
     m_revealButton->setVisible(m_controller.lastBackupURL().has_value());
+    if (m_shownStatusRevision != m_controller.scanStatusRevision()) {
+        m_shownStatusRevision = m_controller.scanStatusRevision();
+        if (status)
+            scrollToStatus();
+    }
+}
+
+// A new status is brought into view, below the tools though it is: it may be the only sign
+// of what an action did. The column lays the section out over a few rounds (the status text's
+// height follows the width it is given), so the section is followed while it settles.
+void LibrarySidebar::scrollToStatus()
+{
+    m_followingStatus.start();
+    QTimer::singleShot(0, this, [this] { keepStatusInView(); });
+}
+
+void LibrarySidebar::keepStatusInView()
+{
+    if (m_statusSection->isVisible())
+        m_scroll->ensureWidgetVisible(m_statusSection, 0, 14);
+}
+
+bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_followingStatus.isValid()) {
+        // After the scroll area has taken the new size of its content.
+        if (m_followingStatus.elapsed() < kFollowStatusMs)
+            QMetaObject::invokeMethod(this, &LibrarySidebar::keepStatusInView, Qt::QueuedConnection);
+        else
+            m_followingStatus.invalidate();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibrarySidebar::rebuildCategoryButtons()

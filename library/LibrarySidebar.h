@@ -4,6 +4,7 @@
 #include "library/SelectableStatusText.h"
 #include "library/ToolActions.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class BrandLogo;
@@ -12,6 +13,7 @@ class CategoryFilterButton;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class ScopeButton;
 class ToolPanel;
@@ -40,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBrand(QVBoxLayout* column);
@@ -47,8 +50,13 @@ private:
     void buildCategories(QVBoxLayout* column);
     void buildStatus(QVBoxLayout* column);
     void rebuildCategoryButtons();
+    void scrollToStatus();
+    void keepStatusInView();
 
     LibraryController& m_controller;
+    QScrollArea* m_scroll = nullptr;
+    quint64 m_shownStatusRevision = 0;
+    QElapsedTimer m_followingStatus; // since a new status was written, while it is followed
     QLabel* m_brandCount = nullptr;
     QList<ScopeButton*> m_scopeButtons;
     CategoryFilterButton* m_allCategoriesButton = nullptr;

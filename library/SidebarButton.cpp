@@ -19,7 +19,7 @@ SidebarButton::SidebarButton(const QString& symbolName, const QString& title, QW
 void SidebarButton::setCount(int count)
 {
     m_count = count;
-    setAccessibleDescription(L10n::localizedFormat(QStringLiteral("%d Gedichte"), count));
+    setAccessibleDescription(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), count));
     update();
 }
 

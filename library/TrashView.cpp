@@ -227,7 +227,7 @@ void TrashView::reload()
         m_poems.clear();
     }
     const int count = int(m_poems.size());
-    m_countLabel->setText(L10n::localizedFormat(QStringLiteral("%d gelöschte Gedichte"), count));
+    m_countLabel->setText(L10n::localizedCountFormat(QStringLiteral("%d gelöschte Gedichte"), count));
     m_emptyButton->setEnabled(count > 0);
     m_pages->setCurrentWidget(count > 0 ? m_listPage : m_emptyState);
     rebuildRows();
@@ -323,8 +323,8 @@ void TrashView::confirmEmptyTrash()
     PanelService::Alert alert;
     alert.style = PanelService::AlertStyle::warning;
     alert.message = L10n::localized(QStringLiteral("Papierkorb leeren?"));
-    alert.informativeText = L10n::localizedFormat(QStringLiteral("%d gelöschte Gedichte werden dauerhaft entfernt."),
-                                                  int(m_poems.size()));
+    alert.informativeText = L10n::localizedCountFormat(QStringLiteral("%d gelöschte Gedichte werden dauerhaft entfernt."),
+                                                       m_poems.size());
     alert.buttons = {L10n::localized(QStringLiteral("Papierkorb endgültig leeren")),
                      L10n::localized(QStringLiteral("Abbrechen"))};
     alert.destructiveButton = 0;

@@ -234,7 +234,7 @@ QWidget* StatisticsView::makeCategoryHeading()
     row->addWidget(label(L10n::localized(QStringLiteral("Kategorien")), 15, QFont::DemiBold, AppTheme::paperText(),
                          "categoryHeading"));
     row->addStretch(1);
-    row->addWidget(label(L10n::localizedFormat(QStringLiteral("%d Bereiche"), qint64(m_report.categories.size())), 12,
+    row->addWidget(label(L10n::localizedCountFormat(QStringLiteral("%d Bereiche"), m_report.categories.size()), 12,
                          QFont::Medium, secondary(), "categoryCount"));
     return heading;
 }

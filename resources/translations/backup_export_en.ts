@@ -115,9 +115,12 @@
         <source>Reader-Paket abgebrochen.</source>
         <translation>Reader package cancelled.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Sicherung erstellt: %d Gedichte gespeichert. Datei: %@</source>
-        <translation>Backup created: %d poems saved. File: %@</translation>
+        <translation>
+            <numerusform>Backup created: %d poem saved. File: %@</numerusform>
+            <numerusform>Backup created: %d poems saved. File: %@</numerusform>
+        </translation>
     </message>
     <message>
         <source>Sicherung konnte nicht erstellt werden: %@</source>
@@ -135,17 +138,23 @@
         <source>Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)</source>
         <translation>Restore cancelled: the safety copy or the import failed (%@)</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@</source>
-        <translation>Reader package created: %d poems saved. File: %@</translation>
+        <translation>
+            <numerusform>Reader package created: %d poem saved. File: %@</numerusform>
+            <numerusform>Reader package created: %d poems saved. File: %@</numerusform>
+        </translation>
     </message>
     <message>
         <source>Reader-Paket konnte nicht erstellt werden: %@</source>
         <translation>Reader package could not be created: %@</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@</source>
-        <translation>Automatic daily backup created: %d poems saved. File: %@</translation>
+        <translation>
+            <numerusform>Automatic daily backup created: %d poem saved. File: %@</numerusform>
+            <numerusform>Automatic daily backup created: %d poems saved. File: %@</numerusform>
+        </translation>
     </message>
     <message>
         <source>Automatische Tagessicherung fehlgeschlagen: %@</source>

@@ -203,9 +203,12 @@
         <source>Kein Import zum Rückgängigmachen vorhanden.</source>
         <translation>No import to undo.</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt.</source>
-        <translation>Last import undone: %d poems restored.</translation>
+        <translation>
+            <numerusform>Last import undone: %d poem restored.</numerusform>
+            <numerusform>Last import undone: %d poems restored.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Die Rückgängig-Datei konnte nicht gelöscht werden und wird nicht mehr angeboten (%@).</source>
@@ -223,9 +226,12 @@
         <source>Import mit Hinweisen abgeschlossen</source>
         <translation>Import finished with notes</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d Dateien geprüft</source>
-        <translation>%d files checked</translation>
+        <translation>
+            <numerusform>%d file checked</numerusform>
+            <numerusform>%d files checked</numerusform>
+        </translation>
     </message>
     <message>
         <source>Übernommen</source>

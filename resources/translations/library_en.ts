@@ -91,13 +91,19 @@
         <source>%d Podcast-Gedicht</source>
         <translation>%d podcast poem</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d Gedichte</source>
-        <translation>%d poems</translation>
+        <translation>
+            <numerusform>%d poem</numerusform>
+            <numerusform>%d poems</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d Einträge</source>
-        <translation>%d entries</translation>
+        <translation>
+            <numerusform>%d entry</numerusform>
+            <numerusform>%d entries</numerusform>
+        </translation>
     </message>
     <message>
         <source>Hauptnavigation</source>
@@ -283,9 +289,12 @@
         <source>%d gelöscht</source>
         <translation>%d deleted</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d gelöschte Gedichte</source>
-        <translation>%d deleted poems</translation>
+        <translation>
+            <numerusform>%d deleted poem</numerusform>
+            <numerusform>%d deleted poems</numerusform>
+        </translation>
     </message>
     <message>
         <source>Papierkorb leeren…</source>
@@ -331,9 +340,12 @@
         <source>Papierkorb leeren?</source>
         <translation>Empty the trash?</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d gelöschte Gedichte werden dauerhaft entfernt.</source>
-        <translation>%d deleted poems will be removed permanently.</translation>
+        <translation>
+            <numerusform>%d deleted poem will be removed permanently.</numerusform>
+            <numerusform>%d deleted poems will be removed permanently.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Papierkorb endgültig leeren</source>

@@ -87,9 +87,12 @@
         <source>Noch zu erledigen</source>
         <translation>Still to Do</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d Bereiche</source>
-        <translation>%d sections</translation>
+        <translation>
+            <numerusform>%d section</numerusform>
+            <numerusform>%d sections</numerusform>
+        </translation>
     </message>
     <message>
         <source>%@: %d von %d</source>

@@ -18,6 +18,8 @@ class L10nTest : public QObject {
     Q_OBJECT
 private slots:
     void lookupFollowsTheSetting();
+    void countsSpeakEnglishSingulars_data();
+    void countsSpeakEnglishSingulars();
     void platformReasonsFollowTheSetting_data();
     void platformReasonsFollowTheSetting();
     void systemLanguageFromPreferredList_data();
@@ -50,6 +52,56 @@ void L10nTest::lookupFollowsTheSetting()
     L10n::chooseStartupLanguage();
     QCOMPARE(L10n::localized("Gedichte"), QStringLiteral("Gedichte"));
     UserDefaults::remove("AppleLanguages");
+}
+
+void L10nTest::countsSpeakEnglishSingulars_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("englishOne");
+    QTest::newRow("poems") << "%d Gedichte" << "%d poems" << "%d poem";
+    QTest::newRow("entries") << "%d Einträge" << "%d entries" << "%d entry";
+    QTest::newRow("sections") << "%d Bereiche" << "%d sections" << "%d section";
+    QTest::newRow("trash") << "%d gelöschte Gedichte" << "%d deleted poems" << "%d deleted poem";
+    QTest::newRow("empty trash") << "%d gelöschte Gedichte werden dauerhaft entfernt."
+                                 << "%d deleted poems will be removed permanently."
+                                 << "%d deleted poem will be removed permanently.";
+    QTest::newRow("files checked") << "%d Dateien geprüft" << "%d files checked" << "%d file checked";
+    QTest::newRow("undo") << "Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."
+                          << "Last import undone: %d poems restored." << "Last import undone: %d poem restored.";
+    QTest::newRow("backup") << "Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"
+                            << "Backup created: %d poems saved. File: a.json" << "Backup created: %d poem saved. File: a.json";
+    QTest::newRow("reader package") << "Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"
+                                    << "Reader package created: %d poems saved. File: a.json"
+                                    << "Reader package created: %d poem saved. File: a.json";
+    QTest::newRow("daily backup") << "Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"
+                                  << "Automatic daily backup created: %d poems saved. File: a.json"
+                                  << "Automatic daily backup created: %d poem saved. File: a.json";
+    // A key with one English form answers every count with it.
+    QTest::newRow("one form") << "%d gelöscht" << "%d deleted" << "%d deleted";
+}
+
+// English has a singular for one; German keeps its one form for every count, as given.
+void L10nTest::countsSpeakEnglishSingulars()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, english);
+    QFETCH(QString, englishOne);
+    const QString file = QStringLiteral("a.json");
+    const auto shown = [&](qint64 count) {
+        return key.contains(QLatin1String("%@")) ? L10n::localizedCountFormat(key, count, file)
+                                                  : L10n::localizedCountFormat(key, count);
+    };
+    const auto filled = [&](const QString& text, qint64 count) {
+        return QString(text).replace(QLatin1String("%d"), QString::number(count)).replace(QLatin1String("%@"), file);
+    };
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    QCOMPARE(shown(1), filled(englishOne, 1));
+    for (const qint64 count : {0, 2, 21, 100000})
+        QCOMPARE(shown(count), filled(english, count));
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    for (const qint64 count : {0, 1, 2})
+        QCOMPARE(shown(count), filled(key, count));
 }
 
 void L10nTest::systemLanguageFromPreferredList_data()

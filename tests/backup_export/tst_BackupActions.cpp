@@ -10,6 +10,7 @@
 #include "platform/ApplicationFolder.h"
 #include "platform/PanelService.h"
 #include "platform/UserDefaults.h"
+#include "support/BusyWorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,8 @@ struct Window {
         return {[this](bool includeDeleted) { return poems(includeDeleted); },
                 [this](const QString& status) { statuses << status; },
                 [this](const std::optional<QString>& path) { lastBackupURL = path; },
-                [this] { ++finishedRestores; }};
+                [this] { ++finishedRestores; },
+                [this] { return quint64(statuses.size()); }};
     }
     Poem* add(const QString& title, bool trashed = false)
     {
@@ -128,6 +130,8 @@ private slots:
     void dailyBackup();
     void dailyBackupIsASnapshot_data();
     void dailyBackupIsASnapshot();
+    void dailyBackupOvertakenByANewerStatus_data();
+    void dailyBackupOvertakenByANewerStatus();
     void failedRestoreSaveLeavesNothingPending();
 
 private:
@@ -517,6 +521,39 @@ void BackupActionsTest::dailyBackupIsASnapshot_data()
     QTest::addColumn<bool>("quitAtOnce");
     QTest::newRow("poems saved while it is written") << false;
     QTest::newRow("quit while it is written") << true;
+}
+
+void BackupActionsTest::dailyBackupOvertakenByANewerStatus_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::newRow("daily backup written") << true;
+    QTest::newRow("daily backup failed") << false;
+}
+
+// A manual backup is reported while the daily one is still being written: the daily result,
+// written or failed, replaces neither the status nor the file it names. A written daily
+// backup still counts for the day; a failed one does not, so the next appearance tries again.
+void BackupActionsTest::dailyBackupOvertakenByANewerStatus()
+{
+    QFETCH(bool, written);
+    Window window;
+    window.add(QStringLiteral("Eins"));
+    if (!written) {
+        QDir().mkpath(ApplicationFolder::path());
+        writeFile(safetyFolder(), "im Weg");
+    }
+    auto busy = std::make_unique<BusyWorkerPool>(); // the daily file waits for a free thread
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    QVERIFY(window.actions.isDailyBackupRunning());
+    const QString manual = m_dir.filePath(QStringLiteral("manuell.json"));
+    window.actions.exportBackup(manual);
+    busy->release();
+    window.actions.waitForDailyBackup();
+    QCOMPARE(window.statuses, QStringList{QStringLiteral("Sicherung erstellt: 1 Gedichte gespeichert. Datei: manuell.json")});
+    QCOMPARE(window.lastBackupURL, std::optional<QString>(manual));
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), written ? 1 : 0);
+    QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")),
+             written ? std::optional<QString>(BackupActions::automaticBackupDayString()) : std::nullopt);
 }
 
 void BackupActionsTest::failedRestoreSaveLeavesNothingPending()

@@ -3,6 +3,7 @@
 #include "platform/ElidedLabel.h"
 #include "support/ReadAloud.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
@@ -139,6 +140,7 @@ void ImportReportViewTest::itemsAndDetailsAsShown()
     ImportReportView view(report);
     view.show();
     QAbstractItemModel* model = view.itemList()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList rows;
     for (int row = 0; row < model->rowCount(); ++row) {
         rows << model->index(row, 0).data(Qt::DisplayRole).toString() + QStringLiteral(" | ")

@@ -7,6 +7,7 @@
 #include "import_review/ReviewTestArchive.h"
 #include "import_review/TextImportRun.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -157,10 +158,13 @@ void ImportReviewStateTest::listFollowsFilterAndAssignments()
                             {}, false, archive.context);
     state.setFilter(filter);
     ProposalListModel model(state);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(shownPaths(model), before);
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removedRows(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertedRows(&model, &QAbstractItemModel::rowsInserted);
     if (change == QLatin1String("assign a"))
         state.setChosenPoem(0, idString(abend));
     else if (change == QLatin1String("unassign b"))
@@ -170,9 +174,13 @@ void ImportReviewStateTest::listFollowsFilterAndAssignments()
     else
         state.setFilter(Filter::all);
     QCOMPARE(shownPaths(model), after);
-    // A row that stays is redrawn alone; one that comes or goes shows the list anew.
-    QCOMPARE(resets.size() + changedRows.size(), 1);
+    // A row that stays is redrawn alone, an assignment that takes a row out or brings one in
+    // removes or inserts that row alone; a new filter or proposal list shows the list anew.
+    QCOMPARE(resets.size() + changedRows.size() + removedRows.size() + insertedRows.size(), 1);
     QCOMPARE(changedRows.size(), before == after ? 1 : 0);
+    const bool assignment = change.startsWith(QLatin1String("assign")) || change.startsWith(QLatin1String("unassign"));
+    QCOMPARE(removedRows.size(), assignment && after.size() < before.size() ? 1 : 0);
+    QCOMPARE(insertedRows.size(), assignment && after.size() > before.size() ? 1 : 0);
     if (const int row = model.rowOf(0); row >= 0)
         QCOMPARE(model.index(row).data(ProposalListModel::AssignmentRole).toString(), assignmentOfA);
 }

@@ -6,6 +6,7 @@
 #include "support/ReadAloud.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QtTest>
@@ -64,6 +66,7 @@ private slots:
     void assignmentMenuAndChooser();
     void changeButtonAnswersTheKeyboard_data();
     void changeButtonAnswersTheKeyboard();
+    void assigningByKeysKeepsThePlace();
     void runningSheetCannotBeClosedOrRestarted();
     void screenshot();
 };
@@ -332,6 +335,72 @@ void ImportReviewViewTest::changeButtonAnswersTheKeyboard()
     QCOMPARE(menuTexts(menu), (QStringList{"— keine Zuordnung —", "---", "Abend  (87%)", "Anders  (50%)", "---",
                                            "Aus allen Gedichten wählen…"}));
     menu->close();
+}
+
+// Working down a long "Offen" list by keys: Space on a row, a poem chosen in its menu, and the
+// row leaves the list while the next file takes its place as the current row; the list does not
+// scroll, and Space and Down go on from there.
+void ImportReviewViewTest::assigningByKeysKeepsThePlace()
+{
+    ReviewTestArchive archive;
+    QList<ImportProposal> proposals;
+    for (int i = 0; i < 40; ++i) {
+        Poem* poem = archive.add(QStringLiteral("Gedicht %1").arg(i));
+        proposals << proposal(QStringLiteral("Datei %1.docx").arg(i, 2, 10, QLatin1Char('0')), 0.5, std::nullopt,
+                              {candidate(idString(poem), poem->title().value(), 0.5)});
+    }
+    ImportReviewView view(archive.poems(false), proposals, {}, 40, 40, false, archive.context, {});
+    QAbstractItemModelTester tester(view.proposalModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    view.resize(1100, 760);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QListView* list = view.proposalList();
+    for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != list; ++tabs)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    for (int down = 0; down < 25; ++down)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 25);
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    auto chooseFirstCandidateByKeys = [&](const QString& expectedTitle) {
+        QTest::keyClick(list, Qt::Key_Space);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_Down); // "— keine Zuordnung —"
+        QTest::keyClick(menu, Qt::Key_Down); // over the divider to the candidate
+        QVERIFY(menu->activeAction());
+        QCOMPARE(menu->activeAction()->text(), expectedTitle + QStringLiteral("  (50%)"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    };
+    chooseFirstCandidateByKeys(QStringLiteral("Gedicht 25"));
+    QCOMPARE(view.state().currentChosenTitle(view.state().proposals()[25]), QStringLiteral("Gedicht 25"));
+    QCOMPARE(view.proposalModel()->rowCount(), 39);
+    QCOMPARE(view.shownCountLabel()->text(), QStringLiteral("Anzeige: 39"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    QCOMPARE(list->currentIndex().row(), 25);
+    QCOMPARE(list->currentIndex().data(ProposalListModel::PathRole).toString(), QStringLiteral("Datei 26.docx"));
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+
+    // The next file is assigned the same way, then Down goes on to the file after it.
+    chooseFirstCandidateByKeys(QStringLiteral("Gedicht 26"));
+    QCOMPARE(list->currentIndex().data(ProposalListModel::PathRole).toString(), QStringLiteral("Datei 27.docx"));
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().data(ProposalListModel::PathRole).toString(), QStringLiteral("Datei 28.docx"));
+
+    // The last row leaves: the one above it becomes the current row.
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentIndex().data(ProposalListModel::PathRole).toString(), QStringLiteral("Datei 39.docx"));
+    chooseFirstCandidateByKeys(QStringLiteral("Gedicht 39"));
+    QCOMPARE(list->currentIndex().data(ProposalListModel::PathRole).toString(), QStringLiteral("Datei 38.docx"));
+
+    // An assignment taken back brings the file back into "Offen" at its place.
+    view.state().setChosenPoem(25, std::nullopt);
+    QCOMPARE(shownPaths(view).indexOf(QStringLiteral("Datei 25.docx")), 25);
+    QCOMPARE(view.shownCountLabel()->text(), QStringLiteral("Anzeige: 38"));
 }
 
 QTEST_MAIN(ImportReviewViewTest)

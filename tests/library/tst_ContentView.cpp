@@ -23,6 +23,8 @@ private slots:
     void selectingScrollsTheCardToTheMiddle();
     void theCardListByKeyboardAndAfterChanges();
     void englishTexts();
+    void countsOfOne_data();
+    void countsOfOne();
 };
 
 void ContentViewTest::startupShowsTheArchive()
@@ -423,6 +425,32 @@ void ContentViewTest::englishTexts()
     // Stored choices keep their German raw values.
     QTest::keyClick(window.listColumn()->sortModePicker(), Qt::Key_Down);
     QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
+}
+
+void ContentViewTest::countsOfOne_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("poems");
+    QTest::newRow("English") << true << "1 entry" << "1 poem";
+    QTest::newRow("German") << false << "1 Einträge" << "1 Gedichte";
+}
+
+// An archive of one poem: English speaks of one entry and one poem; German keeps its one form.
+void ContentViewTest::countsOfOne()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, entries);
+    QFETCH(QString, poems);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter"), .category = QStringLiteral("Natur")});
+    AppPreferences::setAppLanguage(english ? AppPreferences::AppLanguage::English : AppPreferences::AppLanguage::German);
+    const auto window = archive.shownWindow();
+    QCOMPARE(countLine(*window), entries);
+    LibrarySidebar* sidebar = window->sidebar();
+    QCOMPARE(sidebar->brandCountLabel()->text(), poems);
+    QCOMPARE(sidebar->scopeButton(Scope::archive)->accessibleDescription(), poems);
+    QCOMPARE(sidebar->categoryButtons().value(1)->accessibleDescription(), poems);
 }
 
 // Pictures of the window with a sample archive in the build folder (screenshots/*.png), so

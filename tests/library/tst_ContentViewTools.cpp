@@ -2,6 +2,11 @@
 // backup, CSV import, import flags) with panels answered by a test service.
 
 #include "library/ContentViewFixture.h"
+#include "support/BusyWorkerPool.h"
+#include "support/RecordingWorkspace.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 class ContentViewToolsTest : public QObject {
     Q_OBJECT
@@ -13,6 +18,9 @@ private slots:
     void importFlags_data();
     void importFlags();
     void dailyBackupWhenTheWindowAppears();
+    void laterResultOutlivesTheDailyBackup_data();
+    void laterResultOutlivesTheDailyBackup();
+    void newStatusIsScrolledIntoView();
     void backupAndReaderPackageThroughPanels();
     void restoreThroughTheSheet();
     void csvImportThroughTheTile();
@@ -183,6 +191,99 @@ void ContentViewToolsTest::dailyBackupWhenTheWindowAppears()
     QVERIFY(!again->backupActions().isDailyBackupRunning());
     QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
     QCOMPARE(statusLine(*again), QString());
+}
+
+void ContentViewToolsTest::laterResultOutlivesTheDailyBackup_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("manual backup") << "Sicherung";
+    QTest::newRow("CSV import") << "Import";
+}
+
+// The daily backup is still being written when the person starts a backup of their own or a
+// CSV import: the later result stays in the status line, and "Im Dateimanager zeigen" keeps
+// pointing at the file that result names. The daily backup still counts for the day.
+void ContentViewToolsTest::laterResultOutlivesTheDailyBackup()
+{
+    QFETCH(QString, action);
+    auto recording = std::make_unique<RecordingWorkspace>();
+    RecordingWorkspace* workspace = recording.get();
+    Workspace::setShared(std::move(recording));
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter")});
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    const QString backupPath = m_files.filePath(QStringLiteral("eigene.json"));
+    const QString csvPath = m_files.filePath(QStringLiteral("neu.csv"));
+    writeFile(csvPath, "Titel;Text\nAbendlied;Der Mond ist aufgegangen\n");
+    panels.paths << (action == QLatin1String("Sicherung") ? backupPath : csvPath);
+
+    auto busy = std::make_unique<BusyWorkerPool>(); // the daily file waits for a free thread
+    const auto window = archive.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->backupActions().isDailyBackupRunning());
+
+    clickTile(*window, action.toUtf8().constData());
+    QString later;
+    if (action == QLatin1String("Sicherung")) {
+        later = QStringLiteral("Sicherung erstellt: 1 Gedichte gespeichert. Datei: eigene.json");
+        QTRY_COMPARE(statusLine(*window), later);
+    } else {
+        QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu, 0 aktualisiert")));
+        later = statusLine(*window);
+    }
+
+    busy->release();
+    QTRY_COMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), BackupActions::automaticBackupDayString());
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(statusLine(*window), later);
+    if (action == QLatin1String("Sicherung")) {
+        QCOMPARE(window->controller().lastBackupURL(), std::optional<QString>(backupPath));
+        QTest::mouseClick(window->sidebar()->revealButton(), Qt::LeftButton);
+        QCOMPARE(workspace->revealed, QStringList{backupPath});
+    } else {
+        QCOMPARE(window->controller().lastBackupURL(), std::nullopt);
+        QVERIFY(!window->sidebar()->revealButton()->isVisible());
+    }
+}
+
+// At 1100 x 800 the status section lies below the tools: every new status is scrolled into
+// view, also after the person has scrolled the column back up.
+void ContentViewToolsTest::newStatusIsScrolledIntoView()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter"), .category = QStringLiteral("Natur")});
+    archive.addSaved({.title = QStringLiteral("Sommer"), .category = QStringLiteral("Liebe")});
+    const auto window = archive.window();
+    window->resize(1100, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    LibrarySidebar* sidebar = window->sidebar();
+    auto* scroll = sidebar->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    const auto statusInView = [&] {
+        const QWidget* section = sidebar->statusSection();
+        const QRect shown(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
+        return section->isVisible() && scroll->viewport()->rect().contains(shown);
+    };
+
+    const QString csvPath = m_files.filePath(QStringLiteral("drei.csv"));
+    writeFile(csvPath, "Titel;Text\nAbendlied;Der Mond ist aufgegangen\n");
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    panels.paths << csvPath << m_files.filePath(QStringLiteral("sichtbar.json"));
+    clickTile(*window, "Import");
+    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu")));
+    QTRY_VERIFY(statusInView());
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+
+    scroll->verticalScrollBar()->setValue(0);
+    QVERIFY(!statusInView());
+    clickTile(*window, "Sicherung");
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Sicherung erstellt: 3 Gedichte gespeichert. Datei: sichtbar.json"));
+    QTRY_VERIFY(statusInView());
 }
 
 void ContentViewToolsTest::backupAndReaderPackageThroughPanels()

@@ -374,6 +374,9 @@ void KeyboardFocusTest::accessibleNames()
     PoemDetailView* pane = w->pane();
     press(Qt::Key_F, Qt::ControlModifier);
     QVERIFY(pane->findReplaceBar());
+    // The sidebar's status text, selectable as it is, once there is something to report.
+    w->window->controller().setScanStatus(QStringLiteral("Backup abgebrochen."));
+    QVERIFY(w->window->sidebar()->statusLabel()->isVisible());
     QStringList unnamed;
     for (QWidget* control : controlsIn(w->window.get())) {
         const bool input = qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)
@@ -388,6 +391,7 @@ void KeyboardFocusTest::accessibleNames()
     QCOMPARE(pane->dateEdit()->accessibleName(), QStringLiteral("Datum"));
     QCOMPARE(pane->findReplaceBar()->findField()->accessibleName(), QStringLiteral("Suchen"));
     QCOMPARE(pane->findReplaceBar()->replaceField()->accessibleName(), QStringLiteral("Ersetzen durch"));
+    QCOMPARE(w->window->sidebar()->statusLabel()->accessibleName(), QStringLiteral("Status"));
 }
 
 // Tab to the "Papierkorb" tile, Space opens the trash window, Ctrl+W closes it again.

@@ -5,6 +5,7 @@
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
 
+#include <QAbstractItemModelTester>
 #include <QListView>
 #include <QPushButton>
 #include <QtTest>
@@ -134,6 +135,7 @@ void DuplicateCheckViewTest::sections()
     QFETCH(QStringList, headers);
     QFETCH(QString, summary);
     auto v = view(reportWith(groups, pairs));
+    QAbstractItemModelTester tester(v->findingsList()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(!v->findChild<QWidget*>("emptyNotice"));
     QVERIFY(v->findingsList()->isVisible());
     QCOMPARE(textsOf(*v, Kind::Section), headers);

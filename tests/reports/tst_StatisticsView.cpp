@@ -8,6 +8,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -319,6 +320,7 @@ void StatisticsViewTest::categoryRows()
     auto v = view(sampleReport());
     const QListView* list = v->categoryList();
     const QAbstractItemModel* model = list->model();
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model->rowCount(), 3);
     const auto at = [&](int row, int role) { return model->index(row, 0).data(role); };
     QCOMPARE(at(0, CategoryListModel::NameRole).toString(), QStringLiteral("Märchen"));
