@@ -5,18 +5,18 @@
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
-#include "app/PoemRichText.h"
-#include "import/DocumentTextExtractor.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/PanelService.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -70,9 +70,29 @@ void takeBackImport(Poem& poem, bool hadPendingChanges, const std::optional<QStr
 
 } // namespace
 
+// The file being read: its worker (owned), the poem it is for and its time-out.
+struct PoemTextImportAction::Reading {
+    ExtractionWorkerPool* pool = nullptr;
+    QPointer<Poem> poem;
+    QString path;
+    ExtractionBackend::Ticket ticket = 0;
+};
+
 PoemTextImportAction::PoemTextImportAction(Hooks hooks)
     : m_hooks(std::move(hooks))
 {
+}
+
+PoemTextImportAction::~PoemTextImportAction()
+{
+    endReading();
+}
+
+// Ends a reading under way: its worker is killed and its answer never comes.
+void PoemTextImportAction::endReading()
+{
+    if (const std::unique_ptr<Reading> reading = std::move(m_reading))
+        delete reading->pool;
 }
 
 Poem* PoemTextImportAction::poem() const
@@ -133,31 +153,64 @@ bool PoemTextImportAction::confirmReplacingExistingText()
     return PanelService::shared().runAlert(m_hooks.window, alert).button == 0;
 }
 
+void PoemTextImportAction::failed(const QString& description)
+{
+    setStatus(L10n::localized(QStringLiteral("Textimport fehlgeschlagen: %@")).replace(QStringLiteral("%@"), description));
+}
+
 void PoemTextImportAction::importText(const QString& path)
 {
     Poem* shown = poem();
     if (!shown)
         return;
-    const auto failed = [this](const QString& description) {
-        setStatus(L10n::localized(QStringLiteral("Textimport fehlgeschlagen: %@")).replace(QStringLiteral("%@"), description));
-    };
+    endReading();
+    auto reading = std::make_unique<Reading>();
+    reading->pool = new ExtractionWorkerPool(1);
+    reading->poem = shown;
+    reading->path = path;
+    ExtractionWorkerPool* pool = reading->pool;
+    m_reading = std::move(reading);
 
-    DocumentTextExtractor::ExtractedDocument extracted;
-    try {
-        extracted = DocumentTextExtractor::extractDocument(path);
-    } catch (const quill::Error& error) {
-        failed(error.description());
+    // The time-out runs from the moment the worker has started on the file.
+    const int seconds = QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+                            ? timeoutSecondsPDF
+                            : timeoutSecondsDOCX;
+    auto* timer = new QTimer(pool);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, pool, [this, pool, seconds] {
+        if (!m_reading || m_reading->pool != pool)
+            return;
+        pool->abandon(m_reading->ticket);
+        readingEnded({std::nullopt, std::nullopt, L10n::localizedFormat(QStringLiteral("Timeout nach %ds"), seconds)});
+    });
+    m_reading->ticket = pool->start(
+        path, [timer, seconds] { timer->start(std::chrono::seconds(seconds)); },
+        [this, pool](ExtractionBackend::Result result) {
+            if (m_reading && m_reading->pool == pool)
+                readingEnded(std::move(result));
+        });
+}
+
+void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
+{
+    const std::unique_ptr<Reading> reading = std::move(m_reading);
+    // Called from within the pool: it goes once the event loop has left it.
+    reading->pool->deleteLater();
+    Poem* shown = poem();
+    // The pane has moved on to another poem, or the poem is gone: nothing is written.
+    if (!reading->poem || shown != reading->poem)
+        return;
+    if (!result.text) {
+        failed(result.errorDescription);
         return;
     }
-    std::optional<QByteArray> richText;
-    if (extracted.richText) {
-        try {
-            richText = PoemRichText::encode(*extracted.richText);
-        } catch (const quill::Error&) {
-            // The formatted text is dropped; the plain text still comes in.
-        }
-    }
+    apply(*shown, reading->path, *result.text, result.richTextData);
+}
 
+void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString& text,
+                                 const std::optional<QByteArray>& richText)
+{
+    Poem* shown = &poem;
     const std::optional<QString> previousText = shown->text();
     const std::optional<QByteArray> previousRichText = shown->richTextData();
     const std::optional<QDateTime> previousUpdatedAt = shown->updatedAt();
@@ -178,7 +231,7 @@ void PoemTextImportAction::importText(const QString& path)
         }
     }
 
-    shown->setText(extracted.text);
+    shown->setText(text);
     shown->setRichTextData(richText);
     shown->setUpdatedAt(quill::Clock::nowUtc());
     try {

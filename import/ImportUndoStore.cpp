@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -135,6 +136,7 @@ void save(const QList<ImportUndoItem>& items)
 {
     const QString path = fileURL();
     ApplicationFolder::create();
+    removeLeftovers();
 
     // Item by item into the file, so that a large record is never held twice in memory.
     AtomicFile::write(path, [&items](QIODevice& file) {
@@ -149,6 +151,26 @@ void save(const QList<ImportUndoItem>& items)
         return out.drainTo(file);
     });
     UserDefaults::remove(spentKey);
+}
+
+void removeLeftovers()
+{
+    QFileInfo record;
+    try {
+        record.setFile(fileURL());
+    } catch (const quill::Error&) {
+        return; // no folder, no leftovers
+    }
+    static const QRegularExpression temporary(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(record.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder = record.dir();
+    const QStringList names =
+        folder.entryList({record.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QFileInfo leftover(folder.filePath(name));
+        if (temporary.match(name).hasMatch() && leftover.isFile() && !leftover.isSymLink())
+            QFile::remove(leftover.filePath());
+    }
 }
 
 void clear()
@@ -282,6 +304,7 @@ void Journal::start(const QList<ImportUndoItem>& items)
     auto file = std::make_unique<File>();
     file->path = fileURL();
     ApplicationFolder::create();
+    removeLeftovers();
     QByteArray bytes = journalHeader;
     file->ends.append({0, {}, bytes.size()});
     if (!items.isEmpty()) {

@@ -32,6 +32,12 @@ void save(const QList<ImportUndoItem>& items);
 // Removes the record; succeeds when there is none.
 void clear();
 
+// Removes the temporary copies that an atomic write of the record leaves beside it when the
+// program ends before the final rename ("last_text_import_undo.json." and six letters or
+// digits): only regular files of exactly that name in the application folder. Called at start
+// and before the record is written anew, when no write of it is under way. Failures are ignored.
+void removeLeftovers();
+
 // For a record that was applied but could not be removed: from now on load() treats that
 // exact record as empty, so it is never applied a second time. A later save() ends this.
 void markSpent();

@@ -9,7 +9,7 @@
 #include "import/DocumentTextExtractor.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
-#include "import_review/ExtractionWorkerPool.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import_review/ImportReviewState.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
@@ -78,76 +78,135 @@ TextImportRun* TextImportRun::runImport(ImportReviewState& review, QObject* pare
     review.setImporting(true);
     review.setStatusText(std::nullopt);
     review.setProgressText(localized(QStringLiteral("Vorbereitung…")));
-    const auto stop = [&review](const QString& status) {
-        review.setImporting(false);
-        review.setProgressText(std::nullopt);
-        review.setStatusText(status);
-        return nullptr;
-    };
 
     const TextImportOptions options = review.textImportOptions();
     TextImportJob job = jobFor(options);
 
     const std::optional<Bookmark::Resolved> folder = Bookmark::resolve(review.folderBookmark());
     if (!folder) {
-        return stop(localizedFormat(QStringLiteral("Folder-Bookmark resolve fail: %@"),
-                                    localized(QStringLiteral("Der gewählte Ordner ist nicht mehr vorhanden."))));
+        review.setImporting(false);
+        review.setProgressText(std::nullopt);
+        review.setStatusText(localizedFormat(QStringLiteral("Folder-Bookmark resolve fail: %@"),
+                                             localized(QStringLiteral("Der gewählte Ordner ist nicht mehr vorhanden."))));
+        return nullptr;
     }
     job.folderURL = folder->path;
 
-    std::tie(job.docxItems, job.pdfItems) =
-        workLists(review.proposals(), review.poems(), job.folderURL, options.importDOCX, options.importPDF);
-    if (job.docxItems.isEmpty() && job.pdfItems.isEmpty())
-        return stop(localized(QStringLiteral("Nichts zu importieren.")));
-
-    // The workers start up while the safety backup is written.
-    std::unique_ptr<ExtractionBackend> extraction;
-    if (backend) {
-        extraction = backend();
-    } else {
-        auto pool = std::make_unique<ExtractionWorkerPool>(4);
-        pool->prestart();
-        extraction = std::move(pool);
-    }
-
-    review.setProgressText(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        const QList<Poem*> all = review.context().fetch(request);
-        const BackupExporter::SafetyBackup backup =
-            BackupExporter::writeAutomaticSafetyBackup(all, QStringLiteral("pre-text-import"), quill::Clock::nowLocal());
-        job.safetyBackupURL = backup.url;
-        job.safetyBackupCount = backup.count;
-    } catch (const quill::Error& error) {
-        return stop(localizedFormat(QStringLiteral("Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"),
-                                    error.description()));
-    }
-
-    job.poemIDsWithText = poemIDsWithText(review.poems(), job.onlyIfPoemTextEmpty);
-    review.setProgressText(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(job.docxItems.size()),
-                                         int(job.pdfItems.size())));
-
-    auto* run = new TextImportRun(review.context(), review.poems(), std::move(job), std::move(extraction), parent);
+    auto* run = new TextImportRun(review.context(), review.poems(), std::move(job), nullptr, parent);
     connect(run, &TextImportRun::progressChanged, &review, &ImportReviewState::setProgressText);
     connect(run, &TextImportRun::finished, &review, &ImportReviewState::finishRun);
-    run->start();
+    run->prepare(review.proposals(), options.importDOCX, options.importPDF, backend);
     return run;
 }
 
-std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
-TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poem*>& poems, const QString& folder,
-                         bool importDOCX, bool importPDF)
+// The work lists are made off the window's thread (they resolve every file's path); only the
+// poems' titles are read here.
+void TextImportRun::prepare(const QList<ImportProposal>& proposals, bool importDOCX, bool importPDF,
+                            BackendFactory backend)
+{
+    quill::runInBackground(
+        this,
+        [proposals, titles = titlesByID(m_poems), unknown = localized(QStringLiteral("(unbekannt)")),
+         folder = m_job.folderURL, importDOCX, importPDF] {
+            return workLists(proposals, titles, unknown, folder, importDOCX, importPDF);
+        },
+        [this, backend = std::move(backend)](WorkLists lists) { writeSafetyBackup(std::move(lists), backend); });
+}
+
+// The safety backup: every poem as it is now (the trash included), written on the worker pool
+// through a read-only connection of its own; the run begins only once it is on disk.
+void TextImportRun::writeSafetyBackup(WorkLists lists, const BackendFactory& backend)
+{
+    std::tie(m_job.docxItems, m_job.pdfItems) = std::move(lists);
+    if (m_job.docxItems.isEmpty() && m_job.pdfItems.isEmpty()) {
+        stopBeforeBeginning(localized(QStringLiteral("Nichts zu importieren.")));
+        return;
+    }
+
+    // The workers start up while the safety backup is written.
+    if (backend) {
+        m_backend = backend();
+    } else {
+        auto pool = std::make_unique<ExtractionWorkerPool>(4);
+        pool->prestart();
+        m_backend = std::move(pool);
+    }
+
+    emit progressChanged(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
+    std::unique_ptr<BackupExporter::Snapshot> snapshot;
+    try {
+        FetchRequest request = Poem::fetchRequest();
+        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        snapshot = std::make_unique<BackupExporter::Snapshot>(m_context.fetch(request));
+    } catch (const quill::Error& error) {
+        safetyBackupWritten({QString(), 0, error.description()});
+        return;
+    }
+    quill::runInBackground(
+        this,
+        [snapshot = std::shared_ptr<BackupExporter::Snapshot>(std::move(snapshot)), stamp = quill::Clock::nowLocal()]() mutable {
+            SafetyBackupOutcome outcome;
+            try {
+                const BackupExporter::SafetyBackup backup =
+                    BackupExporter::writeAutomaticSafetyBackup(*snapshot, QStringLiteral("pre-text-import"), stamp);
+                outcome.url = backup.url;
+                outcome.count = backup.count;
+            } catch (const quill::Error& error) {
+                outcome.failure = error.description();
+            }
+            snapshot.reset(); // its read of the store ends with the writing
+            return outcome;
+        },
+        [this](const SafetyBackupOutcome& outcome) { safetyBackupWritten(outcome); });
+}
+
+void TextImportRun::safetyBackupWritten(const SafetyBackupOutcome& outcome)
+{
+    if (outcome.failure) {
+        stopBeforeBeginning(
+            localizedFormat(QStringLiteral("Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"), *outcome.failure));
+        return;
+    }
+    m_job.safetyBackupURL = outcome.url;
+    m_job.safetyBackupCount = outcome.count;
+    m_job.poemIDsWithText = poemIDsWithText(m_poems, m_job.onlyIfPoemTextEmpty);
+    emit progressChanged(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(m_job.docxItems.size()),
+                                         int(m_job.pdfItems.size())));
+    start();
+}
+
+// Nothing was changed: the review shows why the run did not begin.
+void TextImportRun::stopBeforeBeginning(const QString& status)
+{
+    m_backend.reset();
+    emit finished(status, {});
+    deleteLater();
+}
+
+QHash<QUuid, QString> TextImportRun::titlesByID(const QList<Poem*>& poems)
 {
     // Looked up once: a lookup reads the language setting.
     const QString untitled = localized(QStringLiteral("(ohne Titel)"));
-    const QString unknown = localized(QStringLiteral("(unbekannt)"));
     QHash<QUuid, QString> titleByID;
     titleByID.reserve(poems.size());
     for (const Poem* poem : poems) {
         if (const std::optional<QUuid> id = poem->id(); id && !titleByID.contains(*id))
             titleByID.insert(*id, poem->title().value_or(untitled));
     }
+    return titleByID;
+}
+
+std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
+TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poem*>& poems, const QString& folder,
+                         bool importDOCX, bool importPDF)
+{
+    return workLists(proposals, titlesByID(poems), localized(QStringLiteral("(unbekannt)")), folder, importDOCX, importPDF);
+}
+
+std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
+TextImportRun::workLists(const QList<ImportProposal>& proposals, const QHash<QUuid, QString>& titleByID,
+                         const QString& unknown, const QString& folder, bool importDOCX, bool importPDF)
+{
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonicalBase = canonicalFolder + QLatin1Char('/');
 

@@ -2,7 +2,7 @@
 
 #include "import/ImportProposal.h"
 #include "import/ImportUndoStore.h"
-#include "import_review/ExtractionBackend.h"
+#include "import/ExtractionBackend.h"
 #include "import_review/ImportApplier.h"
 #include "import_review/ImportLog.h"
 #include "import_review/ImportReportDraft.h"
@@ -93,10 +93,13 @@ public:
 
     using BackendFactory = std::function<std::unique_ptr<ExtractionBackend>()>;
 
-    // "Import starten" after a text scan: takes the review's options, builds the work lists,
-    // writes the "pre-text-import" safety backup and starts the run, which writes the review's
-    // run state while the review exists. Returns the run, or nothing when it stopped early (the
-    // status text says why). Without a factory the files are extracted by worker processes.
+    // "Import starten" after a text scan: takes the review's options and starts the run, which
+    // writes the review's run state while the review exists. The run first builds the work
+    // lists and writes the "pre-text-import" safety backup (a snapshot of every poem, written
+    // off the window's thread), and begins only once that backup is on disk; when there is
+    // nothing to import or the backup fails, it ends with the status text that says so.
+    // Returns the run, or nothing when it stopped at once (the folder is gone). Without a
+    // factory the files are extracted by worker processes.
     static TextImportRun* runImport(ImportReviewState& review, QObject* parent, const BackendFactory& backend = {});
     // A job with the options' thresholds, time-outs and modes; no files yet.
     static TextImportJob jobFor(const TextImportOptions& options);
@@ -105,6 +108,13 @@ public:
     // whose file is a DOCX (only while importDOCX) or a PDF (only while importPDF).
     static std::pair<QList<WorkItem>, QList<WorkItem>> workLists(const QList<ImportProposal>& proposals,
                                                                   const QList<Poem*>& poems, const QString& folder,
+                                                                  bool importDOCX, bool importPDF);
+    // The titles the work lists give their poems, by id ("(ohne Titel)" for none); main thread.
+    static QHash<QUuid, QString> titlesByID(const QList<Poem*>& poems);
+    // The same work lists from those titles, on any thread; a poem without one gets `unknown`.
+    static std::pair<QList<WorkItem>, QList<WorkItem>> workLists(const QList<ImportProposal>& proposals,
+                                                                  const QHash<QUuid, QString>& titles,
+                                                                  const QString& unknown, const QString& folder,
                                                                   bool importDOCX, bool importPDF);
     // The ids of the poems with non-blank text; empty when `onlyIfEmpty` is off.
     static QSet<QUuid> poemIDsWithText(const QList<Poem*>& poems, bool onlyIfEmpty);
@@ -145,6 +155,16 @@ private:
         QTimer* timer = nullptr;
     };
 
+    using WorkLists = std::pair<QList<WorkItem>, QList<WorkItem>>;
+    struct SafetyBackupOutcome {
+        QString url;
+        int count = 0;
+        std::optional<QString> failure;
+    };
+    void prepare(const QList<ImportProposal>& proposals, bool importDOCX, bool importPDF, BackendFactory backend);
+    void writeSafetyBackup(WorkLists lists, const BackendFactory& backend);
+    void safetyBackupWritten(const SafetyBackupOutcome& outcome);
+    void stopBeforeBeginning(const QString& status);
     void begin();
     void runPass(QList<WorkItem> items, int timeoutSeconds, const QString& label, Totals totals,
                  std::function<void(Totals)> then);

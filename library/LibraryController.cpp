@@ -513,6 +513,8 @@ void LibraryController::loadInitialState()
 {
     m_allowsProvisionalOrder = true;
     reloadRows();
+    // Copies of the undo record that a program ended mid-write left behind.
+    ImportUndoStore::removeLeftovers();
     refreshImportUndoFlag();
     refreshImportReportFlag();
     refreshTrashCount();

@@ -10,10 +10,12 @@
 // With a number of files, a long run instead: that many files (the folder's files over and
 // over, DOCX first) into an archive of 100 poems more with 4 KB texts each, "Nur wenn
 // Gedichttext leer" off, so that every file writes its poem and the undo record grows to the
-// size of all their texts. It shows the run, the longest time the window's thread was held
-// up during the passes (a timer that should tick every 10 ms) and the peak memory; extraction
-// alone is left out.
+// size of all their texts. It shows the run, the longest stretch away from the window's event
+// loop (a timer that should tick every 10 ms) over the whole run from "Import starten" and
+// during the passes alone, the undo journal's appends of the same sizes, and the peak memory;
+// extraction alone is left out.
 //   bench_import <folder> <runs> <files>
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PoemRichText.h"
 #include "app/SortDescriptor.h"
@@ -21,7 +23,8 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "import/DocumentTextExtractor.h"
-#include "import_review/ExtractionWorkerPool.h"
+#include "import/ImportUndoStore.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/TextImportRun.h"
 #include "platform/JsonWriter.h"
@@ -204,28 +207,33 @@ int main(int argc, char** argv)
     }
     const QByteArray bookmark = dir.canonicalPath().toUtf8();
 
-    std::vector<double> runSeconds, passSeconds, stallSeconds;
+    std::vector<double> runSeconds, passSeconds, stallSeconds, wholeStallSeconds;
     QString status;
     for (int round = 0; round < runs; ++round) {
         ImportReviewView::Hooks hooks;
         static QElapsedTimer trace;
-        // The window's thread during the passes (the safety backup before them is written
-        // there on purpose): the longest gap between two ticks of a 10 ms timer.
+        // The window's thread: the longest gap between two ticks of a 10 ms timer, over the
+        // whole run from the start button on, and during the passes alone.
         static QElapsedTimer sinceTick;
         static qint64 longestGap = 0;
-        // The passes: from the moment the run is started (work lists and safety backup written)
-        // to its end. QUILL_BENCH_TRACE=1 prints the moments of the run.
+        static qint64 longestGapOfRun = 0;
+        // The passes: from the moment the run begins (work lists made and safety backup on
+        // disk, "Zu importieren: …") to its end. QUILL_BENCH_TRACE=1 prints the moments of the
+        // run and every stretch over 50 ms away from the event loop.
         static qint64 startedAt = 0;
         hooks.runImport = [](ImportReviewState& review) {
             const bool tracing = qEnvironmentVariableIsSet("QUILL_BENCH_TRACE");
             trace.start();
+            startedAt = 0;
             if (TextImportRun* run = TextImportRun::runImport(review, nullptr)) {
-                startedAt = trace.nsecsElapsed();
-                longestGap = 0;
-                sinceTick.start();
                 if (tracing)
-                    std::fprintf(stderr, "  %6lld ms started (work lists, safety backup)\n", trace.elapsed());
+                    std::fprintf(stderr, "  %6lld ms start button returned\n", trace.elapsed());
                 QObject::connect(run, &TextImportRun::progressChanged, run, [tracing](const std::optional<QString>& text) {
+                    if (text && text->startsWith(QLatin1String("Zu importieren")) && startedAt == 0) {
+                        startedAt = trace.nsecsElapsed();
+                        longestGapOfRun = std::max(longestGapOfRun, longestGap);
+                        longestGap = 0;
+                    }
                     if (tracing)
                         std::fprintf(stderr, "  %6lld ms %s\n", trace.elapsed(), qPrintable(text.value_or(QStringLiteral("-"))));
                 });
@@ -241,19 +249,30 @@ int main(int argc, char** argv)
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [] {
+            if (sinceTick.nsecsElapsed() > 50000000 && qEnvironmentVariableIsSet("QUILL_BENCH_TRACE"))
+                std::fprintf(stderr, "  %6lld ms stretch of %lld ms\n", trace.elapsed(), sinceTick.elapsed());
             longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+            longestGapOfRun = std::max(longestGapOfRun, longestGap);
             sinceTick.start();
         });
         QElapsedTimer timer;
         timer.start();
+        longestGap = 0;
+        longestGapOfRun = 0;
         sinceTick.start();
         ticker.start(10);
-        view.startImport();
+        // "Import starten" is pressed from the event loop, as a click comes.
+        QTimer::singleShot(0, &view, [&view] { view.startImport(); });
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         while (view.isImporting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The stretch that ends the run counts too.
+        QCoreApplication::processEvents();
         ticker.stop();
+        longestGapOfRun = std::max(longestGapOfRun, std::max(longestGap, sinceTick.nsecsElapsed()));
         runSeconds.push_back(timer.nsecsElapsed() / 1e9);
         stallSeconds.push_back(longestGap / 1e9);
+        wholeStallSeconds.push_back(longestGapOfRun / 1e9);
         passSeconds.push_back((trace.nsecsElapsed() - startedAt) / 1e9);
         status = view.state().statusText().value_or(QString());
     }
@@ -273,13 +292,34 @@ int main(int argc, char** argv)
         for (const double seconds : runSeconds)
             std::printf(" %.3f", seconds);
         std::printf(")\n");
+        std::printf("  longest stretch away from the event loop, whole run %.3f s (runs:", median(wholeStallSeconds));
+        for (const double seconds : wholeStallSeconds)
+            std::printf(" %.3f", seconds);
+        std::printf(")\n");
         std::printf("  longest hold-up of the window's thread during the passes %.3f s (runs:", median(stallSeconds));
         for (const double seconds : stallSeconds)
             std::printf(" %.3f", seconds);
         std::printf(")\n");
+        // The undo journal's appends as the run makes them on the window's thread: one per
+        // batch of 50 poems with 4 KB previous texts, each on the disk before it returns.
+        std::vector<double> appends;
+        {
+            QList<ImportUndoItem> items;
+            ImportUndoStore::Journal journal;
+            for (int i = 0; i < fileCount; ++i) {
+                items.append(ImportUndoItem{*poems[i]->id(), poems[i]->title().value_or(QString()), poemText(i), std::nullopt});
+                if (items.size() % 50 == 0 || i + 1 == fileCount)
+                    appends.push_back(BenchSupport::seconds([&] { journal.write(items); }));
+            }
+            journal.close();
+        }
+        const double longestAppend = *std::max_element(appends.begin(), appends.end());
+        std::printf("  undo journal: %zu appends, median %.1f ms, longest %.1f ms\n", appends.size(),
+                    BenchSupport::median(appends) * 1000, longestAppend * 1000);
         std::printf("  undo record %.1f MiB\n", record.size() / 1048576.0);
         std::printf("  peak memory: archive alone %.1f MiB, after the runs %.1f MiB; largest worker %.1f MiB\n", archivePeak,
                     runPeak, workerPeak);
+        std::printf("  load average %s\n", qPrintable(BenchSupport::loadAverage()));
         return 0;
     }
 
@@ -300,7 +340,7 @@ int main(int argc, char** argv)
                 qlonglong(pdfs.size()), archiveSize, runs);
     std::printf("  last status: %s\n", qPrintable(status));
     std::printf("  text import run                    %8.3f s  %8.1f files/s\n", run, fileCount / run);
-    std::printf("    of which the passes (after the safety backup) %.3f s  %8.1f files/s\n", median(passSeconds),
+    std::printf("    of which the passes (once the safety backup is on disk) %.3f s  %8.1f files/s\n", median(passSeconds),
                 fileCount / median(passSeconds));
     std::printf("  extraction alone, 4 DOCX / 2 PDF   %8.3f s  %8.1f files/s\n", alone, fileCount / alone);
     std::printf("    of which DOCX on 4 threads %.3f s, PDF on 2 threads %.3f s\n", median(parallelDocx), median(parallelPdf));

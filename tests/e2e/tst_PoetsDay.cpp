@@ -22,7 +22,7 @@
 #include "editor/PrintHelper.h"
 #include "editor/RichPoemTextView.h"
 #include "import/DocumentTextExtractor.h"
-#include "import_review/ExtractionWorkerPool.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"

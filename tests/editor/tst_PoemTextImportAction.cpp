@@ -5,10 +5,12 @@
 #include "app/PoemRichText.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RecordingPanels.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "support/RawConnection.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,10 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
+
+#include <csignal>
 
 namespace {
 
@@ -76,13 +81,15 @@ struct Fixture {
         return path;
     }
 
-    // Chooses the file in the panel and answers the confirmation, through the header bar.
+    // Chooses the file in the panel and answers the confirmation, through the header bar, and
+    // waits while the file is read: the import ends with its status text.
     void importThroughHeader(const QString& path, std::optional<int> answer = 0)
     {
         panels.paths << path;
         if (answer)
             panels.buttons << *answer;
         pane->headerBar()->importTextButton()->click();
+        QVERIFY(QTest::qWaitFor([this] { return pane->importStatus().has_value(); }, 30000));
     }
 
     void expectUnchanged() const
@@ -97,6 +104,23 @@ struct Fixture {
 };
 
 const ImportUndoItem earlierItem{QUuid::createUuid(), QStringLiteral("Früher"), QStringLiteral("früherer Text"), std::nullopt};
+
+const QString realWorker = QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract");
+
+// A stand-in for the worker program: a shell script that notes its process id, then runs
+// `body`.
+QString standInWorker(const QTemporaryDir& bin, const QByteArray& body)
+{
+    const QString path = bin.filePath(QStringLiteral("worker"));
+    TestFiles::write(path, "#!/bin/sh\necho $$ >> '" + bin.filePath(QStringLiteral("pids")).toUtf8() + "'\n" + body + "\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool processAlive(const QByteArray& pid)
+{
+    return ::kill(pid.toInt(), 0) == 0;
+}
 
 } // namespace
 
@@ -115,10 +139,14 @@ private slots:
     void failedSaveTakesTheImportBack();
     void failedSaveKeepsANewPoem();
     void poemWithoutIdGetsNoUndo();
+    void brokenWorkersLeaveThePoem_data();
+    void brokenWorkersLeaveThePoem();
+    void textGoesOnlyToThePoemStillShown();
 };
 
 void tst_PoemTextImportAction::init()
 {
+    ExtractionWorkerPool::setWorkerProgram(realWorker);
     quill::Clock::setFixed(QDateTime(QDate(2026, 11, 1), QTime(10, 0), Qt::UTC));
     AppPreferences::resetFolder(AppPreferences::FolderKind::documentImport);
     ImportUndoStore::save({earlierItem, earlierItem});
@@ -290,6 +318,104 @@ void tst_PoemTextImportAction::poemWithoutIdGetsNoUndo()
     QCOMPARE(f.calls, QStringList{QStringLiteral("list:") + f.status()});
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
     QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+}
+
+void tst_PoemTextImportAction::brokenWorkersLeaveThePoem_data()
+{
+    // What a file that hangs or crashes the document readers does to its worker.
+    QTest::addColumn<QByteArray>("worker");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("hangs");
+    const QString failed = QStringLiteral("Textimport fehlgeschlagen: ");
+    QTest::newRow("hangs") << QByteArray("exec sleep 600") << failed + "Timeout nach 8s" << true;
+    QTest::newRow("crashes") << QByteArray("kill -SEGV $$")
+                             << failed + "Extraktion fehlgeschlagen: Der Leseprozess wurde unerwartet beendet." << false;
+    // The answer's frame announces more than comes: the text never arrived whole.
+    QTest::newRow("cut off") << QByteArray("printf 'QSXF\\000\\001\\000\\000{\"text\":\"Halb'; exit 0")
+                             << failed + "Extraktion fehlgeschlagen: Der Leseprozess wurde unerwartet beendet." << false;
+    QTest::newRow("garbled") << QByteArray("echo 'kein Rahmen'; exec sleep 600")
+                             << failed + "Extraktion fehlgeschlagen: Der Leseprozess hat eine ungültige Antwort geschickt." << false;
+}
+
+void tst_PoemTextImportAction::brokenWorkersLeaveThePoem()
+{
+    QFETCH(QByteArray, worker);
+    QFETCH(QString, status);
+    QFETCH(bool, hangs);
+    const QTemporaryDir bin;
+    ExtractionWorkerPool::setWorkerProgram(standInWorker(bin, worker));
+    Fixture f;
+    f.panels.paths << f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("Herbst.docx"));
+    f.panels.buttons << 0;
+
+    // The window goes on while the file is read: its timers tick.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    f.pane->headerBar()->importTextButton()->click();
+    QVERIFY(!f.pane->importStatus());
+    QVERIFY(QTest::qWaitFor([&f] { return f.pane->importStatus().has_value(); }, 20000));
+    QCOMPARE(f.status(), status);
+    if (hangs)
+        QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
+    f.expectUnchanged();
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+
+    // No worker is left behind.
+    const QList<QByteArray> pids = TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
+    QCOMPARE(pids.size(), 1);
+    QTRY_VERIFY(!processAlive(pids[0]));
+
+    // The next file, read by a sound worker, comes in.
+    ExtractionWorkerPool::setWorkerProgram(realWorker);
+    f.pane->setImportStatus(std::nullopt);
+    f.pane->setEditing(true);
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("Herbst.docx")));
+    QCOMPARE(f.status(), QStringLiteral("Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar."));
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
+}
+
+void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()
+{
+    // A slow file: the worker starts a second later than usual.
+    const QTemporaryDir bin;
+    ExtractionWorkerPool::setWorkerProgram(standInWorker(bin, "sleep 1\nexec '" + realWorker.toUtf8() + "'"));
+    Fixture f;
+    Poem* other = f.context.insertNewPoem();
+    other->setId(QUuid::createUuid());
+    other->setTitle(QStringLiteral("Winter"));
+    other->setText(QStringLiteral("Schnee"));
+    f.context.save();
+
+    // The pane moves on to another poem while the file is read: neither poem gets its text.
+    Poem* shown = f.poem;
+    QStringList statuses;
+    PoemTextImportAction action({nullptr, [&shown] { return shown; }, [&statuses](const QString& s) { statuses << s; }, {},
+                                 {}, {}});
+    action.importText(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY(action.isReading());
+    shown = other;
+    QVERIFY(QTest::qWaitFor([&action] { return !action.isReading(); }, 20000));
+    QVERIFY(statuses.isEmpty());
+    f.expectUnchanged();
+    QCOMPARE(other->text(), QStringLiteral("Schnee"));
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+
+    // A second import ends the first: only the later file's text comes in.
+    shown = f.poem;
+    action.importText(f.file(QStringLiteral("kurzes_gedicht.pdf"), QStringLiteral("b.pdf")));
+    action.importText(f.file(QStringLiteral("formatiert.docx"), QStringLiteral("c.docx")));
+    QVERIFY(QTest::qWaitFor([&action] { return !action.isReading(); }, 20000));
+    QCOMPARE(statuses, QStringList{QStringLiteral("Text importiert aus c.docx. Rückgängig ist im Hauptfenster verfügbar.")});
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Normal fett kursiv beides")));
+    QVERIFY(f.poem->richTextData());
+    // Each worker ended: the last two files' workers, and the first's unless it was ended
+    // before it could note itself.
+    const QList<QByteArray> pids = TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
+    QVERIFY(pids.size() >= 2);
+    for (const QByteArray& pid : pids)
+        QTRY_VERIFY(!processAlive(pid));
 }
 
 QTEST_MAIN(tst_PoemTextImportAction)

@@ -28,6 +28,8 @@ private slots:
     void journalLines();
     void journalWritesWhatEachBatchAdds();
     void journalThatCannotBeWrittenStartsAfresh();
+    void leftoverCopiesGo_data();
+    void leftoverCopiesGo();
 };
 
 void ImportUndoStoreTest::init()
@@ -276,6 +278,61 @@ void ImportUndoStoreTest::journalThatCannotBeWrittenStartsAfresh()
     // The next write writes the whole record anew.
     journal.write(items);
     QCOMPARE(ImportUndoStore::load(), items);
+}
+
+void ImportUndoStoreTest::leftoverCopiesGo_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("start") << "start";
+    QTest::newRow("record written") << "save";
+    QTest::newRow("journal begun") << "journal";
+}
+
+void ImportUndoStoreTest::leftoverCopiesGo()
+{
+    // What a program killed just before the record's final rename leaves beside it, and what
+    // else lies there under similar names.
+    QFETCH(QString, moment);
+    const QDir folder(TestFiles::applicationFolder());
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QList<ImportUndoItem> items{{poemA, QStringLiteral("A"), QStringLiteral("alt"), std::nullopt}};
+    ImportUndoStore::save(items);
+    const QStringList leftovers{QStringLiteral("last_text_import_undo.json.a1B2c3"),
+                                QStringLiteral("last_text_import_undo.json.ZZ09zz")};
+    for (const QString& name : leftovers)
+        TestFiles::write(folder.filePath(name), QByteArray(1 << 16, 'x'));
+    const QStringList others{QStringLiteral("last_text_import_undo.json.a1B2c"),
+                             QStringLiteral("last_text_import_undo.json.a1B2c3d"),
+                             QStringLiteral("last_text_import_undo.json.a1-2c3"),
+                             QStringLiteral("last_text_import_undo.damaged-20260101-101010.json"),
+                             QStringLiteral("last_import_report.json.a1B2c3"),
+                             QStringLiteral("xlast_text_import_undo.json.a1B2c3")};
+    for (const QString& name : others)
+        TestFiles::write(folder.filePath(name), "bleibt");
+    // A folder and a link of such a name are no copies of ours; nor is such a file elsewhere.
+    QVERIFY(folder.mkpath(QStringLiteral("last_text_import_undo.json.Ordner")));
+    const QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("last_text_import_undo.json.q1w2e3"));
+    TestFiles::write(outside, "fremd");
+    QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("last_text_import_undo.json.Link12"))));
+
+    if (moment == QLatin1String("start")) {
+        ImportUndoStore::removeLeftovers();
+        QCOMPARE(ImportUndoStore::load(), items);
+    } else if (moment == QLatin1String("save")) {
+        ImportUndoStore::save({});
+    } else {
+        ImportUndoStore::Journal journal;
+        journal.write(items);
+    }
+
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFileInfo::exists(folder.filePath(name)), qPrintable(name));
+    for (const QString& name : others)
+        QCOMPARE(TestFiles::read(folder.filePath(name)), QByteArray("bleibt"));
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("last_text_import_undo.json.Ordner"))).isDir());
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("last_text_import_undo.json.Link12"))).isSymLink());
+    QCOMPARE(TestFiles::read(outside), QByteArray("fremd"));
 }
 
 QTEST_GUILESS_MAIN(ImportUndoStoreTest)

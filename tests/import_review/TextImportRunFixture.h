@@ -8,7 +8,7 @@
 #include "import/ImportReport.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
-#include "import_review/ExtractionBackend.h"
+#include "import/ExtractionBackend.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/ReviewTestArchive.h"

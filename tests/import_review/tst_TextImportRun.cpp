@@ -1,9 +1,11 @@
 // The batch text import's work lists and early stops, and its extraction: chunks, how many
 // files run at once, the order of completion, time-outs and the real worker processes.
 
+#include "backup_export/BackupCodec.h"
 #include "import/DocumentTextExtractor.h"
-#include "import_review/ExtractionWorkerPool.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import_review/TextImportRunFixture.h"
+#include "support/BusyWorkerPool.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -17,6 +19,7 @@ private slots:
     void workLists();
     void earlyStops_data();
     void earlyStops();
+    void safetyBackupIsWrittenOffTheWindowsThread();
     void chunksLimitsAndCompletionOrder();
     void hangingWorkersAreKilledAtTheirTimeOut();
     void filesThatEndAtOnceNeverLetMoreRun_data();
@@ -86,31 +89,88 @@ void TextImportRunTest::earlyStops_data()
 {
     QTest::addColumn<bool>("folderGone");
     QTest::addColumn<bool>("onlyPdfAssigned");
+    QTest::addColumn<bool>("backupBlocked");
     QTest::addColumn<QString>("status");
-    QTest::newRow("nothing to import") << false << true << "Nichts zu importieren.";
-    QTest::newRow("folder gone") << true << false
+    QTest::newRow("nothing to import") << false << true << false << "Nichts zu importieren.";
+    QTest::newRow("folder gone") << true << false << false
                                  << "Folder-Bookmark resolve fail: Der gewählte Ordner ist nicht mehr vorhanden.";
+    QTest::newRow("safety backup fails") << false << false << true
+                                         << "Import abgebrochen: Sicherheitsbackup fehlgeschlagen (Der Ordner „"
+                                                + TestFiles::applicationFolder()
+                                                + "/Safety Backups“ konnte nicht angelegt werden.)";
 }
 
 void TextImportRunTest::earlyStops()
 {
     QFETCH(bool, folderGone);
     QFETCH(bool, onlyPdfAssigned);
+    QFETCH(bool, backupBlocked);
     TextRun run;
     Poem* poem = run.archive.add(QStringLiteral("Abend"));
     run.archive.context.save();
     run.addFile(onlyPdfAssigned ? QStringLiteral("a.pdf") : QStringLiteral("a.docx"), poem);
+    if (backupBlocked) // a file where the safety backups' folder belongs
+        QVERIFY(TestFiles::write(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups"), "im Weg"));
     Options options;
     options.importPDF = false;
     ImportReviewView& sheet = run.open(options);
     if (folderGone)
         run.folder.remove();
     QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
-    QVERIFY(!sheet.isImporting());
+    QTRY_VERIFY(!sheet.isImporting());
     QTEST(sheet.state().statusText().value_or(QString()), "status");
     QCOMPARE(sheet.state().progressText(), std::nullopt);
     QVERIFY(safetyBackupName().isEmpty());
     QVERIFY(run.stats->started.isEmpty());
+    QCOMPARE(run.text(poem), QString());
+    QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
+}
+
+void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
+{
+    // Every thread of the worker pool is held: the safety backup cannot be written meanwhile.
+    BusyWorkerPool busy;
+
+    TextRun run;
+    QList<Poem*> poems;
+    for (int i = 0; i < 3; ++i)
+        poems << run.archive.add(QStringLiteral("Gedicht %1").arg(i), QStringLiteral("alter Text %1").arg(i));
+    run.archive.add(QStringLiteral("Im Papierkorb"), QStringLiteral("weg"), true);
+    run.archive.context.save();
+    for (int i = 0; i < 3; ++i)
+        run.addFile(QStringLiteral("d%1.docx").arg(i), poems[i], delayed(5));
+    Options options;
+    options.onlyIfPoemTextEmpty = false;
+    ImportReviewView& sheet = run.open(options);
+    sheet.show();
+    QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
+
+    // The start has returned and the window goes on; nothing is read or written yet.
+    QTest::qWait(300);
+    QVERIFY(sheet.isImporting());
+    QVERIFY(!sheet.startButton()->isEnabled());
+    QVERIFY2(safetyBackupName().isEmpty(), qPrintable(safetyBackupName()));
+    QVERIFY(run.stats->started.isEmpty());
+    QCOMPARE(run.text(poems[0]), QStringLiteral("alter Text 0"));
+
+    // Once the backup is on disk the run begins, and the backup holds every poem as it was.
+    busy.release();
+    QVERIFY(QTest::qWaitFor([&] { return !sheet.isImporting(); }, 30000));
+    const QString status = sheet.state().statusText().value_or(QString());
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 3 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
+    QVERIFY(status.contains(QStringLiteral(" Sicherheitsbackup: ") + safetyBackupName() + QLatin1Char('.')));
+    QCOMPARE(run.progress.mid(0, 3), (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"),
+                                                 QStringLiteral("Zu importieren: DOCX 3, PDF 0"),
+                                                 QStringLiteral("DOCX: Start… (0/3)")}));
+    const BackupExporter::Backup backup =
+        BackupCodec::readFile(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + safetyBackupName());
+    QCOMPARE(backup.poems.size(), 4);
+    QStringList texts;
+    for (const BackupExporter::PoemBackup& poem : backup.poems)
+        texts << poem.text.value_or(QString());
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"alter Text 0", "alter Text 1", "alter Text 2", "weg"}));
+    QCOMPARE(run.text(poems[0]), QStringLiteral("Eine Zeile\nZwei Zeilen"));
 }
 
 void TextImportRunTest::chunksLimitsAndCompletionOrder()
@@ -135,8 +195,8 @@ void TextImportRunTest::chunksLimitsAndCompletionOrder()
     const QString status = run.run(options);
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 52 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
 
-    QCOMPARE(run.progressAtStart, QStringLiteral("Zu importieren: DOCX 45, PDF 7"));
-    QCOMPARE(run.progress, QStringList({"DOCX: Start… (0/45)", "DOCX: 20/45", "DOCX: 40/45", "DOCX: 45/45",
+    QCOMPARE(run.progressAtStart, QStringLiteral("Vorbereitung…"));
+    QCOMPARE(run.progress, QStringList({"Sicherheitsbackup wird erstellt…", "Zu importieren: DOCX 45, PDF 7", "DOCX: Start… (0/45)", "DOCX: 20/45", "DOCX: 40/45", "DOCX: 45/45",
                                         "PDF: Start… (0/7)", "PDF: 7/7", "∅"}));
     QCOMPARE(run.stats->maxRunning, 4);
     QCOMPARE(run.stats->maxRunningPdf, 2);

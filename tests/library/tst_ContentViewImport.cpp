@@ -15,6 +15,8 @@
 #include "platform/ApplicationFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +51,7 @@ private slots:
     void cleanup();
     void cancelledFolderPanel();
     void pictureImportReportAndUndoFromTheTiles();
+    void startRemovesLeftoverUndoCopies();
 };
 
 void ContentViewImportTest::cleanup()
@@ -125,6 +128,20 @@ void ContentViewImportTest::pictureImportReportAndUndoFromTheTiles()
     QCOMPARE(abend->richTextData(), std::nullopt);
     QVERIFY(!tile(*window, "Import rückgängig")->isVisible());
     QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
+}
+
+void ContentViewImportTest::startRemovesLeftoverUndoCopies()
+{
+    // A program killed while it wrote the undo record left a full copy beside it; the record
+    // itself still offers its undo.
+    LibraryTestArchive archive;
+    Poem* poem = archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("neu")});
+    ImportUndoStore::save({{*poem->id(), QStringLiteral("Abendlied"), QStringLiteral("alt"), std::nullopt}});
+    const QString leftover = ImportUndoStore::fileURL() + QStringLiteral(".Xy12Q9");
+    QVERIFY(QFile::copy(ImportUndoStore::fileURL(), leftover));
+    const auto window = archive.shownWindow();
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(tile(*window, "Import rückgängig")->isVisible());
 }
 
 QTEST_MAIN(ContentViewImportTest)

@@ -1,4 +1,4 @@
-#include "import_review/ExtractionWorkerPool.h"
+#include "import/ExtractionWorkerPool.h"
 
 #include "import/DocumentTextExtractor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/ExtractionFrame.h"
-#include "import_review/ExtractionBackend.h"
+#include "import/ExtractionBackend.h"
 
 #include <QHash>
 #include <QList>

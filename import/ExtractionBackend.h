@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-// Where the batch text import has its files extracted: started one file at a time, answered
+// Where the text imports have their files extracted: started one file at a time, answered
 // once on the main thread, and abandoned when the answer comes too late. After abandon() the
 // answer never arrives. A file may wait for a worker: `begun` tells when a worker starts on it
 // (again should it pass to another worker), so that its time-out runs from then.

@@ -1,6 +1,6 @@
 #include "app/PoemRichText.h"
 #include "import/DocumentTextExtractor.h"
-#include "import_review/ExtractionWorkerPool.h"
+#include "import/ExtractionWorkerPool.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
