@@ -16,14 +16,17 @@ namespace quill {
 // through the event loop (never inside the caller, also when the work ended before its
 // continuation was attached) and only while `receiver` lives. The continuations hang on the
 // application, which outlives every job, so a receiver that is gone is simply not told.
+// Returns the work's future: waiting for it waits for the work (the answer still comes through
+// the event loop).
 template <typename Work, typename Then>
-void runInBackground(QObject* receiver, Work work, Then then)
+QFuture<std::invoke_result_t<Work>> runInBackground(QObject* receiver, Work work, Then then)
 {
     using Result = std::invoke_result_t<Work>;
     QPointer<QObject> guard(receiver);
     QObject* const application = QCoreApplication::instance();
+    QFuture<Result> future = QtConcurrent::run(workerPool(), std::move(work));
     if constexpr (std::is_void_v<Result>) {
-        QtConcurrent::run(workerPool(), std::move(work)).then(application, [guard, then = std::move(then), application]() mutable {
+        future.then(application, [guard, then = std::move(then), application]() mutable {
             QMetaObject::invokeMethod(
                 application,
                 [guard, then = std::move(then)]() mutable {
@@ -33,17 +36,17 @@ void runInBackground(QObject* receiver, Work work, Then then)
                 Qt::QueuedConnection);
         });
     } else {
-        QtConcurrent::run(workerPool(), std::move(work))
-            .then(application, [guard, then = std::move(then), application](Result result) mutable {
-                QMetaObject::invokeMethod(
-                    application,
-                    [guard, then = std::move(then), result = std::move(result)]() mutable {
-                        if (guard)
-                            then(std::move(result));
-                    },
-                    Qt::QueuedConnection);
-            });
+        future.then(application, [guard, then = std::move(then), application](Result result) mutable {
+            QMetaObject::invokeMethod(
+                application,
+                [guard, then = std::move(then), result = std::move(result)]() mutable {
+                    if (guard)
+                        then(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
     }
+    return future;
 }
 
 } // namespace quill

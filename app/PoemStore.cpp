@@ -712,8 +712,9 @@ PoemStore::SnapshotReader::SnapshotReader(const PoemStore& store)
     } catch (const quill::Error& error) {
         fail(error.description());
     }
-    // A deferred transaction takes its view of the file at its first read: read at once.
-    if (sqlite3_exec(m_db, "BEGIN DEFERRED; SELECT count(*) FROM Poem;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // A deferred transaction takes its view of the file at its first read: read at once (one
+    // page; a count would go through every page of the table).
+    if (sqlite3_exec(m_db, "BEGIN DEFERRED; SELECT 1 FROM Poem LIMIT 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(sqliteMessage(m_db));
 }
 
@@ -728,6 +729,17 @@ PoemStore::SnapshotReader::~SnapshotReader()
 std::optional<QByteArray> PoemStore::SnapshotReader::readRichTextData(qint64 row)
 {
     return readRichText(*m_read, row);
+}
+
+void PoemStore::SnapshotReader::readRecords(const std::function<void(qint64, PoemValues&&)>& sink)
+{
+    try {
+        PoemStoreStatement rows(m_db, kSelectRecords);
+        while (rows.step() == SQLITE_ROW)
+            sink(rows.integer(0), readRecord(rows, 1));
+    } catch (const quill::Error& error) {
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
+    }
 }
 
 QList<qint64> PoemStore::write(const ChangeSet& changes)

@@ -96,6 +96,9 @@ public:
 
         // The rich text of one record as the snapshot holds it (absent when it has none).
         std::optional<QByteArray> readRichTextData(qint64 row);
+        // Every record as the snapshot holds it, apart from its rich text, in row order.
+        // Throws quill::Error.
+        void readRecords(const std::function<void(qint64 row, PoemValues&& values)>& sink);
 
     private:
         sqlite3* m_db = nullptr;

@@ -3,6 +3,7 @@
 #include "app/L10n.h"
 
 ReportDateFormatter::ReportDateFormatter(bool withShortTime)
+    : m_zone(QTimeZone::systemTimeZone())
 {
     if (L10n::activeLanguage() == L10n::Language::English) {
         m_locale = QLocale(QLocale::English, QLocale::UnitedStates);
@@ -15,5 +16,9 @@ ReportDateFormatter::ReportDateFormatter(bool withShortTime)
 
 QString ReportDateFormatter::string(const QDateTime& date) const
 {
-    return m_locale.toString(date.toLocalTime(), m_pattern);
+    // The offset at that moment from the zone's own table: converting to local time would
+    // look the system's zone up again (its zone file) for every date.
+    const QDateTime local =
+        m_zone.isValid() ? date.toOffsetFromUtc(m_zone.offsetFromUtc(date)) : date.toLocalTime();
+    return m_locale.toString(local, m_pattern);
 }

@@ -1,6 +1,7 @@
 #include "backup_export/BackupActions.h"
 
 #include "app/AppPreferences.h"
+#include "app/BackgroundTask.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "backup_export/BackupRestoreView.h"
@@ -11,13 +12,11 @@
 #include "platform/PanelService.h"
 #include "platform/StartupTrace.h"
 #include "platform/UserDefaults.h"
-#include "platform/WorkerPool.h"
 
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 using BackupExporter::Preview;
 using BackupExporter::RestoreMode;
@@ -48,16 +47,19 @@ std::optional<QString> failureOf(Action&& action)
 
 } // namespace
 
-// The daily backup being written: its poems, the day it is for, and what became of it.
+// What became of a daily backup: written, failed, or nothing to write (no poem).
+struct BackupActions::DailyOutcome {
+    std::optional<BackupExporter::SafetyBackup> written;
+    std::optional<QString> failure;
+};
+
+// The daily backup being written: the day it is for and the writing.
 struct BackupActions::DailyBackup {
     QString day;
     std::optional<quint64> statusRevision; // the window's status line when it began
-    std::unique_ptr<BackupExporter::Snapshot> snapshot;
-    QFuture<void> writing;
-    // Where the end of the writing is told on the main thread; it goes with the job.
+    QFuture<DailyOutcome> writing;
+    // The answer is told only while this lives: it goes with the job.
     QObject receiver;
-    BackupExporter::SafetyBackup written;
-    std::optional<QString> failure;
 };
 
 BackupActions::BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks)
@@ -72,7 +74,8 @@ BackupActions::~BackupActions()
     if (m_sheet)
         delete m_sheet.data();
     // A daily backup being written is finished first: its file is never left half written.
-    // Nobody is told any more: the job is no longer ours, and its receiver goes with it.
+    // Nobody is told any more: the answer goes through the application and finds the job's
+    // receiver gone.
     if (const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup))
         daily->writing.waitForFinished();
 }
@@ -208,39 +211,36 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
     const QString today = automaticBackupDayString();
     if (UserDefaults::string(lastAutomaticBackupDayKey) == today)
         return;
-    auto daily = std::make_unique<DailyBackup>();
-    daily->day = today;
-    if (const std::optional<QString> failure = failureOf([&] {
-            const QList<Poem*> poems = m_hooks.fetchAllPoems(true);
-            if (!poems.isEmpty())
-                daily->snapshot = std::make_unique<BackupExporter::Snapshot>(poems);
-        })) {
+    // Every poem, trash included, as it is now; the saved ones are listed on the worker, so
+    // the window's thread takes only what is not saved yet.
+    std::unique_ptr<BackupExporter::Snapshot> snapshot;
+    if (const std::optional<QString> failure =
+            failureOf([&] { snapshot = std::make_unique<BackupExporter::Snapshot>(m_context); })) {
         // The day is not stored: the next appearance of the window tries again.
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *failure));
         return;
     }
-    if (!daily->snapshot)
-        return;
+    auto daily = std::make_unique<DailyBackup>();
+    daily->day = today;
     if (m_hooks.scanStatusRevision)
         daily->statusRevision = m_hooks.scanStatusRevision();
-    DailyBackup* job = daily.get();
     const QDateTime stamp = quill::Clock::nowLocal();
-    job->writing = QtConcurrent::run(quill::workerPool(), [job, stamp] {
-        job->failure = failureOf([&] {
-            job->written = BackupExporter::writeAutomaticSafetyBackup(*job->snapshot, QStringLiteral("daily"), stamp);
-        });
-        job->snapshot.reset(); // its read of the store ends with the writing
-    });
-    // The end is told on the main thread; it comes at once (within then() or within a wait
-    // that ran the writing itself) when the writing is over by then. Either way the job may go
-    // before then() returns, so the future is held here.
-    QFuture<void> writing = job->writing;
+    QObject* receiver = &daily->receiver;
     m_dailyBackup = std::move(daily);
-    writing.then(&job->receiver, [this, job] {
-        if (m_dailyBackup.get() == job)
-            finishDailyBackup();
-    });
+    m_dailyBackup->writing = quill::runInBackground(
+        receiver,
+        [snapshot = std::move(snapshot), stamp]() mutable {
+            DailyOutcome outcome;
+            outcome.failure = failureOf([&] {
+                snapshot->listSavedPoems();
+                if (snapshot->size() > 0)
+                    outcome.written = BackupExporter::writeAutomaticSafetyBackup(*snapshot, QStringLiteral("daily"), stamp);
+            });
+            snapshot.reset(); // its read of the store ends with the writing
+            return outcome;
+        },
+        [this](const DailyOutcome& outcome) { finishDailyBackup(outcome); });
 }
 
 bool BackupActions::isDailyBackupRunning() const
@@ -252,13 +252,13 @@ void BackupActions::waitForDailyBackup()
 {
     if (!m_dailyBackup)
         return;
-    // The wait may run the writing on this thread and report it, which ends the job.
-    QFuture<void> writing = m_dailyBackup->writing;
+    // Reported here; the answer still on its way then finds the job gone.
+    QFuture<DailyOutcome> writing = m_dailyBackup->writing;
     writing.waitForFinished();
-    finishDailyBackup();
+    finishDailyBackup(writing.result());
 }
 
-void BackupActions::finishDailyBackup()
+void BackupActions::finishDailyBackup(const DailyOutcome& outcome)
 {
     if (!m_dailyBackup)
         return;
@@ -266,18 +266,20 @@ void BackupActions::finishDailyBackup()
     // A result shown since the backup began is newer than this one and keeps the line.
     const bool overtaken = daily->statusRevision && m_hooks.scanStatusRevision
         && m_hooks.scanStatusRevision() != *daily->statusRevision;
-    if (daily->failure) {
+    if (outcome.failure) {
         if (overtaken)
             return; // the day is not stored: the next appearance of the window tries again
         m_hooks.setLastBackupURL(std::nullopt);
-        setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *daily->failure));
+        setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *outcome.failure));
         return;
     }
+    if (!outcome.written)
+        return; // no poem: no file, no status text, and the day is not stored
     UserDefaults::setValue(lastAutomaticBackupDayKey, daily->day);
     if (!overtaken) {
-        m_hooks.setLastBackupURL(daily->written.url);
+        m_hooks.setLastBackupURL(outcome.written->url);
         setStatus(L10n::localizedCountFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
-                                             daily->written.count, fileName(daily->written.url)));
+                                             outcome.written->count, fileName(outcome.written->url)));
     }
     StartupTrace::mark("backup");
 }

@@ -62,12 +62,15 @@ public:
     // success the sheet closes; on failure it stays open and nothing is rolled back.
     void restoreBackup(BackupExporter::Preview preview, BackupExporter::RestoreMode mode);
     void exportReaderPackage(const QString& path);
-    // At most once per calendar day while daily backups are on and a poem exists. The poems
-    // are taken as they are now (BackupExporter::Snapshot); the file is written on a thread
-    // of its own, and the day, the last file and the status line follow on the main thread
-    // once it is written. A failure to take the poems is reported at once. When another
-    // status was written meanwhile (a manual backup, an import), that status and its file
-    // stay: the daily result only stores its day.
+    // At most once per calendar day while daily backups are on and a poem exists. Every poem
+    // of the context, trash included, is taken as it is now (BackupExporter::Snapshot of the
+    // context: only what is not saved yet is taken on this thread, the saved poems are read on
+    // the worker through a read-only connection that sees the store as it is now); the file is
+    // written on the worker, and the day, the last file and the status line follow on the main
+    // thread once it is written (through the application, while this object lives). A failure
+    // to open the store for reading is reported at once. When another status was written
+    // meanwhile (a manual backup, an import), that status and its file stay: the daily result
+    // only stores its day.
     void runDailyAutomaticBackupIfNeeded();
     // Whether a daily backup is being written.
     bool isDailyBackupRunning() const;
@@ -83,9 +86,10 @@ public:
 
 private:
     void setStatus(const QString& status) { m_hooks.setScanStatus(status); }
+    struct DailyOutcome;
     struct DailyBackup;
-    // Stores the day and reports a daily backup written (or failed).
-    void finishDailyBackup();
+    // Stores the day and reports a daily backup written (or failed), and ends the job.
+    void finishDailyBackup(const DailyOutcome& outcome);
 
     QPointer<QWidget> m_window;
     ManagedObjectContext& m_context;

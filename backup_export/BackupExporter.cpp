@@ -20,8 +20,11 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace BackupExporter {
@@ -356,8 +359,78 @@ struct Snapshot::Reader {
     mutable PoemStore::SnapshotReader reader;
 };
 
+// The changes of a context not saved yet, kept until the saved poems are listed.
+struct Snapshot::Unsaved {
+    QUuid storeIdentifier;
+    QSet<qint64> deletedRows;
+    std::unordered_map<qint64, Item> changed; // by row
+    std::vector<Item> inserted;               // in the order of insertion
+};
+
 Snapshot::Snapshot(const QList<Poem*>& poems)
     : m_takenAt(quill::Clock::nowUtc())
+{
+    take(poems);
+}
+
+Snapshot::Snapshot(ManagedObjectContext& context)
+    : m_takenAt(quill::Clock::nowUtc())
+{
+    PoemStore& store = context.store();
+    if (store.isInMemory()) {
+        FetchRequest request = Poem::fetchRequest();
+        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        take(context.fetch(request));
+        return;
+    }
+    auto unsaved = std::make_unique<Unsaved>();
+    unsaved->storeIdentifier = store.storeIdentifier();
+    for (const Poem* poem : context.deletedObjects())
+        unsaved->deletedRows.insert(poem->objectID().row());
+    for (const Poem* poem : context.updatedObjects())
+        unsaved->changed.emplace(poem->objectID().row(),
+                                 Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
+    for (const Poem* poem : context.insertedObjects())
+        unsaved->inserted.push_back(Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
+    // The reader's view of the file is the one of this moment, as are the changes above.
+    m_reader = std::make_unique<Reader>(store);
+    m_unsaved = std::move(unsaved);
+}
+
+void Snapshot::listSavedPoems()
+{
+    if (!m_unsaved)
+        return;
+    const std::unique_ptr<Unsaved> unsaved = std::move(m_unsaved);
+    std::vector<Item> items;
+    m_reader->reader.readRecords([&](qint64 row, PoemValues&& values) {
+        if (unsaved->deletedRows.contains(row))
+            return;
+        if (const auto changed = unsaved->changed.find(row); changed != unsaved->changed.end()) {
+            items.push_back(std::move(changed->second));
+            return;
+        }
+        items.push_back(Item{std::move(values), ObjectID::permanent(unsaved->storeIdentifier, row), row, std::nullopt});
+    });
+    for (Item& item : unsaved->inserted)
+        items.push_back(std::move(item));
+    // Newest change first, a poem without a change time last; ties keep their order.
+    std::vector<std::optional<qint64>> changedAt;
+    changedAt.reserve(items.size());
+    for (const Item& item : items)
+        changedAt.push_back(item.values.updatedAt ? std::optional<qint64>(item.values.updatedAt->toMSecsSinceEpoch())
+                                                  : std::nullopt);
+    std::vector<size_t> order(items.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&changedAt](size_t a, size_t b) {
+        return changedAt[a] && (!changedAt[b] || *changedAt[a] > *changedAt[b]);
+    });
+    m_items.reserve(items.size());
+    for (const size_t i : order)
+        m_items.push_back(std::move(items[i]));
+}
+
+void Snapshot::take(const QList<Poem*>& poems)
 {
     m_items.reserve(size_t(poems.size()));
     ManagedObjectContext* context = nullptr;

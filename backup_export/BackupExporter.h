@@ -146,9 +146,22 @@ int writeBackup(const QList<Poem*>& poems, const QString& path);
 class Snapshot {
 public:
     explicit Snapshot(const QList<Poem*>& poems);
+    // Every poem of the context, trash included, newest change first (as a fetch sorted by
+    // updatedAt descending gives them: ties in the order of the rows, new poems last), as they
+    // are now. Only what is not saved yet (new, changed and deleted poems) is taken here,
+    // together with the reader of the store's file; the saved poems are listed from that
+    // reader by listSavedPoems() on the thread that writes the backup, so that making the
+    // snapshot does not go through the whole archive. A store in memory has no file to read:
+    // its poems are all taken here.
+    explicit Snapshot(ManagedObjectContext& context);
     ~Snapshot();
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
+
+    // Lists the saved poems of a snapshot of a context, once, before size() and at() are used,
+    // on the thread that uses the snapshot (nothing to do for other snapshots). Throws
+    // quill::Error when the store cannot be read.
+    void listSavedPoems();
 
     qsizetype size() const;
     const QDateTime& takenAt() const { return m_takenAt; }
@@ -156,11 +169,15 @@ public:
     PoemBackup at(qsizetype i) const;
 
 private:
+    void take(const QList<Poem*>& poems);
+
     struct Item;
     std::vector<Item> m_items;
     QDateTime m_takenAt;
     struct Reader;
     std::unique_ptr<Reader> m_reader;
+    struct Unsaved;
+    std::unique_ptr<Unsaved> m_unsaved; // until the saved poems are listed
 };
 
 // Writes the snapshot's poems, in order, as one backup file (atomically), on the calling

@@ -151,10 +151,26 @@ void PoemCardList::updateGeometries()
 void PoemCardList::resizeEvent(QResizeEvent* event)
 {
     QAbstractItemView::resizeEvent(event);
-    if (viewport()->width() != m_width)
+    if (viewport()->width() != m_width) {
         doItemsLayout(); // other widths, other line breaks
-    else
+    } else {
+        measureShown();
         updateGeometries();
+    }
+}
+
+bool PoemCardList::measureShown()
+{
+    const int rows = rowCount();
+    const int bottom = verticalOffset() + viewport()->height();
+    bool measured = false;
+    // Each card measured takes the place of an estimated one, which moves what lies further
+    // down: on until the cards measured reach below the part shown.
+    while (measuredRows() < rows && m_tops.back() <= bottom) {
+        measure(rowAtContentY(bottom), 0);
+        measured = true;
+    }
+    return measured;
 }
 
 QRect PoemCardList::visualRect(const QModelIndex& index) const
@@ -284,6 +300,13 @@ int PoemCardList::verticalOffset() const
 
 void PoemCardList::scrollContentsBy(int dx, int dy)
 {
+    // A jump of the scroll bar past the cards measured so far: the cards about to be shown are
+    // measured before the frame that shows them, as those of the first screen are.
+    if (measureShown()) {
+        updateGeometries();
+        viewport()->update();
+        return;
+    }
     viewport()->scroll(dx, dy);
 }
 

@@ -11,7 +11,8 @@
 // texts stay), and the cards' places are the running sum of their heights, so that a new list
 // of 100,000 poems is laid out by adding up numbers. The cards shown are measured before the
 // frame that shows them; the rest follow in slices of a few milliseconds while the rows below
-// stand in with the mean height so far. Cards lie one below the other, `spacing()` around each.
+// stand in with the mean height so far; a jump of the scroll bar past them measures the cards
+// it shows before they are painted. Cards lie one below the other, `spacing()` around each.
 class PoemCardList : public QListView {
     Q_OBJECT
 
@@ -51,6 +52,9 @@ private:
     // time allowed is used up; true when every row is measured.
     bool measure(int row, qint64 nanoseconds);
     int estimatedHeight() const;
+    // Measures the cards of the part shown now that are not measured yet (and those before
+    // them); true when it measured any.
+    bool measureShown();
 
     // m_tops[i]: the content top of measured row i; the last value is where the next row starts.
     std::vector<int> m_tops{0};

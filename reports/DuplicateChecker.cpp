@@ -2,7 +2,6 @@
 
 #include "app/L10n.h"
 #include "app/Poem.h"
-#include "app/ReportDateFormatter.h"
 #include "app/TitleKey.h"
 #include "import/FuzzyMatcher.h"
 #include "platform/Clock.h"
@@ -22,12 +21,6 @@
 namespace DuplicateChecker {
 
 namespace {
-
-const ReportDateFormatter& dateFormatter()
-{
-    static const ReportDateFormatter formatter(false);
-    return formatter;
-}
 
 bool isAscii(const QString& s)
 {
@@ -151,7 +144,13 @@ int choosePrefixes(std::vector<Candidate>& candidates)
 
 } // namespace
 
-std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem)
+SnapshotTexts::SnapshotTexts()
+    : dateFormatter(false)
+    , unknownDate(L10n::localized(QStringLiteral("unbekannt")))
+{
+}
+
+std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTexts& texts)
 {
     const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.title().value_or(QString()));
     if (trimmed.isEmpty())
@@ -159,7 +158,7 @@ std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem)
     DuplicatePoemSnapshot s;
     s.id = poem.objectID().uriRepresentation();
     s.title = QString(trimmed).replace(u'\n', u' ');
-    s.dateText = poem.date() ? dateFormatter().string(*poem.date()) : L10n::localized(QStringLiteral("unbekannt"));
+    s.dateText = poem.date() ? texts.dateFormatter.string(*poem.date()) : texts.unknownDate;
     s.category = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.category().value_or(QString()));
     s.hasText = !LocalizedCompare::trimmedWhitespaceAndNewlines(poem.text().value_or(QString())).isEmpty();
     return s;
@@ -278,10 +277,11 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
 
 DuplicateCheckReport check(const QList<Poem*>& poems)
 {
+    const SnapshotTexts texts;
     QList<DuplicatePoemSnapshot> snapshots;
     snapshots.reserve(poems.size());
     for (const Poem* poem : poems)
-        if (std::optional<DuplicatePoemSnapshot> s = snapshot(*poem))
+        if (std::optional<DuplicatePoemSnapshot> s = snapshot(*poem, texts))
             snapshots.append(std::move(*s));
     DuplicateCheckReport report;
     report.exactGroups = findExactGroups(snapshots);

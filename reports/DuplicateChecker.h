@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ReportDateFormatter.h"
 #include "reports/DuplicateCheckReport.h"
 
 #include <QList>
@@ -23,8 +24,17 @@ constexpr double similarityThreshold = 0.88;
 
 DuplicateCheckReport check(const QList<Poem*>& poems);
 
+// What the snapshots of one check share, made once per check: the date formatter (the medium
+// date of the interface language, in the time zone of that moment) and the looked-up
+// "unbekannt" of the poems without a date.
+struct SnapshotTexts {
+    SnapshotTexts();
+    ReportDateFormatter dateFormatter;
+    QString unknownDate;
+};
+
 // Nothing when the trimmed title is empty.
-std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem);
+std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTexts& texts = SnapshotTexts());
 
 // Groups of two or more snapshots with the same non-empty key, each sorted by title and the
 // groups by their first title (localised standard order, stable).

@@ -4,11 +4,20 @@
 // over the runs of: the time from creating the window to its first full paint, of one page
 // step (the step and a full paint of the list after it), of the slowest page step, and of a
 // jump to the end of the list.
+// Then the "Duplikate" tile on an archive of `poems` poems (generated German-like titles with
+// near copies, seven in eight dated, a category on two in three): the time from the tile to
+// the sheet painted and settled (the poems fetched, the check, the sheet made and painted, the
+// events it posted handled), and the check alone. Goal: settled within 0.2 s at 20,000 poems.
 // Run by hand: bench_reports [runs] [steps, 0: all] [poems] [categories] [groups] [pairs].
 
 #include "BenchSupport.h"
+#include "app/PoemPredicates.h"
 #include "reports/DuplicateCheckView.h"
+#include "reports/DuplicateChecker.h"
+#include "reports/ReportActions.h"
+#include "reports/ReportTestArchive.h"
 #include "reports/StatisticsView.h"
+#include "reports/TitleGenerator.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -146,6 +155,51 @@ void measure(const std::function<QWidget*()>& make, const char* listName, int ma
     timings.toEnd.push_back(msSince(timer));
 }
 
+// The archive the tile checks: `poems` poems as the library holds them (saved).
+void fillArchive(ReportTestArchive& archive, int poems, QRandomGenerator& random)
+{
+    const QStringList titles = TitleGenerator::make(poems, 11);
+    const QDateTime start = QDateTime(QDate(1990, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < poems; ++i) {
+        archive.add({titles[i], random.bounded(4) ? QStringLiteral("Zeile eins\nZeile zwei") : QString(),
+                     random.bounded(3) ? std::optional<QString>(words[random.bounded(words.size())]) : std::nullopt,
+                     random.bounded(8) ? std::optional<QDateTime>(start.addSecs(random.bounded(1'000'000'000)))
+                                       : std::nullopt,
+                     false, false, start.addSecs(i)});
+    }
+    archive.save();
+}
+
+// From the tile to the settled sheet, and the check alone, in milliseconds.
+void measureDuplicateTile(ReportTestArchive& archive, std::vector<double>& tile, std::vector<double>& check)
+{
+    QWidget window;
+    window.resize(1100, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    ManagedObjectContext& context = archive.context();
+    ReportActions actions(&window, {[&context] {
+                                        FetchRequest request = Poem::fetchRequest();
+                                        request.predicate = PoemPredicates::inArchive();
+                                        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                                        return context.fetch(request);
+                                    },
+                                    [](const QString&) {}});
+    QElapsedTimer timer;
+    timer.start();
+    actions.runDuplicateCheck();
+    actions.duplicateCheckSheet()->grab();
+    QCoreApplication::processEvents();
+    tile.push_back(msSince(timer));
+    actions.setDuplicateCheckReport(std::nullopt);
+    QCoreApplication::processEvents();
+
+    const QList<Poem*> poems = context.fetch(Poem::fetchRequest());
+    timer.restart();
+    const DuplicateCheckReport report = DuplicateChecker::check(poems);
+    check.push_back(msSince(timer));
+}
+
 void print(const char* name, const Timings& t)
 {
     std::printf("%s (%d page steps):\n", name, t.steps);
@@ -184,5 +238,16 @@ int main(int argc, char* argv[])
     }
     print("Statistics window", statisticsTimings);
     print("Duplicate check window", duplicateTimings);
+
+    ReportTestArchive archive;
+    fillArchive(archive, poems, random);
+    std::vector<double> tile;
+    std::vector<double> check;
+    for (int run = 0; run < runs; ++run)
+        measureDuplicateTile(archive, tile, check);
+    std::printf("\"Duplikate\" tile at %d poems:\n", poems);
+    std::printf("  tile to settled sheet: %9.2f ms (goal <= 200 ms)\n", median(tile));
+    std::printf("  the check alone:       %9.2f ms\n", median(check));
+    std::printf("load average: %s\n", qPrintable(BenchSupport::loadAverage()));
     return 0;
 }

@@ -10,10 +10,14 @@
 #include "platform/ApplicationFolder.h"
 #include "platform/PanelService.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerPool.h"
 #include "support/BusyWorkerPool.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -133,6 +137,8 @@ private slots:
     void dailyBackupOvertakenByANewerStatus_data();
     void dailyBackupOvertakenByANewerStatus();
     void failedRestoreSaveLeavesNothingPending();
+    void dailyBackupHoldsWhatTheWindowHolds();
+    void quitAsTheDailyBackupEnds();
 
 private:
     ScriptedPanels* m_panels = nullptr;
@@ -596,6 +602,126 @@ void BackupActionsTest::failedRestoreSaveLeavesNothingPending()
     while (sql.next())
         stored << sql.value(0).toString();
     QCOMPARE(stored, (QStringList{QStringLiteral("Eins"), QStringLiteral("Neues Gedicht")}));
+}
+
+// The daily backup holds the poems as the window holds them when it starts, changes not saved
+// yet included and in the window's order, the same as a backup written right then, though the
+// window's thread does not go through the archive for it: its own fetch of every poem is not
+// asked for.
+void BackupActionsTest::dailyBackupHoldsWhatTheWindowHolds()
+{
+    PersistenceController controller(m_dir.filePath(QStringLiteral("window.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    QList<Poem*> poems;
+    const auto add = [&](const QString& title, std::optional<QDateTime> updatedAt) {
+        Poem* p = context.insertNewPoem();
+        p->setId(QUuid::createUuid());
+        p->setTitle(title);
+        p->setText(title + QStringLiteral("\n\nzweite Strophe"));
+        p->setUpdatedAt(updatedAt);
+        p->setRichTextData(title.toUtf8().repeated(100));
+        poems.append(p);
+        return p;
+    };
+    add(QStringLiteral("Alt"), utc("2023-01-01T00:00:00"));
+    add(QStringLiteral("Gleichzeitig A"), utc("2024-01-01T00:00:00"));
+    add(QStringLiteral("Ohne Zeit"), std::nullopt);
+    add(QStringLiteral("Gleichzeitig B"), utc("2024-01-01T00:00:00"));
+    add(QStringLiteral("Im Papierkorb"), utc("2024-02-01T00:00:00"))->setDeletedAt(utc("2024-02-02T00:00:00"));
+    add(QStringLiteral("Wird gelöscht"), utc("2024-03-01T00:00:00"));
+    add(QStringLiteral("Text geändert"), utc("2022-01-01T00:00:00"));
+    context.save();
+    // Not saved: a changed title, a changed rich text, a deletion and two new poems.
+    poems[0]->setTitle(QStringLiteral("Alt, ungespeichert geändert"));
+    poems[0]->setUpdatedAt(utc("2024-01-01T00:00:00"));
+    poems[6]->setRichTextData(QByteArrayLiteral("neuer Text"));
+    context.deleteObject(poems[5]);
+    add(QStringLiteral("Neu gleichzeitig"), utc("2024-01-01T00:00:00"));
+    add(QStringLiteral("Neu ohne Zeit"), std::nullopt);
+
+    int fetches = 0;
+    QStringList statuses;
+    QWidget widget;
+    BackupActions actions(&widget, context,
+                          BackupActions::Hooks{[&](bool includeDeleted) {
+                                                   ++fetches;
+                                                   FetchRequest request = Poem::fetchRequest();
+                                                   if (!includeDeleted)
+                                                       request.predicate = [](const Poem& p) { return !p.deletedAt(); };
+                                                   request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                                                   return context.fetch(request);
+                                               },
+                                               [&](const QString& status) { statuses << status; },
+                                               [](const std::optional<QString>&) {}, [] {}});
+    // What a backup written now holds.
+    const QString expectedPath = m_dir.filePath(QStringLiteral("jetzt.json"));
+    actions.exportBackup(expectedPath);
+    QCOMPARE(fetches, 1);
+
+    actions.runDailyAutomaticBackupIfNeeded();
+    QCOMPARE(fetches, 1);
+    // Saved while it is written: not in it.
+    poems[1]->setTitle(QStringLiteral("Später geändert"));
+    context.save();
+    actions.waitForDailyBackup();
+    const QStringList files = safetyBackups(QStringLiteral("daily"));
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(statuses.last(),
+             QStringLiteral("Automatische Tagessicherung erstellt: 8 Gedichte gespeichert. Datei: ") + files.first());
+
+    const auto poemsOf = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonArray();
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("poems")).toArray();
+    };
+    const QJsonArray expected = poemsOf(expectedPath);
+    const QJsonArray daily = poemsOf(safetyFolder() + u'/' + files.first());
+    QCOMPARE(expected.size(), 8);
+    QStringList titles;
+    for (const QJsonValue& poem : expected)
+        titles << poem.toObject().value(QStringLiteral("title")).toString();
+    QCOMPARE(titles, (QStringList{"Im Papierkorb", "Alt, ungespeichert geändert", "Gleichzeitig A", "Gleichzeitig B",
+                                  "Neu gleichzeitig", "Text geändert", "Ohne Zeit", "Neu ohne Zeit"}));
+    QCOMPARE(daily, expected);
+}
+
+// A quit right as a daily backup is written: the file is whole, nobody is told, and the
+// answer on its way reaches nothing of the actions that are gone (run under a thread checker
+// too).
+void BackupActionsTest::quitAsTheDailyBackupEnds()
+{
+    PersistenceController controller(m_dir.filePath(QStringLiteral("quit-at-end.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = context.insertNewPoem();
+    poem->setId(QUuid::createUuid());
+    poem->setTitle(QStringLiteral("Abendlied"));
+    context.save();
+    QStringList statuses;
+    QWidget widget;
+    const int quits = 25;
+    for (int i = 0; i < quits; ++i) {
+        UserDefaults::remove(QStringLiteral("lastAutomaticBackupDay"));
+        auto actions = std::make_unique<BackupActions>(
+            &widget, context,
+            BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
+                                 [&](const QString& status) { statuses << status; },
+                                 [](const std::optional<QString>&) {}, [] {}});
+        actions->runDailyAutomaticBackupIfNeeded();
+        if (i % 2) {
+            // The writing is over and its answer about to be sent.
+            QDeadlineTimer deadline(10000);
+            while (actions->isDailyBackupRunning() && !deadline.hasExpired()) {
+            }
+        }
+        actions.reset();
+        QCoreApplication::processEvents();
+    }
+    quill::workerPool()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(statuses.isEmpty());
+    QCOMPARE(QDir(safetyFolder()).entryList({QStringLiteral("daily-*.json")}, QDir::Files).size(), quits);
+    QCOMPARE(QDir(safetyFolder()).entryList(QDir::Files | QDir::Hidden).size(), quits);
 }
 
 QTEST_MAIN(BackupActionsTest)

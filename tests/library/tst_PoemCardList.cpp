@@ -17,6 +17,7 @@ private slots:
     void cardsLieOneBelowTheOther();
     void aNewListOfTheSamePoemsMeasuresNothing();
     void scrollingAndKeys();
+    void aJumpShowsTheCardsAtTheirOwnHeights();
 };
 
 namespace {
@@ -175,6 +176,46 @@ void PoemCardListTest::scrollingAndKeys()
     const QRect third = view.visualRect(shown.model.index(2));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third.center());
     QCOMPARE(view.currentIndex().row(), 2);
+}
+
+// A drag of the scroll bar far past the cards measured so far shows the cards there at their
+// own heights in the first frame, one below the other, not at the mean height until the
+// measuring reaches them.
+void PoemCardListTest::aJumpShowsTheCardsAtTheirOwnHeights()
+{
+    const int count = 12000;
+    ShownList shown(count);
+    PoemCardList& view = shown.view;
+    // Another width: the cards are measured anew, the first screen at once, the rest later.
+    view.resize(520, 600);
+    QVERIFY(view.measuredRows() < count / 2);
+
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum() * 3 / 4);
+    bar->setSliderDown(false);
+    const QStyleOptionViewItem option;
+    QList<int> shownRows;
+    int bottom = 0;
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex index = shown.model.index(row);
+        const QRect rect = view.visualRect(index);
+        if (!rect.intersects(view.viewport()->rect()))
+            continue;
+        QVERIFY2(row < view.measuredRows(), qPrintable(QStringLiteral("row %1 not measured").arg(row)));
+        QCOMPARE(rect.height(), shown.delegate->sizeHint(option, index).height());
+        if (!shownRows.isEmpty())
+            QCOMPARE(rect.top(), bottom + 1 + 2 * view.spacing());
+        bottom = rect.bottom();
+        shownRows << row;
+    }
+    QVERIFY(shownRows.size() >= 3);
+    QVERIFY(shownRows.first() > count / 2);
+    // What is painted is what the places say.
+    const QModelIndex middle = shown.model.index(shownRows[shownRows.size() / 2]);
+    QCOMPARE(view.indexAt(view.visualRect(middle).center()), middle);
+    view.viewport()->grab();
+    QCOMPARE(view.visualRect(middle).height(), shown.delegate->sizeHint(option, middle).height());
 }
 
 QTEST_MAIN(PoemCardListTest)

@@ -52,6 +52,8 @@ private slots:
     void sameAsEveryPairTested_data();
     void sameAsEveryPairTested();
     void checkOfTheArchive();
+    void datesOfACheck_data();
+    void datesOfACheck();
 };
 
 void DuplicateCheckerTest::initTestCase()
@@ -225,6 +227,48 @@ void DuplicateCheckerTest::checkOfTheArchive()
     QCOMPARE(report.exactGroups[0].poems[0].id, archive.poems()[0]->objectID().uriRepresentation());
     QCOMPARE(report.exactGroups[0].poems[1].id, archive.poems()[2]->objectID().uriRepresentation());
     QCOMPARE(pairTexts(report.similarPairs), QStringList{"Sternennacht|Sternennacht (Kopie)"});
+}
+
+void DuplicateCheckerTest::datesOfACheck_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("dated");
+    QTest::addColumn<QString>("undated");
+    // In this order: a check after a change of the language speaks the new one.
+    QTest::newRow("German") << false << QStringLiteral("15.03.2024") << QStringLiteral("unbekannt");
+    QTest::newRow("English") << true << QStringLiteral("Mar 15, 2024") << QStringLiteral("unknown");
+    QTest::newRow("German again") << false << QStringLiteral("15.03.2024") << QStringLiteral("unbekannt");
+}
+
+// Every date of one check is formatted in the language and time zone of that check, and the
+// poems without a date share the one looked-up text.
+void DuplicateCheckerTest::datesOfACheck()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, dated);
+    QFETCH(QString, undated);
+    AppPreferences::setAppLanguage(english ? AppPreferences::AppLanguage::English : AppPreferences::AppLanguage::German);
+    ReportTestArchive archive;
+    for (int i = 0; i < 6; ++i)
+        archive.add({QStringLiteral("Herbsttag"), QStringLiteral("Zeile"), {},
+                     i % 2 ? std::optional<QDateTime>() : utc("2024-03-14T23:30:00")});
+    archive.save();
+    const DuplicateCheckReport report = DuplicateChecker::check(archive.poems());
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+
+    QCOMPARE(report.exactGroups.size(), 1);
+    const QList<DuplicatePoemSnapshot>& poems = report.exactGroups[0].poems;
+    QCOMPARE(poems.size(), 6);
+    const DuplicatePoemSnapshot* firstUndated = nullptr;
+    for (const DuplicatePoemSnapshot& poem : poems) {
+        if (poem.dateText == dated)
+            continue;
+        QCOMPARE(poem.dateText, undated);
+        if (!firstUndated)
+            firstUndated = &poem;
+        QVERIFY(poem.dateText.constData() == firstUndated->dateText.constData());
+    }
+    QCOMPARE(std::count_if(poems.begin(), poems.end(), [&](const auto& p) { return p.dateText == dated; }), 3);
 }
 
 QTEST_MAIN(DuplicateCheckerTest)

@@ -1,0 +1,115 @@
+// The daily safety backup on an archive of 100,000 poems in a store file (texts of 300 to
+// 2,000 characters, one poem in a hundred with 50 KB of rich text, one in fifty in the trash),
+// as at the first start of a day: the time the window's thread spends in
+// runDailyAutomaticBackupIfNeeded() (the snapshot of the poems; the file is written on a
+// worker), the time until the file is written, and for comparison the time a fetch of every
+// poem and a snapshot of the fetched poems take on the window's thread. Goal: the window's
+// thread under one frame (16 ms). Medians of the runs; the load average is printed beside them.
+//
+//   bench_daily_backup [runs=3] [poems=100000]
+
+#include "BenchSupport.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/PersistentContainer.h"
+#include "app/Poem.h"
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupExporter.h"
+#include "platform/ApplicationFolder.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QString words(QRandomGenerator& random, int minLength, int maxLength)
+{
+    static const QStringList pool{QStringLiteral("Mond"),   QStringLiteral("Nacht"),  QStringLiteral("Stille"),
+                                  QStringLiteral("über"),   QStringLiteral("Feldern"), QStringLiteral("liegt"),
+                                  QStringLiteral("Licht"),  QStringLiteral("Träume"), QStringLiteral("Herbst"),
+                                  QStringLiteral("Blätter"), QStringLiteral("Meer"),  QStringLiteral("Straße")};
+    const int length = random.bounded(minLength, maxLength + 1);
+    QString out;
+    while (out.size() < length)
+        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + pool[random.bounded(pool.size())];
+    return out.left(length);
+}
+
+void fillArchive(ManagedObjectContext& context, int count)
+{
+    QRandomGenerator random(20241215);
+    for (int i = 0; i < count; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(words(random, 20, 60));
+        poem->setText(words(random, 300, 2000));
+        poem->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC));
+        if (i % 100 == 0) {
+            QByteArray rich(50 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(rich.data()), rich.size() / 4);
+            poem->setRichTextData(rich);
+        }
+        if (i % 50 == 0)
+            poem->setDeletedAt(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    }
+    context.save();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    BenchSupport::usePrivateHome(home);
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int poems = argc > 2 ? std::atoi(argv[2]) : 100000;
+
+    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    std::printf("filling %d poems ...\n", poems);
+    std::fflush(stdout);
+    fillArchive(context, poems);
+    const auto fetchAll = [&context] {
+        FetchRequest request = Poem::fetchRequest();
+        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+        return context.fetch(request);
+    };
+    BackupActions actions(nullptr, context,
+                          BackupActions::Hooks{[&](bool) { return fetchAll(); }, [](const QString&) {},
+                                               [](const std::optional<QString>&) {}, [] {}});
+
+    std::vector<double> windowThread, written, fetchAndSnapshot;
+    for (int run = 0; run < runs; ++run) {
+        UserDefaults::remove(QStringLiteral("lastAutomaticBackupDay"));
+        QElapsedTimer timer;
+        timer.start();
+        actions.runDailyAutomaticBackupIfNeeded();
+        windowThread.push_back(timer.nsecsElapsed() / 1e6);
+        actions.waitForDailyBackup();
+        written.push_back(timer.nsecsElapsed() / 1e6);
+        QDir(ApplicationFolder::path() + QStringLiteral("/Safety Backups")).removeRecursively();
+
+        timer.restart();
+        {
+            const BackupExporter::Snapshot snapshot(fetchAll());
+            fetchAndSnapshot.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::printf("daily backup at %d poems, %d runs, medians:\n", poems, runs);
+    std::printf("  window's thread in runDailyAutomaticBackupIfNeeded(): %9.1f ms (goal < 16 ms)\n",
+                BenchSupport::median(windowThread));
+    std::printf("  until the file is written:                            %9.1f ms\n", BenchSupport::median(written));
+    std::printf("  fetch of every poem and its snapshot on this thread:  %9.1f ms\n",
+                BenchSupport::median(fetchAndSnapshot));
+    std::printf("load average: %s\n", qPrintable(BenchSupport::loadAverage()));
+    return 0;
+}
