@@ -142,6 +142,8 @@ private slots:
     void emptiedEditorTypesWithTheTypingDefaults();
     void everyStanzaIsStoredWithTheTypingDefaults_data();
     void everyStanzaIsStoredWithTheTypingDefaults();
+    void hiddenPanelsGiveTheKeyboardToTheText_data();
+    void hiddenPanelsGiveTheKeyboardToTheText();
     void failedSaveIsShownAndRetried();
     void editorWritesTextAndRichTextTogether();
     void notesAreStoredAsText();
@@ -600,6 +602,60 @@ void tst_PoemDetailView::everyStanzaIsStoredWithTheTypingDefaults()
     for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             QCOMPARE(it.fragment().charFormat().fontPointSize(), 17.0);
+}
+
+void tst_PoemDetailView::hiddenPanelsGiveTheKeyboardToTheText_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("notes hidden") << "notes" << "Notizen ausblenden" << "Abend" << "UndErste Zeile\nZweite Zeile";
+    QTest::newRow("tools hidden") << "toolbar" << "Werkzeuge ausblenden" << "Abend" << "UndErste Zeile\nZweite Zeile";
+    QTest::newRow("full bar to compact bar") << "title" << "1000" << "AbendUnd" << "Erste Zeile\nZweite Zeile";
+    QTest::newRow("compact bar to full bar") << "title" << "1400" << "AbendUnd" << "Erste Zeile\nZweite Zeile";
+}
+
+// Writer mode, the keyboard in the notes, a toolbar control or the title; a panel hides or the
+// bar changes its form: the next keys go on into the title, or else into the text, and never
+// replace a whole field.
+void tst_PoemDetailView::hiddenPanelsGiveTheKeyboardToTheText()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    Fixture f;
+    PoemDetailView& pane = f.open(true);
+    pane.resize(change == QLatin1String("1400") ? 1000 : 1400, 900);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.headerBar()->writerTitleField()));
+    if (from == QLatin1String("notes")) {
+        QTest::mouseClick(pane.notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        KeyboardInput::type(QStringLiteral("Notiz"));
+        QCOMPARE(f.stored(QStringLiteral("writerNotes")), QStringList{QStringLiteral("Notiz")});
+    } else if (from == QLatin1String("toolbar")) {
+        // Back from the text along the tab chain: the toolbar's last control.
+        QTest::mouseClick(pane.editor()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(pane.editor(), Qt::Key_Home, Qt::ControlModifier);
+        KeyboardInput::press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(pane.formattingToolbar()->isAncestorOf(QApplication::focusWidget()));
+    } else {
+        KeyboardInput::press(Qt::Key_End);
+    }
+    bool isWidth = false;
+    const int width = change.toInt(&isWidth);
+    if (isWidth)
+        pane.resize(width, 900);
+    else
+        QTest::mouseClick(pane.headerBar()->control(change), Qt::LeftButton);
+    if (from == QLatin1String("notes") || from == QLatin1String("toolbar")) {
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.editor()));
+        QTest::keyClick(pane.editor(), Qt::Key_Home, Qt::ControlModifier);
+    }
+    KeyboardInput::type(QStringLiteral("Und"));
+    QCOMPARE(f.stored(QStringLiteral("title, text")), QStringList{title + QLatin1Char('|') + text});
 }
 
 void tst_PoemDetailView::failedSaveIsShownAndRetried()
