@@ -354,7 +354,8 @@ void DetailHeaderBar::fitWriterRow()
     const Row& r = row(m_kind);
     QWidget* bar = r.widget;
     const int available = std::min(std::max(0, width()), writerBarMaximumWidth);
-    const int widestTitle = full ? 220 : 160;
+    // The compact form keeps a narrower field, widened up to 220 for a title that needs it.
+    const int widestTitle = full ? 220 : std::clamp(titleWidthNeeded(), 160, 220);
     const int narrowestTitle = std::min(widestTitle, titleWidthNeeded());
     int padding = full ? 10 : 8;
     int folded = 0;

@@ -319,14 +319,14 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("title");
-    for (const int width : {1120, 1320, 1600, 1920}) {
+    for (const int width : {1100, 1120, 1320, 1600, 1920}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, long title").arg(width))) << width << "Herbstlied für Jürgen am Ufer";
         QTest::newRow(qPrintable(QStringLiteral("%1, longer than the field").arg(width)))
             << width << "Herbstlied für Jürgen am Ufer der Elbe im Nebel";
     }
 }
 
-// The German bar at every width of the full form: the controls give way (padding, then the
+// The German bar at every width of the full form (and in the compact one): the controls give way (padding, then the
 // toggles' titles, which stay their names), and the title field shows its title whole, up to
 // its 220 points; nothing leaves the bar.
 void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
@@ -337,7 +337,7 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
     f.shown(QSize(width, 900), true);
     DetailHeaderBar* header = f.pane->headerBar();
     QWidget* bar = header->currentRow();
-    QCOMPARE(bar->objectName(), QStringLiteral("fullWriterHeaderContent"));
+    QCOMPARE(bar->objectName(), width < 1120 ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
     QLineEdit* field = header->writerTitleField();
     QCOMPARE(field->text(), title);
     QVERIFY(field->isVisible());
@@ -359,8 +359,10 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
         if (control->toolButtonStyle() == Qt::ToolButtonIconOnly)
             QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->accessibleName()));
     }
-    QCOMPARE(header->control(QStringLiteral("Liste"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    QCOMPARE(header->control(QStringLiteral("Fertig"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    if (width >= 1120) {
+        QCOMPARE(header->control(QStringLiteral("Liste"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(header->control(QStringLiteral("Fertig"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
 }
 
 void tst_PoemDetailViewLook::pageHasItsSecondShadow()
