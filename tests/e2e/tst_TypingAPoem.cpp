@@ -209,6 +209,11 @@ void TypingAPoemTest::fourPoemsTypedAndStoredAsTyped()
         QCOMPARE(focused(), static_cast<QWidget*>(pane()->editor()));
         typeLines(QStringLiteral("\n\nAcht"));
         QCOMPARE(pane()->poem()->text().value_or(QString()), firstText);
+        // A picture of the writer bar with the long title, in <build>/screenshots.
+        QDir().mkpath(QStringLiteral(QUILL_BUILD_DIR "/screenshots"));
+        QVERIFY(m_window->grab().save(QStringLiteral(QUILL_BUILD_DIR "/screenshots/typing_writer_%1x%2.png")
+                                          .arg(size.width())
+                                          .arg(size.height())));
         clickHeader(QStringLiteral("Fertig"));
         QVERIFY(!pane()->isEditing());
 
