@@ -335,10 +335,11 @@ void DetailHeaderBar::foldWriterLabel(QToolButton* control, bool folded)
 
 int DetailHeaderBar::titleWidthNeeded() const
 {
-    // The title, or the placeholder of an empty one, with the field's margins and the caret.
+    // The title, or the placeholder of an empty one, with the field's inner margins (the
+    // style's and its own, about 12 points) and the caret.
     const QString shown = m_title->text().isEmpty() ? m_title->placeholderText() : m_title->text();
     const QMargins margins = m_title->textMargins();
-    return QFontMetrics(m_title->font()).horizontalAdvance(shown) + margins.left() + margins.right() + 8;
+    return QFontMetrics(m_title->font()).horizontalAdvance(shown) + margins.left() + margins.right() + 16;
 }
 
 void DetailHeaderBar::fitWriterRow()
@@ -369,6 +370,10 @@ void DetailHeaderBar::fitWriterRow()
                 sizeWriterControl(control, padding);
         }
         m_title->setFixedWidth(titleWidth);
+        // The brand that holds the field measures again too, or the bar would give it the room
+        // of the field's former width and cut the title off.
+        if (QWidget* brand = m_title->parentWidget(); brand && brand->layout())
+            brand->layout()->invalidate();
         bar->layout()->invalidate();
         if (bar->layout()->minimumSize().width() <= available)
             break;

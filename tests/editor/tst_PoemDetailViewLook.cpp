@@ -342,8 +342,12 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
     QCOMPARE(field->text(), title);
     QVERIFY(field->isVisible());
     const int needed = QFontMetrics(field->font()).horizontalAdvance(title);
-    QVERIFY2(field->width() >= std::min(220, needed + 4), qPrintable(QString::number(field->width())));
+    QVERIFY2(field->width() >= std::min(220, needed + 12), qPrintable(QString::number(field->width())));
     QVERIFY(field->width() <= 220);
+    // Whole within the brand that holds it, as drawn.
+    QApplication::processEvents();
+    QVERIFY2(field->parentWidget()->rect().contains(field->geometry()),
+             qPrintable(QStringLiteral("%1 in %2").arg(field->geometry().right()).arg(field->parentWidget()->width())));
     // Nothing over another, nothing beyond the bar.
     QList<QRect> parts;
     for (QWidget* child : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
