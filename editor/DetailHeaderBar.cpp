@@ -65,6 +65,11 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
         if (m_actions.titleEdited)
             m_actions.titleEdited(title);
     });
+    connect(m_title, &QLineEdit::textChanged, this, [this] {
+        // A longer title than the field shows takes the room the controls can give.
+        if (m_title->isVisible() && m_title->width() < titleWidthNeeded())
+            fitWriterRow();
+    });
 
     buildFull();
     buildCompact();
@@ -270,34 +275,40 @@ void DetailHeaderBar::buildWriter(bool compact)
                     call(m_actions.back));
     layout->addWidget(brand(compact, r.widget));
     layout->addStretch(1);
-    menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"), compact ? text("Exportieren") : QString(),
-               titled, exportMenu(r.widget, true));
+    QToolButton* exporting = menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"),
+                                        compact ? text("Exportieren") : QString(), titled, exportMenu(r.widget, true));
+    QToolButton* print = nullptr;
     if (!compact)
-        button(r.widget, text("Drucken"), QStringLiteral("printer"), QString(), true, call(m_actions.print));
-    button(r.widget, text("Vollbild"), QStringLiteral("arrow.up.left.and.arrow.down.right"), compact ? text("Vollbild") : QString(),
-           titled, call(m_actions.toggleFullScreen));
+        print = button(r.widget, text("Drucken"), QStringLiteral("printer"), QString(), true, call(m_actions.print));
+    QToolButton* fullScreen = button(r.widget, text("Vollbild"), QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                     compact ? text("Vollbild") : QString(), titled, call(m_actions.toggleFullScreen));
     r.notes = button(r.widget, text("Notizen ausblenden"), QStringLiteral("note.text"), QString(), titled, call(m_actions.toggleNotes));
     r.tools = button(r.widget, text("Werkzeuge ausblenden"), QStringLiteral("eye.slash"), QString(), titled,
                      call(m_actions.toggleTools));
-    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget));
+    QToolButton* rhymes = FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget);
+    layout->addWidget(rhymes);
     r.done = button(r.widget, text("Fertig"), QStringLiteral("checkmark"), compact ? text("Fertig") : QString(), titled,
                     call(m_actions.done));
     for (QToolButton* control : r.widget->findChildren<QToolButton*>())
-        styleWriterControl(control, titled);
+        styleWriterControl(control, titled ? 10 : 8);
+    // The titles that give way where the bar is short of room, in this order ("Liste" and
+    // "Fertig" keep theirs).
+    if (titled)
+        r.folding = {r.tools, r.notes, fullScreen, print, rhymes, exporting};
 }
 
-void DetailHeaderBar::styleWriterControl(QToolButton* control, bool titled)
+void DetailHeaderBar::styleWriterControl(QToolButton* control, int padding)
 {
     // No bevel of the style: each control stands on the writer's control background (eventFilter).
     control->setAutoRaise(true);
     control->setProperty("writerControl", true);
     control->installEventFilter(this);
-    control->setProperty("writerTitled", titled);
+    control->setProperty("writerToolTip", control->toolTip());
     QPalette p = control->palette();
     p.setColor(QPalette::ButtonText, AppTheme::accent());
     control->setPalette(p);
     control->setIconSize(QSize(16, 16));
-    sizeWriterControl(control, titled ? 10 : 8);
+    sizeWriterControl(control, padding);
 }
 
 void DetailHeaderBar::sizeWriterControl(QToolButton* control, int padding)
@@ -306,39 +317,72 @@ void DetailHeaderBar::sizeWriterControl(QToolButton* control, int padding)
     // own arrow beside it.
     const int symbol = 16;
     int width = symbol + 2 * padding;
-    if (control->property("writerTitled").toBool())
+    if (control->toolButtonStyle() != Qt::ToolButtonIconOnly)
         width += 6 + QFontMetrics(control->font()).horizontalAdvance(control->text());
     if (control->menu() && control->popupMode() == QToolButton::MenuButtonPopup)
         width += control->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, control);
     control->setFixedSize(width, symbol + 2 * 7);
 }
 
+// A titled control of the full form showing its symbol alone (or its title again): its name
+// stays its accessible name and becomes its tooltip.
+void DetailHeaderBar::foldWriterLabel(QToolButton* control, bool folded)
+{
+    control->setToolButtonStyle(folded ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    const QString own = control->property("writerToolTip").toString();
+    control->setToolTip(folded && own.isEmpty() ? control->accessibleName() : own);
+}
+
+int DetailHeaderBar::titleWidthNeeded() const
+{
+    // The title, or the placeholder of an empty one, with the field's inner margins (the
+    // style's and its own, about 12 points) and the caret.
+    const QString shown = m_title->text().isEmpty() ? m_title->placeholderText() : m_title->text();
+    const QMargins margins = m_title->textMargins();
+    return QFontMetrics(m_title->font()).horizontalAdvance(shown) + margins.left() + margins.right() + 16;
+}
+
 void DetailHeaderBar::fitWriterRow()
 {
-    // The bar keeps its measures (controls padded 10, the title field 220 wide) where they fit
-    // in its width; where the titles of a language need more, first the title field and then
-    // the controls' side padding give way, never below 120 and 4.
+    // The bar keeps its measures (controls padded 10, every title shown, the title field 220
+    // wide) where they fit in its width. Where a language's titles need more, the controls give
+    // way first: their side padding down to 4, then their titles, the toggles' first (each
+    // keeps its symbol); the title field comes last and never gets narrower than its title
+    // (up to its full width).
     if (!isWriterKind(m_kind))
         return;
     const bool full = m_kind == Kind::writer;
-    QWidget* bar = currentRow();
+    const Row& r = row(m_kind);
+    QWidget* bar = r.widget;
     const int available = std::min(std::max(0, width()), writerBarMaximumWidth);
+    // The compact form keeps a narrower field, widened up to 220 for a title that needs it.
+    const int widestTitle = full ? 220 : std::clamp(titleWidthNeeded(), 160, 220);
+    const int narrowestTitle = std::min(widestTitle, titleWidthNeeded());
     int padding = full ? 10 : 8;
-    int titleWidth = full ? 220 : 160;
-    const int narrowestTitle = 120;
+    int folded = 0;
+    int titleWidth = widestTitle;
+    const QList<QToolButton*> controls = bar->findChildren<QToolButton*>();
     for (;;) {
-        for (QToolButton* control : bar->findChildren<QToolButton*>()) {
+        for (int i = 0; i < r.folding.size(); ++i)
+            foldWriterLabel(r.folding[i], i < folded);
+        for (QToolButton* control : controls) {
             if (control->property("writerControl").toBool())
                 sizeWriterControl(control, padding);
         }
         m_title->setFixedWidth(titleWidth);
+        // The brand that holds the field measures again too, or the bar would give it the room
+        // of the field's former width and cut the title off.
+        if (QWidget* brand = m_title->parentWidget(); brand && brand->layout())
+            brand->layout()->invalidate();
         bar->layout()->invalidate();
         if (bar->layout()->minimumSize().width() <= available)
             break;
-        if (titleWidth > narrowestTitle)
-            titleWidth = std::max(narrowestTitle, titleWidth - 10);
-        else if (padding > 4)
+        if (padding > 4)
             --padding;
+        else if (folded < r.folding.size())
+            ++folded;
+        else if (titleWidth > narrowestTitle)
+            titleWidth = std::max(narrowestTitle, titleWidth - 10);
         else
             break;
     }
@@ -388,6 +432,9 @@ void DetailHeaderBar::setKind(Kind kind)
 
 void DetailHeaderBar::applyKind()
 {
+    // The title field moves between the two writer forms as the width changes (a new poem's
+    // window is still opening): the keyboard stays in it, where the poet is typing the title.
+    const bool titleHadFocus = m_title->hasFocus();
     for (int i = 0; i < 5; ++i)
         m_rows[i].widget->setVisible(i == index(m_kind));
     centreWriterBar();
@@ -399,8 +446,12 @@ void DetailHeaderBar::applyKind()
         if (m_title->parentWidget() != brand->parentWidget())
             brand->addWidget(m_title);
         m_title->setFixedWidth(m_kind == Kind::writer ? 220 : 160);
+        // Tab follows the bar: "Liste", then the title, then the controls.
+        QWidget::setTabOrder(row(m_kind).back, m_title);
     }
     m_title->setVisible(writer && m_editing);
+    if (titleHadFocus && m_title->isVisible())
+        m_title->setFocus(Qt::OtherFocusReason);
     fitWriterRow();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/RhymeProvider.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -82,6 +83,7 @@ private:
         QToolButton* done = nullptr;
         QToolButton* notes = nullptr;
         QToolButton* tools = nullptr;
+        QList<QToolButton*> folding; // titles that may give way, in order
     };
 
     QToolButton* button(QWidget* row, const QString& label, const QString& symbol, const QString& help, bool titled,
@@ -96,8 +98,10 @@ private:
     void buildMinimal();
     void buildWriter(bool compact);
     QWidget* brand(bool compact, QWidget* parent);
-    void styleWriterControl(QToolButton* control, bool titled);
+    void styleWriterControl(QToolButton* control, int padding);
     void sizeWriterControl(QToolButton* control, int padding);
+    void foldWriterLabel(QToolButton* control, bool folded);
+    int titleWidthNeeded() const;
     void fitWriterRow();
     void centreWriterBar();
     const Row& row(Kind kind) const;

@@ -6,6 +6,7 @@
 #include "editor/FormattingToolbar.h"
 #include "platform/SymbolIcons.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,9 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     : QWidget(parent)
@@ -88,6 +92,13 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
         stack->addLayout(second);
         stack->addWidget(m_status);
     }
+    // Tab goes along the bar as it stands: the search, its two arrows, the replacement and its
+    // buttons (in the compact bar the close button ends the first row).
+    const QList<QWidget*> order = kind == Kind::full
+        ? QList<QWidget*>{m_find, m_previous, m_next, m_replace, m_replaceOne, m_replaceAll, m_close}
+        : QList<QWidget*>{m_find, m_previous, m_next, m_close, m_replace, m_replaceOne, m_replaceAll};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     setWriterMode(false);
 }
 
@@ -131,13 +142,65 @@ void FindReplaceBar::setStatus(const std::optional<QString>& status)
     m_status->setVisible(status.has_value());
 }
 
+namespace {
+
+// The relative luminance of an opaque colour, for the contrast of text on its background.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `colour` drawn over the opaque `below`.
+QColor over(const QColor& colour, const QColor& below)
+{
+    const double a = colour.alphaF();
+    return QColor::fromRgbF(float(colour.redF() * a + below.redF() * (1 - a)), float(colour.greenF() * a + below.greenF() * (1 - a)),
+                            float(colour.blueF() * a + below.blueF() * (1 - a)));
+}
+
+} // namespace
+
+QColor FindReplaceBar::fillColour() const
+{
+    return m_writer ? AppTheme::withAlpha(AppTheme::paper(), 0.9) : AppTheme::withAlpha(palette().color(QPalette::Button), 0.72);
+}
+
 void FindReplaceBar::setWriterMode(bool writer)
 {
     m_writer = writer;
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
-    m_status->setPalette(palette);
+    applyStatusColour();
     update();
+}
+
+void FindReplaceBar::applyStatusColour()
+{
+    // The result is a secondary text of the pane: its muted colour on the dark pane, the paper's
+    // text colour in writer mode. The bar outside writer mode takes the style's button colour,
+    // light in most themes: there the result takes the paper's dark text, so that it always
+    // reads at 4.5 to 1 or more.
+    const QColor behind = over(fillColour(), m_writer ? AppTheme::paperBackdrop() : AppTheme::libraryBlack());
+    QColor text = m_writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText();
+    if (contrast(over(text, behind), behind) < 4.5)
+        text = contrast(AppTheme::paperText(), behind) >= contrast(AppTheme::libraryText(), behind) ? AppTheme::paperText()
+                                                                                                   : AppTheme::libraryText();
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, text);
+    m_status->setPalette(palette);
+}
+
+void FindReplaceBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyStatusColour();
 }
 
 void FindReplaceBar::paintEvent(QPaintEvent*)
@@ -146,8 +209,7 @@ void FindReplaceBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, m_writer ? AppTheme::withAlpha(AppTheme::paper(), 0.9)
-                                     : AppTheme::withAlpha(palette().color(QPalette::Button), 0.72));
+    painter.fillPath(shape, fillColour());
     painter.setPen(QPen(AppTheme::border(), 1));
     painter.drawPath(shape);
 }

@@ -45,8 +45,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The bar's fill as painted (translucent, over the pane).
+    QColor fillColour() const;
+    void applyStatusColour();
     QToolButton* makeButton(const QString& symbol, const QString& text, const QString& help,
                             const std::function<void()>& action);
 

@@ -566,6 +566,22 @@ bool PoemDetailView::event(QEvent* event)
     return PoemDetailPane::event(event);
 }
 
+bool PoemDetailView::focusNextPrevChild(bool next)
+{
+    // A part of the pane hidden while it holds the keyboard (the notes, a toolbar, the find bar,
+    // a form of the header bar) hands it to the text, never on along the tab chain to the next
+    // field, which would take it with its whole content selected.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && !focused->isVisible()) {
+        RichPoemTextView* text = m_isEditing ? m_editor : m_reader;
+        if (text->isVisible()) {
+            text->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return PoemDetailPane::focusNextPrevChild(next);
+}
+
 void PoemDetailView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

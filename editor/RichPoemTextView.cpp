@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintDevice>
@@ -490,6 +491,23 @@ void RichPoemTextView::focusInEvent(QFocusEvent* event)
     // The dictionary follows the interface language, which may have changed meanwhile.
     m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
     QTextEdit::focusInEvent(event);
+}
+
+void RichPoemTextView::keyPressEvent(QKeyEvent* event)
+{
+    // A new paragraph continues the one it breaks: its alignment and spacing, and the typing
+    // format. (Qt's own Return, in an empty paragraph, drops both, and only resets the format
+    // when the paragraph had one: every stanza after an empty line would type, and be stored,
+    // in no font at all.)
+    if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 std::optional<int> RichPoemTextView::caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight,

@@ -33,6 +33,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 #include <QToolBar>
 #include <QTimer>
@@ -154,7 +155,12 @@ void ContentView::buildToolBar()
                                            newPoem, this, [this] { m_controller->addPoem(); });
     m_newPoemAction->setObjectName(QStringLiteral("newPoemAction"));
     m_newPoemAction->setToolTip(newPoem);
-    m_newPoemAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // Ctrl+N belongs to the window, not to the toolbar item: it makes a new poem also in writer
+    // mode, where the item is hidden.
+    auto* newPoemKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    newPoemKey->setObjectName(QStringLiteral("newPoemShortcut"));
+    newPoemKey->setContext(Qt::WindowShortcut);
+    connect(newPoemKey, &QShortcut::activated, this, [this] { m_controller->addPoem(); });
     if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_newPoemAction))) {
         button->setObjectName(QStringLiteral("newPoemButton"));
         button->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it is

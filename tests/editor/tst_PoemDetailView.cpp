@@ -20,11 +20,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -73,6 +75,50 @@ struct Fixture : StoredPoem {
     }
 };
 
+
+// Keys as a poet presses them into the focused widget: text, and "<Key>" or "<Ctrl+Key>" for
+// the named keys below.
+void pressKeys(const QStringList& keys)
+{
+    static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> named{
+        {QStringLiteral("<Return>"), {Qt::Key_Return, Qt::NoModifier}},
+        {QStringLiteral("<Backspace>"), {Qt::Key_Backspace, Qt::NoModifier}},
+        {QStringLiteral("<Home>"), {Qt::Key_Home, Qt::NoModifier}},
+        {QStringLiteral("<Ctrl+End>"), {Qt::Key_End, Qt::ControlModifier}},
+        {QStringLiteral("<Ctrl+A>"), {Qt::Key_A, Qt::ControlModifier}},
+        {QStringLiteral("<Ctrl+V>"), {Qt::Key_V, Qt::ControlModifier}},
+        {QStringLiteral("<Ctrl+Z>"), {Qt::Key_Z, Qt::ControlModifier}},
+        {QStringLiteral("<Ctrl+Shift+Z>"), {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+    };
+    for (const QString& key : keys) {
+        if (named.contains(key))
+            KeyboardInput::press(named[key].first, named[key].second);
+        else
+            KeyboardInput::type(key);
+    }
+}
+
+// Every run of a stored text that is not set in the editor font at 17 points without a colour
+// of its own, as "text: family size".
+QStringList runsOffTheTypingDefaults(const QByteArray& stored)
+{
+    const std::unique_ptr<QTextDocument> document = PoemRichText::decode(stored);
+    if (!document)
+        return {QStringLiteral("undecodable")};
+    const QString family = EditorFonts::editorFont(17).family();
+    QStringList off;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.fontFamilies().toStringList().value(0) != family || format.fontPointSize() != 17
+                || format.hasProperty(QTextFormat::ForegroundBrush))
+                off << QStringLiteral("%1: %2 %3").arg(it.fragment().text(), format.fontFamilies().toStringList().value(0))
+                           .arg(format.fontPointSize());
+        }
+    }
+    return off;
+}
+
 } // namespace
 
 class tst_PoemDetailView : public QObject {
@@ -97,6 +143,10 @@ private slots:
     void editingHandsTheKeyboardToTheText();
     void emptiedEditorTypesWithTheTypingDefaults_data();
     void emptiedEditorTypesWithTheTypingDefaults();
+    void everyStanzaIsStoredWithTheTypingDefaults_data();
+    void everyStanzaIsStoredWithTheTypingDefaults();
+    void hiddenPanelsGiveTheKeyboardToTheText_data();
+    void hiddenPanelsGiveTheKeyboardToTheText();
     void failedSaveIsShownAndRetried();
     void editorWritesTextAndRichTextTogether();
     void typedKeyIsPaintedThenSavedOnItsOwn();
@@ -502,6 +552,114 @@ void tst_PoemDetailView::emptiedEditorTypesWithTheTypingDefaults()
     QCOMPARE(typed.fontPointSize(), 17.0);
     QCOMPARE(typed.font().family(), EditorFonts::editorFont(17).family());
     QVERIFY(!typed.hasProperty(QTextFormat::ForegroundBrush));
+}
+
+void tst_PoemDetailView::everyStanzaIsStoredWithTheTypingDefaults_data()
+{
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("text");
+    const QString R = QStringLiteral("<Return>");
+    QTest::newRow("stanzas, writer mode") << true << QStringList{"Eins", R, R, "Zwei", R, R, "Drei"}
+                                          << "Eins\n\nZwei\n\nDrei";
+    QTest::newRow("an empty line first") << true << QStringList{R, "Eins", R, R, "Zwei"} << "\nEins\n\nZwei";
+    QTest::newRow("stanzas, editing") << false << QStringList{"Eins", R, R, "Zwei"} << "Eins\n\nZwei";
+    QTest::newRow("Backspace over a stanza break")
+        << true << QStringList{"Eins", R, R, "<Backspace>", "<Backspace>", R, R, "Zwei", "<Home>", "<Backspace>", "Neu "}
+        << "Eins\nNeu Zwei";
+    QTest::newRow("plain text pasted") << true << QStringList{"Eins", R, R, "<Ctrl+V>", R, R, "Drei"}
+                                       << "Eins\n\nZwei\n\nVier\n\nDrei";
+    QTest::newRow("undo and redo")
+        << true << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "<Backspace>", "<Ctrl+Z>", "<Ctrl+Shift+Z>", "<Ctrl+Z>", "<Ctrl+End>", R, R, "Drei"}
+        << "Eins\n\nZwei\n\nDrei";
+    QTest::newRow("select-all, delete and retype") << true << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "<Backspace>", "Neu", R, R, "Zwei"}
+                                                   << "Neu\n\nZwei";
+    QTest::newRow("select-all and type over") << false << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "Neu", R, R, "Zwei"}
+                                              << "Neu\n\nZwei";
+}
+
+// A new poem, a click into its text, keys: whatever was typed is stored in the editor font at
+// 17 points, every stanza alike, however the text got there.
+void tst_PoemDetailView::everyStanzaIsStoredWithTheTypingDefaults()
+{
+    QFETCH(bool, writer);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, text);
+    auto* plain = new QMimeData;
+    plain->setText(QStringLiteral("Zwei\n\nVier"));
+    QApplication::clipboard()->setMimeData(plain);
+    Fixture f{QString()};
+    PoemDetailView& pane = f.open(writer);
+    pane.resize(1300, 900);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    if (!writer)
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    pressKeys(keys);
+
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{text});
+    QCOMPARE(runsOffTheTypingDefaults(f.poem->richTextData().value_or(QByteArray())).join(QStringLiteral(" | ")), QString());
+    // As they are shown: one font for every line.
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QCOMPARE(it.fragment().charFormat().fontPointSize(), 17.0);
+}
+
+void tst_PoemDetailView::hiddenPanelsGiveTheKeyboardToTheText_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("notes hidden") << "notes" << "Notizen ausblenden" << "Abend" << "UndErste Zeile\nZweite Zeile";
+    QTest::newRow("tools hidden") << "toolbar" << "Werkzeuge ausblenden" << "Abend" << "UndErste Zeile\nZweite Zeile";
+    QTest::newRow("full bar to compact bar") << "title" << "1000" << "AbendUnd" << "Erste Zeile\nZweite Zeile";
+    QTest::newRow("compact bar to full bar") << "title" << "1400" << "AbendUnd" << "Erste Zeile\nZweite Zeile";
+}
+
+// Writer mode, the keyboard in the notes, a toolbar control or the title; a panel hides or the
+// bar changes its form: the next keys go on into the title, or else into the text, and never
+// replace a whole field.
+void tst_PoemDetailView::hiddenPanelsGiveTheKeyboardToTheText()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    Fixture f;
+    PoemDetailView& pane = f.open(true);
+    pane.resize(change == QLatin1String("1400") ? 1000 : 1400, 900);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.headerBar()->writerTitleField()));
+    if (from == QLatin1String("notes")) {
+        QTest::mouseClick(pane.notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        KeyboardInput::type(QStringLiteral("Notiz"));
+        QCOMPARE(f.stored(QStringLiteral("writerNotes")), QStringList{QStringLiteral("Notiz")});
+    } else if (from == QLatin1String("toolbar")) {
+        // Back from the text along the tab chain: the toolbar's last control.
+        QTest::mouseClick(pane.editor()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(pane.editor(), Qt::Key_Home, Qt::ControlModifier);
+        KeyboardInput::press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(pane.formattingToolbar()->isAncestorOf(QApplication::focusWidget()));
+    } else {
+        KeyboardInput::press(Qt::Key_End);
+    }
+    bool isWidth = false;
+    const int width = change.toInt(&isWidth);
+    if (isWidth)
+        pane.resize(width, 900);
+    else
+        QTest::mouseClick(pane.headerBar()->control(change), Qt::LeftButton);
+    if (from == QLatin1String("notes") || from == QLatin1String("toolbar")) {
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.editor()));
+        QTest::keyClick(pane.editor(), Qt::Key_Home, Qt::ControlModifier);
+    }
+    KeyboardInput::type(QStringLiteral("Und"));
+    QCOMPARE(f.stored(QStringLiteral("title, text")), QStringList{title + QLatin1Char('|') + text});
 }
 
 void tst_PoemDetailView::failedSaveIsShownAndRetried()

@@ -123,6 +123,8 @@ private slots:
     void init();
     void writerBarIsCentredOnItsOwnBackground_data();
     void writerBarIsCentredOnItsOwnBackground();
+    void writerTitleFieldShowsTheWholeTitle_data();
+    void writerTitleFieldShowsTheWholeTitle();
     void writerTitlePlaceholderIsReadable();
     void stripNeverLiesUnderThePage();
     void editingControlsInThePaneColours_data();
@@ -180,8 +182,14 @@ void tst_PoemDetailViewLook::writerBarIsCentredOnItsOwnBackground()
         ++controls;
         const QRect r = f.inPane(control);
         QCOMPARE(r.height(), 30);
-        if (control->toolButtonStyle() == Qt::ToolButtonIconOnly && !control->menu())
-            QCOMPARE(r.width(), 32);
+        // A symbol alone: padded 8 in the compact form; in the full form a title that gave
+        // way keeps the padding the controls have there (10 down to 4).
+        if (control->toolButtonStyle() == Qt::ToolButtonIconOnly && !control->menu()) {
+            if (row == QLatin1String("compactWriterHeaderContent"))
+                QCOMPARE(r.width(), 32);
+            else
+                QVERIFY(r.width() >= 24 && r.width() <= 36);
+        }
         const QRgb edge = image.pixel(r.left(), r.center().y());
         QVERIFY2(redOverBlue(edge) >= 20, qPrintable(control->accessibleName()));
         const QRgb inside = image.pixel(r.left() + 3, r.top() + 2);
@@ -305,6 +313,60 @@ void tst_PoemDetailViewLook::notesEditorIsRoundedAndOutlined()
     QVERIFY2(inside - outline >= 10, qPrintable(QStringLiteral("%1 %2").arg(inside).arg(outline)));
     QVERIFY2(corner - outline >= 10, qPrintable(QStringLiteral("%1 %2").arg(corner).arg(outline)));
     QVERIFY(notes->frameShape() == QFrame::NoFrame);
+}
+
+void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("title");
+    for (const int width : {1100, 1120, 1320, 1600, 1920}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, long title").arg(width))) << width << "Herbstlied für Jürgen am Ufer";
+        QTest::newRow(qPrintable(QStringLiteral("%1, longer than the field").arg(width)))
+            << width << "Herbstlied für Jürgen am Ufer der Elbe im Nebel";
+    }
+}
+
+// The German bar at every width of the full form (and in the compact one): the controls give way (padding, then the
+// toggles' titles, which stay their names), and the title field shows its title whole, up to
+// its 220 points; nothing leaves the bar.
+void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
+{
+    QFETCH(int, width);
+    QFETCH(QString, title);
+    Fixture f(title);
+    f.shown(QSize(width, 900), true);
+    DetailHeaderBar* header = f.pane->headerBar();
+    QWidget* bar = header->currentRow();
+    QCOMPARE(bar->objectName(), width < 1120 ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
+    QLineEdit* field = header->writerTitleField();
+    QCOMPARE(field->text(), title);
+    QVERIFY(field->isVisible());
+    const int needed = QFontMetrics(field->font()).horizontalAdvance(title);
+    QVERIFY2(field->width() >= std::min(220, needed + 12), qPrintable(QString::number(field->width())));
+    QVERIFY(field->width() <= 220);
+    // Whole within the brand that holds it, as drawn.
+    QApplication::processEvents();
+    QVERIFY2(field->parentWidget()->rect().contains(field->geometry()),
+             qPrintable(QStringLiteral("%1 in %2").arg(field->geometry().right()).arg(field->parentWidget()->width())));
+    // Nothing over another, nothing beyond the bar.
+    QList<QRect> parts;
+    for (QWidget* child : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            parts.append(child->geometry());
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    for (int i = 1; i < parts.size(); ++i)
+        QVERIFY(parts[i - 1].right() < parts[i].left());
+    QVERIFY(parts.last().right() < bar->width());
+    // A control showing its symbol alone keeps its name for the screen reader and the tooltip.
+    for (QToolButton* control : bar->findChildren<QToolButton*>()) {
+        QVERIFY(!control->accessibleName().isEmpty());
+        if (control->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->accessibleName()));
+    }
+    if (width >= 1120) {
+        QCOMPARE(header->control(QStringLiteral("Liste"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QCOMPARE(header->control(QStringLiteral("Fertig"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
 }
 
 void tst_PoemDetailViewLook::pageHasItsSecondShadow()

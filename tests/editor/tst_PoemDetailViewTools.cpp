@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -118,6 +120,8 @@ private slots:
     void findBarStatusTexts_data();
     void findBarStatusTexts();
     void compactFindBarBelow700();
+    void findBarStatusIsReadable_data();
+    void findBarStatusIsReadable();
     void replaceAllWithALineBreak();
     void standardColourFollowsTheView();
     void closingLine_data();
@@ -309,6 +313,53 @@ void tst_PoemDetailViewTools::compactFindBarBelow700()
     QApplication::processEvents();
     QCOMPARE(f.pane->findReplaceBar()->kind(), FindReplaceBar::Kind::full);
     QCOMPARE(f.pane->findReplaceBar()->findField()->text(), QStringLiteral("x"));
+}
+
+void tst_PoemDetailViewTools::findBarStatusIsReadable_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("writer");
+    QTest::newRow("full bar") << 1200 << false;
+    QTest::newRow("compact bar") << 690 << false;
+    QTest::newRow("writer mode") << 1200 << true;
+    QTest::newRow("writer mode, compact bar") << 690 << true;
+}
+
+// The find bar's result stands out from the bar as the pane's other secondary texts do: a
+// contrast of at least 4.5 to 1, as drawn.
+void tst_PoemDetailViewTools::findBarStatusIsReadable()
+{
+    QFETCH(int, width);
+    QFETCH(bool, writer);
+    Fixture f(QStringLiteral("Mond und Mond"));
+    f.pane->resize(width, 900);
+    f.pane->setFocusMode(writer);
+    f.pane->toggleFindReplace();
+    FindReplaceBar* bar = f.pane->findReplaceBar();
+    QVERIFY(bar && bar->isVisible());
+    KeyboardInput::typeInto(bar->findField(), QStringLiteral("mond"));
+    QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+    QCOMPARE(bar->statusLabel()->text(), QStringLiteral("2 Treffer ersetzt"));
+    QApplication::processEvents();
+    const QImage image = f.pane->grab().toImage();
+    const QRect label(bar->statusLabel()->mapTo(f.pane.get(), QPoint(0, 0)), bar->statusLabel()->size());
+    // The bar behind the label (its top left corner holds no glyph), and the text: the pixel of
+    // the label that differs most from it.
+    const QColor background = image.pixelColor(label.topLeft());
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    double best = 1;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), background));
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(bar->statusLabel()->palette().color(QPalette::WindowText).name(),
+                                                                         background.name()).arg(best)));
 }
 
 void tst_PoemDetailViewTools::replaceAllWithALineBreak()

@@ -2,6 +2,7 @@
 // pane and writer mode, the text highlight of a search, failed saves and closing the window.
 
 #include "library/ContentViewFixture.h"
+#include "support/KeyboardInput.h"
 
 class ContentViewEditingTest : public QObject {
     Q_OBJECT
@@ -11,6 +12,8 @@ private slots:
     void newPoemFromTheToolbar();
     void newPoemOpensForWritingFromEveryLayout_data();
     void newPoemOpensForWritingFromEveryLayout();
+    void newPoemTakesItsTitleFromTheFirstKeys_data();
+    void newPoemTakesItsTitleFromTheFirstKeys();
     void editingInThePaneReloadsTheList();
     void writerModeCollapsesTheColumns();
     void detailColumnFollowsTheSelection();
@@ -138,6 +141,65 @@ void ContentViewEditingTest::newPoemOpensForWritingFromEveryLayout()
         return;
     QCOMPARE(int(controller.rows().size()), poems + 2);
     QCOMPARE(controller.trashCount(), trashed);
+    QVERIFY(!shown.archive.context().hasChanges());
+}
+
+void ContentViewEditingTest::newPoemTakesItsTitleFromTheFirstKeys_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<QString>("from");
+    for (const QSize size : {QSize(1100, 800), QSize(1320, 820), QSize(1920, 1080)}) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QTest::newRow(qPrintable(name + QStringLiteral(", click"))) << size << false << "list";
+        QTest::newRow(qPrintable(name + QStringLiteral(", Ctrl+N"))) << size << true << "list";
+        QTest::newRow(qPrintable(name + QStringLiteral(", Ctrl+N in writer mode"))) << size << true << "writer";
+    }
+}
+
+// "Neues Gedicht" by click or Ctrl+N, then keys to whatever has the focus once the window has
+// settled in writer mode: they are the new poem's title, at every width.
+void ContentViewEditingTest::newPoemTakesItsTitleFromTheFirstKeys()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, byKeys);
+    QFETCH(QString, from);
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    window.resize(size);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    LibraryController& controller = window.controller();
+    const int poems = int(controller.rows().size());
+    const QStringList titles = cardTitles(window);
+    if (from == QLatin1String("writer")) {
+        clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+        auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+        QVERIFY(pane);
+        QTest::mouseClick(pane->headerBar()->writerButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window.sidebar()->isVisible() && !window.mainToolBar()->isVisible());
+    }
+
+    if (byKeys)
+        KeyboardInput::press(Qt::Key_N, Qt::ControlModifier);
+    else
+        QTest::mouseClick(window.mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton")), Qt::LeftButton);
+    QCOMPARE(int(controller.rows().size()), poems + 1);
+    QTRY_VERIFY(!window.sidebar()->isVisible() && !window.listColumn()->isVisible() && !window.mainToolBar()->isVisible());
+    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    QVERIFY(pane && pane->isFocusMode());
+    const QString title = QStringLiteral("Herbstlied für Jürgen am Ufer");
+    KeyboardInput::type(title);
+
+    QVERIFY(pane->isFocusMode());
+    QCOMPARE(pane->poem()->title().value_or(QString()), title);
+    QCOMPARE(int(controller.rows().size()), poems + 1);
+    // Every other title as it was, and no other poem.
+    QStringList expected = titles;
+    expected << title;
+    QStringList now = cardTitles(window);
+    expected.sort();
+    now.sort();
+    QCOMPARE(now, expected);
     QVERIFY(!shown.archive.context().hasChanges());
 }
 

@@ -155,6 +155,7 @@ private slots:
     void listTakesArrowsAndReturn();
     void editingPaneTabChain();
     void findBarByKeys();
+    void writerBarAndFindBarTabAsTheyStand();
     void formattingKeys_data();
     void formattingKeys();
     void newPoemByKeys();
@@ -322,6 +323,41 @@ void KeyboardFocusTest::findBarByKeys()
     // Escape with the bar closed leaves the editing pane as it is.
     press(Qt::Key_Escape);
     QVERIFY(pane->isEditing());
+}
+
+// Tab follows the screen: in writer mode from "Liste" to the title and on along the bar; in
+// the find bar from the search field to "Zurück" and "Weiter", then to the replace field.
+void KeyboardFocusTest::writerBarAndFindBarTabAsTheyStand()
+{
+    auto w = shownWindow();
+    QVERIFY(openFirstPoemByKeys(*w));
+    PoemDetailView* pane = w->pane();
+    QTest::mouseClick(pane->headerBar()->writerButton(), Qt::LeftButton);
+    QVERIFY(pane->isFocusMode());
+    QCOMPARE(focused(), static_cast<QWidget*>(pane->editor()));
+    for (int tabs = 0; tabs < 60 && focused() != pane->headerBar()->backButton(); ++tabs)
+        QTest::keyClick(focused(), Qt::Key_Tab, takesTab(focused()) ? Qt::ControlModifier : Qt::NoModifier);
+    QCOMPARE(focused(), static_cast<QWidget*>(pane->headerBar()->backButton()));
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        stops << stopName(focused());
+        press(Qt::Key_Tab);
+    }
+    QCOMPARE(stops, (QStringList{"Liste", "Titel", "Exportieren"}));
+
+    // The find bar, by Ctrl+F from the text.
+    pane->editor()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_F, Qt::ControlModifier);
+    FindReplaceBar* bar = pane->findReplaceBar();
+    QVERIFY(bar);
+    QCOMPARE(focused(), static_cast<QWidget*>(bar->findField()));
+    QList<QWidget*> order;
+    for (int i = 0; i < 7; ++i) {
+        order << focused();
+        press(Qt::Key_Tab);
+    }
+    QCOMPARE(order, (QList<QWidget*>{bar->findField(), bar->previousButton(), bar->nextButton(), bar->replaceField(),
+                                     bar->replaceButton(), bar->replaceAllButton(), bar->closeButton()}));
 }
 
 void KeyboardFocusTest::formattingKeys_data()
