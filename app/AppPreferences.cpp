@@ -39,15 +39,6 @@ QString rawValue(AppLanguage language)
     return {};
 }
 
-std::optional<AppLanguage> languageFromRawValue(const QString& raw)
-{
-    for (AppLanguage l : allLanguages()) {
-        if (rawValue(l) == raw)
-            return l;
-    }
-    return std::nullopt;
-}
-
 QList<FolderKind> allFolderKinds()
 {
     return {FolderKind::backup, FolderKind::csv, FolderKind::documentImport, FolderKind::exportFolder};

@@ -15,7 +15,6 @@ namespace AppPreferences {
 enum class AppLanguage { System, German, English };
 QList<AppLanguage> allLanguages();
 QString rawValue(AppLanguage language);
-std::optional<AppLanguage> languageFromRawValue(const QString& raw);
 
 enum class FolderKind { backup, csv, documentImport, exportFolder };
 QList<FolderKind> allFolderKinds();
