@@ -318,7 +318,6 @@ void TrashView::confirmPermanentDelete(Poem* poem)
 
 void TrashView::confirmEmptyTrash()
 {
-    m_showsEmptyTrashConfirmation = true;
     PanelService::Alert alert;
     alert.style = PanelService::AlertStyle::warning;
     alert.message = L10n::localized(QStringLiteral("Papierkorb leeren?"));
@@ -329,7 +328,6 @@ void TrashView::confirmEmptyTrash()
     alert.destructiveButton = 0;
     alert.cancelButton = 1;
     const int answer = PanelService::shared().runAlert(this, alert).button;
-    m_showsEmptyTrashConfirmation = false;
     if (answer == 0)
         emptyTrash();
 }
