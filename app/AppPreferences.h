@@ -26,7 +26,10 @@ void setAppLanguage(AppLanguage language);
 // system removes "AppleLanguages"; german stores ["de"]; english ["en"].
 void applyAppLanguage(AppLanguage language);
 
+// The library window's fallback for its first search mode; the window rewrites it on every
+// change of the mode.
 bool searchTitleOnly();
+void setSearchTitleOnly(bool titleOnly);
 bool automaticDailyBackupEnabled();
 void setAutomaticDailyBackupEnabled(bool enabled);
 RhymeProvider defaultRhymeProvider();
