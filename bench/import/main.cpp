@@ -14,6 +14,7 @@
 // up during the passes (a timer that should tick every 10 ms) and the peak memory; extraction
 // alone is left out.
 //   bench_import <folder> <runs> <files>
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PoemRichText.h"
 #include "app/SortDescriptor.h"
@@ -48,11 +49,7 @@ namespace {
 int archiveSize = 20000;
 int textBytes = 0; // 0: the short texts of poemText()
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchSupport::median;
 
 // Peak resident size of this process in MiB.
 double peakMiB()
