@@ -87,12 +87,6 @@ std::unique_ptr<QTextDocument> makePoem(int lines, int pictures)
 
 using BenchSupport::median;
 
-QByteArray load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
-}
-
 // Median time of one key press, in milliseconds.
 double timeKeys(QWidget* target, int keystrokes)
 {
@@ -202,7 +196,7 @@ int main(int argc, char** argv)
     BenchSupport::usePrivateHome(home);
     QApplication app(argc, argv);
     const int keystrokes = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
-    std::printf("%d keystrokes per run, 3 runs, medians in ms; load before: %s\n", keystrokes, load().constData());
+    std::printf("%d keystrokes per run, 3 runs, medians in ms; load before: %s\n", keystrokes, qPrintable(BenchSupport::loadAverage()));
     const int only = argc > 2 ? atoi(argv[2]) : 0; // one size only (300 or 5000)
     for (const auto& [lines, pictures] : {std::pair{300, 5}, std::pair{5000, 50}}) {
         if (only && only != lines)
@@ -225,6 +219,6 @@ int main(int argc, char** argv)
                     lines, pictures, median(encode), writeBack, 100.0 * writeBack / median(encode), median(plain),
                     median(memory), median(editor), median(open), bytes / 1e6);
     }
-    std::printf("load after: %s\n", load().constData());
+    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
     return 0;
 }
