@@ -16,6 +16,7 @@ namespace {
 const QString kAppLanguage = QStringLiteral("appLanguage");
 const QString kAppleLanguages = QStringLiteral("AppleLanguages");
 const QString kPoemCategories = QStringLiteral("poemCategories");
+const QString kSearchTitleOnly = QStringLiteral("searchTitleOnly");
 
 } // namespace
 
@@ -37,15 +38,6 @@ QString rawValue(AppLanguage language)
         return QStringLiteral("english");
     }
     return {};
-}
-
-std::optional<AppLanguage> languageFromRawValue(const QString& raw)
-{
-    for (AppLanguage l : allLanguages()) {
-        if (rawValue(l) == raw)
-            return l;
-    }
-    return std::nullopt;
 }
 
 QList<FolderKind> allFolderKinds()
@@ -103,7 +95,12 @@ void applyAppLanguage(AppLanguage language)
 
 bool searchTitleOnly()
 {
-    return UserDefaults::boolean(QStringLiteral("searchTitleOnly")).value_or(true);
+    return UserDefaults::boolean(kSearchTitleOnly).value_or(true);
+}
+
+void setSearchTitleOnly(bool titleOnly)
+{
+    UserDefaults::setValue(kSearchTitleOnly, titleOnly);
 }
 
 bool automaticDailyBackupEnabled()

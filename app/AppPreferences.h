@@ -15,7 +15,6 @@ namespace AppPreferences {
 enum class AppLanguage { System, German, English };
 QList<AppLanguage> allLanguages();
 QString rawValue(AppLanguage language);
-std::optional<AppLanguage> languageFromRawValue(const QString& raw);
 
 enum class FolderKind { backup, csv, documentImport, exportFolder };
 QList<FolderKind> allFolderKinds();
@@ -27,7 +26,10 @@ void setAppLanguage(AppLanguage language);
 // system removes "AppleLanguages"; german stores ["de"]; english ["en"].
 void applyAppLanguage(AppLanguage language);
 
+// The library window's fallback for its first search mode; the window rewrites it on every
+// change of the mode.
 bool searchTitleOnly();
+void setSearchTitleOnly(bool titleOnly);
 bool automaticDailyBackupEnabled();
 void setAutomaticDailyBackupEnabled(bool enabled);
 RhymeProvider defaultRhymeProvider();

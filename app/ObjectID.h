@@ -23,7 +23,6 @@ public:
 
     bool isNull() const { return m_row == 0 && m_temporary.isNull(); }
     bool isTemporaryID() const { return !m_temporary.isNull(); }
-    QString entityName() const { return QStringLiteral("Poem"); }
 
     // Permanent IDs: the store that holds the record and its row. Temporary IDs: the UUID.
     QUuid storeIdentifier() const { return m_store; }

@@ -72,8 +72,8 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
     });
 
     buildFull();
-    buildCompact();
-    buildMinimal();
+    buildNarrow(Kind::compact);
+    buildNarrow(Kind::minimal);
     buildWriter(false);
     buildWriter(true);
     for (const Row& r : m_rows)
@@ -177,56 +177,40 @@ void DetailHeaderBar::buildFull()
     m_trash = button(r.widget, text("In Papierkorb"), QStringLiteral("trash"), QString(), true, call(m_actions.trash));
 }
 
-void DetailHeaderBar::buildCompact()
+// The compact and the minimal row: the back button, the writer and editing switches, and
+// "Weitere Werkzeuge" for the rest; the compact row keeps exporting and rhymes as buttons, the
+// minimal one moves printing and exporting into the menu too.
+void DetailHeaderBar::buildNarrow(Kind kind)
 {
-    Row& r = m_rows[index(Kind::compact)];
+    const bool compact = kind == Kind::compact;
+    Row& r = m_rows[index(kind)];
     r.widget = new QWidget(this);
-    r.widget->setObjectName(QStringLiteral("compactDetailHeaderBar"));
+    r.widget->setObjectName(compact ? QStringLiteral("compactDetailHeaderBar") : QStringLiteral("minimalDetailHeaderBar"));
     auto* layout = new QHBoxLayout(r.widget);
-    layout->setContentsMargins(2, 0, 2, 2);
-    layout->setSpacing(8);
+    layout->setContentsMargins(compact ? 2 : 0, 0, compact ? 2 : 0, 2);
+    layout->setSpacing(compact ? 8 : 6);
     r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), text("Liste"), false, call(m_actions.back));
-    layout->addSpacing(8);
+    layout->addSpacing(compact ? 8 : 4);
     layout->addStretch(1);
-    menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"), text("Exportieren"), false,
-               exportMenu(r.widget, true));
-    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(false, m_actions.openRhymeSearch, r.widget));
+    if (compact) {
+        menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"), text("Exportieren"), false,
+                   exportMenu(r.widget, true));
+        layout->addWidget(FormattingToolbar::makeRhymeMenuButton(false, m_actions.openRhymeSearch, r.widget));
+    }
     r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
                       text("Writer-Modus ein/aus"), false, call(m_actions.toggleWriterMode));
     r.edit = button(r.widget, text("Bearbeiten"), QStringLiteral("pencil"), text("Bearbeiten an/aus"), false,
                     call(m_actions.toggleEditing));
     r.edit->setCheckable(true);
     auto* tools = new QMenu(r.widget);
-    addItem(tools, text("Duplizieren"), QStringLiteral("doc.on.doc"), call(m_actions.duplicate));
-    addItem(tools, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.importText));
-    tools->addSeparator();
-    addItem(tools, text("In Papierkorb"), QStringLiteral("trash"), call(m_actions.trash));
-    menuButton(r.widget, text("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), text("Weitere Werkzeuge"), false, tools);
-}
-
-void DetailHeaderBar::buildMinimal()
-{
-    Row& r = m_rows[index(Kind::minimal)];
-    r.widget = new QWidget(this);
-    r.widget->setObjectName(QStringLiteral("minimalDetailHeaderBar"));
-    auto* layout = new QHBoxLayout(r.widget);
-    layout->setContentsMargins(0, 0, 0, 2);
-    layout->setSpacing(6);
-    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), text("Liste"), false, call(m_actions.back));
-    layout->addSpacing(4);
-    layout->addStretch(1);
-    r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
-                      text("Writer-Modus ein/aus"), false, call(m_actions.toggleWriterMode));
-    r.edit = button(r.widget, text("Bearbeiten"), QStringLiteral("pencil"), text("Bearbeiten an/aus"), false,
-                    call(m_actions.toggleEditing));
-    r.edit->setCheckable(true);
-    auto* tools = new QMenu(r.widget);
-    addItem(tools, text("Druckvorschau"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
-    addItem(tools, text("Drucken"), QStringLiteral("printer"), call(m_actions.print));
-    QMenu* exporting = exportMenu(tools, false);
-    exporting->setTitle(text("Exportieren"));
-    tools->addMenu(exporting);
-    tools->addSeparator();
+    if (!compact) {
+        addItem(tools, text("Druckvorschau"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
+        addItem(tools, text("Drucken"), QStringLiteral("printer"), call(m_actions.print));
+        QMenu* exporting = exportMenu(tools, false);
+        exporting->setTitle(text("Exportieren"));
+        tools->addMenu(exporting);
+        tools->addSeparator();
+    }
     addItem(tools, text("Duplizieren"), QStringLiteral("doc.on.doc"), call(m_actions.duplicate));
     addItem(tools, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.importText));
     tools->addSeparator();

@@ -94,8 +94,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& title, const QString& symbol, std::function<void()> action);
     std::function<void()> call(const std::function<void()>& action) const;
     void buildFull();
-    void buildCompact();
-    void buildMinimal();
+    void buildNarrow(Kind kind);
     void buildWriter(bool compact);
     QWidget* brand(bool compact, QWidget* parent);
     void styleWriterControl(QToolButton* control, int padding);

@@ -141,7 +141,6 @@ public:
     QLabel* importStatusLabel() const { return m_importStatusLabel; }
     QLabel* readingModeLabel() const { return m_readingLabel; }
     QWidget* metaPanel() const;
-    Toolbar currentToolbar() const { return m_toolbar; }
 
 protected:
     void showEvent(QShowEvent* event) override;

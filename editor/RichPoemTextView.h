@@ -141,7 +141,6 @@ private:
     static void setDocumentInset(QTextDocument& document);
     std::unique_ptr<QTextDocument> makeDocument() const;
     void attachDocument(std::unique_ptr<QTextDocument> document);
-    void replaceContent();
     void contentsChanged(int position, int removed, int added);
     void selectionChanged();
     void writeBack();

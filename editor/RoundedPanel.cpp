@@ -28,10 +28,13 @@ void RoundedPanel::paintEvent(QPaintEvent*)
     const bool glows = m_glow.isValid() && m_glowRadius > 0;
     const double inset = m_look.strokeWidth / 2 + (glows ? m_glowRadius : 0);
     QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    if (m_look.shadow.isValid() && m_look.shadowOffset > 0) {
+    const bool shadowed = m_look.shadow.isValid() && m_look.shadowOffset > 0;
+    if (shadowed)
         shape.adjust(0, 0, 0, -m_look.shadowOffset);
+    const double radius = m_look.capsule ? shape.height() / 2 : m_look.radius;
+    if (shadowed) {
         QPainterPath shadow;
-        shadow.addRoundedRect(shape.translated(0, m_look.shadowOffset), m_look.radius, m_look.radius);
+        shadow.addRoundedRect(shape.translated(0, m_look.shadowOffset), radius, radius);
         painter.fillPath(shadow, m_look.shadow);
     }
     if (glows) {
@@ -43,12 +46,12 @@ void RoundedPanel::paintEvent(QPaintEvent*)
             colour.setAlphaF(m_glow.alphaF() * (m_glowRadius - ring + 1) / m_glowRadius);
             const double out = ring - 0.5;
             QPainterPath path;
-            path.addRoundedRect(outline.adjusted(-out, -out, out, out), m_look.radius + out, m_look.radius + out);
+            path.addRoundedRect(outline.adjusted(-out, -out, out, out), radius + out, radius + out);
             painter.strokePath(path, QPen(colour, 1));
         }
     }
     QPainterPath path;
-    path.addRoundedRect(shape, m_look.radius, m_look.radius);
+    path.addRoundedRect(shape, radius, radius);
     if (m_look.fill.isValid())
         painter.fillPath(path, m_look.fill);
     if (m_look.stroke.isValid() && m_look.strokeWidth > 0) {

@@ -4,8 +4,8 @@
 #include <QWidget>
 
 // A plain container drawn as a rounded rectangle: a fill, an outline, an optional shadow below
-// it and an optional glow around it. The metadata panel, the editor's frame, the reading view's frame and the
-// notes panel are drawn with it.
+// it and an optional glow around it. The metadata panel, the editor's frame, the reading view's frame, the
+// notes panel, the badges of the writing counts and the trash window's summary are drawn with it.
 class RoundedPanel : public QWidget {
     Q_OBJECT
 
@@ -17,6 +17,7 @@ public:
         double radius = 8;
         QColor shadow; // invalid: none
         int shadowOffset = 0;
+        bool capsule = false; // the radius is half the shape's height, whatever `radius` says
     };
 
     explicit RoundedPanel(QWidget* parent = nullptr);

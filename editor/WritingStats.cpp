@@ -24,21 +24,6 @@ QStringView trimmedView(QStringView text)
     return text.mid(start, end - start);
 }
 
-int linesIn(QStringView text)
-{
-    int count = 0;
-    bool pieceHasContent = false;
-    for (const QChar c : text) {
-        if (WritingStats::isLineBreak(c.unicode())) {
-            count += pieceHasContent ? 1 : 0;
-            pieceHasContent = false;
-        } else if (!WritingStats::isWhiteSpaceOrLineBreak(c.unicode())) {
-            pieceHasContent = true;
-        }
-    }
-    return count + (pieceHasContent ? 1 : 0);
-}
-
 } // namespace
 
 bool WritingStats::isLineBreak(char32_t c)
@@ -56,11 +41,6 @@ bool WritingStats::isWhiteSpaceOrLineBreak(char32_t c)
 QString WritingStats::trimmed(const QString& text)
 {
     return trimmedView(text).toString();
-}
-
-int WritingStats::countLines(const QString& text)
-{
-    return linesIn(text);
 }
 
 WritingStats::WritingStats(const QString& text)

@@ -12,8 +12,6 @@ struct WritingStats {
     WritingStats() = default;
     explicit WritingStats(const QString& text);
 
-    // The line rule: pieces between line-break characters that are not blank.
-    static int countLines(const QString& text);
     static bool isLineBreak(char32_t c);
     static bool isWhiteSpaceOrLineBreak(char32_t c);
     static QString trimmed(const QString& text);

@@ -3,37 +3,11 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
+#include "editor/RoundedPanel.h"
 #include "editor/WritingStats.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-
-namespace {
-
-// A capsule behind one badge.
-class Capsule : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
-        QColor fill = AppTheme::accent();
-        fill.setAlphaF(0.1);
-        painter.fillPath(path, fill);
-        painter.setPen(QPen(AppTheme::border(), 1));
-        painter.drawPath(path);
-    }
-};
-
-} // namespace
 
 WritingStatsBar::WritingStatsBar(QWidget* parent)
     : QWidget(parent)
@@ -46,7 +20,12 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
                              QStringLiteral("Strophen")};
     for (const QString& key : labels) {
         Badge badge;
-        badge.frame = new Capsule(this);
+        // A capsule behind each badge.
+        auto* capsule = new RoundedPanel(this);
+        QColor fill = AppTheme::accent();
+        fill.setAlphaF(0.1);
+        capsule->setLook({fill, AppTheme::border(), 1, 8, {}, 0, true});
+        badge.frame = capsule;
         auto* inner = new QHBoxLayout(badge.frame);
         inner->setContentsMargins(8, 4, 8, 4);
         inner->setSpacing(4);

@@ -62,11 +62,6 @@ ImportReviewActions::ImportReviewActions(QWidget* window, ManagedObjectContext& 
     , m_context(context)
     , m_hooks(std::move(hooks))
 {
-    // The text import of the review's start button: one run at a time, beside the sheet.
-    m_textImportRunner = [this](ImportReviewState& review) {
-        if (!isImporting())
-            m_textRun = TextImportRun::runImport(review, this);
-    };
 }
 
 ImportReviewActions::~ImportReviewActions()
@@ -256,9 +251,10 @@ void ImportReviewActions::presentReview()
     if (m_review)
         delete m_review.data();
     ImportReviewView::Hooks hooks;
+    // The text import of the review's start button: one run at a time, beside the sheet.
     hooks.runImport = [this](ImportReviewState& review) {
-        if (m_textImportRunner)
-            m_textImportRunner(review);
+        if (!isImporting())
+            m_textRun = TextImportRun::runImport(review, this);
     };
     hooks.runImageImport = [this](ImportReviewState& review) { runImageImport(review); };
     m_review = new ImportReviewView(m_hooks.fetchAllPoems(false), m_proposals, m_importFolderBookmark, m_scannedFilesCount,

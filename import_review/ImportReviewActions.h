@@ -66,8 +66,6 @@ public:
 
     // The review sheet while it is shown.
     ImportReviewView* reviewSheet() const;
-    // The text import of the review's start button (the batch text import unless replaced).
-    void setTextImportRunner(std::function<void(ImportReviewState&)> runner) { m_textImportRunner = std::move(runner); }
     // The picture import of the review's start button.
     void runImageImport(ImportReviewState& review);
     bool isImporting() const { return !m_imageRun.isNull() || !m_textRun.isNull(); }
@@ -99,7 +97,6 @@ private:
     QPointer<QWidget> m_window;
     ManagedObjectContext& m_context;
     Hooks m_hooks;
-    std::function<void(ImportReviewState&)> m_textImportRunner;
 
     bool m_isScanningFolder = false;
     bool m_isImageImport = false;

@@ -26,7 +26,6 @@ public:
 
     explicit ProposalListModel(const ImportReviewState& state, QObject* parent = nullptr);
 
-    const QList<int>& shownIndices() const { return m_shown; }
     // The row that shows a proposal, -1 when it is not shown.
     int rowOf(int proposalIndex) const;
 

@@ -2,18 +2,13 @@
 
 #include "app/AppTheme.h"
 #include "app/RobotoFont.h"
-#include "platform/SymbolIcons.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 namespace {
 
-const QColor kSelectionFill(43, 35, 22);
-constexpr int kHorizontalMargin = 8;
 constexpr int kVerticalMargin = 6;
-constexpr int kIconFrame = 14;
-constexpr int kSpacing = 7;
 constexpr int kBadgeHorizontalPadding = 6;
 constexpr int kBadgeVerticalPadding = 2;
 
@@ -32,23 +27,9 @@ QSize CategoryFilterButton::sizeHint() const
 void CategoryFilterButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    paintHead(painter, 6, 0.55f);
     const bool selected = isChecked();
-    if (selected) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kSelectionFill);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(frame, 6, 6);
-        QColor stroke = AppTheme::gold();
-        stroke.setAlphaF(0.55f);
-        painter.setPen(QPen(stroke, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame, 6, 6);
-    }
     const QColor color = tint();
-    const int iconSize = 12; // 11.5 rounded to whole pixels of the symbol picture
-    painter.drawPixmap(kHorizontalMargin + (kIconFrame - iconSize) / 2, (height() - iconSize) / 2,
-                       SymbolIcons::pixmap(symbolName(), iconSize, color));
 
     // The count badge at the trailing edge.
     const QFontMetrics badgeMetrics(badgeFont());
@@ -67,7 +48,7 @@ void CategoryFilterButton::paintEvent(QPaintEvent*)
     painter.drawText(badge, Qt::AlignCenter, countText);
 
     // The title between symbol and badge, at least 8 points before the badge.
-    const int textX = kHorizontalMargin + kIconFrame + kSpacing;
+    const int textX = contentX();
     const int textWidth = int(badge.left()) - 8 - textX;
     const QFont font = titleFont(selected);
     const QFontMetrics titleMetrics(font);

@@ -29,7 +29,6 @@
 namespace {
 
 const QString kSearchModeKey = QStringLiteral("searchMode");
-const QString kSearchTitleOnlyKey = QStringLiteral("searchTitleOnly");
 const QString kSortModeKey = QStringLiteral("sortMode");
 
 using Entry = PoemSearchIndex::Entry;
@@ -137,7 +136,7 @@ void LibraryController::persistSearchMode()
 {
     const UserDefaults::WriteCheck check;
     UserDefaults::setValue(kSearchModeKey, LibraryChoice::rawValue(m_searchMode));
-    UserDefaults::setValue(kSearchTitleOnlyKey, m_searchMode == SearchMode::title);
+    AppPreferences::setSearchTitleOnly(m_searchMode == SearchMode::title);
     reportWrite(check);
 }
 

@@ -57,14 +57,10 @@ public:
     bool isScanningFolder() const { return m_isScanningFolder; }
     // The tool tiles are all disabled while a folder scan runs.
     bool toolsEnabled() const { return !m_isScanningFolder; }
-    bool isImageImport() const { return m_isImageImport; }
     const std::optional<QString>& scanStatus() const { return m_scanStatus; }
     // Grows by one with every status line written: a result that arrives late can tell
     // whether a newer one has been shown since it began.
     quint64 scanStatusRevision() const { return m_scanStatusRevision; }
-    bool showImportReview() const { return m_showImportReview; }
-    const QByteArray& importFolderBookmark() const { return m_importFolderBookmark; }
-    int scannedFilesCount() const { return m_scannedFilesCount; }
     bool hasPendingTextImportUndo() const { return m_hasPendingTextImportUndo; }
     bool hasImportReport() const { return m_hasImportReport; }
     const std::optional<QString>& lastBackupURL() const { return m_lastBackupURL; }
@@ -94,7 +90,6 @@ public:
     void setWriterModeActive(bool active);
     // Whether a new poem opens in writer mode (the detail pane has one).
     void setOpensNewPoemsInWriterMode(bool opens) { m_opensNewPoemsInWriterMode = opens; }
-    bool opensNewPoemsInWriterMode() const { return m_opensNewPoemsInWriterMode; }
     // The import review opens (true) or closes (false); closing re-reads the import-undo
     // record and the import report, reloads and refreshes the trash count.
     void setShowImportReview(bool shown);
@@ -194,12 +189,9 @@ private:
     SidebarScope m_sidebarScope = SidebarScope::archive;
     PoemSortMode m_sortMode = PoemSortMode::updated;
     bool m_isScanningFolder = false;
-    bool m_isImageImport = false;
     std::optional<QString> m_scanStatus;
     quint64 m_scanStatusRevision = 0;
     bool m_showImportReview = false;
-    QByteArray m_importFolderBookmark;
-    int m_scannedFilesCount = 0;
     bool m_hasPendingTextImportUndo = false;
     bool m_hasImportReport = false;
     std::optional<QString> m_lastBackupURL;

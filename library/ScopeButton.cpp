@@ -1,19 +1,13 @@
 #include "library/ScopeButton.h"
 
-#include "app/AppTheme.h"
 #include "app/RobotoFont.h"
-#include "platform/SymbolIcons.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 namespace {
 
-const QColor kSelectionFill(43, 35, 22);
-constexpr int kHorizontalMargin = 8;
 constexpr int kVerticalMargin = 7;
-constexpr int kIconFrame = 14;
-constexpr int kSpacing = 7;
 
 QFont titleFont() { return RobotoFont::font(12, QFont::DemiBold); }
 QFont countFont() { return RobotoFont::font(10, QFont::Medium); }
@@ -30,21 +24,10 @@ QSize ScopeButton::sizeHint() const
 void ScopeButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool selected = isChecked();
-    if (selected) {
-        QColor stroke = AppTheme::gold();
-        stroke.setAlphaF(0.65f);
-        painter.setPen(QPen(stroke, 1));
-        painter.setBrush(kSelectionFill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    }
+    paintHead(painter, 7, 0.65f);
     const QColor color = tint();
-    const QPixmap icon = SymbolIcons::pixmap(symbolName(), 12, color);
-    const int iconX = kHorizontalMargin + (kIconFrame - 12) / 2;
-    painter.drawPixmap(iconX, (height() - 12) / 2, icon);
 
-    const int textX = kHorizontalMargin + kIconFrame + kSpacing;
+    const int textX = contentX();
     const int textWidth = width() - textX - kHorizontalMargin;
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics countMetrics(countFont());

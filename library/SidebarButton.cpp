@@ -2,6 +2,9 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "platform/SymbolIcons.h"
+
+#include <QPainter>
 
 SidebarButton::SidebarButton(const QString& symbolName, const QString& title, QWidget* parent)
     : QAbstractButton(parent)
@@ -37,4 +40,19 @@ QSize SidebarButton::minimumSizeHint() const
 QColor SidebarButton::tint() const
 {
     return isChecked() ? AppTheme::gold() : AppTheme::libraryMutedText();
+}
+
+void SidebarButton::paintHead(QPainter& painter, double radius, float outlineAlpha) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isChecked()) {
+        QColor stroke = AppTheme::gold();
+        stroke.setAlphaF(outlineAlpha);
+        painter.setPen(QPen(stroke, 1));
+        painter.setBrush(QColor(43, 35, 22));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+    const int iconSize = 12; // 11.5 rounded to whole pixels of the symbol picture
+    painter.drawPixmap(kHorizontalMargin + (kIconFrame - iconSize) / 2, (height() - iconSize) / 2,
+                       SymbolIcons::pixmap(symbolName(), iconSize, tint()));
 }

@@ -11,6 +11,7 @@
 #include "library/MediumDateFormatter.h"
 #include "app/RobotoFont.h"
 #include "app/WindowShortcuts.h"
+#include "editor/RoundedPanel.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 #include "platform/SymbolIcons.h"
@@ -19,7 +20,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -54,22 +54,6 @@ QPushButton* borderedButton(const QString& symbol, const QString& title, const Q
                               .arg(tint.name()));
     return button;
 }
-
-// A rounded panel of white on the sheet.
-class SummaryPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 0, 0, 20), 1));
-        painter.setBrush(QColor(255, 255, 255, 219));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 
 } // namespace
 
@@ -167,7 +151,9 @@ void TrashView::buildListPage()
     auto* listLayout = new QVBoxLayout(m_listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(16);
-    m_summaryPanel = new SummaryPanel(m_listPage);
+    auto* summaryPanel = new RoundedPanel(m_listPage);
+    summaryPanel->setLook({QColor(255, 255, 255, 219), QColor(0, 0, 0, 20), 1, 8, {}, 0});
+    m_summaryPanel = summaryPanel;
     m_summaryPanel->setObjectName(QStringLiteral("trashSummary"));
     auto* summary = new QHBoxLayout(m_summaryPanel);
     summary->setContentsMargins(14, 14, 14, 14);
@@ -319,7 +305,6 @@ void TrashView::confirmPermanentDelete(Poem* poem)
 
 void TrashView::confirmEmptyTrash()
 {
-    m_showsEmptyTrashConfirmation = true;
     PanelService::Alert alert;
     alert.style = PanelService::AlertStyle::warning;
     alert.message = L10n::localized(QStringLiteral("Papierkorb leeren?"));
@@ -330,7 +315,6 @@ void TrashView::confirmEmptyTrash()
     alert.destructiveButton = 0;
     alert.cancelButton = 1;
     const int answer = PanelService::shared().runAlert(this, alert).button;
-    m_showsEmptyTrashConfirmation = false;
     if (answer == 0)
         emptyTrash();
 }

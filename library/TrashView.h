@@ -47,7 +47,6 @@ public:
 
     Poem* poemPendingPermanentDelete() const;
     bool showsPermanentDeleteConfirmation() const { return m_showsPermanentDeleteConfirmation; }
-    bool showsEmptyTrashConfirmation() const { return m_showsEmptyTrashConfirmation; }
 
     QLabel* countLabel() const { return m_countLabel; }
     QPushButton* emptyTrashButton() const { return m_emptyButton; }
@@ -73,7 +72,6 @@ private:
     QList<Poem*> m_poems;
     QPointer<Poem> m_poemPendingPermanentDelete;
     bool m_showsPermanentDeleteConfirmation = false;
-    bool m_showsEmptyTrashConfirmation = false;
 
     QLabel* m_countLabel = nullptr;
     QPushButton* m_emptyButton = nullptr;

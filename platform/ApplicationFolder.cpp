@@ -45,9 +45,4 @@ void create()
         throw quill::Error(PlatformText::localized(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.")).arg(p));
 }
 
-QString temporaryPath()
-{
-    return QDir::tempPath();
-}
-
 } // namespace ApplicationFolder

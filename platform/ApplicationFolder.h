@@ -21,7 +21,4 @@ QString filePath(const QString& fileName);
 // no folder for user data or the folder cannot be created.
 void create();
 
-// The system's temporary folder.
-QString temporaryPath();
-
 } // namespace ApplicationFolder

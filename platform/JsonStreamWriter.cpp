@@ -114,12 +114,6 @@ void JsonStreamWriter::value(QStringView text)
     JsonWriter::appendString(m_out, text);
 }
 
-void JsonStreamWriter::utf8Value(QByteArrayView utf8)
-{
-    beforeValue();
-    JsonWriter::appendUtf8String(m_out, utf8);
-}
-
 void JsonStreamWriter::base64Value(QByteArrayView bytes)
 {
     beforeValue();

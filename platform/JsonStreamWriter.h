@@ -35,7 +35,6 @@ public:
     void key(QLatin1StringView name);
 
     void value(QStringView text);
-    void utf8Value(QByteArrayView utf8);
     // Bytes as a string of standard base64 with "=" padding.
     void base64Value(QByteArrayView bytes);
     void value(bool flag);

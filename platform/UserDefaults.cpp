@@ -132,12 +132,6 @@ bool remove(const QString& key)
     return written(s);
 }
 
-bool synchronize()
-{
-    QSettings s = settings();
-    return written(s);
-}
-
 WriteCheck::WriteCheck()
     : m_failuresBefore(failedWrites)
 {

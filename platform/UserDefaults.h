@@ -23,9 +23,6 @@ std::optional<QByteArray> data(const QString& key);
 bool setValue(const QString& key, const QVariant& value);
 bool remove(const QString& key);
 
-// Writes pending changes to disk; false when that failed.
-bool synchronize();
-
 // Counts the failed writes of the settings while it lives, so that the place where the
 // user changed something can tell them, however many layers the change went through.
 // Main thread only.

@@ -26,7 +26,6 @@ public:
     SettingsCommands(ManagedObjectContext& context, UpdateManager& updateManager, QObject* parent = nullptr);
     ~SettingsCommands() override;
 
-    QAction* aboutAction() const { return m_about; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* settingsAction() const { return m_settings; }
     QAction* feedbackAction() const { return m_feedback; }

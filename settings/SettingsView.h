@@ -47,7 +47,6 @@ public:
     AppPreferences::AppLanguage appLanguage() const { return m_appLanguage; }
     bool languageNeedsRestart() const { return m_languageNeedsRestart; }
     const QStringList& categories() const { return m_categories; }
-    const QHash<QString, QString>& categoryEdits() const { return m_categoryEdits; }
     const QString& newCategoryName() const { return m_newCategoryName; }
     QUuid folderRefreshID() const { return m_folderRefreshID; }
     bool showingPrivacyInfo() const { return m_showingPrivacyInfo; }

@@ -1,6 +1,7 @@
 // Reads DOCX packages whose one paragraph carries n attributes (distinct names, or distinct
 // namespace prefixes each bound on the element itself) for doubling n, and prints the median
 // of five reads. A scanner that is linear in the attributes shows a flat time per attribute.
+#include "BenchSupport.h"
 #include "import/DocxReader.h"
 
 #include <QElapsedTimer>
@@ -94,8 +95,7 @@ double medianMilliseconds(const QByteArray& package)
         if (document->toPlainText() != QStringLiteral("Mond"))
             std::fprintf(stderr, "unexpected text\n");
     }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    return BenchSupport::median(rounds);
 }
 
 } // namespace

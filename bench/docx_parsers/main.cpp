@@ -7,6 +7,7 @@
 // over all files. The last line says what the whole extraction would take with
 // QXmlStreamReader: its time plus the difference of the two XML walks.
 //   bench_docx_parsers <folder with *.docx>   (bench/extract/run.sh writes 200 of them)
+#include "BenchSupport.h"
 #include "app/AppPreferences.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/DocxPackage.h"
@@ -30,11 +31,7 @@ const QStringList kEntries{QStringLiteral("_rels/.rels"), QStringLiteral("word/d
                            QStringLiteral("word/_rels/document.xml.rels"), QStringLiteral("word/styles.xml")};
 const QString kWord = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchSupport::median;
 
 qint64 package(const QByteArray& file)
 {

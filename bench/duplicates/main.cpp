@@ -10,6 +10,7 @@
 //
 //   bench_duplicates [repetitions=3] [largest size for the plain way=50000]
 
+#include "BenchSupport.h"
 #include "reports/BruteForcePairs.h"
 #include "reports/DuplicateChecker.h"
 #include "reports/TitleGenerator.h"
@@ -30,11 +31,7 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchSupport::median;
 
 } // namespace
 

@@ -54,12 +54,6 @@ QString poem()
     return text.join(QLatin1Char('\n'));
 }
 
-QByteArray load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
-}
-
 struct PaneRun {
     double milliseconds = 0;
     QString status;
@@ -160,7 +154,7 @@ int main(int argc, char** argv)
 
     std::printf("replace all \"%s\" -> \"%s\" in 5,000 lines, %d runs each, in turn, medians\n", qPrintable(term),
                 qPrintable(replacement), runs);
-    std::printf("  load before: %s\n", load().constData());
+    std::printf("  load before: %s\n", qPrintable(BenchSupport::loadAverage()));
     std::vector<double> pane, peer;
     int peerCount = 0;
     bool ok = true;
@@ -172,7 +166,7 @@ int main(int argc, char** argv)
         ok = ok && a.stored && a.restored;
         peer.push_back(runPeer(text, peerCount));
     }
-    std::printf("  load after:  %s\n", load().constData());
+    std::printf("  load after:  %s\n", qPrintable(BenchSupport::loadAverage()));
     const double ours = BenchSupport::median(pane);
     const double theirs = BenchSupport::median(peer);
     std::printf("  find bar \"Alle\" (marks, write-back, saved on disk): %8.2f ms  (\"%s\")\n", ours, qPrintable(status));

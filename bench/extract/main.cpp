@@ -5,6 +5,7 @@
 // ours, then one of the peer's), so that both meet the same machine load. Every figure is
 // the median of the rounds' times for one whole pass over all files.
 //   bench_extract <folder with *.docx and *.pdf> [<peer.py> [docx|pdf]]   (both kinds unless one is named)
+#include "BenchSupport.h"
 #include "app/AppPreferences.h"
 #include "import/DocumentTextExtractor.h"
 
@@ -21,12 +22,7 @@ namespace {
 
 constexpr int kRounds = 5;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using BenchSupport::median;
 
 // Alternating rounds: one pass of ours, then one of the peer (started once, warmed up like
 // ours by a first pass that is not counted).

@@ -51,11 +51,7 @@ namespace {
 int archiveSize = 20000;
 int textBytes = 0; // 0: the short texts of poemText()
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchSupport::median;
 
 // Peak resident size of this process in MiB.
 double peakMiB()

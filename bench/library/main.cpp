@@ -27,6 +27,7 @@
 //
 // Run: bench_library [poems] [repetitions]   (defaults 100000 and 5)
 
+#include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
@@ -354,8 +355,7 @@ double medianMicroseconds(int repetitions, F&& run)
         run();
         times.push_back(timer.nsecsElapsed() / 1000.0);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return BenchSupport::median(times);
 }
 
 struct StartFigures {
@@ -464,10 +464,9 @@ int main(int argc, char* argv[])
             first = f;
         starts.push_back(f.firstListMs);
     }
-    std::sort(starts.begin(), starts.end());
     std::printf("part figure (in this process, not a fresh start; see bench_start): store opened, first list made "
                 "and rendered in the list of cards: median %.0f ms of 3\n",
-                starts[1]);
+                BenchSupport::median(starts));
     std::printf("memory after that part: %.0f MB resident, peak %.0f MB\n", first.residentMb, first.peakMb);
     std::printf("memory after its first search: %.0f MB resident, peak %.0f MB\n", first.searchedResidentMb,
                 first.searchedPeakMb);
@@ -484,11 +483,9 @@ int main(int argc, char* argv[])
             listed.push_back(f.firstListMs);
             ordered.push_back(f.chosenOrderMs > 0 ? f.chosenOrderMs : f.firstListMs);
         }
-        std::sort(listed.begin(), listed.end());
-        std::sort(ordered.begin(), ordered.end());
         std::printf("with the title order chosen (part figure): first list %.0f ms, in the title order %.0f ms "
                     "(medians of 3)\n\n",
-                    listed[1], ordered[1]);
+                    BenchSupport::median(listed), BenchSupport::median(ordered));
         PersistenceController persistence(storePath);
         LibraryController(persistence.container().viewContext()).setSortMode(SortMode::updated);
     }
@@ -654,8 +651,7 @@ PoemSearchIndex index;
                 library.reloadRows();
                 times.push_back(t.nsecsElapsed() / 1000.0);
             }
-            std::sort(times.begin(), times.end());
-            const double reloadUs = times[times.size() / 2];
+            const double reloadUs = BenchSupport::median(times);
             worstReload = std::max(worstReload, reloadUs);
             std::printf(" %19.2f ms |", reloadUs / 1000.0);
         }
@@ -712,10 +708,9 @@ PoemSearchIndex index;
         });
         hugeStarts.push_back(f.firstListMs);
     }
-    for (auto* v : {&hugeStarts, &paints, &selects, &writes})
-        std::sort(v->begin(), v->end());
     std::printf("with a 50 MB title: start %.0f ms, painting its card %.1f ms, selecting it %.0f ms, "
                 "opening it for writing %.0f ms (medians of 3)\n",
-                hugeStarts[1], paints[1], selects[1], writes[1]);
+                BenchSupport::median(hugeStarts), BenchSupport::median(paints), BenchSupport::median(selects),
+                BenchSupport::median(writes));
     return allEqual ? 0 : 1;
 }

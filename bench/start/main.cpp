@@ -25,6 +25,8 @@
 //
 // Run: bench_start [repetitions] [poems ...]   (defaults 3, and 20000 100000)
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -52,21 +54,8 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchSupport::loadAverage;
+using BenchSupport::median;
 
 // An Xvfb of our own for the runs, when there is none and Xvfb is installed.
 class XServer {

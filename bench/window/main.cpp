@@ -39,15 +39,8 @@
 
 namespace {
 
+using BenchSupport::loadAverage;
 using BenchSupport::median;
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 struct Frames {
     QElapsedTimer clock;

@@ -114,6 +114,22 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// A backup at `path` of two poems: `kept` retitled "Eins, neu", and a new one, "Zwei".
+void writeChangedAndAddedBackup(const QString& path, const Poem& kept)
+{
+    BackupExporter::PoemBackup changed = BackupExporter::PoemBackup::from(kept);
+    changed.title = QStringLiteral("Eins, neu");
+    BackupExporter::PoemBackup added = changed;
+    added.id = QUuid::createUuid();
+    added.title = QStringLiteral("Zwei");
+    BackupExporter::Backup backup;
+    backup.app = QStringLiteral("quillStead");
+    backup.exportedAt = utc("2024-06-01T00:00:00");
+    backup.poems = {changed, added};
+    backup.poemCount = 2;
+    writeFile(path, BackupCodec::encode(backup));
+}
+
 } // namespace
 
 class BackupActionsTest : public QObject {
@@ -272,18 +288,8 @@ void BackupActionsTest::restoreThroughTheSheet()
     QFETCH(QString, title);
     Window window;
     Poem* kept = window.add(QStringLiteral("Eins"));
-    BackupExporter::PoemBackup changed = BackupExporter::PoemBackup::from(*kept);
-    changed.title = QStringLiteral("Eins, neu");
-    BackupExporter::PoemBackup added = changed;
-    added.id = QUuid::createUuid();
-    added.title = QStringLiteral("Zwei");
-    BackupExporter::Backup backup;
-    backup.app = QStringLiteral("quillStead");
-    backup.exportedAt = utc("2024-06-01T00:00:00");
-    backup.poems = {changed, added};
-    backup.poemCount = 2;
     const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
-    writeFile(path, BackupCodec::encode(backup));
+    writeChangedAndAddedBackup(path, *kept);
 
     window.actions.previewBackupRestore(path);
     QVERIFY(window.statuses.isEmpty());
@@ -566,16 +572,8 @@ void BackupActionsTest::failedRestoreSaveLeavesNothingPending()
 {
     Window window;
     Poem* kept = window.add(QStringLiteral("Eins"));
-    BackupExporter::PoemBackup changed = BackupExporter::PoemBackup::from(*kept);
-    changed.title = QStringLiteral("Eins, neu");
-    BackupExporter::PoemBackup added = changed;
-    added.id = QUuid::createUuid();
-    added.title = QStringLiteral("Zwei");
-    BackupExporter::Backup backup;
-    backup.exportedAt = utc("2024-06-01T00:00:00");
-    backup.poems = {changed, added};
     const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
-    writeFile(path, BackupCodec::encode(backup));
+    writeChangedAndAddedBackup(path, *kept);
 
     QSqlQuery sql(QSqlDatabase::database(window.context().store().connectionName()));
     QVERIFY(sql.exec(QStringLiteral(

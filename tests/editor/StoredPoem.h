@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-// A store on disk with one saved poem ("Abend", category "Liebe", 5 March 2026, 23:30 UTC),
-// for the pane and its edit session, and a look at what the store holds.
+#include <functional>
+
+// A store on disk with one saved poem (by default "Abend", category "Liebe", 5 March 2026,
+// 23:30 UTC), for the pane and its edit session, and a look at what the store holds.
 struct StoredPoem {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("quillStead.sqlite"));
@@ -20,13 +22,21 @@ struct StoredPoem {
     Poem* poem = nullptr;
 
     explicit StoredPoem(const QString& text)
+        : StoredPoem([&text](Poem& p) {
+            p.setTitle(QStringLiteral("Abend"));
+            p.setText(text);
+            p.setCategory(QStringLiteral("Liebe"));
+            p.setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
+        })
+    {
+    }
+
+    // A poem of the test's own: `fill` sets all it holds but its identifier.
+    explicit StoredPoem(const std::function<void(Poem&)>& fill)
     {
         poem = context.insertNewPoem();
         poem->setId(QUuid::createUuid());
-        poem->setTitle(QStringLiteral("Abend"));
-        poem->setText(text);
-        poem->setCategory(QStringLiteral("Liebe"));
-        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC));
+        fill(*poem);
         context.save();
     }
 

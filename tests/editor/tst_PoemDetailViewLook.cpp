@@ -4,7 +4,6 @@
 // and from the geometry of the widgets a person sees.
 #include "app/AppTheme.h"
 #include "app/ManagedObjectContext.h"
-#include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/EditorFonts.h"
@@ -12,6 +11,7 @@
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/RichTextCommands.h"
+#include "editor/StoredPoem.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/SymbolIcons.h"
@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -39,22 +38,17 @@
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    PersistenceController controller{dir.filePath(QStringLiteral("quillStead.sqlite"))};
-    ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = nullptr;
+struct Fixture : StoredPoem {
     std::unique_ptr<PoemDetailView> pane;
 
     explicit Fixture(const QString& title = QStringLiteral("Abend"))
+        : StoredPoem([&title](Poem& p) {
+            p.setTitle(title);
+            p.setText(QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht"));
+            p.setCategory(QStringLiteral("Liebe"));
+            p.setDate(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC));
+        })
     {
-        poem = context.insertNewPoem();
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(title);
-        poem->setText(QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht"));
-        poem->setCategory(QStringLiteral("Liebe"));
-        poem->setDate(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC));
-        context.save();
         PoemDetailPane::Inputs inputs;
         inputs.poem = poem;
         pane = std::make_unique<PoemDetailView>(inputs);

@@ -1,11 +1,11 @@
 #include "app/AppPreferences.h"
 #include "app/ManagedObjectContext.h"
-#include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/PoemDetailView.h"
 #include "editor/PoemExportActions.h"
 #include "editor/RecordingPanels.h"
+#include "editor/StoredPoem.h"
 #include "platform/Clock.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
@@ -42,22 +42,18 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    PersistenceController controller{dir.filePath(QStringLiteral("quillStead.sqlite"))};
-    ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = context.insertNewPoem();
+struct Fixture : StoredPoem {
     std::unique_ptr<PoemDetailView> pane;
 
     Fixture()
+        : StoredPoem([](Poem& p) {
+            p.setTitle(QStringLiteral("  Herbst/Lied: Nr. 2?  "));
+            p.setText(QStringLiteral("\nDie Blätter fallen,\nder Wind geht leise.\n\n"));
+            p.setCategory(QStringLiteral(" Natur "));
+            p.setDate(QDateTime(QDate(2026, 10, 3), QTime(9, 0), Qt::UTC));
+            p.setIsPublished(true);
+        })
     {
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(QStringLiteral("  Herbst/Lied: Nr. 2?  "));
-        poem->setText(QStringLiteral("\nDie Blätter fallen,\nder Wind geht leise.\n\n"));
-        poem->setCategory(QStringLiteral(" Natur "));
-        poem->setDate(QDateTime(QDate(2026, 10, 3), QTime(9, 0), Qt::UTC));
-        poem->setIsPublished(true);
-        context.save();
         PoemDetailPane::Inputs inputs;
         inputs.poem = poem;
         pane = std::make_unique<PoemDetailView>(inputs);

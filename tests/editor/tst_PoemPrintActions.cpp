@@ -1,9 +1,9 @@
 #include "app/ManagedObjectContext.h"
-#include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "editor/PoemDetailView.h"
 #include "editor/PrintHelper.h"
 #include "editor/PrintPreviewSheet.h"
+#include "editor/StoredPoem.h"
 #include "platform/Workspace.h"
 #include "support/FilePrinter.h"
 #include "support/RecordingWorkspace.h"
@@ -38,24 +38,20 @@ QString pdfText(const QString& path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    PersistenceController controller{dir.filePath(QStringLiteral("quillStead.sqlite"))};
-    ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = context.insertNewPoem();
+struct Fixture : StoredPoem {
     std::unique_ptr<PoemDetailView> pane;
     FilePrinter* printer = nullptr;
     RecordingWorkspace* workspace = nullptr;
 
     explicit Fixture(const std::optional<QString>& title = QStringLiteral("Abendlied"), int lines = 4)
+        : StoredPoem([&title, lines](Poem& p) {
+            p.setTitle(title);
+            QStringList text;
+            for (int i = 1; i <= lines; ++i)
+                text << QStringLiteral("Zeile %1 des Gedichts").arg(i);
+            p.setText(text.join(QLatin1Char('\n')));
+        })
     {
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(title);
-        QStringList text;
-        for (int i = 1; i <= lines; ++i)
-            text << QStringLiteral("Zeile %1 des Gedichts").arg(i);
-        poem->setText(text.join(QLatin1Char('\n')));
-        context.save();
         PoemDetailPane::Inputs inputs;
         inputs.poem = poem;
         pane = std::make_unique<PoemDetailView>(inputs);
