@@ -104,7 +104,7 @@
     </message>
     <message>
         <source>Duplikatprüfung: %d gleiche Titel, %d ähnliche Titel gefunden.</source>
-        <translation>Duplicate check: %d identical titles, %d similar titles found.</translation>
+        <translation>Duplicate check finished. Identical titles: %d, similar titles: %d.</translation>
     </message>
     <message>
         <source>Duplikate prüfen</source>
@@ -112,7 +112,7 @@
     </message>
     <message>
         <source>%d Gedichte geprüft. %d gleiche Titel, %d ähnliche Titel gefunden. Es wurde nichts verändert.</source>
-        <translation>%d poems checked. %d identical titles, %d similar titles found. Nothing was changed.</translation>
+        <translation>Poems checked: %d. Identical titles: %d, similar titles: %d. Nothing was changed.</translation>
     </message>
     <message>
         <source>Keine Auffälligkeiten gefunden</source>

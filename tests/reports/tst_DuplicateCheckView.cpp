@@ -75,6 +75,7 @@ private slots:
     void poemLines();
     void longTitlesWrapWithinTheRow();
     void closing();
+    void speaksEnglish_data();
     void speaksEnglish();
 
 private:
@@ -222,16 +223,42 @@ void DuplicateCheckViewTest::closing()
     QCOMPARE(m_dismissed, 2);
 }
 
+void DuplicateCheckViewTest::speaksEnglish_data()
+{
+    // English names every count by a label, so a count of one reads as well as any other;
+    // the German text stays the one shown in German.
+    QTest::addColumn<int>("poems");
+    QTest::addColumn<int>("findings"); // groups and pairs alike
+    QTest::addColumn<QStringList>("similarities");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("one of each") << 1 << 1 << QStringList{"100% similar"}
+                                 << "Poems checked: 1. Identical titles: 1, similar titles: 1. Nothing was changed."
+                                 << "1 Gedichte geprüft. 1 gleiche Titel, 1 ähnliche Titel gefunden. Es wurde nichts verändert.";
+    QTest::newRow("two of each") << 2 << 2 << QStringList{"100% similar", "88% similar"}
+                                 << "Poems checked: 2. Identical titles: 2, similar titles: 2. Nothing was changed."
+                                 << "2 Gedichte geprüft. 2 gleiche Titel, 2 ähnliche Titel gefunden. Es wurde nichts verändert.";
+}
+
 void DuplicateCheckViewTest::speaksEnglish()
 {
+    QFETCH(int, poems);
+    QFETCH(int, findings);
+    QFETCH(QStringList, similarities);
+    DuplicateCheckReport report = reportWith(findings, findings);
+    report.poemCount = poems;
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
-    auto v = view(reportWith(1, 1));
+    auto v = view(report);
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
     QCOMPARE(labelText(v.get(), "title"), QStringLiteral("Check Duplicates"));
     QCOMPARE(labelText(v.get(), "createdAt"), QStringLiteral("Mar 14, 2024, 9:05 AM"));
+    QTEST(labelText(v.get(), "summary"), "english");
     QCOMPARE(textsOf(*v, Kind::Section), (QStringList{"Identical Title", "Similar Titles"}));
-    QCOMPARE(textsOf(*v, Kind::Pair), QStringList{"100% similar"});
+    QCOMPARE(textsOf(*v, Kind::Pair), similarities);
     QCOMPARE(v->closeButton()->text(), QStringLiteral("Close"));
+
+    auto german = view(report);
+    QTEST(labelText(german.get(), "summary"), "german");
 }
 
 QTEST_MAIN(DuplicateCheckViewTest)

@@ -63,6 +63,8 @@ private slots:
     void initTestCase();
     void init();
     void duplicateCheck();
+    void duplicateCheckSpeaksEnglish_data();
+    void duplicateCheckSpeaksEnglish();
     void statistics();
     void failedFetchShowsItsError_data();
     void failedFetchShowsItsError();
@@ -113,6 +115,44 @@ void ReportActionsTest::duplicateCheck()
     QVERIFY(!w.actions.duplicateCheckReport());
     QVERIFY(!w.actions.duplicateCheckSheet());
     QVERIFY(!w.archive.context().hasChanges());
+}
+
+void ReportActionsTest::duplicateCheckSpeaksEnglish_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("englishStatus");
+    QTest::addColumn<QString>("englishSummary");
+    QTest::addColumn<QString>("germanStatus");
+    QTest::newRow("one of each") << QStringList{"Herbsttag", "Herbsttag", "Sternennacht", "Sternennacht (Kopie)"}
+                                 << "Duplicate check finished. Identical titles: 1, similar titles: 1."
+                                 << "Poems checked: 4. Identical titles: 1, similar titles: 1. Nothing was changed."
+                                 << "Duplikatprüfung: 1 gleiche Titel, 1 ähnliche Titel gefunden.";
+    QTest::newRow("two of each") << QStringList{"Herbsttag", "Herbsttag", "Winterreise", "Winterreise",
+                                                "Sternennacht", "Sternennacht (Kopie)", "Abendlied", "Abendlied (Kopie)"}
+                                 << "Duplicate check finished. Identical titles: 2, similar titles: 2."
+                                 << "Poems checked: 8. Identical titles: 2, similar titles: 2. Nothing was changed."
+                                 << "Duplikatprüfung: 2 gleiche Titel, 2 ähnliche Titel gefunden.";
+}
+
+void ReportActionsTest::duplicateCheckSpeaksEnglish()
+{
+    QFETCH(QStringList, titles);
+    Window w;
+    for (const QString& title : titles)
+        w.add(title, "2024-01-01T00:00:00");
+    w.archive.save();
+    w.widget.show();
+
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    w.actions.runDuplicateCheck();
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QTEST(w.status(), "englishStatus");
+    QVERIFY(w.actions.duplicateCheckSheet());
+    QTEST(labelText(w.actions.duplicateCheckSheet(), "summary"), "englishSummary");
+    QTest::mouseClick(w.actions.duplicateCheckSheet()->closeButton(), Qt::LeftButton);
+
+    w.actions.runDuplicateCheck();
+    QTEST(w.status(), "germanStatus");
 }
 
 void ReportActionsTest::statistics()
