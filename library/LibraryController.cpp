@@ -347,9 +347,13 @@ QString LibraryController::resultSummaryText() const
         return L10n::localized(QString::fromUtf8(one ? singular : plural));
     };
     if (!m_searchText.trimmed().isEmpty()) {
-        if (m_activePoemCount > 0)
-            return L10n::format(pick("%d von %d Gedichte gefunden", "%d von %d Gedicht gefunden"), n,
+        if (m_activePoemCount > 0) {
+            // German takes the noun's number from the hits ("1 von 5 Gedicht"), English from the
+            // whole ("1 of 5 poems", "0 of 1 poem").
+            const char* key = one ? "%d von %d Gedicht gefunden" : "%d von %d Gedichte gefunden";
+            return L10n::format(L10n::localizedCount(QString::fromUtf8(key), m_activePoemCount), n,
                                 m_activePoemCount);
+        }
         return L10n::format(pick("%d Gedichte gefunden", "%d Gedicht gefunden"), n);
     }
     if (m_selectedCategory)

@@ -43,13 +43,19 @@
         <source>Entwurf</source>
         <translation>Draft</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d von %d Gedichte gefunden</source>
-        <translation>%d of %d poems found</translation>
+        <translation>
+            <numerusform>%d of %d poem found</numerusform>
+            <numerusform>%d of %d poems found</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d von %d Gedicht gefunden</source>
-        <translation>%d of %d poem found</translation>
+        <translation>
+            <numerusform>%d of %d poem found</numerusform>
+            <numerusform>%d of %d poems found</numerusform>
+        </translation>
     </message>
     <message>
         <source>%d Gedichte gefunden</source>

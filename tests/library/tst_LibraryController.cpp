@@ -71,6 +71,8 @@ private slots:
     void statusText();
     void resultSummary_data();
     void resultSummary();
+    void searchSummaryInAnArchiveOfOne_data();
+    void searchSummaryInAnArchiveOfOne();
     void listIdentityUsesTheUntrimmedLowerCasedText();
 };
 
@@ -421,23 +423,25 @@ void LibraryControllerTest::resultSummary_data()
     QTest::addColumn<QString>("category"); // "*" for none
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("archive") << QString() << Scope::archive << "*" << false << QString();
-    QTest::newRow("blank search") << QStringLiteral("   ") << Scope::archive << "*" << false << QString();
+    QTest::addColumn<QString>("english");
+    QTest::newRow("archive") << QString() << Scope::archive << "*" << false << QString() << QString();
+    QTest::newRow("blank search") << QStringLiteral("   ") << Scope::archive << "*" << false << QString() << QString();
     QTest::newRow("search, several") << QStringLiteral("gedicht") << Scope::archive << "*" << true
-                                     << QStringLiteral("2 von 5 Gedichte gefunden");
+                                     << QStringLiteral("2 von 5 Gedichte gefunden") << QStringLiteral("2 of 5 poems found");
     QTest::newRow("search, one") << QStringLiteral("brücke") << Scope::archive << "*" << true
-                                 << QStringLiteral("1 von 5 Gedicht gefunden");
+                                 << QStringLiteral("1 von 5 Gedicht gefunden") << QStringLiteral("1 of 5 poems found");
     QTest::newRow("search, none") << QStringLiteral("xyz") << Scope::archive << "*" << true
-                                  << QStringLiteral("0 von 5 Gedichte gefunden");
+                                  << QStringLiteral("0 von 5 Gedichte gefunden") << QStringLiteral("0 of 5 poems found");
     QTest::newRow("search beats category") << QStringLiteral("gedicht") << Scope::archive << "natur" << true
-                                           << QStringLiteral("1 von 5 Gedicht gefunden");
+                                           << QStringLiteral("1 von 5 Gedicht gefunden") << QStringLiteral("1 of 5 poems found");
     QTest::newRow("category") << QString() << Scope::published << "Natur" << true
-                              << QStringLiteral("0 Gedichte in Natur");
+                              << QStringLiteral("0 Gedichte in Natur") << QStringLiteral("0 poems in Natur");
     QTest::newRow("without text") << QString() << Scope::missingText << "*" << true
-                                  << QStringLiteral("2 Gedichte ohne Text");
+                                  << QStringLiteral("2 Gedichte ohne Text") << QStringLiteral("2 poems without text");
     QTest::newRow("published") << QString() << Scope::published << "*" << true
-                               << QStringLiteral("1 veröffentlichte Gedicht");
-    QTest::newRow("podcast") << QString() << Scope::podcast << "*" << true << QStringLiteral("1 Podcast-Gedicht");
+                               << QStringLiteral("1 veröffentlichte Gedicht") << QStringLiteral("1 published poem");
+    QTest::newRow("podcast") << QString() << Scope::podcast << "*" << true << QStringLiteral("1 Podcast-Gedicht")
+                             << QStringLiteral("1 podcast poem");
 }
 
 void LibraryControllerTest::resultSummary()
@@ -453,8 +457,39 @@ void LibraryControllerTest::resultSummary()
         library->selectCategory(category);
     library->setSearchText(search);
     QTEST(library->showsResultSummary(), "shown");
-    if (library->showsResultSummary())
-        QTEST(library->resultSummaryText(), "summary");
+    if (!library->showsResultSummary())
+        return;
+    QTEST(library->resultSummaryText(), "summary");
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    const QString english = library->resultSummaryText();
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QTEST(english, "english");
+}
+
+void LibraryControllerTest::searchSummaryInAnArchiveOfOne_data()
+{
+    // English counts "of 1 poem" by the whole archive, German by the hits.
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("found") << QStringLiteral("herbst") << QStringLiteral("1 von 1 Gedicht gefunden")
+                           << QStringLiteral("1 of 1 poem found");
+    QTest::newRow("not found") << QStringLiteral("xyz") << QStringLiteral("0 von 1 Gedichte gefunden")
+                               << QStringLiteral("0 of 1 poem found");
+}
+
+void LibraryControllerTest::searchSummaryInAnArchiveOfOne()
+{
+    QFETCH(QString, search);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Herbsttag"), .text = QStringLiteral("Herr, es ist Zeit")});
+    auto library = archive.controller();
+    library->setSearchText(search);
+    QTEST(library->resultSummaryText(), "summary");
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    const QString english = library->resultSummaryText();
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    QTEST(english, "english");
 }
 
 void LibraryControllerTest::listIdentityUsesTheUntrimmedLowerCasedText()
