@@ -4,7 +4,6 @@
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
-#include "app/SortDescriptor.h"
 #include "backup_export/BackupExporter.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/ImportReportStore.h"
@@ -114,7 +113,8 @@ void TextImportRun::prepare(const QList<ImportProposal>& proposals, bool importD
 }
 
 // The safety backup: every poem as it is now (the trash included), written on the worker pool
-// through a read-only connection of its own; the run begins only once it is on disk.
+// through a read-only connection of its own; the run begins only once it is on disk. Only the
+// changes not saved yet are taken here; the saved poems are listed on the worker.
 void TextImportRun::writeSafetyBackup(WorkLists lists, const BackendFactory& backend)
 {
     std::tie(m_job.docxItems, m_job.pdfItems) = std::move(lists);
@@ -135,9 +135,7 @@ void TextImportRun::writeSafetyBackup(WorkLists lists, const BackendFactory& bac
     emit progressChanged(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
     std::unique_ptr<BackupExporter::Snapshot> snapshot;
     try {
-        FetchRequest request = Poem::fetchRequest();
-        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        snapshot = std::make_unique<BackupExporter::Snapshot>(m_context.fetch(request));
+        snapshot = std::make_unique<BackupExporter::Snapshot>(m_context);
     } catch (const quill::Error& error) {
         safetyBackupWritten({QString(), 0, error.description()});
         return;
@@ -147,6 +145,7 @@ void TextImportRun::writeSafetyBackup(WorkLists lists, const BackendFactory& bac
         [snapshot = std::shared_ptr<BackupExporter::Snapshot>(std::move(snapshot)), stamp = quill::Clock::nowLocal()]() mutable {
             SafetyBackupOutcome outcome;
             try {
+                snapshot->listSavedPoems();
                 const BackupExporter::SafetyBackup backup =
                     BackupExporter::writeAutomaticSafetyBackup(*snapshot, QStringLiteral("pre-text-import"), stamp);
                 outcome.url = backup.url;

@@ -207,9 +207,9 @@ void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly_data()
     const QString invalid = QStringLiteral("Extraktion fehlgeschlagen: Der Leseprozess hat eine ungültige Antwort geschickt.");
     QTest::newRow("crash") << QByteArray("kill -SEGV $$") << ended;
     QTest::newRow("exits without answer") << QByteArray("exit 0") << ended;
-    QTest::newRow("foreign output") << QByteArray("echo 'Speicherzugriffsfehler'; sleep 600") << invalid;
-    QTest::newRow("bad payload") << QByteArray("printf 'QSXF\\000\\000\\000\\001Z'; sleep 600") << invalid;
-    QTest::newRow("two answers") << QByteArray("printf 'QSXF\\000\\000\\000\\005E\\000\\000\\000\\000QSXF'; sleep 600")
+    QTest::newRow("foreign output") << QByteArray("echo 'Speicherzugriffsfehler'; exec sleep 600") << invalid;
+    QTest::newRow("bad payload") << QByteArray("printf 'QSXF\\000\\000\\000\\001Z'; exec sleep 600") << invalid;
+    QTest::newRow("two answers") << QByteArray("printf 'QSXF\\000\\000\\000\\005E\\000\\000\\000\\000QSXF'; exec sleep 600")
                                  << invalid;
     QTest::newRow("missing program") << QByteArray() << QStringLiteral(
         "Extraktion fehlgeschlagen: Der Leseprozess konnte nicht gestartet werden.");

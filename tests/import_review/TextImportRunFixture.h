@@ -166,6 +166,7 @@ struct TextRun {
     std::unique_ptr<ImportReviewView> view;
     int fakeWorkers = 0; // 0: as many as the run hands over
     QByteArray bookmark; // empty: the folder's own
+    std::function<void(const QString&)> onProgress; // called as each progress line is shown
     TextImportRun::BackendFactory backend = [this] { return std::make_unique<FakeBackend>(files, stats, fakeWorkers); };
 
     // A file of the folder assigned to the poem, with its scores (best first).
@@ -190,6 +191,8 @@ struct TextRun {
             if (TextImportRun* run = TextImportRun::runImport(review, nullptr, backend)) {
                 QObject::connect(run, &TextImportRun::progressChanged, run, [this](const std::optional<QString>& text) {
                     progress << text.value_or(QStringLiteral("∅"));
+                    if (onProgress)
+                        onProgress(progress.last());
                 });
             }
         };

@@ -2,10 +2,15 @@
 // files run at once, the order of completion, time-outs and the real worker processes.
 
 #include "backup_export/BackupCodec.h"
+#include "backup_export/BackupExporter.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/ExtractionWorkerPool.h"
 #include "import_review/TextImportRunFixture.h"
 #include "support/BusyWorkerPool.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 #include <unistd.h>
@@ -128,17 +133,38 @@ void TextImportRunTest::earlyStops()
 
 void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
 {
-    // Every thread of the worker pool is held: the safety backup cannot be written meanwhile.
-    BusyWorkerPool busy;
-
     TextRun run;
+    // As the safety backup is taken, every thread of the worker pool is held: it cannot be
+    // written meanwhile.
+    std::unique_ptr<BusyWorkerPool> busy;
+    run.onProgress = [&](const QString& line) {
+        if (line == QStringLiteral("Sicherheitsbackup wird erstellt…") && !busy)
+            busy = std::make_unique<BusyWorkerPool>();
+    };
     QList<Poem*> poems;
     for (int i = 0; i < 3; ++i)
         poems << run.archive.add(QStringLiteral("Gedicht %1").arg(i), QStringLiteral("alter Text %1").arg(i));
-    run.archive.add(QStringLiteral("Im Papierkorb"), QStringLiteral("weg"), true);
+    Poem* trashed = run.archive.add(QStringLiteral("Im Papierkorb"), QStringLiteral("weg"), true);
+    Poem* untouched = run.archive.add(QStringLiteral("Unbeteiligt"), QStringLiteral("bleibt"));
+    Poem* goes = run.archive.add(QStringLiteral("Wird gelöscht"), QStringLiteral("gelöscht"));
+    for (Poem* poem : run.archive.poems(true))
+        poem->setWriterNotes(QStringLiteral("Notiz zu ") + poem->title().value_or(QString()));
+    untouched->setRichTextData(QByteArrayLiteral("gespeicherter Text").repeated(50));
+    trashed->setRichTextData(QByteArrayLiteral("im Papierkorb"));
     run.archive.context.save();
+    // Not saved when the import starts: a changed title, a deletion and a new poem.
+    poems[1]->setTitle(QStringLiteral("Gedicht 1, ungespeichert"));
+    run.archive.context.deleteObject(goes);
+    run.archive.add(QStringLiteral("Neu"), QStringLiteral("neu"));
     for (int i = 0; i < 3; ++i)
         run.addFile(QStringLiteral("d%1.docx").arg(i), poems[i], delayed(5));
+    // What a backup written at the start holds.
+    const QString expectedPath = run.archive.dir.filePath(QStringLiteral("beim-start.json"));
+    QCOMPARE(BackupExporter::writeBackup(run.archive.poems(true), expectedPath), 6);
+    const QList<Poem*> unchanged{poems[0], poems[2], trashed, untouched};
+    for (const Poem* poem : unchanged)
+        QVERIFY(poem->values().writerNotes->isDetached());
+
     Options options;
     options.onlyIfPoemTextEmpty = false;
     ImportReviewView& sheet = run.open(options);
@@ -146,15 +172,24 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
 
     // The start has returned and the window goes on; nothing is read or written yet.
+    QTRY_VERIFY(busy);
     QTest::qWait(300);
     QVERIFY(sheet.isImporting());
     QVERIFY(!sheet.startButton()->isEnabled());
     QVERIFY2(safetyBackupName().isEmpty(), qPrintable(safetyBackupName()));
     QVERIFY(run.stats->started.isEmpty());
     QCOMPARE(run.text(poems[0]), QStringLiteral("alter Text 0"));
+    // The window's thread went through none of the saved poems: the backup holds nothing of
+    // them yet (they are read from the store's file where it is written).
+    for (const Poem* poem : unchanged)
+        QVERIFY2(poem->values().writerNotes->isDetached(), qPrintable(*poem->title()));
+    // Saved while the backup waits: not in it.
+    untouched->setTitle(QStringLiteral("Später geändert"));
+    untouched->setRichTextData(QByteArrayLiteral("später"));
+    run.archive.context.save();
 
     // Once the backup is on disk the run begins, and the backup holds every poem as it was.
-    busy.release();
+    busy->release();
     QVERIFY(QTest::qWaitFor([&] { return !sheet.isImporting(); }, 30000));
     const QString status = sheet.state().statusText().value_or(QString());
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 3 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
@@ -162,14 +197,21 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     QCOMPARE(run.progress.mid(0, 3), (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"),
                                                  QStringLiteral("Zu importieren: DOCX 3, PDF 0"),
                                                  QStringLiteral("DOCX: Start… (0/3)")}));
-    const BackupExporter::Backup backup =
-        BackupCodec::readFile(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + safetyBackupName());
-    QCOMPARE(backup.poems.size(), 4);
-    QStringList texts;
+    const QString safetyPath = TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + safetyBackupName();
+    const BackupExporter::Backup backup = BackupCodec::readFile(safetyPath);
+    QCOMPARE(backup.poems.size(), 6);
+    QStringList titles;
     for (const BackupExporter::PoemBackup& poem : backup.poems)
-        texts << poem.text.value_or(QString());
-    texts.sort();
-    QCOMPARE(texts, (QStringList{"alter Text 0", "alter Text 1", "alter Text 2", "weg"}));
+        titles << poem.title.value_or(QString()) + QLatin1Char(':') + poem.text.value_or(QString());
+    QCOMPARE(titles, (QStringList{"Neu:neu", "Unbeteiligt:bleibt", "Im Papierkorb:weg", "Gedicht 2:alter Text 2",
+                                  "Gedicht 1, ungespeichert:alter Text 1", "Gedicht 0:alter Text 0"}));
+    const auto poemsOf = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonArray();
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("poems")).toArray();
+    };
+    QCOMPARE(poemsOf(safetyPath), poemsOf(expectedPath));
     QCOMPARE(run.text(poems[0]), QStringLiteral("Eine Zeile\nZwei Zeilen"));
 }
 
