@@ -186,13 +186,15 @@ void PoemCardListTest::aJumpShowsTheCardsAtTheirOwnHeights()
     const int count = 12000;
     ShownList shown(count);
     PoemCardList& view = shown.view;
-    // Another width: the cards are measured anew, the first screen at once, the rest later.
+    // Another width: the cards are measured anew, the first screen and as many as a few
+    // milliseconds allow at once, the rest later. The drag goes to the end, past all of those.
     view.resize(520, 600);
-    QVERIFY(view.measuredRows() < count / 2);
+    const int measuredBefore = view.measuredRows();
+    QVERIFY2(measuredBefore < count - 20, qPrintable(QStringLiteral("%1 measured at once").arg(measuredBefore)));
 
     QScrollBar* bar = view.verticalScrollBar();
     bar->setSliderDown(true);
-    bar->setSliderPosition(bar->maximum() * 3 / 4);
+    bar->setSliderPosition(bar->maximum());
     bar->setSliderDown(false);
     const QStyleOptionViewItem option;
     QList<int> shownRows;
@@ -210,7 +212,7 @@ void PoemCardListTest::aJumpShowsTheCardsAtTheirOwnHeights()
         shownRows << row;
     }
     QVERIFY(shownRows.size() >= 3);
-    QVERIFY(shownRows.first() > count / 2);
+    QVERIFY(shownRows.first() >= measuredBefore);
     // What is painted is what the places say.
     const QModelIndex middle = shown.model.index(shownRows[shownRows.size() / 2]);
     QCOMPARE(view.indexAt(view.visualRect(middle).center()), middle);
