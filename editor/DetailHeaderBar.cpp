@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -319,11 +320,22 @@ void DetailHeaderBar::foldWriterLabel(QToolButton* control, bool folded)
 
 int DetailHeaderBar::titleWidthNeeded() const
 {
-    // The title, or the placeholder of an empty one, with the field's inner margins (the
-    // style's and its own, about 12 points) and the caret.
+    // The title, or the placeholder of an empty one, with what the field keeps around its text:
+    // the style's inset of the contents (SE_LineEditContents: none for this frameless field in
+    // Fusion, more in other styles), its own text margins, and 16 for QLineEdit's 2 points a
+    // side, the caret after the last letter and a little room before the field's end. Narrower,
+    // QLineEdit scrolls the text to keep the caret in view.
     const QString shown = m_title->text().isEmpty() ? m_title->placeholderText() : m_title->text();
+    QStyleOptionFrame option;
+    option.initFrom(m_title);
+    option.rect = QRect(0, 0, 220, std::max(m_title->height(), m_title->sizeHint().height()));
+    option.lineWidth = m_title->hasFrame() ? m_title->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_title) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const int inset =
+        option.rect.width() - m_title->style()->subElementRect(QStyle::SE_LineEditContents, &option, m_title).width();
     const QMargins margins = m_title->textMargins();
-    return QFontMetrics(m_title->font()).horizontalAdvance(shown) + margins.left() + margins.right() + 16;
+    return QFontMetrics(m_title->font()).horizontalAdvance(shown) + inset + margins.left() + margins.right() + 16;
 }
 
 void DetailHeaderBar::fitWriterRow()
@@ -354,10 +366,15 @@ void DetailHeaderBar::fitWriterRow()
                 sizeWriterControl(control, padding);
         }
         m_title->setFixedWidth(titleWidth);
-        // The brand that holds the field measures again too, or the bar would give it the room
-        // of the field's former width and cut the title off.
-        if (QWidget* brand = m_title->parentWidget(); brand && brand->layout())
+        // The brand that holds the field measures again and tells the bar at once (its layout's
+        // activate() ends in the brand's updateGeometry()). Invalidating the brand's layout
+        // alone leaves the bar with the brand's former size in its cache: the row would be
+        // measured with it here, and the brand keep the room of the field's former width (a
+        // clip that cuts the end of the title off) until the event loop laid it out again.
+        if (QWidget* brand = m_title->parentWidget(); brand && brand->layout()) {
             brand->layout()->invalidate();
+            brand->layout()->activate();
+        }
         bar->layout()->invalidate();
         if (bar->layout()->minimumSize().width() <= available)
             break;
@@ -370,6 +387,10 @@ void DetailHeaderBar::fitWriterRow()
         else
             break;
     }
+    // The row laid out now, not on the event loop's next pass: whatever grabs or paints the
+    // bar before then (a keystroke in the title, a switch of the panels) finds the field whole
+    // inside its brand.
+    bar->layout()->activate();
 }
 
 bool DetailHeaderBar::eventFilter(QObject* watched, QEvent* event)

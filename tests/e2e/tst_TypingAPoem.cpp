@@ -27,6 +27,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -209,6 +210,12 @@ void TypingAPoemTest::fourPoemsTypedAndStoredAsTyped()
         QCOMPARE(focused(), static_cast<QWidget*>(pane()->editor()));
         typeLines(QStringLiteral("\n\nAcht"));
         QCOMPARE(pane()->poem()->text().value_or(QString()), firstText);
+        // The long title whole in the writer bar as the picture shows it, the caret at its end:
+        // nothing that holds the field cuts it.
+        QLineEdit* titleField = pane()->headerBar()->writerTitleField();
+        QCOMPARE(titleField->text(), first);
+        QCOMPARE(titleField->cursorPosition(), int(first.size()));
+        QCOMPARE(titleField->visibleRegion(), QRegion(titleField->rect()));
         // A picture of the writer bar with the long title, in <build>/screenshots.
         QDir().mkpath(QStringLiteral(QUILL_BUILD_DIR "/screenshots"));
         QVERIFY(m_window->grab().save(QStringLiteral(QUILL_BUILD_DIR "/screenshots/typing_writer_%1x%2.png")

@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,6 +37,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -313,33 +316,112 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("typed");
     for (const int width : {1100, 1120, 1320, 1600, 1920}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, long title").arg(width))) << width << "Herbstlied für Jürgen am Ufer";
-        QTest::newRow(qPrintable(QStringLiteral("%1, longer than the field").arg(width)))
-            << width << "Herbstlied für Jürgen am Ufer der Elbe im Nebel";
+        for (const bool typed : {false, true}) {
+            const QString how = typed ? QStringLiteral(", typed") : QString();
+            QTest::newRow(qPrintable(QStringLiteral("%1, long title%2").arg(width).arg(how)))
+                << width << "Herbstlied für Jürgen am Ufer" << typed;
+            QTest::newRow(qPrintable(QStringLiteral("%1, longer than the field%2").arg(width).arg(how)))
+                << width << "Herbstlied für Jürgen am Ufer der Elbe im Nebel" << typed;
+        }
     }
 }
 
-// The German bar at every width of the full form (and in the compact one): the controls give way (padding, then the
-// toggles' titles, which stay their names), and the title field shows its title whole, up to
-// its 220 points; nothing leaves the bar.
+// Where a line edit draws its text: the contents rect of the style (SE_LineEditContents) less
+// its text margins and the 2 points a side QLineEdit keeps.
+QRect lineEditTextRect(const QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+        .marginsRemoved(field->textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+// What a person sees of the title in the pane as drawn now: the field whole (nothing that holds
+// it cuts it), the title unscrolled within the style's contents rect, its first and last letters
+// drawn. Empty when all is so, else what is not.
+QString wholeTitleSeen(Fixture& f, QLineEdit* field, const QString& title)
+{
+    if (field->visibleRegion() != QRegion(field->rect()))
+        return QStringLiteral("the field is cut to %1 of its %2 points").arg(field->visibleRegion().boundingRect().width()).arg(field->width());
+    const QRect text = lineEditTextRect(field);
+    const qreal advance = QFontMetricsF(field->font()).horizontalAdvance(title);
+    // QLineEdit scrolls the text (the caret at its end in view) once text and caret are wider.
+    const bool fits = int(std::ceil(advance)) + 1 <= text.width();
+    const bool shouldFit = QFontMetrics(field->font()).horizontalAdvance(title) + 16 <= 220;
+    if (shouldFit && !fits)
+        return QStringLiteral("%1 points of title in a contents rect of %2").arg(advance).arg(text.width());
+    // The light letters on the dark bar, in the pane as grabbed.
+    const QImage image = f.pane->grab().toImage();
+    const QRect shown = f.inPane(field);
+    int first = -1;
+    int last = -1;
+    for (int x = shown.left(); x <= shown.right(); ++x) {
+        for (int y = shown.top() + 3; y <= shown.bottom() - 3; ++y) {
+            if (qGray(image.pixel(x, y)) >= 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    if (first < 0)
+        return QStringLiteral("no letters drawn");
+    const int textLeft = shown.left() + text.left();
+    if (fits) {
+        // From the first letter to the last (the caret may stand a point after it).
+        if (first > textLeft + 3 || last < textLeft + int(advance) - 4 || last > textLeft + int(std::ceil(advance)) + 3)
+            return QStringLiteral("letters drawn from %1 to %2, the title runs from %3 to %4")
+                .arg(first - textLeft).arg(last - textLeft).arg(0).arg(advance);
+    } else if (last < textLeft + text.width() - 4) {
+        // Longer than the field: the text fills it up to the caret at its end.
+        return QStringLiteral("letters end at %1 of %2").arg(last - textLeft).arg(text.width());
+    }
+    return QString();
+}
+
+// The German bar at every width of the full form (and in the compact one): the controls give
+// way (padding, then the toggles' titles, which stay their names), and the title field shows its
+// title whole, up to its 220 points; nothing leaves the bar. Checked as a person sees it, with the
+// caret at the end of the title: on the pixels of the pane, at once after the last key (before the
+// event loop runs again) and once it has run.
 void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
 {
     QFETCH(int, width);
     QFETCH(QString, title);
-    Fixture f(title);
+    QFETCH(bool, typed);
+    Fixture f(typed ? QString() : title);
     f.shown(QSize(width, 900), true);
+    QVERIFY(QTest::qWaitForWindowActive(f.pane.get()));
     DetailHeaderBar* header = f.pane->headerBar();
     QWidget* bar = header->currentRow();
     QCOMPARE(bar->objectName(), width < 1120 ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
     QLineEdit* field = header->writerTitleField();
-    QCOMPARE(field->text(), title);
     QVERIFY(field->isVisible());
-    const int needed = QFontMetrics(field->font()).horizontalAdvance(title);
-    QVERIFY2(field->width() >= std::min(220, needed + 12), qPrintable(QString::number(field->width())));
-    QVERIFY(field->width() <= 220);
-    // Whole within the brand that holds it, as drawn.
+    field->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    if (typed) {
+        // A new poem's title, key by key into the field.
+        for (const QChar c : title)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    } else {
+        field->end(false);
+    }
+    QCOMPARE(field->text(), title);
+    QCOMPARE(field->cursorPosition(), int(title.size()));
+    QString unseen = wholeTitleSeen(f, field, title);
+    QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("at once: ") + unseen));
     QApplication::processEvents();
+    unseen = wholeTitleSeen(f, field, title);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen));
+    QVERIFY(field->width() <= 220);
     QVERIFY2(field->parentWidget()->rect().contains(field->geometry()),
              qPrintable(QStringLiteral("%1 in %2").arg(field->geometry().right()).arg(field->parentWidget()->width())));
     // Nothing over another, nothing beyond the bar.
