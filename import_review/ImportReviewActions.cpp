@@ -39,22 +39,43 @@ double secondsSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-struct Collected {
+std::optional<QByteArray> folderBookmark(const QString& folder)
+{
+    const bool accessing = Bookmark::startAccessingSecurityScopedResource(folder);
+    std::optional<QByteArray> bookmark = Bookmark::create(folder);
+    if (accessing)
+        Bookmark::stopAccessingSecurityScopedResource(folder);
+    return bookmark;
+}
+
+} // namespace
+
+// One folder scan on its way from the chosen folder to the review: what its later steps need
+// of the earlier ones.
+struct ImportReviewActions::FolderScan {
+    QString folder;
+    bool imagesOnly = false;
+    QByteArray bookmark;
+    QList<PoemEntry> snapshot;
+    double scanSeconds = 0;
+    double mapSeconds = 0;
+};
+
+// What the background steps of a folder scan hand on, with the time each took.
+struct ImportReviewActions::Collected {
     QStringList files;
     double seconds = 0;
 };
 
-struct Mapped {
+struct ImportReviewActions::Mapped {
     QList<ScannedFile> files;
     double seconds = 0;
 };
 
-struct Matched {
+struct ImportReviewActions::Matched {
     QList<ImportProposal> proposals;
     double seconds = 0;
 };
-
-} // namespace
 
 ImportReviewActions::ImportReviewActions(QWidget* window, ManagedObjectContext& context, Hooks hooks, QObject* parent)
     : QObject(parent)
@@ -135,6 +156,9 @@ QString ImportReviewActions::relativePath(const QString& canonicalFolder, const 
     return relative.isEmpty() ? fileName : relative;
 }
 
+// The scan runs as a chain of steps, each handing its result to the next: the folder's
+// bookmark, the poems' snapshot, the files, their relative paths, the proposals, the review.
+// The slow ones run off the window's thread.
 void ImportReviewActions::startFolderScan(const QString& folder, bool imagesOnly)
 {
     if (m_isScanningFolder)
@@ -147,95 +171,111 @@ void ImportReviewActions::startFolderScan(const QString& folder, bool imagesOnly
     m_scannedFilesCount = 0;
     m_hooks.setShowImportReview(false);
 
-    // 1. The bookmark of the folder.
-    inBackground<std::optional<QByteArray>>(
-        [folder] {
-            const bool accessing = Bookmark::startAccessingSecurityScopedResource(folder);
-            std::optional<QByteArray> bookmark = Bookmark::create(folder);
-            if (accessing)
-                Bookmark::stopAccessingSecurityScopedResource(folder);
-            return bookmark;
+    FolderScan scan;
+    scan.folder = folder;
+    scan.imagesOnly = imagesOnly;
+    inBackground<std::optional<QByteArray>>([folder] { return folderBookmark(folder); },
+                                            [this, scan = std::move(scan)](std::optional<QByteArray> bookmark) mutable {
+                                                folderBookmarked(std::move(scan), std::move(bookmark));
+                                            });
+}
+
+void ImportReviewActions::folderBookmarked(FolderScan scan, std::optional<QByteArray> bookmark)
+{
+    if (!bookmark) {
+        scanFailed(L10n::localizedFormat(QStringLiteral("Der Ordner „%@“ ist nicht erreichbar."), scan.folder));
+        return;
+    }
+    scan.bookmark = std::move(*bookmark);
+    takeSnapshot(std::move(scan));
+}
+
+// The poems outside the trash that have an id, with their titles.
+void ImportReviewActions::takeSnapshot(FolderScan scan)
+{
+    setStatus(L10n::localized(QStringLiteral("Snapshot der Gedichte…")));
+    for (const Poem* poem : m_hooks.fetchAllPoems(false)) {
+        if (poem->deletedAt())
+            continue;
+        if (const std::optional<QUuid> id = poem->id())
+            scan.snapshot.append(PoemEntry{*id, poem->title().value_or(QString())});
+    }
+    collectFiles(std::move(scan));
+}
+
+void ImportReviewActions::collectFiles(FolderScan scan)
+{
+    setStatus(L10n::localized(QStringLiteral("Dateien sammeln…")));
+    const QSet<QString> extensions = scan.imagesOnly
+        ? QSet<QString>{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}
+        : QSet<QString>{QStringLiteral("pdf"), QStringLiteral("docx")};
+    const QString folder = scan.folder;
+    inBackground<Collected>(
+        [folder, extensions] {
+            QElapsedTimer timer;
+            timer.start();
+            Collected collected{FolderScanner::collectFiles(folder, extensions), 0};
+            collected.seconds = secondsSince(timer);
+            return collected;
         },
-        [this, folder, imagesOnly](std::optional<QByteArray> bookmark) {
-            if (!bookmark) {
-                scanFailed(L10n::localizedFormat(QStringLiteral("Der Ordner „%@“ ist nicht erreichbar."), folder));
-                return;
-            }
-            // 2, 3. The snapshot of the poems outside the trash that have an id.
-            setStatus(L10n::localized(QStringLiteral("Snapshot der Gedichte…")));
-            QList<PoemEntry> snapshot;
-            for (const Poem* poem : m_hooks.fetchAllPoems(false)) {
-                if (poem->deletedAt())
-                    continue;
-                if (const std::optional<QUuid> id = poem->id())
-                    snapshot.append(PoemEntry{*id, poem->title().value_or(QString())});
-            }
-            // 4, 5. The files.
-            setStatus(L10n::localized(QStringLiteral("Dateien sammeln…")));
-            const QSet<QString> extensions = imagesOnly
-                ? QSet<QString>{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}
-                : QSet<QString>{QStringLiteral("pdf"), QStringLiteral("docx")};
-            const QByteArray folderBookmark = *bookmark;
-            inBackground<Collected>(
-                [folder, extensions] {
-                    QElapsedTimer timer;
-                    timer.start();
-                    Collected collected{FolderScanner::collectFiles(folder, extensions), 0};
-                    collected.seconds = secondsSince(timer);
-                    return collected;
-                },
-                [this, folder, imagesOnly, snapshot, folderBookmark](Collected collected) {
-                    // 6, 7. The relative paths, from the folder's canonical path: a folder
-                    // reached through a symbolic link maps like the folder itself.
-                    m_scannedFilesCount = int(collected.files.size());
-                    setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan-Time: %.2fs | Mapping…"),
-                                                    m_scannedFilesCount, collected.seconds));
-                    const QStringList files = collected.files;
-                    const double scanSeconds = collected.seconds;
-                    inBackground<Mapped>(
-                        [folder, files] {
-                            QElapsedTimer timer;
-                            timer.start();
-                            const QString canonical = QFileInfo(folder).canonicalFilePath();
-                            Mapped mapped;
-                            mapped.files.reserve(files.size());
-                            for (const QString& file : files)
-                                mapped.files.append(ScannedFile{QFileInfo(file).fileName(), relativePath(canonical, file)});
-                            mapped.seconds = secondsSince(timer);
-                            return mapped;
-                        },
-                        [this, imagesOnly, snapshot, folderBookmark, scanSeconds](Mapped mapped) {
-                            // 8, 9. The proposals.
-                            setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan: %.2fs | Map: %.2fs | Matching…"),
-                                                            m_scannedFilesCount, scanSeconds, mapped.seconds));
-                            const QList<ScannedFile> files = mapped.files;
-                            const double mapSeconds = mapped.seconds;
-                            inBackground<Matched>(
-                                [files, snapshot, imagesOnly] {
-                                    QElapsedTimer timer;
-                                    timer.start();
-                                    Matched matched;
-                                    matched.proposals = imagesOnly ? DocumentBatchImporter::buildImageProposals(files, snapshot)
-                                                                   : DocumentBatchImporter::buildProposals(files, snapshot, 5);
-                                    matched.seconds = secondsSince(timer);
-                                    return matched;
-                                },
-                                [this, folderBookmark, scanSeconds, mapSeconds](Matched matched) {
-                                    // 10. The review.
-                                    m_importFolderBookmark = folderBookmark;
-                                    m_proposals = matched.proposals;
-                                    m_isScanningFolder = false;
-                                    m_hooks.setScanningFolder(false);
-                                    setStatus(L10n::localizedFormat(
-                                        QStringLiteral("Scan: %d | Proposals: %d | Scan %.2fs | Map %.2fs | Match %.2fs"),
-                                        m_scannedFilesCount, int(m_proposals.size()), scanSeconds, mapSeconds,
-                                        matched.seconds));
-                                    presentReview();
-                                    emit folderScanFinished();
-                                });
-                        });
-                });
-        });
+        [this, scan = std::move(scan)](Collected collected) mutable { filesCollected(std::move(scan), std::move(collected)); });
+}
+
+// The relative paths, from the folder's canonical path: a folder reached through a symbolic
+// link maps like the folder itself.
+void ImportReviewActions::filesCollected(FolderScan scan, Collected collected)
+{
+    m_scannedFilesCount = int(collected.files.size());
+    scan.scanSeconds = collected.seconds;
+    setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan-Time: %.2fs | Mapping…"), m_scannedFilesCount,
+                                    scan.scanSeconds));
+    const QString folder = scan.folder;
+    inBackground<Mapped>(
+        [folder, files = std::move(collected.files)] {
+            QElapsedTimer timer;
+            timer.start();
+            const QString canonical = QFileInfo(folder).canonicalFilePath();
+            Mapped mapped;
+            mapped.files.reserve(files.size());
+            for (const QString& file : files)
+                mapped.files.append(ScannedFile{QFileInfo(file).fileName(), relativePath(canonical, file)});
+            mapped.seconds = secondsSince(timer);
+            return mapped;
+        },
+        [this, scan = std::move(scan)](Mapped mapped) mutable { filesMapped(std::move(scan), std::move(mapped)); });
+}
+
+void ImportReviewActions::filesMapped(FolderScan scan, Mapped mapped)
+{
+    scan.mapSeconds = mapped.seconds;
+    setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan: %.2fs | Map: %.2fs | Matching…"),
+                                    m_scannedFilesCount, scan.scanSeconds, scan.mapSeconds));
+    const QList<PoemEntry> snapshot = scan.snapshot;
+    const bool imagesOnly = scan.imagesOnly;
+    inBackground<Matched>(
+        [files = std::move(mapped.files), snapshot, imagesOnly] {
+            QElapsedTimer timer;
+            timer.start();
+            Matched matched;
+            matched.proposals = imagesOnly ? DocumentBatchImporter::buildImageProposals(files, snapshot)
+                                           : DocumentBatchImporter::buildProposals(files, snapshot, 5);
+            matched.seconds = secondsSince(timer);
+            return matched;
+        },
+        [this, scan = std::move(scan)](Matched matched) mutable { proposalsMatched(std::move(scan), std::move(matched)); });
+}
+
+void ImportReviewActions::proposalsMatched(FolderScan scan, Matched matched)
+{
+    m_importFolderBookmark = std::move(scan.bookmark);
+    m_proposals = std::move(matched.proposals);
+    m_isScanningFolder = false;
+    m_hooks.setScanningFolder(false);
+    setStatus(L10n::localizedFormat(QStringLiteral("Scan: %d | Proposals: %d | Scan %.2fs | Map %.2fs | Match %.2fs"),
+                                    m_scannedFilesCount, int(m_proposals.size()), scan.scanSeconds, scan.mapSeconds,
+                                    matched.seconds));
+    presentReview();
+    emit folderScanFinished();
 }
 
 void ImportReviewActions::scanFailed(const QString& description)

@@ -90,6 +90,18 @@ signals:
 private:
     template <typename Result>
     void inBackground(std::function<Result()> work, std::function<void(Result)> then);
+
+    // The steps of a folder scan after startFolderScan, in their order.
+    struct FolderScan;
+    struct Collected;
+    struct Mapped;
+    struct Matched;
+    void folderBookmarked(FolderScan scan, std::optional<QByteArray> bookmark);
+    void takeSnapshot(FolderScan scan);
+    void collectFiles(FolderScan scan);
+    void filesCollected(FolderScan scan, Collected collected);
+    void filesMapped(FolderScan scan, Mapped mapped);
+    void proposalsMatched(FolderScan scan, Matched matched);
     void setStatus(const QString& status) { m_hooks.setScanStatus(status); }
     void scanFailed(const QString& description);
     void presentReview();
