@@ -45,12 +45,18 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_session(new PoemEditSession(inputs.poem, inputs.poem ? inputs.poem->managedObjectContext() : nullptr,
                                     &quill::Clock::nowUtc, this))
     , m_textHighlight(inputs.textHighlight)
-    , m_exportActions({this, [this] { return poem(); }, [this](const QString& s) { setImportStatus(s); }})
-    , m_printActions({this, [this] { return poem(); }, [this](const QString& s) { setImportStatus(s); }})
-    , m_importAction({this, [this] { return poem(); }, [this](const QString& s) { setImportStatus(s); },
-                      [this] { setEditing(false); },
-                      [this] { if (m_inputs.onTextImportUndoChanged) m_inputs.onTextImportUndoChanged(); },
-                      [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); }})
+    , m_exportActions({.window = this,
+                       .poem = [this] { return poem(); },
+                       .setStatus = [this](const QString& s) { setImportStatus(s); }})
+    , m_printActions({.window = this,
+                      .poem = [this] { return poem(); },
+                      .setStatus = [this](const QString& s) { setImportStatus(s); }})
+    , m_importAction({.window = this,
+                      .poem = [this] { return poem(); },
+                      .setStatus = [this](const QString& s) { setImportStatus(s); },
+                      .endEditing = [this] { setEditing(false); },
+                      .onTextImportUndoChanged = [this] { if (m_inputs.onTextImportUndoChanged) m_inputs.onTextImportUndoChanged(); },
+                      .onPoemChanged = [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); }})
 {
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -290,13 +290,14 @@ void ImportReviewActions::presentReview()
 {
     if (m_review)
         delete m_review.data();
-    ImportReviewView::Hooks hooks;
-    // The text import of the review's start button: one run at a time, beside the sheet.
-    hooks.runImport = [this](ImportReviewState& review) {
-        if (!isImporting())
-            m_textRun = TextImportRun::runImport(review, this);
+    ImportReviewView::Hooks hooks{
+        // The text import of the review's start button: one run at a time, beside the sheet.
+        .runImport = [this](ImportReviewState& review) {
+            if (!isImporting())
+                m_textRun = TextImportRun::runImport(review, this);
+        },
+        .runImageImport = [this](ImportReviewState& review) { runImageImport(review); },
     };
-    hooks.runImageImport = [this](ImportReviewState& review) { runImageImport(review); };
     m_review = new ImportReviewView(m_hooks.fetchAllPoems(false), m_proposals, m_importFolderBookmark, m_scannedFilesCount,
                                     int(m_proposals.size()), m_isImageImport, m_context, std::move(hooks), m_window);
     m_review->setAttribute(Qt::WA_DeleteOnClose);

@@ -50,30 +50,36 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     LibraryController* controller = m_controller.get();
     m_backupActions = std::make_unique<BackupActions>(
         this, context,
-        BackupActions::Hooks{[controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },
-                             [controller](const QString& status) { controller->setScanStatus(status); },
-                             [controller](const std::optional<QString>& path) { controller->setLastBackupURL(path); },
-                             [controller] { controller->restoreDidFinish(); },
-                             [controller] { return controller->scanStatusRevision(); }});
+        BackupActions::Hooks{
+            .fetchAllPoems = [controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },
+            .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
+            .setLastBackupURL = [controller](const std::optional<QString>& path) { controller->setLastBackupURL(path); },
+            .restoreDidFinish = [controller] { controller->restoreDidFinish(); },
+            .scanStatusRevision = [controller] { return controller->scanStatusRevision(); },
+        });
     m_importActions = std::make_unique<ImportReviewActions>(
         this, context,
-        ImportReviewActions::Hooks{[controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },
-                                   [controller](const QString& status) { controller->setScanStatus(status); },
-                                   [controller](bool scanning) { controller->setScanningFolder(scanning); },
-                                   [controller](bool shown) { controller->setShowImportReview(shown); },
-                                   [controller] { controller->refreshImportUndoFlag(); },
-                                   [controller] { controller->refreshImportReportFlag(); },
-                                   [controller] { controller->reloadRows(); }});
+        ImportReviewActions::Hooks{
+            .fetchAllPoems = [controller](bool includeDeleted) { return controller->fetchAllPoems(includeDeleted); },
+            .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
+            .setScanningFolder = [controller](bool scanning) { controller->setScanningFolder(scanning); },
+            .setShowImportReview = [controller](bool shown) { controller->setShowImportReview(shown); },
+            .refreshImportUndoFlag = [controller] { controller->refreshImportUndoFlag(); },
+            .refreshImportReportFlag = [controller] { controller->refreshImportReportFlag(); },
+            .reloadRows = [controller] { controller->reloadRows(); },
+        });
     // The reports fetch themselves, so that a failed fetch reaches the status line as an
     // error rather than as an empty archive.
     m_reportActions = std::make_unique<ReportActions>(
-        this, ReportActions::Hooks{[&context] {
-                                       FetchRequest request = Poem::fetchRequest();
-                                       request.predicate = PoemPredicates::inArchive();
-                                       request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-                                       return context.fetch(request);
-                                   },
-                                   [controller](const QString& status) { controller->setScanStatus(status); }});
+        this, ReportActions::Hooks{
+            .fetchPoemsOutsideTrash = [&context] {
+                FetchRequest request = Poem::fetchRequest();
+                request.predicate = PoemPredicates::inArchive();
+                request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                return context.fetch(request);
+            },
+            .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
+        });
 
     setWindowTitle(QStringLiteral("quillStead"));
     setLocale(L10n::locale()); // the interface language's, from the start on, as after a switch
@@ -111,19 +117,19 @@ ToolActions ContentView::toolActions()
 {
     BackupActions* backup = m_backupActions.get();
     ImportReviewActions* imports = m_importActions.get();
-    ToolActions actions;
-    actions.importCSV = [this] { openCSVPanel(); };
-    actions.scanFolder = [imports](bool imagesOnly) { imports->openFolderScanPanel(imagesOnly); };
-    actions.openImportReport = [imports] { imports->openImportReport(); };
-    actions.createBackup = [backup] { backup->openBackupSavePanel(); };
-    actions.createReaderPackage = [backup] { backup->openReaderPackageSavePanel(); };
-    actions.restoreBackup = [backup] { backup->openBackupRestorePanel(); };
-    actions.undoLastImport = [imports] { imports->undoLastTextImport(); };
     ReportActions* reports = m_reportActions.get();
-    actions.checkDuplicates = [reports] { reports->runDuplicateCheck(); };
-    actions.showStatistics = [reports] { reports->showStatistics(); };
-    actions.showTrash = [this] { setShowTrash(true); };
-    return actions;
+    return ToolActions{
+        .importCSV = [this] { openCSVPanel(); },
+        .scanFolder = [imports](bool imagesOnly) { imports->openFolderScanPanel(imagesOnly); },
+        .openImportReport = [imports] { imports->openImportReport(); },
+        .createBackup = [backup] { backup->openBackupSavePanel(); },
+        .createReaderPackage = [backup] { backup->openReaderPackageSavePanel(); },
+        .restoreBackup = [backup] { backup->openBackupRestorePanel(); },
+        .undoLastImport = [imports] { imports->undoLastTextImport(); },
+        .checkDuplicates = [reports] { reports->runDuplicateCheck(); },
+        .showStatistics = [reports] { reports->showStatistics(); },
+        .showTrash = [this] { setShowTrash(true); },
+    };
 }
 
 void ContentView::buildToolBar()

@@ -84,8 +84,10 @@ int main(int argc, char* argv[])
         return context.fetch(request);
     };
     BackupActions actions(nullptr, context,
-                          BackupActions::Hooks{[&](bool) { return fetchAll(); }, [](const QString&) {},
-                                               [](const std::optional<QString>&) {}, [] {}});
+                          BackupActions::Hooks{.fetchAllPoems = [&](bool) { return fetchAll(); },
+                                               .setScanStatus = [](const QString&) {},
+                                               .setLastBackupURL = [](const std::optional<QString>&) {},
+                                               .restoreDidFinish = [] {}});
 
     std::vector<double> windowThread, written, fetchAndSnapshot;
     for (int run = 0; run < runs; ++run) {

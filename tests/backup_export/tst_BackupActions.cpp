@@ -76,11 +76,11 @@ struct Window {
     }
     BackupActions::Hooks hooks()
     {
-        return {[this](bool includeDeleted) { return poems(includeDeleted); },
-                [this](const QString& status) { statuses << status; },
-                [this](const std::optional<QString>& path) { lastBackupURL = path; },
-                [this] { ++finishedRestores; },
-                [this] { return quint64(statuses.size()); }};
+        return {.fetchAllPoems = [this](bool includeDeleted) { return poems(includeDeleted); },
+                .setScanStatus = [this](const QString& status) { statuses << status; },
+                .setLastBackupURL = [this](const std::optional<QString>& path) { lastBackupURL = path; },
+                .restoreDidFinish = [this] { ++finishedRestores; },
+                .scanStatusRevision = [this] { return quint64(statuses.size()); }};
     }
     Poem* add(const QString& title, bool trashed = false)
     {
@@ -491,9 +491,10 @@ void BackupActionsTest::dailyBackupIsASnapshot()
         QWidget widget;
         auto actions = std::make_unique<BackupActions>(
             &widget, context,
-            BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
-                                 [&](const QString& status) { statuses << status; }, [](const std::optional<QString>&) {},
-                                 [] {}});
+            BackupActions::Hooks{.fetchAllPoems = [&](bool) { return context.fetch(Poem::fetchRequest()); },
+                                 .setScanStatus = [&](const QString& status) { statuses << status; },
+                                 .setLastBackupURL = [](const std::optional<QString>&) {},
+                                 .restoreDidFinish = [] {}});
         actions->runDailyAutomaticBackupIfNeeded();
         if (quitAtOnce) {
             actions.reset();
@@ -641,7 +642,7 @@ void BackupActionsTest::dailyBackupHoldsWhatTheWindowHolds()
     QStringList statuses;
     QWidget widget;
     BackupActions actions(&widget, context,
-                          BackupActions::Hooks{[&](bool includeDeleted) {
+                          BackupActions::Hooks{.fetchAllPoems = [&](bool includeDeleted) {
                                                    ++fetches;
                                                    FetchRequest request = Poem::fetchRequest();
                                                    if (!includeDeleted)
@@ -649,8 +650,9 @@ void BackupActionsTest::dailyBackupHoldsWhatTheWindowHolds()
                                                    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
                                                    return context.fetch(request);
                                                },
-                                               [&](const QString& status) { statuses << status; },
-                                               [](const std::optional<QString>&) {}, [] {}});
+                                               .setScanStatus = [&](const QString& status) { statuses << status; },
+                                               .setLastBackupURL = [](const std::optional<QString>&) {},
+                                               .restoreDidFinish = [] {}});
     // What a backup written now holds.
     const QString expectedPath = m_dir.filePath(QStringLiteral("jetzt.json"));
     actions.exportBackup(expectedPath);
@@ -702,9 +704,10 @@ void BackupActionsTest::quitAsTheDailyBackupEnds()
         UserDefaults::remove(QStringLiteral("lastAutomaticBackupDay"));
         auto actions = std::make_unique<BackupActions>(
             &widget, context,
-            BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
-                                 [&](const QString& status) { statuses << status; },
-                                 [](const std::optional<QString>&) {}, [] {}});
+            BackupActions::Hooks{.fetchAllPoems = [&](bool) { return context.fetch(Poem::fetchRequest()); },
+                                 .setScanStatus = [&](const QString& status) { statuses << status; },
+                                 .setLastBackupURL = [](const std::optional<QString>&) {},
+                                 .restoreDidFinish = [] {}});
         actions->runDailyAutomaticBackupIfNeeded();
         if (i % 2) {
             // The writing is over and its answer about to be sent.

@@ -141,14 +141,13 @@ struct Options : TextImportOptions {
 inline QString undoLastTextImport(ManagedObjectContext& context, std::function<QList<Poem*>(bool)> fetchAllPoems)
 {
     QString status;
-    ImportReviewActions::Hooks hooks;
-    hooks.fetchAllPoems = std::move(fetchAllPoems);
-    hooks.setScanStatus = [&](const QString& text) { status = text; };
-    hooks.setScanningFolder = [](bool) {};
-    hooks.setShowImportReview = [](bool) {};
-    hooks.refreshImportUndoFlag = [] {};
-    hooks.refreshImportReportFlag = [] {};
-    hooks.reloadRows = [] {};
+    ImportReviewActions::Hooks hooks{.fetchAllPoems = std::move(fetchAllPoems),
+                                     .setScanStatus = [&](const QString& text) { status = text; },
+                                     .setScanningFolder = [](bool) {},
+                                     .setShowImportReview = [](bool) {},
+                                     .refreshImportUndoFlag = [] {},
+                                     .refreshImportReportFlag = [] {},
+                                     .reloadRows = [] {}};
     ImportReviewActions(nullptr, context, hooks).undoLastTextImport();
     return status;
 }

@@ -47,13 +47,13 @@ struct Window {
 
     ImportReviewActions::Hooks hooks()
     {
-        return {[this](bool includeDeleted) { return archive.poems(includeDeleted); },
-                [this](const QString& status) { statuses << status; },
-                [this](bool on) { scanning << on; },
-                [this](bool shown) { reviewShown << shown; },
-                [this] { hasUndo = ImportReviewActions::hasPendingUndoRecord(); },
-                [this] { hasReport = ImportReviewActions::hasReadableReport(); },
-                [this] { ++reloads; }};
+        return {.fetchAllPoems = [this](bool includeDeleted) { return archive.poems(includeDeleted); },
+                .setScanStatus = [this](const QString& status) { statuses << status; },
+                .setScanningFolder = [this](bool on) { scanning << on; },
+                .setShowImportReview = [this](bool shown) { reviewShown << shown; },
+                .refreshImportUndoFlag = [this] { hasUndo = ImportReviewActions::hasPendingUndoRecord(); },
+                .refreshImportReportFlag = [this] { hasReport = ImportReviewActions::hasReadableReport(); },
+                .reloadRows = [this] { ++reloads; }};
     }
 
     void scan(const QString& folder, bool imagesOnly)

@@ -28,7 +28,7 @@ struct Window {
 
     ReportActions::Hooks hooks()
     {
-        return {[this] {
+        return {.fetchPoemsOutsideTrash = [this] {
                     if (fetchFails)
                         throw quill::Error(QStringLiteral("Die Datenbank ist beschädigt."));
                     FetchRequest request = Poem::fetchRequest();
@@ -36,7 +36,7 @@ struct Window {
                     request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
                     return archive.context().fetch(request);
                 },
-                [this](const QString& status) { statuses << status; }};
+                .setScanStatus = [this](const QString& status) { statuses << status; }};
     }
     void add(const QString& title, const char* updated, bool trashed = false, std::optional<QString> category = {})
     {
