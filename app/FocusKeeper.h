@@ -13,7 +13,6 @@ class FocusKeeper {
 public:
     explicit FocusKeeper(const QWidget* oldPart);
 
-    bool holdsFocus() const { return m_ordinal >= 0; }
     // Focuses the counterpart in `newPart` and scrolls it into view; the counterpart, or none.
     QWidget* restoreIn(QWidget* newPart) const;
 

@@ -169,7 +169,6 @@ void ImportReviewActions::startFolderScan(const QString& folder, bool imagesOnly
     setStatus(L10n::localized(QStringLiteral("Ordner wird gescannt…")));
     m_proposals.clear();
     m_scannedFilesCount = 0;
-    m_hooks.setShowImportReview(false);
 
     FolderScan scan;
     scan.folder = folder;

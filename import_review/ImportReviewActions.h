@@ -37,8 +37,8 @@ public:
         std::function<void(const QString& status)> setScanStatus;
         // A folder scan starts (true) or ends (false); the tools are disabled meanwhile.
         std::function<void(bool scanning)> setScanningFolder;
-        // The import review opens (true) or closes (false); on closing the window re-reads the
-        // undo record and the report, reloads and refreshes the trash count.
+        // The import review has opened (true) or closed (false), each told once; on closing the
+        // window re-reads the undo record and the report, reloads and refreshes the trash count.
         std::function<void(bool shown)> setShowImportReview;
         // Re-read whether a non-empty undo record and a readable report are stored.
         std::function<void()> refreshImportUndoFlag;
@@ -57,7 +57,6 @@ public:
     bool isScanningFolder() const { return m_isScanningFolder; }
     bool isImageImport() const { return m_isImageImport; }
     const QList<ImportProposal>& proposals() const { return m_proposals; }
-    const QByteArray& importFolderBookmark() const { return m_importFolderBookmark; }
     int scannedFilesCount() const { return m_scannedFilesCount; }
 
     // The relative path of a collected file: the path below the folder's canonical path, or

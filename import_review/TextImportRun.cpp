@@ -196,13 +196,6 @@ QHash<QUuid, QString> TextImportRun::titlesByID(const QList<Poem*>& poems)
 }
 
 std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
-TextImportRun::workLists(const QList<ImportProposal>& proposals, const QList<Poem*>& poems, const QString& folder,
-                         bool importDOCX, bool importPDF)
-{
-    return workLists(proposals, titlesByID(poems), localized(QStringLiteral("(unbekannt)")), folder, importDOCX, importPDF);
-}
-
-std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
 TextImportRun::workLists(const QList<ImportProposal>& proposals, const QHash<QUuid, QString>& titleByID,
                          const QString& unknown, const QString& folder, bool importDOCX, bool importPDF)
 {

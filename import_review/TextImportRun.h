@@ -104,14 +104,11 @@ public:
     // A job with the options' thresholds, time-outs and modes; no files yet.
     static TextImportJob jobFor(const TextImportOptions& options);
 
-    // The work lists in proposal order: proposals with a chosen poem whose id is a UUID and
-    // whose file is a DOCX (only while importDOCX) or a PDF (only while importPDF).
-    static std::pair<QList<WorkItem>, QList<WorkItem>> workLists(const QList<ImportProposal>& proposals,
-                                                                  const QList<Poem*>& poems, const QString& folder,
-                                                                  bool importDOCX, bool importPDF);
     // The titles the work lists give their poems, by id ("(ohne Titel)" for none); main thread.
     static QHash<QUuid, QString> titlesByID(const QList<Poem*>& poems);
-    // The same work lists from those titles, on any thread; a poem without one gets `unknown`.
+    // The work lists in proposal order: proposals with a chosen poem whose id is a UUID and
+    // whose file is a DOCX (only while importDOCX) or a PDF (only while importPDF), with the
+    // poems' titles from `titles` (a poem without one gets `unknown`); on any thread.
     static std::pair<QList<WorkItem>, QList<WorkItem>> workLists(const QList<ImportProposal>& proposals,
                                                                   const QHash<QUuid, QString>& titles,
                                                                   const QString& unknown, const QString& folder,

@@ -218,9 +218,6 @@ void LibraryController::setWriterModeActive(bool active)
 
 void LibraryController::setShowImportReview(bool shown)
 {
-    if (shown == m_showImportReview)
-        return;
-    m_showImportReview = shown;
     if (!shown) {
         refreshImportUndoFlag();
         refreshImportReportFlag();

@@ -90,7 +90,7 @@ public:
     void setWriterModeActive(bool active);
     // Whether a new poem opens in writer mode (the detail pane has one).
     void setOpensNewPoemsInWriterMode(bool opens) { m_opensNewPoemsInWriterMode = opens; }
-    // The import review opens (true) or closes (false); closing re-reads the import-undo
+    // The import review has opened (true) or closed (false); closing re-reads the import-undo
     // record and the import report, reloads and refreshes the trash count.
     void setShowImportReview(bool shown);
 
@@ -191,7 +191,6 @@ private:
     bool m_isScanningFolder = false;
     std::optional<QString> m_scanStatus;
     quint64 m_scanStatusRevision = 0;
-    bool m_showImportReview = false;
     bool m_hasPendingTextImportUndo = false;
     bool m_hasImportReport = false;
     std::optional<QString> m_lastBackupURL;

@@ -12,7 +12,6 @@
 namespace {
 
 bool s_cardPainted = false;
-quint64 s_frames = 0;
 
 long residentKilobytes()
 {
@@ -65,17 +64,11 @@ void notePaintedCard()
 
 void noteFramePainted()
 {
-    ++s_frames;
     if (!enabled())
         return;
     mark("frame");
     if (s_cardPainted)
         mark("cards");
-}
-
-quint64 framesPainted()
-{
-    return s_frames;
 }
 
 } // namespace StartupTrace

@@ -20,7 +20,5 @@ void notePaintedCard();
 // A frame of the main window is drawn completely (its last widget painted): the first one
 // marks "frame", the first one that holds a card marks "cards".
 void noteFramePainted();
-// Frames drawn completely so far (counted whether or not the trace prints).
-quint64 framesPainted();
 
 } // namespace StartupTrace

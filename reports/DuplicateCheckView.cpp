@@ -47,11 +47,6 @@ QString DuplicateCheckView::summaryText() const
         m_report.poemCount, qint64(m_report.exactGroups.size()), qint64(m_report.similarPairs.size()));
 }
 
-QString DuplicateCheckView::similarityText(double score)
-{
-    return L10n::localizedFormat(QStringLiteral("%.0f%% ähnlich"), score * 100);
-}
-
 QWidget* DuplicateCheckView::makeHeader()
 {
     auto* header = new QWidget;

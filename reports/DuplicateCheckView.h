@@ -25,8 +25,6 @@ public:
     // "%d Gedichte geprüft. %d gleiche Titel, %d ähnliche Titel gefunden. Es wurde nichts
     // verändert." with the poems, the groups and the pairs.
     QString summaryText() const;
-    // "%.0f%% ähnlich" with the score × 100.
-    static QString similarityText(double score);
 
     QPushButton* closeButton() const { return m_closeButton; }
     // The groups and pairs (DuplicateListModel, painted by DuplicateRowDelegate); nothing when

@@ -48,7 +48,6 @@ public:
     bool languageNeedsRestart() const { return m_languageNeedsRestart; }
     const QStringList& categories() const { return m_categories; }
     const QString& newCategoryName() const { return m_newCategoryName; }
-    QUuid folderRefreshID() const { return m_folderRefreshID; }
     bool showingPrivacyInfo() const { return m_showingPrivacyInfo; }
     const QStringList& fontNames() const { return m_fontNames; }
 

@@ -229,7 +229,6 @@ void UpdaterController::finishCheck(bool userInitiated, bool succeeded, const st
             result.updateAvailable = compareVersions(*theirs, *ours) > 0;
         }
     }
-    emit checkFinished(result);
     if (m_userDriver)
         m_userDriver(result);
 }

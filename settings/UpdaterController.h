@@ -75,7 +75,6 @@ signals:
     void canCheckForUpdatesChanged(bool canCheck);
     void automaticallyChecksForUpdatesChanged(bool on);
     void lastUpdateCheckDateChanged(const std::optional<QDateTime>& date);
-    void checkFinished(const UpdaterController::CheckResult& result);
 
 private:
     QString feedPath() const;

@@ -1,6 +1,7 @@
 // The batch text import's work lists and early stops, and its extraction: chunks, how many
 // files run at once, the order of completion, time-outs and the real worker processes.
 
+#include "app/L10n.h"
 #include "backup_export/BackupCodec.h"
 #include "backup_export/BackupExporter.h"
 #include "import/DocumentTextExtractor.h"
@@ -74,8 +75,9 @@ void TextImportRunTest::workLists()
         candidates << MatchCandidate(idString(poem), QStringLiteral("Abend"), score);
     const QString chosenValue = chosen == QLatin1String("poem") ? idString(poem) : chosen;
     const QTemporaryDir folder;
-    const auto [docx, pdf] = TextImportRun::workLists({proposal(relativePath, 0.42, chosenValue, candidates)},
-                                                       archive.poems(false), folder.path(), true, importPDF);
+    const auto [docx, pdf] = TextImportRun::workLists(
+        {proposal(relativePath, 0.42, chosenValue, candidates)}, TextImportRun::titlesByID(archive.poems(false)),
+        L10n::localized(QStringLiteral("(unbekannt)")), folder.path(), true, importPDF);
     const QList<TextImportRun::WorkItem>& list = expectedList == QLatin1String("pdf") ? pdf : docx;
     if (expectedList.isEmpty()) {
         QVERIFY(docx.isEmpty() && pdf.isEmpty());
