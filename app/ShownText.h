@@ -26,7 +26,8 @@ QString bounded(const QString& text);
 
 // Puts a title into a line edit: editable as it is up to `editableLength`, otherwise its bounded
 // prefix, read-only, with a tooltip that says why. Leaves the field alone when it already shows
-// that text (setText would move the caret while the user types).
+// that text (setText would move the caret while the user types). A field without the focus
+// shows its text from the start, also once the focus has left it.
 void showInField(QLineEdit* field, const QString& title);
 
 } // namespace ShownText

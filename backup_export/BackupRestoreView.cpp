@@ -3,7 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/StyledLabel.h"
 #include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -128,11 +129,17 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     column->addWidget(makeHeader());
-    column->addWidget(makeStatusPanel());
-    column->addWidget(makeCards());
-    column->addWidget(makeComparisonPanel());
-    column->addWidget(safetyNote());
-    column->addStretch(1);
+    // The counts scroll where the screen is lower than they need; the buttons stay in view.
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(16);
+    bodyColumn->addWidget(makeStatusPanel());
+    bodyColumn->addWidget(makeCards());
+    bodyColumn->addWidget(makeComparisonPanel());
+    bodyColumn->addWidget(safetyNote());
+    bodyColumn->addStretch(1);
+    column->addWidget(ScreenFit::scrolledBody(body), 1);
 
     auto* bottom = new QHBoxLayout;
     m_cancelButton = button(L10n::localized(QStringLiteral("Abbrechen")), "cancelButton");

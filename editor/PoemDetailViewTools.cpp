@@ -2,6 +2,7 @@
 #include "editor/PoemDetailView.h"
 
 #include "app/AppPreferences.h"
+#include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "editor/RichTextCommands.h"
 #include "platform/Clock.h"
@@ -32,6 +33,8 @@ void PoemDetailView::openImageImportPanel()
     panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
     panel.message = L10n::localized(QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
     panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
+    // No folder is remembered for pictures: the panel starts where every panel starts then.
+    panel.directory = FolderPanels::startFolder({});
     // The completion acts on the poem shown now, and only through this pane's own editor.
     QPointer<Poem> shown = poem();
     QPointer<PoemDetailView> self = this;

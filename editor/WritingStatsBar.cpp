@@ -20,6 +20,7 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
                              QStringLiteral("Strophen")};
     for (const QString& key : labels) {
         Badge badge;
+        badge.key = key;
         // A capsule behind each badge.
         auto* capsule = new RoundedPanel(this);
         QColor fill = AppTheme::accent();
@@ -31,7 +32,7 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
         inner->setSpacing(4);
         badge.value = new QLabel(QStringLiteral("0"), badge.frame);
         badge.value->setFont(EditorFonts::roboto(12, QFont::DemiBold));
-        badge.label = new QLabel(L10n::localized(key), badge.frame);
+        badge.label = new QLabel(L10n::localizedCount(key, 0), badge.frame);
         badge.label->setFont(EditorFonts::roboto(12));
         inner->addWidget(badge.value);
         inner->addWidget(badge.label);
@@ -50,8 +51,11 @@ void WritingStatsBar::setText(const QString& text)
 void WritingStatsBar::setStats(const WritingStats& stats)
 {
     const int values[] = {stats.words, stats.characters, stats.lines, stats.stanzas};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         m_badges[i].value->setText(QString::number(values[i])); // plain digits, no grouping
+        // The word in the form for its count ("1 Word", "2 Words").
+        m_badges[i].label->setText(L10n::localizedCount(m_badges[i].key, values[i]));
+    }
 }
 
 void WritingStatsBar::setWriterLook(bool writer)

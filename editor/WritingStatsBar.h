@@ -21,6 +21,7 @@ public:
 
 private:
     struct Badge {
+        QString key; // the German word, looked up with the count
         QWidget* frame = nullptr;
         QLabel* value = nullptr;
         QLabel* label = nullptr;

@@ -3,7 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/StyledLabel.h"
 #include "app/WindowShortcuts.h"
 #include "platform/ElidedLabel.h"

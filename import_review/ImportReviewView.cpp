@@ -2,7 +2,7 @@
 
 #include "app/L10n.h"
 #include "app/Poem.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "import_review/PoemChooserSheet.h"
 #include "import_review/ProposalListModel.h"
@@ -19,8 +19,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,7 +77,12 @@ ImportReviewView::~ImportReviewView() = default;
 
 void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(12);
+    // Everything above the buttons scrolls where the screen is smaller than it needs.
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
     // 1. Header.
@@ -153,6 +160,8 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     auto* delegate = new ProposalRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &ProposalRowDelegate::assignmentMenuRequested, this, &ImportReviewView::showAssignmentMenu);
+    // Two rows at least, also where the rest of the sheet leaves less.
+    m_list->setMinimumHeight(2 * delegate->sizeHint(QStyleOptionViewItem(), QModelIndex()).height() + 2 * m_list->frameWidth());
     layout->addWidget(m_list, 1);
 
     // 5. Run row or status.
@@ -171,6 +180,7 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     m_statusLabel->setWordWrap(true);
     m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_statusLabel);
+    outer->addWidget(ScreenFit::scrolledBody(body), 1);
 
     // 6. Buttons.
     auto* buttons = new QHBoxLayout;
@@ -183,7 +193,7 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     m_startButton->setDefault(true);
     connect(m_startButton, &QPushButton::clicked, this, &ImportReviewView::startImport);
     buttons->addWidget(m_startButton);
-    layout->addLayout(buttons);
+    outer->addLayout(buttons);
 }
 
 QWidget* ImportReviewView::buildOptions()

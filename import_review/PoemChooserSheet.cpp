@@ -1,7 +1,7 @@
 #include "import_review/PoemChooserSheet.h"
 
 #include "app/L10n.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 
 #include <QHBoxLayout>

@@ -19,7 +19,7 @@
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "app/RobotoFont.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "library/TitlebarBrand.h"
 #include "library/TrashView.h"
 #include "library/WindowFrameOverlay.h"

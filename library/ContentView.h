@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "editor/PoemDetailPane.h"
 #include "library/ToolActions.h"
 

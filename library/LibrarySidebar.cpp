@@ -15,6 +15,7 @@
 #include "platform/SymbolIcons.h"
 #include "platform/Workspace.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -94,6 +95,8 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     column->addStretch(1);
     content->installEventFilter(this);
     m_statusSection->installEventFilter(this);
+    // Watches for the poet's first key or click in the window (see refresh()).
+    qApp->installEventFilter(this);
     connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
     refresh();
 }
@@ -232,7 +235,9 @@ void LibrarySidebar::refresh()
     m_revealButton->setVisible(m_controller.lastBackupURL().has_value());
     if (m_shownStatusRevision != m_controller.scanStatusRevision()) {
         m_shownStatusRevision = m_controller.scanStatusRevision();
-        if (status)
+        // What the start reports (the daily backup) leaves the column at its top, where the
+        // archive and its scopes are; a status of something the poet did is brought into view.
+        if (status && m_poetHasActed)
             scrollToStatus();
     }
 }
@@ -254,6 +259,13 @@ void LibrarySidebar::keepStatusInView()
 
 bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_poetHasActed && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget && widget->window() == window()) {
+            m_poetHasActed = true;
+            qApp->removeEventFilter(this);
+        }
+    }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_followingStatus.isValid()) {
         // After the scroll area has taken the new size of its content.
         if (m_followingStatus.elapsed() < kFollowStatusMs)

@@ -57,6 +57,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     quint64 m_shownStatusRevision = 0;
     QElapsedTimer m_followingStatus; // since a new status was written, while it is followed
+    bool m_poetHasActed = false;     // a key or click in the window since it opened
     QLabel* m_brandCount = nullptr;
     QList<ScopeButton*> m_scopeButtons;
     CategoryFilterButton* m_allCategoriesButton = nullptr;

@@ -5,7 +5,7 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/ShownText.h"
 #include "library/LibraryStyle.h"
 #include "library/MediumDateFormatter.h"

@@ -1,5 +1,7 @@
 #include "platform/PanelService.h"
 
+#include "platform/ScreenFit.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -36,7 +38,7 @@ public:
             }
         }
         connect(dialog, completion);
-        dialog->open();
+        openOnScreen(dialog);
     }
 
     void runSavePanel(QWidget* parent, const SavePanel& panel, PathCompletion completion) override
@@ -52,7 +54,7 @@ public:
         if (!panel.fileName.isEmpty())
             dialog->selectFile(panel.fileName);
         connect(dialog, completion);
-        dialog->open();
+        openOnScreen(dialog);
     }
 
     AlertResult runAlert(QWidget* parent, const Alert& alert) override
@@ -158,6 +160,14 @@ private:
         if (pressed < 0)
             pressed = cancel; // Escape or closing the window
         return AlertResult{pressed, field->text()};
+    }
+
+    // Like every window, a panel fits the free area of its screen, frame included; its lists
+    // take what a low screen leaves.
+    static void openOnScreen(QFileDialog* dialog)
+    {
+        ScreenFit::keep(dialog, dialog->minimumSizeHint());
+        dialog->open();
     }
 
     static void connect(QFileDialog* dialog, PathCompletion completion)

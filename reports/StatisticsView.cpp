@@ -4,7 +4,7 @@
 #include "app/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -22,6 +22,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 using namespace ReportStyle;
@@ -115,10 +117,17 @@ StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus,
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(16);
     column->addWidget(makeHeader());
-    column->addWidget(makeAttention());
-    column->addWidget(makeOverview());
-    column->addWidget(makeCategoryHeading());
-    column->addWidget(makeCategoryList(), 1);
+    // Where the screen is lower than the counts need, they scroll; the category list then
+    // keeps a few rows of its own.
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(16);
+    bodyColumn->addWidget(makeAttention());
+    bodyColumn->addWidget(makeOverview());
+    bodyColumn->addWidget(makeCategoryHeading());
+    bodyColumn->addWidget(makeCategoryList(), 1);
+    column->addWidget(ScreenFit::scrolledBody(body), 1);
 }
 
 QWidget* StatisticsView::makeHeader()
@@ -252,6 +261,8 @@ QWidget* StatisticsView::makeCategoryList()
     m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_categoryList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_categoryList->setFrameShape(QFrame::StyledPanel);
+    m_categoryList->setMinimumHeight(3 * m_categoryList->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height()
+                                     + 2 * m_categoryList->frameWidth());
     return m_categoryList;
 }
 

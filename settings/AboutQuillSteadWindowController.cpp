@@ -2,7 +2,7 @@
 
 #include "settings/AboutQuillSteadView.h"
 
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 
 #include <QEvent>

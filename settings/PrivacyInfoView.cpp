@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
 #include "settings/SettingsStyle.h"

@@ -6,7 +6,7 @@
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
-#include "app/ScreenFit.h"
+#include "platform/ScreenFit.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"

@@ -55,21 +55,33 @@
         <source>Notizen zum Gedicht</source>
         <translation>Notes on the poem</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Wörter</source>
-        <translation>Words</translation>
+        <translation>
+            <numerusform>Word</numerusform>
+            <numerusform>Words</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Zeichen</source>
-        <translation>Characters</translation>
+        <translation>
+            <numerusform>Character</numerusform>
+            <numerusform>Characters</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Zeilen</source>
-        <translation>Lines</translation>
+        <translation>
+            <numerusform>Line</numerusform>
+            <numerusform>Lines</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>Strophen</source>
-        <translation>Stanzas</translation>
+        <translation>
+            <numerusform>Stanza</numerusform>
+            <numerusform>Stanzas</numerusform>
+        </translation>
     </message>
     <message>
         <source>Liste</source>

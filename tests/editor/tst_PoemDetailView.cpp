@@ -989,9 +989,18 @@ void tst_PoemDetailView::englishWindowTexts()
     PoemDetailView& pane = f.open();
     pane.show();
     QCOMPARE(pane.readingModeLabel()->text(), QStringLiteral("Reading mode"));
-    QCOMPARE(pane.statsBar()->badgeTexts().last(), QStringLiteral("1 Stanzas"));
+    // Every count takes the singular for one.
+    QCOMPARE(pane.statsBar()->badgeTexts(),
+             (QStringList{QStringLiteral("4 Words"), QStringLiteral("21 Characters"), QStringLiteral("2 Lines"),
+                          QStringLiteral("1 Stanza")}));
     pane.setEditing(true);
     QCOMPARE(pane.categoryMenu()->itemText(0), QStringLiteral("No Category"));
+    pane.editor()->setFocus();
+    pane.editor()->selectAll();
+    KeyboardInput::typeInto(pane.editor(), QStringLiteral("O"));
+    QCOMPARE(pane.statsBar()->badgeTexts(),
+             (QStringList{QStringLiteral("1 Word"), QStringLiteral("1 Character"), QStringLiteral("1 Line"),
+                          QStringLiteral("0 Stanzas")}));
     pane.setFocusMode(true);
     QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Saved"));
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);

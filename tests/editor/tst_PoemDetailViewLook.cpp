@@ -122,6 +122,8 @@ private slots:
     void writerBarIsCentredOnItsOwnBackground();
     void writerTitleFieldShowsTheWholeTitle_data();
     void writerTitleFieldShowsTheWholeTitle();
+    void writerTitleShowsItsStartWithoutFocus_data();
+    void writerTitleShowsItsStartWithoutFocus();
     void writerTitlePlaceholderIsReadable();
     void stripNeverLiesUnderThePage();
     void editingControlsInThePaneColours_data();
@@ -443,6 +445,44 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
         QCOMPARE(header->control(QStringLiteral("Liste"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         QCOMPARE(header->control(QStringLiteral("Fertig"))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     }
+}
+
+void tst_PoemDetailViewLook::writerTitleShowsItsStartWithoutFocus_data()
+{
+    QTest::addColumn<bool>("typedIn");
+    QTest::newRow("opened") << false;
+    QTest::newRow("after typing, left with Tab") << true;
+}
+
+// A title longer than the compact bar's field: the field without the focus shows the title's
+// first letters, with its caret (and so its scrolled text) at the start.
+void tst_PoemDetailViewLook::writerTitleShowsItsStartWithoutFocus()
+{
+    QFETCH(bool, typedIn);
+    const QString title = QStringLiteral("Herbstlied für Jürgen am Ufer der Tauber im Nebel des Morgens");
+    Fixture f(title);
+    f.shown(QSize(1100, 900), true);
+    QVERIFY(QTest::qWaitForWindowActive(f.pane.get()));
+    DetailHeaderBar* header = f.pane->headerBar();
+    QCOMPARE(header->currentRow()->objectName(), QStringLiteral("compactWriterHeaderContent"));
+    QLineEdit* field = header->writerTitleField();
+    QVERIFY(field->isVisible());
+    QVERIFY(QFontMetrics(field->font()).horizontalAdvance(title) > lineEditTextRect(field).width());
+    if (typedIn) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->end(false);
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("s"), Qt::NoModifier);
+        QCOMPARE(field->text(), title + u's');
+        QCOMPARE(field->cursorPosition(), int(title.size()) + 1);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != field);
+    }
+    QVERIFY(!field->hasFocus());
+    QTRY_COMPARE(field->cursorPosition(), 0);
+    // The caret at the start stands at the left edge of the text: nothing scrolled out of view.
+    const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int caretFromLeft = caret.center().x() - lineEditTextRect(field).left();
+    QVERIFY2(caretFromLeft <= 3, qPrintable(QString::number(caretFromLeft)));
 }
 
 void tst_PoemDetailViewLook::pageHasItsSecondShadow()

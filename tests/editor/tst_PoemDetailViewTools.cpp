@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -476,6 +477,8 @@ void tst_PoemDetailViewTools::pictureInsertion()
     QCOMPARE(f.panels->openPanels.first().message,
              QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
     QVERIFY(!f.panels->openPanels.first().chooseDirectories);
+    // Not the program's working folder: the home folder, which has no Documents folder here.
+    QCOMPARE(f.panels->openPanels.first().directory, QDir::homePath());
     const QString withPicture = f.poem->text().value_or(QString());
     QVERIFY(withPicture.startsWith(QStringLiteral("Mond")));
     QCOMPARE(withPicture.count(QChar(0xFFFC)), 1);
@@ -484,9 +487,13 @@ void tst_PoemDetailViewTools::pictureInsertion()
     QCOMPARE(f.pane->saveStatus(), QStringLiteral("Gespeichert"));
     QVERIFY(f.listReloads > reloads);
 
-    // Cancelled: nothing changes, nothing is shown.
+    // Cancelled: nothing changes, nothing is shown. With a Documents folder, the panel starts there.
+    const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(documents));
     f.panels->openAnswer.reset();
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Bild einfügen")), Qt::LeftButton);
+    QCOMPARE(f.panels->openPanels.last().directory, documents);
+    QVERIFY(QDir(documents).removeRecursively());
     QCOMPARE(f.poem->text().value_or(QString()), withPicture);
     QCOMPARE(f.pane->importStatus(), std::nullopt);
 }

@@ -1,8 +1,10 @@
 // The library window on screens of real sizes and scales: it opens within the free area of a
 // small screen, also of a laptop screen at 125 % (1093x614) or 150 % (1280x680 less a panel),
 // where the screen is lower than the window's minimum; every window it opens fits such a
-// screen with its buttons in view; and the sidebar holds the status of a backup with its
-// file-manager button at every scale and in both languages, without ever scrolling sideways.
+// screen with its buttons in view, and on the lowest screens (1366x768 at 150 % and 200 %)
+// scrolls what it cannot show rather than squeezing its counts; the file panels fit those
+// screens too; and the sidebar holds the status of a backup with its file-manager button at
+// every scale and in both languages, without ever scrolling sideways, and opens at its top.
 // Pictures go into the build folder (screenshots/).
 
 #include "backup_export/BackupActions.h"
@@ -37,6 +39,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QMenu>
@@ -62,7 +66,9 @@ constexpr const char* screensJson = R"({"screens": [
     {"name": "1024x700", "x": 3633, "y": 0, "width": 1024, "height": 700},
     {"name": "1440x900@1.5", "x": 4657, "y": 0, "width": 1440, "height": 900, "dpr": 1.5},
     {"name": "1440x900@2", "x": 6097, "y": 0, "width": 1440, "height": 900, "dpr": 2},
-    {"name": "1280x680", "x": 7537, "y": 0, "width": 1280, "height": 680, "dpr": 1.5}
+    {"name": "1280x680", "x": 7537, "y": 0, "width": 1280, "height": 680, "dpr": 1.5},
+    {"name": "910x512", "x": 8817, "y": 0, "width": 910, "height": 512, "dpr": 1.5},
+    {"name": "683x384", "x": 9727, "y": 0, "width": 683, "height": 384, "dpr": 2}
 ]})";
 
 QScreen* screenNamed(const QString& name)
@@ -150,6 +156,40 @@ void verifyFits(QWidget* window, const QString& screenName)
     }
 }
 
+// Every label of the window that shows a number (a count, a share) is drawn whole: at least as
+// large as it asks to be, and in view, or in a scrolled part that brings it whole into view.
+void verifyNumbersReadable(QWidget* window)
+{
+    const auto isNumber = [](const QString& text) {
+        return !text.isEmpty() && text.front().isDigit()
+            && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    };
+    int numbers = 0;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window) || !isNumber(label->text()))
+            continue;
+        ++numbers;
+        const QString what = QStringLiteral("\"%1\" %2x%3 of %4x%5")
+                                 .arg(label->text())
+                                 .arg(label->width())
+                                 .arg(label->height())
+                                 .arg(label->sizeHint().width())
+                                 .arg(label->sizeHint().height());
+        QVERIFY2(label->height() >= label->sizeHint().height() && label->width() >= label->sizeHint().width(),
+                 qPrintable(what));
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = label->parentWidget(); up && up != window && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        if (scroll) {
+            scroll->ensureWidgetVisible(label, 0, 0);
+            QVERIFY2(scroll->viewport()->rect().contains(rectIn(label, scroll->viewport())), qPrintable(what));
+        } else {
+            QVERIFY2(window->rect().contains(rectIn(label, window)), qPrintable(what));
+        }
+    }
+    QVERIFY(numbers >= 6);
+}
+
 } // namespace
 
 class ContentViewScreensTest : public QObject {
@@ -161,8 +201,11 @@ private slots:
     void windowOpensWithinTheScreen();
     void everyWindowFitsALaptopScreen_data();
     void everyWindowFitsALaptopScreen();
+    void filePanelFitsTheScreen_data();
+    void filePanelFitsTheScreen();
     void backupStatusFitsTheSidebar_data();
     void backupStatusFitsTheSidebar();
+    void startStatusLeavesTheSidebarAtItsTop();
 };
 
 void ContentViewScreensTest::cleanup()
@@ -257,6 +300,14 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen_data()
                               "import report", "print preview", "restore preview", "about"})
         QTest::addRow("%s at 1093x614", which) << QStringLiteral("1093x614") << QString::fromLatin1(which);
     QTest::addRow("text review at 1280x680") << QStringLiteral("1280x680") << QStringLiteral("text review");
+    // 1366x768 at 150 % and at 200 %: lower than what the counts need, and at 200 % lower and
+    // narrower than every window would like.
+    for (const char* which : {"restore preview", "statistics"})
+        QTest::addRow("%s at 910x512", which) << QStringLiteral("910x512") << QString::fromLatin1(which);
+    // (Settings, a window of its own, opens on the first screen; its column scrolls anyway.)
+    for (const char* which : {"text review", "picture review", "trash", "statistics", "duplicate check", "import report",
+                              "print preview", "restore preview"})
+        QTest::addRow("%s at 683x384", which) << QStringLiteral("683x384") << QString::fromLatin1(which);
 }
 
 // Each window opened from the library window the way a person opens it, on the screen of the
@@ -348,7 +399,46 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen()
     } else {
         verifyFits(opened, screenName);
     }
+    if ((which == u"restore preview" || which == u"statistics") && screenName != u"1093x614") {
+        QVERIFY(opened->grab().save(screenshotPath(QStringLiteral("%1-%2.png").arg(QString(which).replace(u' ', u'-'), screenName))));
+        verifyNumbersReadable(opened);
+    }
     opened->close();
+}
+
+void ContentViewScreensTest::filePanelFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("screenName");
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("title");
+    for (const char* screen : {"683x384", "910x512", "1093x614"}) {
+        QTest::addRow("backup at %s", screen) << QString::fromLatin1(screen) << QStringLiteral("Wiederherstellen")
+                                              << QStringLiteral("quillStead-Backup auswählen");
+        QTest::addRow("text import folder at %s", screen) << QString::fromLatin1(screen) << QStringLiteral("Ordner scan")
+                                                           << QStringLiteral("Ordner für Textimport auswählen");
+    }
+}
+
+// The program's own file panels, as the library window opens them: within the free area of
+// the screen, frame included, with their buttons in view.
+void ContentViewScreensTest::filePanelFitsTheScreen()
+{
+    QFETCH(QString, screenName);
+    QFETCH(QString, tile);
+    QFETCH(QString, title);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("Der Mond ist aufgegangen")});
+    std::unique_ptr<ContentView> window = openOn(archive, screenName);
+    PanelService::setShared(nullptr);
+    clickTile(*window, tile.toUtf8().constData());
+    QFileDialog* panel = nullptr;
+    QTRY_VERIFY((panel = window->findChild<QFileDialog*>()) && panel->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QCOMPARE(panel->windowTitle(), title);
+    verifyFits(panel, screenName);
+    QVERIFY(panel->grab().save(screenshotPath(QStringLiteral("panel-%1.png").arg(screenName))));
+    panel->reject();
+    QTRY_VERIFY(!window->findChild<QFileDialog*>());
 }
 
 void ContentViewScreensTest::backupStatusFitsTheSidebar_data()
@@ -422,6 +512,42 @@ void ContentViewScreensTest::backupStatusFitsTheSidebar()
     const QString name = QStringLiteral("sidebar-status-%1-%2.png")
                              .arg(language, QString(screenName).replace(QLatin1Char('@'), QLatin1String("-scale")));
     QVERIFY(sidebar->grab().save(screenshotPath(name)));
+}
+
+// On a low screen the sidebar is longer than the window: the status that the daily backup of
+// the start writes leaves it at its top, with the archive and its scopes in view; the status of
+// something the poet does is brought into view.
+void ContentViewScreensTest::startStatusLeavesTheSidebarAtItsTop()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Herbsttag"), .text = QStringLiteral("Herr, es ist Zeit."),
+                      .category = QStringLiteral("Jahreszeiten")});
+    archive.addSaved({.title = QStringLiteral("Die Amsel"), .text = QStringLiteral("Schwarz im Schnee"),
+                      .category = QStringLiteral("Tiere")});
+    UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
+    std::unique_ptr<ContentView> window = openOn(archive, QStringLiteral("910x512"));
+    LibrarySidebar* sidebar = window->sidebar();
+    QTRY_VERIFY(sidebar->revealButton()->isVisible());
+    QVERIFY(sidebar->statusLabel()->text().contains(QStringLiteral("Automatische Tagessicherung")));
+    auto* scroll = sidebar->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    const auto inView = [&](QWidget* widget) {
+        return widget->isVisible() && scroll->viewport()->rect().contains(rectIn(widget, scroll->viewport()));
+    };
+    // Long enough for the column to have followed the status, had it done so.
+    QTest::qWait(300);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    QVERIFY(inView(sidebar->scopeButton(SidebarScope::archive)));
+    QVERIFY(!inView(sidebar->statusSection()));
+
+    QTemporaryDir folder;
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    panels.paths = {folder.filePath(QStringLiteral("von-hand.json"))};
+    clickTile(*window, "Sicherung");
+    QTRY_VERIFY(sidebar->statusLabel()->text().contains(QStringLiteral("von-hand.json")));
+    QTRY_VERIFY(inView(sidebar->statusSection()));
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
 }
 
 int main(int argc, char* argv[])

@@ -3,13 +3,15 @@
 #include <QMargins>
 #include <QSize>
 
+class QScrollArea;
 class QScreen;
 class QWidget;
 
 // Every window within the free area of its screen (without panels and docks), frame included,
 // at any scale: the minimum, fixed and opening sizes a window asks for are bounded by that
 // area. Where a window's minimum is larger than the screen, the screen wins and the window's
-// lists and scrolled columns take what is left.
+// lists and scrolled columns take what is left. The frame counted is the one the window
+// manager gives the window once it has framed it.
 namespace ScreenFit {
 
 constexpr int unbounded = (1 << 24) - 1; // QWIDGETSIZE_MAX
@@ -18,6 +20,12 @@ constexpr int unbounded = (1 << 24) - 1; // QWIDGETSIZE_MAX
 // bounded by its screen's free area, opens no larger than that area and lies inside it; a
 // sheet that had to shrink stays centred over its parent.
 void keep(QWidget* window, QSize minimum, QSize maximum = QSize(unbounded, unbounded));
+
+// A window's body (everything but the buttons that stay in view) in an area that scrolls it
+// once the window is lower or narrower than the body needs, so that nothing in it is squeezed
+// or cut; it asks little of the window's layout. A kept window (keep()) opens as large as its
+// bodies need, where its screen has the room.
+QScrollArea* scrolledBody(QWidget* body);
 
 // The screen a window opens on: a sheet's is its parent's.
 QScreen* screenOf(const QWidget* window);
