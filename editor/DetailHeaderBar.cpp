@@ -5,6 +5,7 @@
 #include "app/ShownText.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
+#include "editor/RetranslatedTexts.h"
 #include "editor/RoundedPanel.h"
 #include "platform/SymbolIcons.h"
 
@@ -480,6 +481,8 @@ void DetailHeaderBar::applyEditSymbols()
 
 void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
 {
+    m_notesVisible = notesVisible;
+    m_toolsHidden = toolsHidden;
     for (Kind kind : {Kind::writer, Kind::writerCompact}) {
         const Row& r = m_rows[index(kind)];
         const QString notes = text(notesVisible ? "Notizen ausblenden" : "Notizen anzeigen");
@@ -496,6 +499,14 @@ void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
         }
     }
     fitWriterRow();
+}
+
+void DetailHeaderBar::retranslate()
+{
+    const DetailHeaderBar fresh(m_actions);
+    RetranslatedTexts::takeFrom(fresh, *this);
+    // The writer's switches name what they would do now; the row measures its new titles.
+    setWriterPanels(m_notesVisible, m_toolsHidden);
 }
 
 void DetailHeaderBar::setTitle(const QString& title)

@@ -54,6 +54,9 @@ public:
     void setWriterPanels(bool notesVisible, bool toolsHidden);
     // Shows the poem's title in the writer's title field, unless it holds it already.
     void setTitle(const QString& title);
+    // Shows the texts in the language chosen now; the shown row, its state and the title
+    // field (text, caret, focus) stay.
+    void retranslate();
 
     // The controls of the row shown now (buttons folded into a menu there are the full row's).
     QToolButton* backButton() const;
@@ -110,6 +113,8 @@ private:
     Actions m_actions;
     Kind m_kind = Kind::full;
     bool m_editing = false;
+    bool m_notesVisible = true;
+    bool m_toolsHidden = false;
     Row m_rows[5];
     QToolButton* m_duplicate = nullptr;
     QToolButton* m_trash = nullptr;

@@ -4,6 +4,7 @@
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
+#include "editor/RetranslatedTexts.h"
 #include "platform/SymbolIcons.h"
 
 #include <QEvent>
@@ -126,6 +127,12 @@ QToolButton* FindReplaceBar::makeButton(const QString& symbol, const QString& te
             action();
     });
     return button;
+}
+
+void FindReplaceBar::retranslate()
+{
+    const FindReplaceBar fresh(m_kind, m_actions);
+    RetranslatedTexts::takeFrom(fresh, *this);
 }
 
 void FindReplaceBar::setTexts(const QString& find, const QString& replace)

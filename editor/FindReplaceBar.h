@@ -33,6 +33,8 @@ public:
     void setTexts(const QString& find, const QString& replace);
     void setStatus(const std::optional<QString>& status);
     void setWriterMode(bool writer);
+    // Shows the texts in the language chosen now; the search and its status stay.
+    void retranslate();
 
     QLineEdit* findField() const { return m_find; }
     QLineEdit* replaceField() const { return m_replace; }

@@ -4,6 +4,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/ParagraphSpacingOption.h"
+#include "editor/RetranslatedTexts.h"
 #include "editor/TextColorOption.h"
 #include "platform/SymbolIcons.h"
 
@@ -88,6 +89,12 @@ FormattingToolbar::FormattingToolbar(Variant variant, Actions actions, QWidget* 
         break;
     }
     row->addStretch(1);
+}
+
+void FormattingToolbar::retranslate()
+{
+    const FormattingToolbar fresh(m_variant, m_actions);
+    RetranslatedTexts::takeFrom(fresh, *this);
 }
 
 // Every tool as its own button, the colours as swatches.

@@ -34,6 +34,8 @@ public:
     FormattingToolbar(Variant variant, Actions actions, QWidget* parent = nullptr);
 
     Variant variant() const { return m_variant; }
+    // Shows the texts in the language chosen now.
+    void retranslate();
     // The icon button or menu button with this label (its accessible name), if the row has one.
     QToolButton* button(const QString& label) const;
 

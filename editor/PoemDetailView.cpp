@@ -121,6 +121,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     refreshNotes();
     refreshStats();
     applyModes();
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &PoemDetailView::retranslate);
 }
 
 PoemDetailView::~PoemDetailView()
@@ -513,6 +514,38 @@ void PoemDetailView::applyModes()
         m_reader->load();
     relayout();
     update();
+}
+
+void PoemDetailView::retranslate()
+{
+    const auto text = [](const char* german) { return L10n::localized(QString::fromUtf8(german)); };
+    m_header->retranslate();
+    for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
+        bar->retranslate();
+    for (FindReplaceBar* bar : {m_fullFindBar, m_compactFindBar})
+        bar->retranslate();
+    m_stats->retranslate();
+    m_footerStats->retranslate();
+
+    m_titleField->setPlaceholderText(text("Titel"));
+    m_titleField->setAccessibleName(m_titleField->placeholderText());
+    m_dateEdit->setAccessibleName(text("Datum"));
+    m_categoryMenu->setAccessibleName(text("Kategorie"));
+    if (m_categoryMenu->count() > 0 && m_categoryMenu->itemData(0).toString().isEmpty())
+        m_categoryMenu->setItemText(0, text("Keine Kategorie"));
+    m_published->setText(text("Veröffentlicht"));
+    m_podcast->setText(text("Podcast"));
+    m_poemHeading->setText(text("Gedicht"));
+    m_readingLabel->setText(text("Lesemodus"));
+    m_editor->setAccessibleName(text("Gedichttext"));
+    m_reader->setAccessibleName(text("Gedichttext (nur lesen)"));
+    m_notesPanel->setAccessibleName(text("Notizen zum Gedicht"));
+    m_notesHeading->setText(text("Notizen"));
+    m_notes->setAccessibleName(text("Notizen zum Gedicht"));
+    showSaveStatus();
+    // "(ohne Titel)" and "unbekannt" stand for a missing title and date.
+    refreshMetadata();
+    relayout();
 }
 
 // ---- events -----------------------------------------------------------------------------------

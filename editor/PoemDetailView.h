@@ -169,6 +169,10 @@ private:
     void find(bool backwards);
     void refreshFindBars();
     void buildToolbars();
+    // A language change: every text of the pane in the new language, in place; the poem, the
+    // modes, the text with its caret, selection, scroll position and undo history, and the
+    // keyboard focus stay.
+    void retranslate();
     void relayout();
     void showSaveStatus();
     void notesEdited();
@@ -220,6 +224,7 @@ private:
 
     QWidget* m_textPanel = nullptr;
     QWidget* m_headingRow = nullptr;
+    QLabel* m_poemHeading = nullptr;
     QLabel* m_readingLabel = nullptr;
     QLabel* m_importStatusLabel = nullptr;
     QWidget* m_toolbarSlot = nullptr;
@@ -234,6 +239,7 @@ private:
     RoundedPanel* m_editorFrame = nullptr;
     RichPoemTextView* m_editor = nullptr;
     RoundedPanel* m_notesPanel = nullptr;
+    QLabel* m_notesHeading = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QWidget* m_footer = nullptr;
     WritingStatsBar* m_footerStats = nullptr;

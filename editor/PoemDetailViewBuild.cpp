@@ -225,8 +225,9 @@ void PoemDetailView::buildTextPanel()
     m_headingRow = new QWidget(m_textPanel);
     auto* heading = new QHBoxLayout(m_headingRow);
     heading->setContentsMargins(0, 0, 0, 0);
-    heading->addWidget(StyledLabel::make(L10n::localized(QStringLiteral("Gedicht")), EditorFonts::roboto(14, QFont::Medium),
-                                         AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText));
+    m_poemHeading = StyledLabel::make(L10n::localized(QStringLiteral("Gedicht")), EditorFonts::roboto(14, QFont::Medium),
+                                      AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
+    heading->addWidget(m_poemHeading);
     heading->addStretch(1);
     m_readingLabel = StyledLabel::make(L10n::localized(QStringLiteral("Lesemodus")), EditorFonts::roboto(12),
                                        AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
@@ -283,9 +284,9 @@ void PoemDetailView::buildTextPanel()
     auto* noteIcon = new QLabel(m_notesPanel);
     noteIcon->setPixmap(SymbolIcons::pixmap(QStringLiteral("note.text"), 16, AppTheme::accent()));
     notesHeading->addWidget(noteIcon);
-    notesHeading->addWidget(StyledLabel::make(L10n::localized(QStringLiteral("Notizen")),
-                                              EditorFonts::roboto(14, QFont::DemiBold), AppTheme::paperText(),
-                                              m_notesPanel, Qt::PlainText));
+    m_notesHeading = StyledLabel::make(L10n::localized(QStringLiteral("Notizen")), EditorFonts::roboto(14, QFont::DemiBold),
+                                       AppTheme::paperText(), m_notesPanel, Qt::PlainText);
+    notesHeading->addWidget(m_notesHeading);
     notesHeading->addStretch(1);
     notesLayout->addLayout(notesHeading);
     // The notes editor on its own rounded sheet (radius 6, outlined), which clips its corners.

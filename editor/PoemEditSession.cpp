@@ -26,7 +26,6 @@ bool hasText(const QString& text)
 PoemEditSession::PoemEditSession(Poem* poem, ManagedObjectContext* context, Now now, QObject* parent)
     : QObject(parent)
     , m_now(std::move(now))
-    , m_saveStatus(statusText(true))
 {
     m_saveRetry = new QTimer(this);
     m_saveRetry->setInterval(500);
@@ -116,7 +115,7 @@ void PoemEditSession::setInPodcast(bool on)
 void PoemEditSession::textNotWritten()
 {
     setSaveStatus(false);
-    emit failed(m_saveStatus);
+    emit failed(saveStatus());
 }
 
 std::optional<QString> PoemEditSession::stampAndSave()
@@ -172,7 +171,7 @@ void PoemEditSession::touchAndSave(bool updateList)
     if (stored)
         emit saved();
     else
-        emit failed(m_saveStatus);
+        emit failed(saveStatus());
     finishOwnChange();
     // The list is told after a failed save as well.
     if (updateList)
@@ -227,7 +226,12 @@ void PoemEditSession::finishOwnChange()
     emit changedHere();
 }
 
+QString PoemEditSession::saveStatus() const
+{
+    return statusText(m_lastSaveSucceeded);
+}
+
 void PoemEditSession::setSaveStatus(bool saved)
 {
-    m_saveStatus = statusText(saved);
+    m_lastSaveSucceeded = saved;
 }

@@ -44,7 +44,7 @@ public:
     void setPoem(Poem* poem, ManagedObjectContext* context);
 
     // "Gespeichert" or "Speichern fehlgeschlagen": how the last save went.
-    QString saveStatus() const { return m_saveStatus; }
+    QString saveStatus() const;
     // A failed save is waiting to be tried again.
     bool isRetrying() const;
 
@@ -97,7 +97,8 @@ private:
     QPointer<ManagedObjectContext> m_context;
     Now m_now;
     QMetaObject::Connection m_poemConnection;
-    QString m_saveStatus;
+    // Whether the last save succeeded; its status text is looked up in the language shown now.
+    bool m_lastSaveSucceeded = true;
     // Depth of this session's own changes, and whether the poem changed during them.
     int m_ownChange = 0;
     bool m_changedByOwnChange = false;

@@ -16,9 +16,7 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(12);
-    const QStringList labels{QStringLiteral("Wörter"), QStringLiteral("Zeichen"), QStringLiteral("Zeilen"),
-                             QStringLiteral("Strophen")};
-    for (const QString& key : labels) {
+    for (const QString& key : labelKeys()) {
         Badge badge;
         badge.key = key;
         // A capsule behind each badge.
@@ -41,6 +39,19 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
     }
     row->addStretch(1);
     applyColours();
+}
+
+const QStringList& WritingStatsBar::labelKeys()
+{
+    static const QStringList keys{QStringLiteral("Wörter"), QStringLiteral("Zeichen"), QStringLiteral("Zeilen"),
+                                  QStringLiteral("Strophen")};
+    return keys;
+}
+
+void WritingStatsBar::retranslate()
+{
+    for (qsizetype i = 0; i < m_badges.size(); ++i)
+        m_badges[i].label->setText(L10n::localized(labelKeys().at(i)));
 }
 
 void WritingStatsBar::setText(const QString& text)

@@ -15,6 +15,8 @@ public:
     void setText(const QString& text);
     void setStats(const WritingStats& stats);
     void setWriterLook(bool writer);
+    // Shows the badges' names in the language chosen now.
+    void retranslate();
 
     // "12 Wörter", "40 Zeichen", … as shown.
     QStringList badgeTexts() const;
@@ -27,6 +29,7 @@ private:
         QLabel* label = nullptr;
     };
     void applyColours();
+    static const QStringList& labelKeys();
 
     QList<Badge> m_badges;
     bool m_writer = false;

@@ -187,17 +187,26 @@ void ContentView::buildShell()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_sidebar = new LibrarySidebar(*m_controller, toolActions(), shell);
-    m_sidebar->setFixedWidth(sidebarWidth);
-    layout->addWidget(m_sidebar);
-
-    m_listColumn = new LibraryListColumn(*m_controller, shell);
-    m_listColumn->setMinimumWidth(LibraryListColumn::minimumColumnWidth);
-    m_listColumn->setMaximumWidth(LibraryListColumn::maximumColumnWidth);
-    layout->addWidget(m_listColumn);
+    buildListColumns(shell);
 
     m_detailColumn = new DetailColumn(*m_controller, shell);
-    connect(m_listColumn, &LibraryListColumn::editSelectedPoemRequested, this, [this] {
+    m_detailColumn->setPaneFactory(PoemDetailView::factory());
+    m_controller->setOpensNewPoemsInWriterMode(true); // the editor's pane has the writer mode
+    m_detailColumn->setMinimumWidth(detailMinimumWidth(m_controller->isWriterModeActive()));
+    m_detailColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(m_detailColumn, 1);
+
+    setCentralWidget(shell);
+}
+
+void ContentView::buildListColumns(QWidget* shell)
+{
+    auto* sidebar = new LibrarySidebar(*m_controller, toolActions(), shell);
+    sidebar->setFixedWidth(sidebarWidth);
+    auto* listColumn = new LibraryListColumn(*m_controller, shell);
+    listColumn->setMinimumWidth(LibraryListColumn::minimumColumnWidth);
+    listColumn->setMaximumWidth(LibraryListColumn::maximumColumnWidth);
+    connect(listColumn, &LibraryListColumn::editSelectedPoemRequested, this, [this] {
         PoemDetailPane* pane = m_detailColumn->pane();
         if (!pane)
             return;
@@ -208,13 +217,17 @@ void ContentView::buildShell()
             pane->setFocus(Qt::OtherFocusReason);
         }
     });
-    m_detailColumn->setPaneFactory(PoemDetailView::factory());
-    m_controller->setOpensNewPoemsInWriterMode(true); // the editor's pane has the writer mode
-    m_detailColumn->setMinimumWidth(detailMinimumWidth(m_controller->isWriterModeActive()));
-    m_detailColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(m_detailColumn, 1);
 
-    setCentralWidget(shell);
+    auto* layout = static_cast<QBoxLayout*>(shell->layout());
+    if (m_sidebar && m_listColumn) {
+        delete layout->replaceWidget(m_sidebar, sidebar);
+        delete layout->replaceWidget(m_listColumn, listColumn);
+    } else {
+        layout->insertWidget(0, sidebar);
+        layout->insertWidget(1, listColumn);
+    }
+    m_sidebar = sidebar;
+    m_listColumn = listColumn;
 }
 
 void ContentView::retranslate()
@@ -224,22 +237,25 @@ void ContentView::retranslate()
     m_newPoemAction->setText(newPoem);
     m_newPoemAction->setToolTip(newPoem);
 
+    // The detail column stays where it is and takes its new texts itself: the open poem keeps
+    // its modes, its place in the text and its undo history, and the keyboard stays in it.
     m_writerModeAnimation->stop();
     m_writerModeAnimation->disconnect(this);
-    const FocusKeeper focus(centralWidget());
-    QWidget* old = takeCentralWidget();
-    buildShell();
-    if (m_paneFactory)
-        m_detailColumn->setPaneFactory(m_paneFactory);
+    QWidget* oldSidebar = m_sidebar;
+    QWidget* oldListColumn = m_listColumn;
+    const FocusKeeper sidebarFocus(oldSidebar);
+    const FocusKeeper listFocus(oldListColumn);
+    buildListColumns(centralWidget());
     applyWriterModeLayout(false);
     if (m_frameOverlay)
         m_frameOverlay->raise();
-    if (old) {
+    for (QWidget* old : {oldSidebar, oldListColumn}) {
         old->hide();
         old->deleteLater();
     }
     m_controller->reloadRows();
-    focus.restoreIn(centralWidget());
+    sidebarFocus.restoreIn(m_sidebar);
+    listFocus.restoreIn(m_listColumn);
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -338,7 +354,6 @@ void ContentView::applyWriterModeLayout(bool animated)
 void ContentView::setDetailPaneFactory(PoemDetailPane::Factory factory, bool supportsWriterMode)
 {
     m_controller->setOpensNewPoemsInWriterMode(supportsWriterMode);
-    m_paneFactory = factory;
     m_detailColumn->setPaneFactory(std::move(factory));
 }
 

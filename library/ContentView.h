@@ -88,12 +88,16 @@ protected:
 private:
     void buildToolBar();
     void buildShell();
+    // The sidebar and the list look their texts up when they are made: a language change
+    // makes them anew around the same controller, so the list state stays. In a shell that
+    // holds them they take the places of the former ones.
+    void buildListColumns(QWidget* shell);
     void fitToScreen();
     void applyWriterModeLayout(bool animated);
     // The detail column's minimum width, narrowed where the screen has no room for it.
     int detailMinimumWidth(bool writer) const;
-    // The columns look their texts up when they are built: a language change builds them
-    // anew around the same controller, so the list state stays.
+    // A language change: the toolbar's texts, the sidebar and the list made anew, the detail
+    // column kept as it is (it takes its new texts itself).
     void retranslate();
 
     std::unique_ptr<LibraryController> m_controller;
@@ -101,7 +105,6 @@ private:
     std::unique_ptr<ImportReviewActions> m_importActions;
     std::unique_ptr<ReportActions> m_reportActions;
     std::unique_ptr<SettingsCommands> m_settingsCommands;
-    PoemDetailPane::Factory m_paneFactory;
     bool m_showTrash = false;
     bool m_appeared = false;
     // The shell's minimum and the room the screen leaves it below the menu and tool bars.

@@ -28,8 +28,7 @@ DetailColumn::DetailColumn(LibraryController& controller, QWidget* parent)
     m_placeholder = new EmptyDetailBrandView(this);
     m_stack->addWidget(m_placeholder);
 
-    m_failure = LibraryStyle::label(L10n::localized(QStringLiteral("Gedicht konnte nicht geladen werden.")), 14,
-                                    QFont::Normal, AppTheme::libraryMutedText(), this);
+    m_failure = LibraryStyle::label(failureText(), 14, QFont::Normal, AppTheme::libraryMutedText(), this);
     m_failure->setObjectName(QStringLiteral("detailFailure"));
     m_failure->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_failure);
@@ -39,6 +38,18 @@ DetailColumn::DetailColumn(LibraryController& controller, QWidget* parent)
     holderLayout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_paneHolder);
     connect(&m_controller, &LibraryController::stateChanged, this, &DetailColumn::refresh);
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &DetailColumn::retranslate);
+}
+
+QString DetailColumn::failureText()
+{
+    return L10n::localized(QStringLiteral("Gedicht konnte nicht geladen werden."));
+}
+
+void DetailColumn::retranslate()
+{
+    m_failure->setText(failureText());
+    m_placeholder->retranslate();
 }
 
 void DetailColumn::setPaneFactory(PoemDetailPane::Factory factory)

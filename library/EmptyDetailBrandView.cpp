@@ -39,11 +39,21 @@ EmptyDetailBrandView::EmptyDetailBrandView(QWidget* parent)
     }
     layout->addWidget(logo, 0, Qt::AlignHCenter);
 
-    QLabel* prompt = LibraryStyle::label(L10n::localized(QStringLiteral("Wähle ein Gedicht.")), 14, QFont::Medium,
-                                         AppTheme::libraryMutedText(), this);
+    QLabel* prompt = LibraryStyle::label(promptText(), 14, QFont::Medium, AppTheme::libraryMutedText(), this);
     prompt->setObjectName(QStringLiteral("emptyDetailText"));
     layout->addWidget(prompt, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+}
+
+QString EmptyDetailBrandView::promptText()
+{
+    return L10n::localized(QStringLiteral("Wähle ein Gedicht."));
+}
+
+void EmptyDetailBrandView::retranslate()
+{
+    if (auto* prompt = findChild<QLabel*>(QStringLiteral("emptyDetailText")))
+        prompt->setText(promptText());
 }
 
 void EmptyDetailBrandView::paintEvent(QPaintEvent*)

@@ -10,6 +10,12 @@ class EmptyDetailBrandView : public QWidget {
 public:
     explicit EmptyDetailBrandView(QWidget* parent = nullptr);
 
+    // Shows the prompt in the language chosen now.
+    void retranslate();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QString promptText();
 };

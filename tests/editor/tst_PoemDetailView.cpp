@@ -1,4 +1,5 @@
 #include "app/AppPreferences.h"
+#include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -75,6 +77,32 @@ struct Fixture : StoredPoem {
     }
 };
 
+
+// Every text a pane holds, shown or waiting in a narrower form, a menu or a tooltip: titles,
+// tooltips, accessible names, placeholders, menu entries and labels; sorted.
+QStringList paneTexts(const QWidget& pane)
+{
+    QStringList texts;
+    for (const QWidget* widget : pane.findChildren<QWidget*>()) {
+        const QString kind = QLatin1String(widget->metaObject()->className()) + QLatin1Char(':');
+        texts << kind + QStringLiteral("name=") + widget->accessibleName() << kind + QStringLiteral("tip=") + widget->toolTip();
+        if (auto* label = qobject_cast<const QLabel*>(widget))
+            texts << kind + label->text();
+        if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts << kind + button->text();
+        if (auto* field = qobject_cast<const QLineEdit*>(widget))
+            texts << kind + field->placeholderText();
+        if (auto* menu = qobject_cast<const QComboBox*>(widget))
+            texts << kind + menu->itemText(0);
+        if (auto* menu = qobject_cast<const QMenu*>(widget)) {
+            texts << kind + menu->title();
+            for (const QAction* item : menu->actions())
+                texts << kind + item->text();
+        }
+    }
+    texts.sort();
+    return texts;
+}
 
 // Keys as a poet presses them into the focused widget: text, and "<Key>" or "<Ctrl+Key>" for
 // the named keys below.
@@ -162,6 +190,8 @@ private slots:
     void toolbarByWidth();
     void panelSizes();
     void englishWindowTexts();
+    void languageSwitchShowsTheTextsOfANewPane_data();
+    void languageSwitchShowsTheTextsOfANewPane();
     void screenshots();
 };
 
@@ -1004,6 +1034,66 @@ void tst_PoemDetailView::englishWindowTexts()
     pane.setFocusMode(true);
     QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Saved"));
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+}
+
+void tst_PoemDetailView::languageSwitchShowsTheTextsOfANewPane_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<bool>("findBar");
+    QTest::newRow("reading") << QSize(1000, 900) << false << false << false;
+    QTest::newRow("editing, find bar") << QSize(1200, 900) << true << false << true;
+    QTest::newRow("editing narrow, find bar") << QSize(650, 650) << true << false << true;
+    QTest::newRow("writer mode") << QSize(1300, 900) << true << true << false;
+    QTest::newRow("writer mode compact, tools hidden") << QSize(900, 800) << true << true << false;
+}
+
+// A pane that was open when the language changed shows every text exactly as a pane made in
+// the new language, in every form of its bars.
+void tst_PoemDetailView::languageSwitchShowsTheTextsOfANewPane()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, editing);
+    QFETCH(bool, writer);
+    QFETCH(bool, findBar);
+    const auto arrange = [&](PoemDetailView& pane) {
+        pane.resize(size);
+        pane.show();
+        pane.setEditing(editing);
+        pane.setFocusMode(writer);
+        if (findBar)
+            pane.toggleFindReplace();
+        if (writer && size.width() < 1000)
+            pane.setWriterToolbarHidden(true);
+    };
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    Fixture open;
+    PoemDetailView& switched = open.open();
+    arrange(switched);
+    const QStringList german = paneTexts(switched);
+
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
+    L10n::announceLanguageChange();
+    Fixture made;
+    PoemDetailView& english = made.open();
+    arrange(english);
+    const QStringList expected = paneTexts(english);
+    QVERIFY(expected != german);
+    const QStringList shown = paneTexts(switched);
+    QStringList missing;
+    QStringList stale;
+    for (const QString& text : expected)
+        if (!shown.contains(text))
+            missing << text;
+    for (const QString& text : shown)
+        if (!expected.contains(text))
+            stale << text;
+    QVERIFY2(missing.isEmpty() && stale.isEmpty(),
+             qPrintable(QStringLiteral("missing: ") + missing.join(u'|') + QStringLiteral("\nstale: ") + stale.join(u'|')));
+    QCOMPARE(shown, expected);
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
+    L10n::announceLanguageChange();
 }
 
 void tst_PoemDetailView::screenshots()

@@ -3,7 +3,14 @@
 // library window follows at once, by mouse or by keys (the keyboard stays where it was).
 
 #include "app/AppPreferences.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/FormattingToolbar.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "editor/WritingStatsBar.h"
+#include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
+#include "library/PoemListModel.h"
 #include "library/LibraryTestArchive.h"
 #include "library/SidebarButton.h"
 #include "settings/AboutQuillSteadWindowController.h"
@@ -12,11 +19,14 @@
 #include "support/KeyboardInput.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -50,6 +60,8 @@ class ContentViewSettingsTest : public QObject {
 private slots:
     void menuItemsOpenTheirWindows();
     void languageSwitchRebuildsTheLibraryWindow();
+    void languageSwitchKeepsThePoetsPlace_data();
+    void languageSwitchKeepsThePoetsPlace();
     void categoryRenameReachesTheList();
     void controlsThatRebuildKeepTheKeyboard();
 };
@@ -102,6 +114,121 @@ void ContentViewSettingsTest::languageSwitchRebuildsTheLibraryWindow()
     QCOMPARE(rowTitles(*window), QStringList{QStringLiteral("Wald")});
     QCOMPARE(window->listColumn()->findChild<QLineEdit*>()->text(), QStringLiteral("Wa"));
     settings->close();
+    UserDefaults::remove(QStringLiteral("appLanguage"));
+}
+
+void ContentViewSettingsTest::languageSwitchKeepsThePoetsPlace_data()
+{
+    QTest::addColumn<bool>("writer");
+    QTest::newRow("editing") << false;
+    QTest::newRow("writer mode") << true;
+}
+
+// A poet writing in a long poem switches the language in the settings and goes on: the same
+// poem stays open in the same mode, with the caret, the selection, the scrolled text, the
+// keyboard and the undo history as they were; only the texts around it speak English.
+void ContentViewSettingsTest::languageSwitchKeepsThePoetsPlace()
+{
+    using KeyboardInput::focused;
+    using KeyboardInput::press;
+    QFETCH(bool, writer);
+    LibraryTestArchive archive;
+    UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
+    QStringList lines;
+    for (int i = 1; i <= 90; ++i)
+        lines << QStringLiteral("Zeile %1 vom langen Weg durch den Wald").arg(i);
+    const QString original = lines.join(u'\n');
+    archive.addSaved({.title = QStringLiteral("Wald"), .text = original});
+    auto window = archive.shownWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    LibraryController& controller = window->controller();
+
+    QListView* list = window->listColumn()->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QPointer<PoemDetailView> pane = qobject_cast<PoemDetailView*>(window->detailColumn()->pane());
+    QVERIFY(pane);
+    Poem* poem = pane->poem();
+    QVERIFY(poem);
+    QTest::mouseClick(writer ? pane->headerBar()->writerButton() : pane->headerBar()->editButton(), Qt::LeftButton);
+    QCOMPARE(pane->isEditing(), true);
+    QCOMPARE(pane->isFocusMode(), writer);
+    QTRY_COMPARE(window->sidebar()->isVisible(), !writer);
+    RichPoemTextView* editor = pane->editor();
+    QTRY_COMPARE(focused(), editor);
+
+    // Words added at the end of the text, the last four letters selected backwards; then the
+    // text scrolled back up a little, as the poet reads what came before.
+    press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::type(QStringLiteral(" Nachtrag"));
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(poem->text().value_or(QString()), original + QStringLiteral(" Nachtrag"));
+    const int position = editor->textCursor().position();
+    const int anchor = editor->textCursor().anchor();
+    QCOMPARE(anchor - position, 4);
+    QCoreApplication::processEvents();
+    QScrollBar* scrollBar = editor->verticalScrollBar();
+    QVERIFY(scrollBar->maximum() > 600);
+    scrollBar->setValue(scrollBar->maximum() - 300);
+    const int scrolled = scrollBar->value();
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsView* settings = window->settingsCommands().settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("language-english")), Qt::LeftButton);
+    QCOMPARE(AppPreferences::appLanguage(), AppPreferences::AppLanguage::English);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settings->close();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCoreApplication::processEvents();
+
+    // The same pane with the same poem, in the same mode; the window keeps its writer layout.
+    QVERIFY(pane);
+    QCOMPARE(window->detailColumn()->pane(), pane.data());
+    QCOMPARE(pane->poem(), poem);
+    QCOMPARE(pane->isEditing(), true);
+    QCOMPARE(pane->isFocusMode(), writer);
+    QCOMPARE(controller.isWriterModeActive(), writer);
+    QCOMPARE(window->sidebar()->isVisible(), !writer);
+    QCOMPARE(window->listColumn()->isVisible(), !writer);
+    // The keyboard, the caret, the selection and the scrolled text where they were.
+    QCOMPARE(focused(), editor);
+    QCOMPARE(editor->textCursor().position(), position);
+    QCOMPARE(editor->textCursor().anchor(), anchor);
+    QCOMPARE(editor->verticalScrollBar()->value(), scrolled);
+
+    // The pane's texts speak English.
+    QCOMPARE(pane->headerBar()->backButton()->text(), QStringLiteral("List"));
+    if (writer) {
+        QCOMPARE(pane->headerBar()->doneButton()->text(), QStringLiteral("Done"));
+        QVERIFY(pane->headerBar()->control(QStringLiteral("Hide Notes")));
+        QCOMPARE(pane->headerBar()->writerTitleField()->placeholderText(), QStringLiteral("Title"));
+        QVERIFY2(pane->footerStatsBar()->badgeTexts().join(u'|').contains(QStringLiteral("Words")),
+                 qPrintable(pane->footerStatsBar()->badgeTexts().join(u'|')));
+        QCOMPARE(pane->saveStatusLabel()->text(), QStringLiteral("Saved"));
+    } else {
+        QCOMPARE(pane->headerBar()->editButton()->text(), QStringLiteral("Edit"));
+        QCOMPARE(pane->publishedBox()->text(), QStringLiteral("Published"));
+        QCOMPARE(pane->titleField()->placeholderText(), QStringLiteral("Title"));
+        QVERIFY2(pane->statsBar()->badgeTexts().join(u'|').contains(QStringLiteral("Words")),
+                 qPrintable(pane->statsBar()->badgeTexts().join(u'|')));
+        QVERIFY(pane->formattingToolbar());
+        QVERIFY(pane->formattingToolbar()->button(QStringLiteral("Undo")));
+    }
+
+    // Typing goes on over the selection; Ctrl+Z takes it back, then the words typed before the
+    // switch, and the stored poem follows each step.
+    KeyboardInput::type(QStringLiteral("t"));
+    QCOMPARE(poem->text().value_or(QString()), original + QStringLiteral(" Nacht"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(poem->text().value_or(QString()), original + QStringLiteral(" Nachtrag"));
+    for (int i = 0; i < 12 && poem->text().value_or(QString()) != original; ++i)
+        press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(poem->text().value_or(QString()), original);
+    QVERIFY(!archive.context().hasChanges());
+    QCOMPARE(focused(), editor);
     UserDefaults::remove(QStringLiteral("appLanguage"));
 }
 
