@@ -84,6 +84,22 @@ QStringList reopenedRuns(const std::optional<QByteArray>& richText, const QStrin
     return shownRuns(*view.document());
 }
 
+// The paragraphs of a stored text that hold no picture but are laid out as a picture's:
+// centred, or with the picture's 14 points below.
+QStringList textParagraphsLaidOutAsPictures(const QByteArray& stored)
+{
+    const std::unique_ptr<QTextDocument> document = PoemRichText::decode(stored);
+    QStringList found;
+    for (QTextBlock block = document ? document->begin() : QTextBlock(); block.isValid(); block = block.next()) {
+        bool picture = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            picture = picture || it.fragment().charFormat().isImageFormat();
+        if (!picture && (block.blockFormat().alignment() & Qt::AlignHCenter || qFuzzyCompare(block.blockFormat().bottomMargin(), 14.0)))
+            found << block.text();
+    }
+    return found;
+}
+
 QImage picture()
 {
     QImage image(40, 30, QImage::Format_RGB32);
@@ -257,7 +273,7 @@ void tst_PoemTextEntry::everyRouteStoresWhatIsShown_data()
         << "Erste\nZweite Zeile" << QStringList{"Erste: E 17", "Zweite Zeile: E 17"};
     QTest::newRow("plain text only: all of it replaced by an input method")
         << "Erste Zeile\n\nZweite Zeile" << true << QString()
-        << QStringList{"<Ctrl+A>", "<ime |\u00B4|0|0>", "<ime \u00E9||0|0>", "s", "<Return>", "t"}
+        << QStringList{"<Ctrl+A>", "<ime \u00E9||0|0>", "s", "<Return>", "t"}
         << "\u00E9s\nt" << QStringList{"\u00E9s: E 17", "t: E 17"};
     QTest::newRow("an input method commits and starts the next composition")
         << QString() << true << QString() << QStringList{"Abend", "<ime D|x|-1|1>"}
@@ -298,6 +314,7 @@ void tst_PoemTextEntry::everyRouteStoresWhatIsShown()
     const QStringList reopened = reopenedRuns(rich, plain);
     QCOMPARE(reopened, storedRuns);
     QCOMPARE(reopened, shown);
+    QCOMPARE(textParagraphsLaidOutAsPictures(*rich), QStringList());
 }
 
 void tst_PoemTextEntry::randomEditsStoreWhatIsShown_data()
