@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -56,6 +57,10 @@ QWidget* FocusRing::markedWidget(QWidget* focus)
         return nullptr;
     const Qt::WindowType type = focus->window()->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip)
+        return nullptr;
+    // A text that is only read and selected with the mouse takes no keys: it carries no mark.
+    if (const auto* text = qobject_cast<const QTextEdit*>(focus);
+        text && !(text->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)))
         return nullptr;
     QWidget* marked = focus;
     while (QWidget* parent = marked->parentWidget()) {

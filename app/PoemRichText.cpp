@@ -38,6 +38,13 @@ QByteArray withoutResolution(const QByteArray& png)
     return out;
 }
 
+QByteArray flatRtfd(const QTextDocument& text, const QFont* unnamedRunFont)
+{
+    FlatRtfd package;
+    package.rtf = RtfWriter::write(text, &package.attachments, unnamedRunFont);
+    return package.toByteArray();
+}
+
 [[noreturn]] void failCorrupt()
 {
     throw CocoaError(CocoaError::Code::fileReadCorruptFile);
@@ -49,9 +56,13 @@ namespace PoemRichText {
 
 QByteArray encode(const QTextDocument& text)
 {
-    FlatRtfd package;
-    package.rtf = RtfWriter::write(text, &package.attachments);
-    return package.toByteArray();
+    return flatRtfd(text, nullptr);
+}
+
+QByteArray encodeAsShown(const QTextDocument& text)
+{
+    const QFont shown = text.defaultFont();
+    return flatRtfd(text, &shown);
 }
 
 std::unique_ptr<QTextDocument> decode(const QByteArray& data)

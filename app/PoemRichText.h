@@ -15,6 +15,10 @@ namespace PoemRichText {
 // operation that may throw quill::Error (they then store no rich text).
 QByteArray encode(const QTextDocument& text);
 
+// The stored form of a text as a view shows it: a run that names no font family or size is
+// shown in the document's default font, and is stored in that font's family and size.
+QByteArray encodeAsShown(const QTextDocument& text);
+
 // Stored bytes read back: first as flat RTFD, then as RTF. nullptr when both fail; what to
 // show then is the caller's choice (the editor shows the plain text). The document is a
 // RichTextDocument: its pictures are decoded only when shown.

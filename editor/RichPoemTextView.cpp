@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -29,6 +30,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimer>
 #include <QUuid>
 
@@ -52,6 +55,83 @@ CopiedFragment& copiedFragment()
 {
     static CopiedFragment copied;
     return copied;
+}
+
+// The text of a list item's marker as its list shows it: the number with its prefix and
+// suffix, or the bullet.
+QString listMarker(const QTextList& list, const QTextBlock& item)
+{
+    switch (list.format().style()) {
+    case QTextListFormat::ListDisc:
+        return QStringLiteral("\u2022");
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("\u25E6");
+    case QTextListFormat::ListSquare:
+        return QStringLiteral("\u25AA");
+    default:
+        return list.itemText(item);
+    }
+}
+
+// A run as this editor stores it: a font size named in pixels in points (one pixel is one
+// point on the editor's layout), a weight as bold or regular.
+QTextCharFormat storableRun(QTextCharFormat format, const QTextCharFormat& typing)
+{
+    if (format.hasProperty(QTextFormat::FontPixelSize)) {
+        const int pixels = format.intProperty(QTextFormat::FontPixelSize);
+        format.clearProperty(QTextFormat::FontPixelSize);
+        if (pixels > 0)
+            format.setFontPointSize(pixels);
+    }
+    if (format.hasProperty(QTextFormat::FontWeight))
+        format.setFontWeight(format.fontWeight() >= QFont::DemiBold ? QFont::Bold : QFont::Normal);
+    format.clearProperty(QTextFormat::FontSizeAdjustment);
+    return WriterTypingAttributes::preservingFormatting(format, typing);
+}
+
+// Pasted formatted text as the poem holds it: paragraphs of runs. Each run keeps what it says
+// (font, size, bold, italic, underline, colour) and takes the rest from the typing attributes;
+// list items become paragraphs that start with their marker, table cells paragraphs of their
+// own, so nothing is shown that the stored text could not hold.
+QTextDocumentFragment pastedParagraphs(const QTextDocumentFragment& pasted, const QTextCharFormat& typing)
+{
+    RichTextDocument source;
+    QTextCursor(&source).insertFragment(pasted);
+    RichTextDocument result;
+    result.setUndoRedoEnabled(false);
+    QTextCursor out(&result);
+    bool first = true;
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        const auto inTable = [](const QTextBlock& b) { return b.isValid() && QTextCursor(b).currentTable(); };
+        if (block.length() <= 1 && (inTable(block) || inTable(block.previous()) || inTable(block.next())))
+            continue; // an empty cell, or the empty line Qt keeps at a table's edge
+        QTextBlockFormat paragraph = block.blockFormat();
+        paragraph.clearProperty(QTextFormat::ObjectIndex);
+        paragraph.clearProperty(QTextFormat::HeadingLevel);
+        paragraph.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        paragraph.clearProperty(QTextFormat::BlockMarker);
+        const QTextCharFormat paragraphChars = storableRun(block.charFormat(), typing);
+        if (first) {
+            out.setBlockFormat(paragraph);
+            out.setBlockCharFormat(paragraphChars);
+        } else {
+            out.insertBlock(paragraph, paragraphChars);
+        }
+        first = false;
+        if (const QTextList* list = block.textList()) {
+            const QTextCharFormat markerFormat = block.begin().atEnd() ? paragraphChars
+                                                                       : storableRun(block.begin().fragment().charFormat(), typing);
+            out.insertText(listMarker(*list, block) + QLatin1Char(' '), markerFormat);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QString text = fragment.text();
+            text.remove(QChar::ObjectReplacementCharacter);
+            if (!text.isEmpty())
+                out.insertText(text, storableRun(fragment.charFormat(), typing));
+        }
+    }
+    return QTextDocumentFragment(&result);
 }
 
 QColor secondaryLabelColor()
@@ -124,7 +204,7 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     , m_bindings(std::move(bindings))
     , m_highlight(highlight)
     , m_appearance(appearance)
-    , m_encoder([](const QTextDocument& document) { return PoemRichText::encode(document); })
+    , m_encoder([](const QTextDocument& document) { return PoemRichText::encodeAsShown(document); })
 {
     setObjectName(QStringLiteral("richPoemTextView"));
     setFrameShape(QFrame::NoFrame);
@@ -136,7 +216,9 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     setMinimumHeight(0);
     setReadOnly(!isEditable);
     setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
-                                       : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+                                       : Qt::TextSelectableByMouse);
+    // Read only, the text is selected with the mouse: no caret, no stop of the Tab key.
+    setFocusPolicy(isEditable ? Qt::StrongFocus : Qt::ClickFocus);
 
     m_spell = new SpellCheckHighlighter(this);
     m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
@@ -145,7 +227,9 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichPoemTextView::selectionChanged);
 
     m_isUpdating = true;
-    attachDocument(std::make_unique<RichTextDocument>());
+    auto empty = std::make_unique<RichTextDocument>();
+    QTextCursor(empty.get()).setBlockCharFormat(defaultTypingAttributes());
+    attachDocument(std::move(empty));
     m_seenRevision = document()->revision();
     m_isUpdating = false;
     applyAppearance();
@@ -204,7 +288,9 @@ void RichPoemTextView::update(bool isEditable, const QString& highlight, EditorA
 {
     setReadOnly(!isEditable);
     setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
-                                       : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+                                       : Qt::TextSelectableByMouse);
+    // Read only, the text is selected with the mouse: no caret, no stop of the Tab key.
+    setFocusPolicy(isEditable ? Qt::StrongFocus : Qt::ClickFocus);
     m_spell->setEnabled(isEditable);
     m_highlight = highlight;
     if (m_appearance != appearance) {
@@ -290,6 +376,9 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
         document->setDefaultFont(EditorFonts::editorFont(17));
         const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
         QTextCursor cursor(document.get());
+        // The first paragraph's own format, too: it is what a line typed at its very start
+        // or into it while it is empty (or a Return there) takes.
+        cursor.setBlockCharFormat(defaultTypingAttributes());
         if (isReadOnly() && WritingStats::trimmed(plain).isEmpty()) {
             QTextCharFormat placeholder = defaultTypingAttributes();
             placeholder.setForeground(secondaryLabelColor());
@@ -356,9 +445,11 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     shown->setDefaultFont(EditorFonts::editorFont(17));
     shown->setDocumentMargin(0);
     setDocumentInset(*shown);
-    setDocument(shown);
-    // Laid out in points: one point is one device-independent pixel on screen.
+    // Laid out in points: one point is one device-independent pixel on screen. Set before the
+    // view takes the document: a view on screen lays it out at once, and lines laid out for
+    // the screen's resolution would keep their sizes.
     shown->documentLayout()->setPaintDevice(&pointDevice());
+    setDocument(shown);
     PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
     m_spell->setDocument(shown);
@@ -394,22 +485,21 @@ void RichPoemTextView::reload()
     load();
 }
 
-void RichPoemTextView::contentsChanged(int position, int removed, int added)
+void RichPoemTextView::contentsChanged(int /*position*/, int removed, int added)
 {
     // Only a change of the characters or their formats is written back: never the spelling
     // marks (which mark the contents dirty), never a load.
     if (m_isUpdating || (removed == 0 && added == 0) || m_spell->isMarking() || isReadOnly())
         return;
-    // Input compositions and marks only mark the contents dirty; an edit makes a new revision.
+    // Marks only mark the contents dirty; an edit makes a new revision. So does an input
+    // composition that shows its preedit, but it changes no character: it is no edit. An event
+    // that commits text (also one that starts the next composition at once) is one.
     const int revision = document()->revision();
     if (revision == m_seenRevision)
         return;
-    if (removed == added) {
-        const QTextBlock block = document()->findBlock(position);
-        if (block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty())
-            return; // a composition in progress: nothing is committed yet
-    }
     m_seenRevision = revision;
+    if (m_isComposing)
+        return;
     // An emptied editor types like a new poem: the deleted text's format (or the block's empty
     // one, which would be stored as the encoder's default font) does not carry over.
     if (document()->isEmpty())
@@ -432,9 +522,14 @@ bool RichPoemTextView::event(QEvent* event)
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) || m_isTyping)
         return QTextEdit::event(event);
     m_isTyping = true;
+    if (event->type() == QEvent::InputMethod) {
+        const auto* input = static_cast<const QInputMethodEvent*>(event);
+        m_isComposing = input->commitString().isEmpty() && input->replacementLength() == 0 && !textCursor().hasSelection();
+    }
     m_spell->hold();
     const bool handled = QTextEdit::event(event);
     m_isTyping = false;
+    m_isComposing = false;
     if (m_typedChangePending) {
         m_typedChangePending = false;
         paintNow();
@@ -480,8 +575,25 @@ void RichPoemTextView::writeBack()
 
 void RichPoemTextView::selectionChanged()
 {
-    if (!m_isUpdating)
-        revealSelection();
+    if (m_isUpdating)
+        return;
+    // Right after a picture the caret would type in the picture's own format: text with no
+    // font, carrying the picture's properties. The typing attributes hold there instead.
+    if (!isReadOnly() && !textCursor().hasSelection() && isPictureFormat(textCursor().charFormat()))
+        setCurrentCharFormat(typingAttributes());
+    revealSelection();
+}
+
+bool RichPoemTextView::isPictureFormat(const QTextCharFormat& format)
+{
+    return format.isImageFormat() || format.hasProperty(QTextFormat::ImageName);
+}
+
+QTextCharFormat RichPoemTextView::typingAttributes() const
+{
+    const QTextCharFormat current = textCursor().charFormat();
+    return WriterTypingAttributes::preservingFormatting(isPictureFormat(current) ? QTextCharFormat() : current,
+                                                        defaultTypingAttributes());
 }
 
 void RichPoemTextView::focusInEvent(QFocusEvent* event)
@@ -498,16 +610,41 @@ void RichPoemTextView::keyPressEvent(QKeyEvent* event)
     // A new paragraph continues the one it breaks: its alignment and spacing, and the typing
     // format. (Qt's own Return, in an empty paragraph, drops both, and only resets the format
     // when the paragraph had one: every stanza after an empty line would type, and be stored,
-    // in no font at all.)
-    if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator)) {
+    // in no font at all.) A list item is left to Qt's Return, which continues the list and
+    // ends it on an empty item.
+    if (!isReadOnly() && event->matches(QKeySequence::InsertParagraphSeparator) && !textCursor().currentList()) {
         QTextCursor cursor = textCursor();
-        cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+        const bool fromPicture = holdsPicture(cursor.block());
+        const QTextCharFormat typing = typingAttributes();
+        cursor.beginEditBlock();
+        cursor.insertBlock(cursor.blockFormat(), typing);
+        if (fromPicture) {
+            // Broken out of a picture's paragraph, the part without the picture is an ordinary
+            // text paragraph: not centred, no picture spacing, the typing attributes.
+            for (const QTextBlock& part : {cursor.block().previous(), cursor.block()}) {
+                if (holdsPicture(part))
+                    continue;
+                QTextCursor text(part);
+                text.setBlockFormat(QTextBlockFormat());
+                text.setBlockCharFormat(typing);
+            }
+        }
+        cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
         event->accept();
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+bool RichPoemTextView::holdsPicture(const QTextBlock& block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().isImageFormat())
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> RichPoemTextView::caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight,
@@ -678,10 +815,21 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         if (inserted)
             return;
     }
-    if (source->hasHtml() && source->html().contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
-        // Formatted text with pictures we could not store: the text alone.
-        textCursor().insertText(source->text());
-        return;
+    QTextCursor cursor = textCursor();
+    const QTextCharFormat typing = typingAttributes();
+    const QString html = source->hasFormat(QStringLiteral("application/x-qrichtext"))
+                             ? QString::fromUtf8(source->data(QStringLiteral("application/x-qrichtext")))
+                             : source->html();
+    if (html.isEmpty() || html.contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
+        // Plain text, or formatted text with pictures we could not store: the text alone, in
+        // the typing attributes.
+        const QString text = source->text();
+        if (text.isEmpty())
+            return;
+        cursor.insertText(text, typing);
+    } else {
+        cursor.insertFragment(pastedParagraphs(QTextDocumentFragment::fromHtml(html, document()), typing));
     }
-    QTextEdit::insertFromMimeData(source);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }

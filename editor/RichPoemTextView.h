@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
@@ -143,6 +144,11 @@ private:
     void attachDocument(std::unique_ptr<QTextDocument> document);
     void contentsChanged(int position, int removed, int added);
     void selectionChanged();
+    // The format typed text takes at the caret: the caret's own, never a picture's, with the
+    // default typing attributes where it names nothing.
+    QTextCharFormat typingAttributes() const;
+    static bool isPictureFormat(const QTextCharFormat& format);
+    static bool holdsPicture(const QTextBlock& block);
     void writeBack();
     void paintNow();
 
@@ -158,6 +164,8 @@ private:
     // end of its event to be written back.
     bool m_isTyping = false;
     bool m_typedChangePending = false;
+    // The input-method event being handled only shows a composition: it changes no character.
+    bool m_isComposing = false;
     int m_seenRevision = -1;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;

@@ -104,10 +104,16 @@ struct ParagraphState {
 
 class Writer {
 public:
-    Writer(const QTextDocument& document, QList<FlatRtfd::File>* attachments)
+    Writer(const QTextDocument& document, QList<FlatRtfd::File>* attachments, const QFont* unnamedRunFont)
         : m_document(document)
         , m_attachments(attachments)
     {
+        if (unnamedRunFont) {
+            if (!unnamedRunFont->family().isEmpty())
+                m_unnamedFamily = unnamedRunFont->family();
+            if (unnamedRunFont->pointSizeF() > 0)
+                m_unnamedMilliPoints = int(std::lround(std::min(unnamedRunFont->pointSizeF(), 10000.0) * 1000.0));
+        }
     }
 
     QByteArray write();
@@ -127,6 +133,8 @@ private:
 
     const QTextDocument& m_document;
     QList<FlatRtfd::File>* m_attachments;
+    QString m_unnamedFamily = defaultFamily;
+    int m_unnamedMilliPoints = defaultMilliPoints;
     QByteArray m_body;
     bool m_pendingSpace = false; // a control word was written: text needs its delimiter
     CharState m_chars;
@@ -308,9 +316,9 @@ CharState Writer::charState(const QTextCharFormat& format)
 {
     CharState state;
     const QString family = RichTextFormat::fontFamily(format);
-    state.font = fontIndex(family.isEmpty() ? defaultFamily : family);
+    state.font = fontIndex(family.isEmpty() ? m_unnamedFamily : family);
     const double size = format.fontPointSize();
-    state.milliPoints = size > 0 ? int(std::lround(std::min(size, 10000.0) * 1000.0)) : defaultMilliPoints;
+    state.milliPoints = size > 0 ? int(std::lround(std::min(size, 10000.0) * 1000.0)) : m_unnamedMilliPoints;
     state.bold = RichTextFormat::isBold(format);
     state.italic = format.fontItalic();
     state.underline = format.fontUnderline();
@@ -459,7 +467,8 @@ void Writer::appendText(QByteArray& out, QStringView text, bool& pendingSpace)
 
 } // namespace
 
-QByteArray RtfWriter::write(const QTextDocument& document, QList<FlatRtfd::File>* attachments)
+QByteArray RtfWriter::write(const QTextDocument& document, QList<FlatRtfd::File>* attachments,
+                            const QFont* unnamedRunFont)
 {
-    return Writer(document, attachments).write();
+    return Writer(document, attachments, unnamedRunFont).write();
 }

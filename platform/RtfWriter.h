@@ -3,6 +3,7 @@
 #include "platform/FlatRtfd.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QList>
 #include <QTextDocument>
 
@@ -14,6 +15,8 @@ class RtfWriter {
 public:
     // The RTF of the whole document. Each picture becomes an attachment reference; its file
     // (original bytes under a unique file name) is appended to `attachments`. Without a list,
-    // pictures are left out.
-    static QByteArray write(const QTextDocument& document, QList<FlatRtfd::File>* attachments = nullptr);
+    // pictures are left out. A run that names no font family or no size is written in the
+    // family and point size of `unnamedRunFont`, else in the platform's Helvetica 12.
+    static QByteArray write(const QTextDocument& document, QList<FlatRtfd::File>* attachments = nullptr,
+                            const QFont* unnamedRunFont = nullptr);
 };
