@@ -66,6 +66,8 @@ const char* const kUpdateWithRichText = "UPDATE Poem SET id = ?, title = ?, titl
                                         "richTextData = ? WHERE pk = ?";
 const char* const kDelete = "DELETE FROM Poem WHERE pk = ?";
 const char* const kReadRichText = "SELECT richTextData FROM Poem WHERE pk = ?";
+const char* const kReadRecord = "SELECT " QUILL_POEM_COLUMNS ", richTextData FROM Poem WHERE pk = ?";
+const char* const kSelectChangeTimes = "SELECT pk, updatedAt FROM Poem ORDER BY pk";
 const QString kStoreIdentifierKey = QStringLiteral("storeIdentifier");
 
 constexpr int kRecordColumns = 13;
@@ -709,6 +711,7 @@ PoemStore::SnapshotReader::SnapshotReader(const PoemStore& store)
     sqlite3_busy_timeout(m_db, 5000);
     try {
         m_read = std::make_unique<PoemStoreStatement>(m_db, kReadRichText);
+        m_readRecord = std::make_unique<PoemStoreStatement>(m_db, kReadRecord);
     } catch (const quill::Error& error) {
         fail(error.description());
     }
@@ -721,6 +724,7 @@ PoemStore::SnapshotReader::SnapshotReader(const PoemStore& store)
 PoemStore::SnapshotReader::~SnapshotReader()
 {
     m_read.reset();
+    m_readRecord.reset();
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(m_db);
@@ -736,10 +740,41 @@ void PoemStore::SnapshotReader::readRecords(const std::function<void(qint64, Poe
     try {
         PoemStoreStatement rows(m_db, kSelectRecords);
         while (rows.step() == SQLITE_ROW)
-            sink(rows.integer(0), readRecord(rows, 1));
+            sink(rows.integer(0), ::readRecord(rows, 1));
     } catch (const quill::Error& error) {
         throw quill::Error(L10n::format(text(kReadFailed), error.description()));
     }
+}
+
+void PoemStore::SnapshotReader::readChangeTimes(const std::function<void(qint64, const std::optional<QDateTime>&)>& sink)
+{
+    try {
+        PoemStoreStatement rows(m_db, kSelectChangeTimes);
+        while (rows.step() == SQLITE_ROW)
+            sink(rows.integer(0), rows.date(1));
+    } catch (const quill::Error& error) {
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
+    }
+}
+
+std::optional<PoemStore::SnapshotReader::Record> PoemStore::SnapshotReader::readRecord(qint64 row)
+{
+    PoemStoreStatement& query = *m_readRecord;
+    std::optional<Record> record;
+    try {
+        query.bind(0, row);
+        if (query.step() == SQLITE_ROW) {
+            record.emplace();
+            record->values = ::readRecord(query, 0);
+            if (!query.isNull(kRecordColumns))
+                record->richTextData = query.bytes(kRecordColumns);
+        }
+    } catch (const quill::Error& error) {
+        query.reset();
+        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
+    }
+    query.reset();
+    return record;
 }
 
 QList<qint64> PoemStore::write(const ChangeSet& changes)

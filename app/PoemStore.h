@@ -99,10 +99,21 @@ public:
         // Every record as the snapshot holds it, apart from its rich text, in row order.
         // Throws quill::Error.
         void readRecords(const std::function<void(qint64 row, PoemValues&& values)>& sink);
+        // The row and the change time (updatedAt) of every record as the snapshot holds it, in
+        // row order: what ordering the records takes, without their texts. Throws quill::Error.
+        void readChangeTimes(const std::function<void(qint64 row, const std::optional<QDateTime>& updatedAt)>& sink);
+        // One record with its rich text as the snapshot holds it; nothing when the snapshot has
+        // no such row. Throws quill::Error.
+        struct Record {
+            PoemValues values;
+            std::optional<QByteArray> richTextData;
+        };
+        std::optional<Record> readRecord(qint64 row);
 
     private:
         sqlite3* m_db = nullptr;
         std::unique_ptr<PoemStoreStatement> m_read;
+        std::unique_ptr<PoemStoreStatement> m_readRecord;
     };
 
     struct Insert {

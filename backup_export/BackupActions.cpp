@@ -1,7 +1,6 @@
 #include "backup_export/BackupActions.h"
 
 #include "app/AppPreferences.h"
-#include "app/BackgroundTask.h"
 #include "app/FolderPanels.h"
 #include "app/L10n.h"
 #include "backup_export/BackupRestoreView.h"
@@ -47,12 +46,6 @@ std::optional<QString> failureOf(Action&& action)
 
 } // namespace
 
-// What became of a daily backup: written, failed, or nothing to write (no poem).
-struct BackupActions::DailyOutcome {
-    std::optional<BackupExporter::SafetyBackup> written;
-    std::optional<QString> failure;
-};
-
 // The daily backup being written: the day it is for and the writing.
 struct BackupActions::DailyBackup {
     QString day;
@@ -73,11 +66,13 @@ BackupActions::~BackupActions()
 {
     if (m_sheet)
         delete m_sheet.data();
-    // A daily backup being written is finished first: its file is never left half written.
-    // Nobody is told any more: the answer goes through the application and finds the job's
-    // receiver gone.
-    if (const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup))
-        daily->writing.waitForFinished();
+    // A quit waits for a daily backup being written and stores its day when the file was
+    // written, as waitForDailyBackup() does, but tells nobody: the window is going.
+    if (m_dailyBackup) {
+        QFuture<DailyOutcome> writing = m_dailyBackup->writing;
+        writing.waitForFinished();
+        finishDailyBackup(writing.result(), false);
+    }
 }
 
 QString BackupActions::defaultBackupFileName(const QDateTime& localTime)
@@ -167,12 +162,36 @@ void BackupActions::previewBackupRestore(const QString& path)
 
 void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
 {
-    BackupExporter::SafetyBackup safety;
+    if (m_restoring)
+        return;
+    // The sheet waits, its buttons off, while the safety backup is written off the window's
+    // thread; the restore follows on this thread once the file is on disk.
+    m_restoring = true;
+    if (m_sheet)
+        m_sheet->setEnabled(false);
+    BackupExporter::writeAutomaticSafetyBackupInBackground(
+        m_context, QStringLiteral("pre-restore"), &m_receiver,
+        [this, preview = std::move(preview), mode](const BackupExporter::SafetyBackupOutcome& safety) {
+            m_restoring = false;
+            if (m_sheet)
+                m_sheet->setEnabled(true);
+            restoreAfterSafetyBackup(preview, mode, safety);
+        });
+}
+
+bool BackupActions::isRestoring() const
+{
+    return m_restoring;
+}
+
+void BackupActions::restoreAfterSafetyBackup(const Preview& preview, RestoreMode mode,
+                                             const BackupExporter::SafetyBackupOutcome& safetyBackup)
+{
     BackupExporter::RestoreResult result;
-    const std::optional<QString> failure = failureOf([&] {
-        safety = BackupExporter::writeAutomaticSafetyBackup(m_hooks.fetchAllPoems(true), QStringLiteral("pre-restore"));
+    const std::optional<QString> failure = safetyBackup.failure ? safetyBackup.failure : failureOf([&] {
         result = BackupExporter::restore(preview.backup, m_context, mode);
     });
+    const BackupExporter::SafetyBackup safety = safetyBackup.written.value_or(BackupExporter::SafetyBackup());
     if (failure) {
         // The sheet stays open with its preview; the restore has taken back its own changes,
         // so nothing of it waits for the next save.
@@ -208,39 +227,26 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
 {
     if (m_dailyBackup || !AppPreferences::automaticDailyBackupEnabled())
         return;
-    const QString today = automaticBackupDayString();
+    const QDateTime stamp = quill::Clock::nowLocal();
+    const QString today = automaticBackupDayString(stamp);
     if (UserDefaults::string(lastAutomaticBackupDayKey) == today)
         return;
-    // Every poem, trash included, as it is now; the saved ones are listed on the worker, so
-    // the window's thread takes only what is not saved yet.
-    std::unique_ptr<BackupExporter::Snapshot> snapshot;
-    if (const std::optional<QString> failure =
-            failureOf([&] { snapshot = std::make_unique<BackupExporter::Snapshot>(m_context); })) {
-        // The day is not stored: the next appearance of the window tries again.
-        m_hooks.setLastBackupURL(std::nullopt);
-        setStatus(L10n::localizedFormat(QStringLiteral("Automatische Tagessicherung fehlgeschlagen: %@"), *failure));
+    // A whole daily file of today is today's backup, also when the run that wrote it ended
+    // before it could store the day (a kill right after the file was written).
+    if (BackupExporter::hasSafetyBackupOfDay(QStringLiteral("daily"), stamp.date())) {
+        UserDefaults::setValue(lastAutomaticBackupDayKey, today);
         return;
     }
     auto daily = std::make_unique<DailyBackup>();
     daily->day = today;
     if (m_hooks.scanStatusRevision)
         daily->statusRevision = m_hooks.scanStatusRevision();
-    const QDateTime stamp = quill::Clock::nowLocal();
     QObject* receiver = &daily->receiver;
     m_dailyBackup = std::move(daily);
-    m_dailyBackup->writing = quill::runInBackground(
-        receiver,
-        [snapshot = std::move(snapshot), stamp]() mutable {
-            DailyOutcome outcome;
-            outcome.failure = failureOf([&] {
-                snapshot->listSavedPoems();
-                if (snapshot->size() > 0)
-                    outcome.written = BackupExporter::writeAutomaticSafetyBackup(*snapshot, QStringLiteral("daily"), stamp);
-            });
-            snapshot.reset(); // its read of the store ends with the writing
-            return outcome;
-        },
-        [this](const DailyOutcome& outcome) { finishDailyBackup(outcome); });
+    // Every poem, trash included, as it is now; no poem: no file.
+    m_dailyBackup->writing = BackupExporter::writeAutomaticSafetyBackupInBackground(
+        m_context, QStringLiteral("daily"), receiver,
+        [this](const DailyOutcome& outcome) { finishDailyBackup(outcome, true); }, BackupExporter::IfEmpty::skip);
 }
 
 bool BackupActions::isDailyBackupRunning() const
@@ -255,17 +261,17 @@ void BackupActions::waitForDailyBackup()
     // Reported here; the answer still on its way then finds the job gone.
     QFuture<DailyOutcome> writing = m_dailyBackup->writing;
     writing.waitForFinished();
-    finishDailyBackup(writing.result());
+    finishDailyBackup(writing.result(), true);
 }
 
-void BackupActions::finishDailyBackup(const DailyOutcome& outcome)
+void BackupActions::finishDailyBackup(const DailyOutcome& outcome, bool report)
 {
     if (!m_dailyBackup)
         return;
     const std::unique_ptr<DailyBackup> daily = std::move(m_dailyBackup);
     // A result shown since the backup began is newer than this one and keeps the line.
-    const bool overtaken = daily->statusRevision && m_hooks.scanStatusRevision
-        && m_hooks.scanStatusRevision() != *daily->statusRevision;
+    const bool overtaken = !report
+        || (daily->statusRevision && m_hooks.scanStatusRevision && m_hooks.scanStatusRevision() != *daily->statusRevision);
     if (outcome.failure) {
         if (overtaken)
             return; // the day is not stored: the next appearance of the window tries again

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -58,9 +59,13 @@ public:
     void exportBackup(const QString& path);
     // Compares the backup with the archive and, when it can be read, opens the restore sheet.
     void previewBackupRestore(const QString& path);
-    // The restore sheet's choice: a "pre-restore" safety backup, then the restore. On
-    // success the sheet closes; on failure it stays open and nothing is rolled back.
+    // The restore sheet's choice: a "pre-restore" safety backup of every poem as it is now,
+    // written off the window's thread while the sheet waits with its buttons off, then the
+    // restore. On success the sheet closes; on failure it stays open and nothing is rolled
+    // back. A second choice while one is under way is ignored.
     void restoreBackup(BackupExporter::Preview preview, BackupExporter::RestoreMode mode);
+    // Whether a restore waits for its safety backup.
+    bool isRestoring() const;
     void exportReaderPackage(const QString& path);
     // At most once per calendar day while daily backups are on and a poem exists. Every poem
     // of the context, trash included, is taken as it is now (BackupExporter::Snapshot of the
@@ -70,12 +75,14 @@ public:
     // thread once it is written (through the application, while this object lives). A failure
     // to open the store for reading is reported at once. When another status was written
     // meanwhile (a manual backup, an import), that status and its file stay: the daily result
-    // only stores its day.
+    // only stores its day. A whole daily file of today in the safety-backup folder counts as
+    // today's backup: its day is stored and nothing is written.
     void runDailyAutomaticBackupIfNeeded();
     // Whether a daily backup is being written.
     bool isDailyBackupRunning() const;
-    // Waits until a daily backup being written is done and reports it (a quit waits so, and
-    // the destructor too, without reporting).
+    // Waits until a daily backup being written is done, stores its day when the file was
+    // written and reports it. The destructor (a quit) waits and stores the day the same way,
+    // but reports nothing. No other job of the worker pool is waited for at a quit.
     void waitForDailyBackup();
 
     // Set while the restore sheet is shown; setting it presents the sheet for the preview,
@@ -86,10 +93,13 @@ public:
 
 private:
     void setStatus(const QString& status) { m_hooks.setScanStatus(status); }
-    struct DailyOutcome;
+    void restoreAfterSafetyBackup(const BackupExporter::Preview& preview, BackupExporter::RestoreMode mode,
+                                  const BackupExporter::SafetyBackupOutcome& safetyBackup);
+    using DailyOutcome = BackupExporter::SafetyBackupOutcome;
     struct DailyBackup;
-    // Stores the day and reports a daily backup written (or failed), and ends the job.
-    void finishDailyBackup(const DailyOutcome& outcome);
+    // Stores the day of a daily backup written, reports it (or its failure) when `report`
+    // says so, and ends the job.
+    void finishDailyBackup(const DailyOutcome& outcome, bool report);
 
     QPointer<QWidget> m_window;
     ManagedObjectContext& m_context;
@@ -97,4 +107,8 @@ private:
     std::optional<BackupExporter::Preview> m_restorePreview;
     QPointer<BackupRestoreView> m_sheet;
     std::unique_ptr<DailyBackup> m_dailyBackup; // while one is written or not yet reported
+    bool m_restoring = false;
+    // Answers from the worker pool (the restore's safety backup) reach this object only while
+    // it lives.
+    QObject m_receiver;
 };

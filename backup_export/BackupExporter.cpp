@@ -1,5 +1,6 @@
 #include "backup_export/BackupExporter.h"
 
+#include "app/BackgroundTask.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
@@ -12,8 +13,10 @@
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/MemoryRelease.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -298,6 +301,22 @@ QString automaticBackupDirectory()
     return ApplicationFolder::filePath(QStringLiteral("Safety Backups"));
 }
 
+bool hasSafetyBackupOfDay(const QString& prefix, const QDate& localDay)
+{
+    const QString day = timestamp(QDateTime(localDay, QTime(12, 0))).left(10);
+    const QDir folder(automaticBackupDirectory());
+    const QStringList names =
+        folder.entryList({cleanedPrefix(prefix) + u'-' + day + QStringLiteral("-*.json")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || file.size() < 2 || !file.seek(file.size() - 1))
+            continue;
+        if (file.read(1) == "}")
+            return true;
+    }
+    return false;
+}
+
 QString cleanedPrefix(const QString& prefix)
 {
     QStringList pieces;
@@ -344,11 +363,20 @@ int writeBackup(const QList<Poem*>& poems, const QString& path)
 
 // ---- Snapshots ----
 
+// A poem taken when the snapshot was made: its values, and its rich text unless it is saved
+// and unchanged, when it is read from its row.
 struct Snapshot::Item {
     PoemValues values;
     ObjectID objectID;
-    std::optional<qint64> storedRow;        // the rich text is read from this row of the store
-    std::optional<QByteArray> richTextData; // else it is this
+    std::optional<qint64> storedRow;
+    std::optional<QByteArray> richTextData;
+};
+
+// One poem of the backup, in order: a saved poem by its row, or a poem taken (by its place in
+// m_taken).
+struct Snapshot::Entry {
+    qint64 row;
+    qsizetype taken; // -1: the saved poem of `row`
 };
 
 struct Snapshot::Reader {
@@ -359,125 +387,100 @@ struct Snapshot::Reader {
     mutable PoemStore::SnapshotReader reader;
 };
 
-// The changes of a context not saved yet, kept until the saved poems are listed.
-struct Snapshot::Unsaved {
-    QUuid storeIdentifier;
-    QSet<qint64> deletedRows;
-    std::unordered_map<qint64, Item> changed; // by row
-    std::vector<Item> inserted;               // in the order of insertion
-};
-
-Snapshot::Snapshot(const QList<Poem*>& poems)
-    : m_takenAt(quill::Clock::nowUtc())
-{
-    take(poems);
-}
-
 Snapshot::Snapshot(ManagedObjectContext& context)
     : m_takenAt(quill::Clock::nowUtc())
 {
     PoemStore& store = context.store();
     if (store.isInMemory()) {
+        // No file for another connection: everything is taken now, in the order of a fetch.
         FetchRequest request = Poem::fetchRequest();
         request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        take(context.fetch(request));
+        for (const Poem* poem : context.fetch(request))
+            m_taken.push_back(Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
+        m_order.reserve(m_taken.size());
+        for (size_t i = 0; i < m_taken.size(); ++i)
+            m_order.push_back(Entry{0, qsizetype(i)});
+        m_listed = true;
         return;
     }
-    auto unsaved = std::make_unique<Unsaved>();
-    unsaved->storeIdentifier = store.storeIdentifier();
+    m_storeIdentifier = store.storeIdentifier();
     for (const Poem* poem : context.deletedObjects())
-        unsaved->deletedRows.insert(poem->objectID().row());
-    for (const Poem* poem : context.updatedObjects())
-        unsaved->changed.emplace(poem->objectID().row(),
-                                 Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
+        m_deletedRows.insert(poem->objectID().row());
+    for (const Poem* poem : context.updatedObjects()) {
+        m_changedRows.emplace(poem->objectID().row(), m_taken.size());
+        m_taken.push_back(Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
+    }
     for (const Poem* poem : context.insertedObjects())
-        unsaved->inserted.push_back(Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
+        m_taken.push_back(Item{poem->values(), poem->objectID(), std::nullopt, poem->richTextData()});
     // The reader's view of the file is the one of this moment, as are the changes above.
     m_reader = std::make_unique<Reader>(store);
-    m_unsaved = std::move(unsaved);
 }
 
-void Snapshot::listSavedPoems()
+void Snapshot::list()
 {
-    if (!m_unsaved)
+    if (m_listed)
         return;
-    const std::unique_ptr<Unsaved> unsaved = std::move(m_unsaved);
-    std::vector<Item> items;
-    m_reader->reader.readRecords([&](qint64 row, PoemValues&& values) {
-        if (unsaved->deletedRows.contains(row))
+    // Rows and change times only: the poems themselves are read as they are written.
+    std::vector<Entry> entries;
+    std::vector<std::optional<qint64>> changedAt;
+    const auto add = [&](Entry entry, const std::optional<QDateTime>& updatedAt) {
+        entries.push_back(entry);
+        changedAt.push_back(updatedAt ? std::optional<qint64>(updatedAt->toMSecsSinceEpoch()) : std::nullopt);
+    };
+    m_reader->reader.readChangeTimes([&](qint64 row, const std::optional<QDateTime>& updatedAt) {
+        if (m_deletedRows.contains(row))
             return;
-        if (const auto changed = unsaved->changed.find(row); changed != unsaved->changed.end()) {
-            items.push_back(std::move(changed->second));
+        if (const auto changed = m_changedRows.find(row); changed != m_changedRows.end()) {
+            add(Entry{row, qsizetype(changed->second)}, m_taken[changed->second].values.updatedAt);
             return;
         }
-        items.push_back(Item{std::move(values), ObjectID::permanent(unsaved->storeIdentifier, row), row, std::nullopt});
+        add(Entry{row, -1}, updatedAt);
     });
-    for (Item& item : unsaved->inserted)
-        items.push_back(std::move(item));
+    for (size_t i = m_changedRows.size(); i < m_taken.size(); ++i)
+        add(Entry{0, qsizetype(i)}, m_taken[i].values.updatedAt);
     // Newest change first, a poem without a change time last; ties keep their order.
-    std::vector<std::optional<qint64>> changedAt;
-    changedAt.reserve(items.size());
-    for (const Item& item : items)
-        changedAt.push_back(item.values.updatedAt ? std::optional<qint64>(item.values.updatedAt->toMSecsSinceEpoch())
-                                                  : std::nullopt);
-    std::vector<size_t> order(items.size());
+    std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&changedAt](size_t a, size_t b) {
         return changedAt[a] && (!changedAt[b] || *changedAt[a] > *changedAt[b]);
     });
-    m_items.reserve(items.size());
+    m_order.reserve(entries.size());
     for (const size_t i : order)
-        m_items.push_back(std::move(items[i]));
-}
-
-void Snapshot::take(const QList<Poem*>& poems)
-{
-    m_items.reserve(size_t(poems.size()));
-    ManagedObjectContext* context = nullptr;
-    for (const Poem* poem : poems) {
-        // A saved poem without changes reads its rich text from its row; any other is read now.
-        const ObjectID objectID = poem->objectID();
-        Item item{poem->values(), objectID, std::nullopt, std::nullopt};
-        if (!poem->hasChanges() && !objectID.isTemporaryID() && objectID.row() > 0 && poem->managedObjectContext())
-            item.storedRow = objectID.row();
-        else
-            item.richTextData = poem->richTextData();
-        if (item.storedRow && !context)
-            context = poem->managedObjectContext();
-        m_items.push_back(std::move(item));
-    }
-    if (!context)
-        return;
-    if (context->store().isInMemory()) {
-        // No file for another connection: the rich texts are read now.
-        for (Item& item : m_items) {
-            if (item.storedRow)
-                item.richTextData = context->store().readRichTextData(*std::exchange(item.storedRow, std::nullopt));
-        }
-        return;
-    }
-    m_reader = std::make_unique<Reader>(context->store());
+        m_order.push_back(entries[i]);
+    m_listed = true;
 }
 
 Snapshot::~Snapshot() = default;
 
 qsizetype Snapshot::size() const
 {
-    return qsizetype(m_items.size());
+    return qsizetype(m_order.size());
 }
 
 PoemBackup Snapshot::at(qsizetype i) const
 {
-    const Item& item = m_items[size_t(i)];
+    const Entry& entry = m_order[size_t(i)];
     PoemBackup backup;
-    static_cast<PoemValues&>(backup) = item.values;
-    backup.objectURI = item.objectID.uriRepresentation();
-    backup.richTextData = item.storedRow ? m_reader->reader.readRichTextData(*item.storedRow) : item.richTextData;
+    if (entry.taken >= 0) {
+        const Item& item = m_taken[size_t(entry.taken)];
+        static_cast<PoemValues&>(backup) = item.values;
+        backup.objectURI = item.objectID.uriRepresentation();
+        backup.richTextData = item.storedRow ? m_reader->reader.readRichTextData(*item.storedRow) : item.richTextData;
+        return backup;
+    }
+    std::optional<PoemStore::SnapshotReader::Record> record = m_reader->reader.readRecord(entry.row);
+    if (!record) // the read transaction holds the row: only a damaged file loses it
+        throw quill::Error(L10n::localizedFormat(QStringLiteral("Die Gedichtablage konnte nicht gelesen werden: %@"),
+                                                 QStringLiteral("pk %1").arg(entry.row)));
+    static_cast<PoemValues&>(backup) = std::move(record->values);
+    backup.objectURI = ObjectID::permanent(m_storeIdentifier, entry.row).uriRepresentation();
+    backup.richTextData = std::move(record->richTextData);
     return backup;
 }
 
-int writeBackup(const Snapshot& snapshot, const QString& path)
+int writeBackup(Snapshot& snapshot, const QString& path)
 {
+    snapshot.list();
     Backup header;
     header.app = QStringLiteral("quillStead");
     header.schemaVersion = 3;
@@ -490,6 +493,20 @@ int writeBackup(const Snapshot& snapshot, const QString& path)
 }
 
 namespace {
+
+// The description of whatever the work threw; nothing when it ran through.
+template <typename Work>
+std::optional<QString> describedFailure(Work&& work)
+{
+    try {
+        work();
+        return std::nullopt;
+    } catch (const quill::Error& error) {
+        return error.description();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
 
 // A free name in the safety-backup folder (made when missing) for the prefix and moment.
 QString safetyBackupPath(const QString& prefix, const QDateTime& localTime)
@@ -513,11 +530,39 @@ SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString
     return {path, count};
 }
 
-SafetyBackup writeAutomaticSafetyBackup(const Snapshot& snapshot, const QString& prefix, const QDateTime& localTime)
+std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
+                                                       const QDateTime& localTime, IfEmpty ifEmpty)
 {
+    snapshot.list();
+    if (ifEmpty == IfEmpty::skip && snapshot.size() == 0)
+        return std::nullopt;
     const QString path = safetyBackupPath(prefix, localTime);
     const int count = writeBackup(snapshot, path);
-    return {path, count};
+    return SafetyBackup{path, count};
+}
+
+QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjectContext& context, const QString& prefix,
+                                                                    QObject* receiver,
+                                                                    std::function<void(const SafetyBackupOutcome&)> then,
+                                                                    IfEmpty ifEmpty)
+{
+    const QDateTime stamp = quill::Clock::nowLocal();
+    std::shared_ptr<Snapshot> snapshot;
+    std::optional<QString> failure = describedFailure([&] { snapshot = std::make_shared<Snapshot>(context); });
+    return quill::runInBackground(
+        receiver,
+        [snapshot = std::move(snapshot), failure, prefix, stamp, ifEmpty]() mutable {
+            SafetyBackupOutcome outcome;
+            outcome.failure = failure;
+            if (!failure) {
+                outcome.failure = describedFailure(
+                    [&] { outcome.written = writeAutomaticSafetyBackup(*snapshot, prefix, stamp, ifEmpty); });
+            }
+            snapshot.reset(); // its read of the store ends with the writing
+            quill::releaseFreeMemory();
+            return outcome;
+        },
+        [then = std::move(then)](const SafetyBackupOutcome& outcome) { then(outcome); });
 }
 
 // ---- Preview and restore ----

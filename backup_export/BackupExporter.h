@@ -10,13 +10,19 @@
 
 #include "app/PoemValues.h"
 
+#include <QFuture>
+#include <QSet>
+
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class BackupCodecSource;
 class ManagedObjectContext;
 class Poem;
+class QObject;
 
 // The JSON backup of the whole archive (trash included): writing it, the automatic safety
 // backups, and restoring from a backup after comparing it with the archive. Main thread only.
@@ -137,52 +143,56 @@ struct SafetyBackup {
 // is written, so the memory needed does not grow with the archive.
 int writeBackup(const QList<Poem*>& poems, const QString& path);
 
-// The poems as they are at one moment, to be written as a backup on another thread: the
-// values of each (shared, not copied), its object ID and its rich text as it is now: a change
-// not saved yet is kept, a saved one is read when written, through a reader of the store's
-// file opened now (PoemStore::SnapshotReader), so that it is the one of this moment too. The
-// time of the backup is taken now as well. Made on the main thread (throws quill::Error when
-// the store cannot be read), then used by one thread at a time.
+// Whether a safety backup of an archive without poems is written.
+enum class IfEmpty { write, skip };
+
+// Every poem of a context, trash included, as it is at one moment, to be written as a backup
+// on another thread. Only what is not saved yet (new, changed and deleted poems, their values
+// shared, not copied) is taken when it is made, together with a reader of the store's file
+// opened then (PoemStore::SnapshotReader), whose read transaction keeps the saved poems as
+// they are at that moment whatever is saved later. The saved poems are listed and read by the
+// writing below, on the thread that writes: the list holds only each poem's row and change
+// time, and each poem is read from the store just before it is written, so the memory needed
+// does not grow with the texts of the archive. The time of the backup is taken when it is
+// made. Made on the main thread (throws quill::Error when the store cannot be read), then used
+// by one thread at a time. A store in memory has no file to read: its poems are all taken
+// when the snapshot is made.
 class Snapshot {
 public:
-    explicit Snapshot(const QList<Poem*>& poems);
-    // Every poem of the context, trash included, newest change first (as a fetch sorted by
-    // updatedAt descending gives them: ties in the order of the rows, new poems last), as they
-    // are now. Only what is not saved yet (new, changed and deleted poems) is taken here,
-    // together with the reader of the store's file; the saved poems are listed from that
-    // reader by listSavedPoems() on the thread that writes the backup, so that making the
-    // snapshot does not go through the whole archive. A store in memory has no file to read:
-    // its poems are all taken here.
     explicit Snapshot(ManagedObjectContext& context);
     ~Snapshot();
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
-    // Lists the saved poems of a snapshot of a context, once, before size() and at() are used,
-    // on the thread that uses the snapshot (nothing to do for other snapshots). Throws
-    // quill::Error when the store cannot be read.
-    void listSavedPoems();
-
-    qsizetype size() const;
     const QDateTime& takenAt() const { return m_takenAt; }
-    // The poem numbered i as the backup holds it. Throws when its rich text cannot be read.
-    PoemBackup at(qsizetype i) const;
 
 private:
-    void take(const QList<Poem*>& poems);
+    friend int writeBackup(Snapshot& snapshot, const QString& path);
+    friend std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
+                                                                  const QDateTime& localTime, IfEmpty ifEmpty);
+    // Lists the poems, newest change first (as a fetch sorted by updatedAt descending gives
+    // them: ties in the order of the rows, new poems last), once. Throws quill::Error.
+    void list();
+    qsizetype size() const;
+    // The poem numbered i as the backup holds it. Throws when it cannot be read.
+    PoemBackup at(qsizetype i) const;
 
     struct Item;
-    std::vector<Item> m_items;
+    struct Entry;
+    std::vector<Item> m_taken;   // the poems taken when the snapshot was made
+    std::vector<Entry> m_order;  // the backup's order, once listed
+    bool m_listed = false;
     QDateTime m_takenAt;
     struct Reader;
     std::unique_ptr<Reader> m_reader;
-    struct Unsaved;
-    std::unique_ptr<Unsaved> m_unsaved; // until the saved poems are listed
+    QUuid m_storeIdentifier;
+    QSet<qint64> m_deletedRows;            // saved poems deleted and not saved yet
+    std::unordered_map<qint64, size_t> m_changedRows; // saved poems changed: their item in m_taken
 };
 
-// Writes the snapshot's poems, in order, as one backup file (atomically), on the calling
-// thread; returns their number.
-int writeBackup(const Snapshot& snapshot, const QString& path);
+// Lists the snapshot's poems and writes them, in order, as one backup file (atomically), on
+// the calling thread; returns their number.
+int writeBackup(Snapshot& snapshot, const QString& path);
 
 // Writes a backup of the poems into the safety-backup folder as
 // "<cleaned prefix>-<yyyy-MM-dd-HHmmss>.json". A name taken already (a second backup with the
@@ -190,8 +200,29 @@ int writeBackup(const Snapshot& snapshot, const QString& path);
 // replaces another. The stamp is taken from `localTime`.
 SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix,
                                         const QDateTime& localTime = quill::Clock::nowLocal());
-// The same from a snapshot, on any thread (the stamp is given, not read from the clock).
-SafetyBackup writeAutomaticSafetyBackup(const Snapshot& snapshot, const QString& prefix, const QDateTime& localTime);
+// The same from a snapshot, on any thread: its poems are listed and written (the stamp is
+// given, not read from the clock). With IfEmpty::skip a snapshot without poems writes nothing
+// and gives nothing.
+std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
+                                                       const QDateTime& localTime, IfEmpty ifEmpty = IfEmpty::write);
+
+// What became of a safety backup written in the background: the file, or the description of
+// the error that stopped it; neither when IfEmpty::skip found no poem.
+struct SafetyBackupOutcome {
+    std::optional<SafetyBackup> written;
+    std::optional<QString> failure;
+};
+
+// The safety backup of every poem of the context as it is now, written off the window's
+// thread: the snapshot is taken here on the main thread, and its poems are listed and written
+// on the worker pool, which then gives freed memory back to the system. `then` receives the
+// outcome on the main thread, always through the event loop (a snapshot that cannot be taken
+// too) and only while `receiver` lives. Returns the writing's future: waiting for it waits for
+// the file (the answer still comes through the event loop).
+QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjectContext& context, const QString& prefix,
+                                                                    QObject* receiver,
+                                                                    std::function<void(const SafetyBackupOutcome&)> then,
+                                                                    IfEmpty ifEmpty = IfEmpty::write);
 
 // Reads the backup file and counts it against the local poems (all of them, trash included,
 // the most recently changed first). Throws when the file cannot be read or decoded; changes
@@ -219,6 +250,10 @@ Preview previewRestore(const QString& path, Backup backup, const QList<PoemBacku
 
 // The folder of the safety backups: the application folder + "/Safety Backups" (not created).
 QString automaticBackupDirectory();
+// Whether that folder holds a whole safety backup with the prefix stamped on the given local
+// day. A file being written carries another name until it is whole, so a file of that name
+// that ends its JSON counts, however the program that wrote it ended.
+bool hasSafetyBackupOfDay(const QString& prefix, const QDate& localDay);
 // The prefix cut at every character that is not a letter, mark or digit, the empty pieces
 // dropped, joined with "-", lower-cased.
 QString cleanedPrefix(const QString& prefix);

@@ -89,17 +89,21 @@ void ImageImportRun::begin()
     m_canonicalBase = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('/');
     m_accessing = Bookmark::startAccessingSecurityScopedResource(m_folder);
 
-    try {
-        FetchRequest request = Poem::fetchRequest();
-        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        const QList<Poem*> all = m_context.fetch(request);
-        m_backupFileName =
-            QFileInfo(BackupExporter::writeAutomaticSafetyBackup(all, QStringLiteral("pre-image-import")).url).fileName();
-    } catch (const quill::Error& error) {
-        end(error.description());
-        return;
-    }
+    // Every poem as it is now, written off the window's thread; the files follow once it is
+    // on disk.
+    BackupExporter::writeAutomaticSafetyBackupInBackground(
+        m_context, QStringLiteral("pre-image-import"), this, [this](const BackupExporter::SafetyBackupOutcome& outcome) {
+            if (outcome.failure) {
+                end(*outcome.failure);
+                return;
+            }
+            m_backupFileName = QFileInfo(outcome.written->url).fileName();
+            processFiles();
+        });
+}
 
+void ImageImportRun::processFiles()
+{
     for (Poem* poem : std::as_const(m_poems)) {
         if (const std::optional<QUuid> id = poem->id()) {
             const QString key = JsonWriter::uuidString(*id);

@@ -54,6 +54,7 @@ private:
     };
 
     void begin();
+    void processFiles();
     void processFile(int position);
     void handleFile(const ImportProposal& proposal);
     void complete();

@@ -133,41 +133,20 @@ void TextImportRun::writeSafetyBackup(WorkLists lists, const BackendFactory& bac
     }
 
     emit progressChanged(localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
-    std::unique_ptr<BackupExporter::Snapshot> snapshot;
-    try {
-        snapshot = std::make_unique<BackupExporter::Snapshot>(m_context);
-    } catch (const quill::Error& error) {
-        safetyBackupWritten({QString(), 0, error.description()});
-        return;
-    }
-    quill::runInBackground(
-        this,
-        [snapshot = std::shared_ptr<BackupExporter::Snapshot>(std::move(snapshot)), stamp = quill::Clock::nowLocal()]() mutable {
-            SafetyBackupOutcome outcome;
-            try {
-                snapshot->listSavedPoems();
-                const BackupExporter::SafetyBackup backup =
-                    BackupExporter::writeAutomaticSafetyBackup(*snapshot, QStringLiteral("pre-text-import"), stamp);
-                outcome.url = backup.url;
-                outcome.count = backup.count;
-            } catch (const quill::Error& error) {
-                outcome.failure = error.description();
-            }
-            snapshot.reset(); // its read of the store ends with the writing
-            return outcome;
-        },
-        [this](const SafetyBackupOutcome& outcome) { safetyBackupWritten(outcome); });
+    BackupExporter::writeAutomaticSafetyBackupInBackground(
+        m_context, QStringLiteral("pre-text-import"), this,
+        [this](const BackupExporter::SafetyBackupOutcome& outcome) { safetyBackupWritten(outcome); });
 }
 
-void TextImportRun::safetyBackupWritten(const SafetyBackupOutcome& outcome)
+void TextImportRun::safetyBackupWritten(const BackupExporter::SafetyBackupOutcome& outcome)
 {
     if (outcome.failure) {
         stopBeforeBeginning(
             localizedFormat(QStringLiteral("Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"), *outcome.failure));
         return;
     }
-    m_job.safetyBackupURL = outcome.url;
-    m_job.safetyBackupCount = outcome.count;
+    m_job.safetyBackupURL = outcome.written->url;
+    m_job.safetyBackupCount = outcome.written->count;
     m_job.poemIDsWithText = poemIDsWithText(m_poems, m_job.onlyIfPoemTextEmpty);
     emit progressChanged(localizedFormat(QStringLiteral("Zu importieren: DOCX %d, PDF %d"), int(m_job.docxItems.size()),
                                          int(m_job.pdfItems.size())));
@@ -619,29 +598,34 @@ void TextImportRun::finish(Totals totals)
                   QStringLiteral("context.save() in finalize failed"));
     }
 
-    std::optional<QString> logPath;
+    // Where the failure log goes (written below, off the window's thread).
+    std::optional<QString> logURL;
     if (m_log.hasEntries()) {
         try {
-            const QString url = makeLogFileURL(QStringLiteral("import_failures.txt"));
-            AtomicFile::write(url, m_log.dumpText().toUtf8());
-            logPath = url;
+            logURL = makeLogFileURL(QStringLiteral("import_failures.txt"));
         } catch (const quill::Error&) {
             // No log file: the status text names none.
         }
     }
 
+    // The texts are looked up here; the worker only puts them together.
+    FinalFiles files;
     const QString mode = localized(m_job.docxThenPdfOnlyForStillEmpty ? QStringLiteral("2-Phasen") : QStringLiteral("1-Pass"));
-    QString status = localizedFormat(
+    files.status = localizedFormat(
         QStringLiteral("Import fertig (%@): %d gesetzt, %d fehlgeschlagen. Leer: %d. Timeouts: %d. Übersprungen (hat Text): %d. "
                        "Übersprungen (PDF Score<%d%%): %d. Übersprungen (PDF Margin<%d%%): %d. PDF übersprungen (Text "
                        "bereits vorhanden): %d."),
         mode, totals.applied, totals.failed, totals.empty, totals.timeouts, totals.skippedHasText,
         percent(m_job.minScoreForPDF), totals.skippedLowScore, percent(m_job.minMarginForPDF), totals.skippedLowMargin,
         totals.pdfSkippedHasText);
-    if (logPath)
-        status += QLatin1Char(' ') + localizedFormat(QStringLiteral("Log: %@"), *logPath);
+    if (logURL) {
+        files.log = m_log;
+        files.logURL = *logURL;
+        files.logPart = QLatin1Char(' ') + localizedFormat(QStringLiteral("Log: %@"), *logURL);
+    }
     const QString backupFileName = QFileInfo(m_job.safetyBackupURL).fileName();
-    status += QLatin1Char(' ') + localizedFormat(QStringLiteral("Sicherheitsbackup: %@."), backupFileName);
+    files.backupPart = QLatin1Char(' ') + localizedFormat(QStringLiteral("Sicherheitsbackup: %@."), backupFileName);
+    files.reportNotSaved = QLatin1Char(' ') + localized(QStringLiteral("Der Importbericht konnte nicht gespeichert werden."));
 
     // The undo record: this run's items, or, when it changed nothing in the end, the record as
     // it was before the run.
@@ -660,29 +644,16 @@ void TextImportRun::finish(Totals totals)
         } catch (const quill::Error&) {
         }
     }
-
-    ImportReport report;
-    report.createdAt = quill::Clock::nowUtc();
-    report.title = localized(QStringLiteral("Letzter Textimport"));
-    report.summary = status;
-    report.items = m_reportDraft.snapshot();
-    report.safetyBackupFileName = backupFileName;
-    report.logFilePath = logPath;
-    QString shown = status;
-    try {
-        ImportReportStore::save(report);
-    } catch (const quill::Error&) {
-        // The previous import's report must not pass for this one.
-        try {
-            QFile::remove(ImportReportStore::fileURL());
-        } catch (const quill::Error&) {
-        }
-        shown += QLatin1Char(' ') + localized(QStringLiteral("Der Importbericht konnte nicht gespeichert werden."));
-    }
     if (undoPromised)
-        shown += QLatin1Char(' ') + localized(QStringLiteral("Rückgängig ist danach im Hauptfenster verfügbar."));
+        files.undoHint = QLatin1Char(' ') + localized(QStringLiteral("Rückgängig ist danach im Hauptfenster verfügbar."));
+
+    files.report.createdAt = quill::Clock::nowUtc();
+    files.report.title = localized(QStringLiteral("Letzter Textimport"));
+    files.report.items = m_reportDraft.snapshot();
+    files.report.safetyBackupFileName = backupFileName;
 
     QSet<QString> importedPaths;
+    importedPaths.reserve(m_importedPaths.size());
     for (const QString& path : std::as_const(m_importedPaths))
         importedPaths.insert(path);
 
@@ -691,11 +662,50 @@ void TextImportRun::finish(Totals totals)
         m_accessing = false;
     }
     m_backend.reset();
-    writeWholeUndoRecord(undoPromised ? m_applier->undoItems() : QList<ImportUndoItem>(), [this, shown, importedPaths] {
-        emit progressChanged(std::nullopt);
-        emit finished(shown, importedPaths);
-        deleteLater();
-    });
+    // The failure log and the report are written off the window's thread, then the undo
+    // record's plain form; the sheet stays busy until all of them are on disk.
+    const QList<ImportUndoItem> undoItems = undoPromised ? m_applier->undoItems() : QList<ImportUndoItem>();
+    quill::runInBackground(
+        this, [files = std::move(files)]() mutable { return writeFinalFiles(std::move(files)); },
+        [this, undoItems, importedPaths](const QString& shown) {
+            writeWholeUndoRecord(undoItems, [this, shown, importedPaths] {
+                emit progressChanged(std::nullopt);
+                emit finished(shown, importedPaths);
+                deleteLater();
+            });
+        });
+}
+
+QString TextImportRun::writeFinalFiles(FinalFiles files)
+{
+    std::optional<QString> logPath;
+    if (files.log) {
+        try {
+            AtomicFile::write(files.logURL, files.log->dumpText().toUtf8());
+            logPath = files.logURL;
+        } catch (const quill::Error&) {
+            // No log file: the status text names none.
+        }
+    }
+    QString status = files.status;
+    if (logPath)
+        status += files.logPart;
+    status += files.backupPart;
+
+    files.report.summary = status;
+    files.report.logFilePath = logPath;
+    QString shown = status;
+    try {
+        ImportReportStore::save(files.report);
+    } catch (const quill::Error&) {
+        // The previous import's report must not pass for this one.
+        try {
+            QFile::remove(ImportReportStore::fileURL());
+        } catch (const quill::Error&) {
+        }
+        shown += files.reportNotSaved;
+    }
+    return shown + files.undoHint;
 }
 
 // The journal of the batches becomes the record's plain form, written whole once, off the

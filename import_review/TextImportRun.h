@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup_export/BackupExporter.h"
 #include "import/ImportProposal.h"
 #include "import/ImportUndoStore.h"
 #include "import/ExtractionBackend.h"
@@ -153,14 +154,9 @@ private:
     };
 
     using WorkLists = std::pair<QList<WorkItem>, QList<WorkItem>>;
-    struct SafetyBackupOutcome {
-        QString url;
-        int count = 0;
-        std::optional<QString> failure;
-    };
     void prepare(const QList<ImportProposal>& proposals, bool importDOCX, bool importPDF, BackendFactory backend);
     void writeSafetyBackup(WorkLists lists, const BackendFactory& backend);
-    void safetyBackupWritten(const SafetyBackupOutcome& outcome);
+    void safetyBackupWritten(const BackupExporter::SafetyBackupOutcome& outcome);
     void stopBeforeBeginning(const QString& status);
     void begin();
     void runPass(QList<WorkItem> items, int timeoutSeconds, const QString& label, Totals totals,
@@ -174,6 +170,21 @@ private:
     void countTakenBack();
     void afterDocxPass(Totals totals);
     void finish(Totals totals);
+    // What the end of a run writes off the window's thread: the failure log (when there is
+    // one) and the report, and the pieces of the status text, looked up on the window's thread.
+    struct FinalFiles {
+        std::optional<ImportLog> log;
+        QString logURL;
+        QString status;         // the counts
+        QString logPart;        // " Log: …", when the log is written
+        QString backupPart;     // " Sicherheitsbackup: ….", always
+        QString reportNotSaved; // when the report cannot be stored
+        QString undoHint;       // when an undo is promised
+        ImportReport report;    // its summary and log path are set where it is written
+    };
+    // Writes the log and the report; returns the status text to show (the summary, and what
+    // follows it on screen).
+    static QString writeFinalFiles(FinalFiles files);
     void writeUndoRecord();
     void writeWholeUndoRecord(const QList<ImportUndoItem>& items, std::function<void()> then);
     Extracted recordFor(const WorkItem& item) const;

@@ -563,14 +563,21 @@ QString LibraryController::textHighlightQuery() const
 
 void LibraryController::importCSV(const QString& path)
 {
-    BackupExporter::SafetyBackup backup;
-    try {
-        backup = BackupExporter::writeAutomaticSafetyBackup(fetchAllPoems(true), QStringLiteral("pre-csv-import"));
-    } catch (const quill::Error& error) {
+    // Every poem as it is now, written off the window's thread; the import follows once the
+    // file is on disk.
+    BackupExporter::writeAutomaticSafetyBackupInBackground(
+        m_context, QStringLiteral("pre-csv-import"), this,
+        [this, path](const BackupExporter::SafetyBackupOutcome& outcome) { importCSVAfterSafetyBackup(path, outcome); });
+}
+
+void LibraryController::importCSVAfterSafetyBackup(const QString& path, const BackupExporter::SafetyBackupOutcome& outcome)
+{
+    if (outcome.failure) {
         setScanStatus(L10n::localizedFormat(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"),
-                                            error.description()));
+                                            *outcome.failure));
         return;
     }
+    const BackupExporter::SafetyBackup& backup = *outcome.written;
     const CSVImporter::Result result = CSVImporter::importGedichte(path, m_context);
     if (result.error) {
         setScanStatus(L10n::localizedFormat(QStringLiteral("CSV Fehler: %@ | %@"), *result.error, result.diagnostics));

@@ -2,6 +2,7 @@
 
 #include "app/ObjectID.h"
 #include "app/SortDescriptor.h"
+#include "backup_export/BackupExporter.h"
 #include "library/LibraryTypes.h"
 #include "library/PoemSearchIndex.h"
 
@@ -129,8 +130,9 @@ public:
     // poem that cannot be loaded gives "Gedicht konnte nicht geladen werden.".
     void duplicateRowPoem(const ObjectID& objectID);
     void trashRowPoem(const ObjectID& objectID);
-    // Writes a "pre-csv-import" safety backup of every poem and imports nothing when that
-    // fails; otherwise imports the file, reports in the status line and reloads the list.
+    // Writes a "pre-csv-import" safety backup of every poem as it is now, off the window's
+    // thread, and imports nothing when that fails; otherwise, once the file is on disk,
+    // imports the file, reports in the status line and reloads the list.
     void importCSV(const QString& path);
     // After a restore replaced poems: nothing selected, the list reloaded.
     void restoreDidFinish();
@@ -154,6 +156,7 @@ signals:
     void writerModeChanged(bool active);
 
 private:
+    void importCSVAfterSafetyBackup(const QString& path, const BackupExporter::SafetyBackupOutcome& outcome);
     void persistSearchMode();
     void persistSortMode();
     void reportWrite(const UserDefaults::WriteCheck& check);

@@ -3,8 +3,11 @@
 // as at the first start of a day: the time the window's thread spends in
 // runDailyAutomaticBackupIfNeeded() (the snapshot of the poems; the file is written on a
 // worker), the time until the file is written, and for comparison the time a fetch of every
-// poem and a snapshot of the fetched poems take on the window's thread. Goal: the window's
-// thread under one frame (16 ms). Medians of the runs; the load average is printed beside them.
+// poem takes on the window's thread. Goal: the window's thread under one frame (16 ms).
+// Memory (resident size of this process, the archive loaded in the window's context): before
+// the backup, the peak while the file is written (sampled every 5 ms), and 5 s after the file.
+// Goals: peak at most 380 MB, after at most 345 MB. Medians of the runs; the load average is
+// printed beside them.
 //
 //   bench_daily_backup [runs=3] [poems=100000]
 
@@ -23,8 +26,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -41,6 +49,19 @@ QString words(QRandomGenerator& random, int minLength, int maxLength)
     while (out.size() < length)
         out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + pool[random.bounded(pool.size())];
     return out.left(length);
+}
+
+// The resident size of this process in MB (10^6 bytes).
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0 / 1e6;
+    }
+    return -1;
 }
 
 void fillArchive(ManagedObjectContext& context, int count)
@@ -89,29 +110,45 @@ int main(int argc, char* argv[])
                                                .setLastBackupURL = [](const std::optional<QString>&) {},
                                                .restoreDidFinish = [] {}});
 
-    std::vector<double> windowThread, written, fetchAndSnapshot;
+    std::vector<double> windowThread, written, fetched, before, peak, after;
     for (int run = 0; run < runs; ++run) {
         UserDefaults::remove(QStringLiteral("lastAutomaticBackupDay"));
+        QDir(ApplicationFolder::path() + QStringLiteral("/Safety Backups")).removeRecursively();
+        before.push_back(residentMB());
+        std::atomic<bool> sampling = true;
+        std::atomic<double> highest = before.back();
+        std::thread sampler([&] {
+            while (sampling) {
+                highest = std::max(highest.load(), residentMB());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
         QElapsedTimer timer;
         timer.start();
         actions.runDailyAutomaticBackupIfNeeded();
         windowThread.push_back(timer.nsecsElapsed() / 1e6);
         actions.waitForDailyBackup();
         written.push_back(timer.nsecsElapsed() / 1e6);
-        QDir(ApplicationFolder::path() + QStringLiteral("/Safety Backups")).removeRecursively();
+        QThread::sleep(5);
+        sampling = false;
+        sampler.join();
+        peak.push_back(highest);
+        after.push_back(residentMB());
 
         timer.restart();
-        {
-            const BackupExporter::Snapshot snapshot(fetchAll());
-            fetchAndSnapshot.push_back(timer.nsecsElapsed() / 1e6);
-        }
+        fetchAll();
+        fetched.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("daily backup at %d poems, %d runs, medians:\n", poems, runs);
     std::printf("  window's thread in runDailyAutomaticBackupIfNeeded(): %9.1f ms (goal < 16 ms)\n",
                 BenchSupport::median(windowThread));
     std::printf("  until the file is written:                            %9.1f ms\n", BenchSupport::median(written));
-    std::printf("  fetch of every poem and its snapshot on this thread:  %9.1f ms\n",
-                BenchSupport::median(fetchAndSnapshot));
+    std::printf("  fetch of every poem on this thread:                   %9.1f ms\n", BenchSupport::median(fetched));
+    std::printf("  resident memory before the backup:                    %9.1f MB\n", BenchSupport::median(before));
+    std::printf("  peak while the file is written:                       %9.1f MB (goal <= 380 MB)\n",
+                BenchSupport::median(peak));
+    std::printf("  5 s after the file:                                   %9.1f MB (goal <= 345 MB)\n",
+                BenchSupport::median(after));
     std::printf("load average: %s\n", qPrintable(BenchSupport::loadAverage()));
     return 0;
 }

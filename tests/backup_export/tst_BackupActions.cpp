@@ -155,6 +155,9 @@ private slots:
     void failedRestoreSaveLeavesNothingPending();
     void dailyBackupHoldsWhatTheWindowHolds();
     void quitAsTheDailyBackupEnds();
+    void quitWhileTheDailyBackupIsWrittenCountsForTheDay();
+    void wholeDailyFileOfTodayCountsForTheDay_data();
+    void wholeDailyFileOfTodayCountsForTheDay();
 
 private:
     ScriptedPanels* m_panels = nullptr;
@@ -299,7 +302,15 @@ void BackupActionsTest::restoreThroughTheSheet()
     QCOMPARE(sheet->preview().createCount, 1);
     QCOMPARE(sheet->preview().updateCount, 1);
 
+    // The safety backup is written off the window's thread; the sheet waits meanwhile and a
+    // second click does nothing.
     QTest::mouseClick(sheet->findChild<QPushButton*>(button), Qt::LeftButton);
+    QVERIFY(window.actions.isRestoring());
+    QVERIFY(!sheet->isEnabled());
+    QVERIFY(window.statuses.isEmpty());
+    window.actions.restoreBackup(*window.actions.restorePreview(), BackupExporter::RestoreMode::missingAndUpdate);
+    QTRY_VERIFY(!window.actions.isRestoring());
+    QCOMPARE(window.statuses.size(), 1);
     QVERIFY2(window.status().startsWith(status), qPrintable(window.status()));
     QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
     QVERIFY(window.status().endsWith(safetyBackups(QStringLiteral("pre-restore")).first()));
@@ -387,6 +398,8 @@ void BackupActionsTest::failedSafetyBackupRestoresNothing()
     QDir().mkpath(ApplicationFolder::path());
     writeFile(safetyFolder(), "im Weg");
     QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.actions.isRestoring());
+    QVERIFY(window.actions.restoreSheet()->isEnabled());
     QVERIFY2(window.status().startsWith(QStringLiteral(
                  "Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (")),
              qPrintable(window.status()));
@@ -581,6 +594,7 @@ void BackupActionsTest::failedRestoreSaveLeavesNothingPending()
         "CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
     window.actions.previewBackupRestore(path);
     QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.actions.isRestoring());
     QVERIFY2(window.status().contains(QStringLiteral("Datenträger voll")), qPrintable(window.status()));
     QVERIFY(window.actions.restoreSheet() && window.actions.restoreSheet()->isVisible());
     QCOMPARE(window.finishedRestores, 0);
@@ -701,6 +715,8 @@ void BackupActionsTest::quitAsTheDailyBackupEnds()
     QWidget widget;
     const int quits = 25;
     for (int i = 0; i < quits; ++i) {
+        // Each quit leaves its own file; it is taken away so the next start writes again.
+        QDir(safetyFolder()).removeRecursively();
         UserDefaults::remove(QStringLiteral("lastAutomaticBackupDay"));
         auto actions = std::make_unique<BackupActions>(
             &widget, context,
@@ -717,12 +733,95 @@ void BackupActionsTest::quitAsTheDailyBackupEnds()
         }
         actions.reset();
         QCoreApplication::processEvents();
+        // One whole file, nothing else, and its day is stored.
+        QCOMPARE(QDir(safetyFolder()).entryList({QStringLiteral("daily-*.json")}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(safetyFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), BackupActions::automaticBackupDayString());
     }
     quill::workerPool()->waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(statuses.isEmpty());
-    QCOMPARE(QDir(safetyFolder()).entryList({QStringLiteral("daily-*.json")}, QDir::Files).size(), quits);
-    QCOMPARE(QDir(safetyFolder()).entryList(QDir::Files | QDir::Hidden).size(), quits);
+}
+
+// A quit while the daily backup is written waits for the file and stores its day, so the next
+// start of the same day writes no second file. Nobody is told of the file.
+void BackupActionsTest::quitWhileTheDailyBackupIsWrittenCountsForTheDay()
+{
+    PersistenceController controller(m_dir.filePath(QStringLiteral("quit-day.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    for (int i = 0; i < 200; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(QStringLiteral("Gedicht %1").arg(i));
+        poem->setRichTextData(QByteArray(20 * 1024, char('a' + i % 26)));
+    }
+    context.save();
+    QStringList statuses;
+    QWidget widget;
+    const auto start = [&] {
+        return std::make_unique<BackupActions>(
+            &widget, context,
+            BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
+                                 [&](const QString& status) { statuses << status; },
+                                 [](const std::optional<QString>&) {}, [] {}});
+    };
+    auto actions = start();
+    actions->runDailyAutomaticBackupIfNeeded();
+    QVERIFY(actions->isDailyBackupRunning());
+    actions.reset(); // the quit
+    QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), BackupActions::automaticBackupDayString());
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    QCOMPARE(BackupCodec::readFile(safetyFolder() + u'/' + safetyBackups(QStringLiteral("daily")).first()).poems.size(), 200);
+
+    // The next start, the same day.
+    actions = start();
+    actions->runDailyAutomaticBackupIfNeeded();
+    QVERIFY(!actions->isDailyBackupRunning());
+    actions->waitForDailyBackup();
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
+    quill::workerPool()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(statuses.isEmpty());
+}
+
+void BackupActionsTest::wholeDailyFileOfTodayCountsForTheDay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("counts");
+    const QString today = BackupExporter::timestamp().left(10);
+    const QString yesterday = BackupExporter::timestamp(QDateTime::currentDateTime().addDays(-1)).left(10);
+    QTest::newRow("whole file of today") << QStringLiteral("daily-%1-000001.json").arg(today) << true << true;
+    QTest::newRow("second file of a second") << QStringLiteral("daily-%1-235959-2.json").arg(today) << true << true;
+    QTest::newRow("file of yesterday") << QStringLiteral("daily-%1-120000.json").arg(yesterday) << true << false;
+    QTest::newRow("file still being written") << QStringLiteral("daily-%1-000001.json.aB3dEf").arg(today) << true << false;
+    QTest::newRow("file cut off") << QStringLiteral("daily-%1-000001.json").arg(today) << false << false;
+    QTest::newRow("other safety backup of today") << QStringLiteral("pre-restore-%1-000001.json").arg(today) << true << false;
+}
+
+// A daily file of today that is whole counts as today's backup though its day was never stored
+// (the program was killed right after writing it): the start stores the day and writes nothing.
+void BackupActionsTest::wholeDailyFileOfTodayCountsForTheDay()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, whole);
+    QFETCH(bool, counts);
+    Window window;
+    window.add(QStringLiteral("Eins"));
+    QDir().mkpath(safetyFolder());
+    BackupExporter::Backup backup;
+    backup.app = QStringLiteral("quillStead");
+    backup.schemaVersion = 3;
+    backup.exportedAt = utc("2024-06-01T00:00:00");
+    const QByteArray bytes = BackupCodec::encode(backup);
+    writeFile(safetyFolder() + u'/' + name, whole ? bytes : bytes.left(bytes.size() / 2));
+    const qsizetype before = safetyBackups(QStringLiteral("daily")).size();
+
+    window.actions.runDailyAutomaticBackupIfNeeded();
+    window.actions.waitForDailyBackup();
+    QCOMPARE(safetyBackups(QStringLiteral("daily")).size(), counts ? before : before + 1);
+    QCOMPARE(UserDefaults::string(QStringLiteral("lastAutomaticBackupDay")), BackupActions::automaticBackupDayString());
+    QCOMPARE(window.statuses.size(), counts ? 0 : 1);
 }
 
 QTEST_MAIN(BackupActionsTest)

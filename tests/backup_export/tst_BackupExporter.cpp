@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +142,7 @@ private slots:
     void cleanedPrefix_data();
     void cleanedPrefix();
     void safetyBackupsNeverReplaceEachOther();
+    void snapshotIsListedWhereItIsWritten();
 };
 
 void BackupExporterTest::matchKeys_data()
@@ -668,6 +672,57 @@ void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
     QCOMPARE(QFileInfo(writeAutomaticSafetyBackup({}, QStringLiteral("!"), moment).url).fileName(),
              QStringLiteral("-2024-05-07-090302.json"));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+}
+
+// A snapshot of a context holds every poem as it was when it was made, the saved ones too,
+// though only what was not saved yet is taken then: writing it lists the rest, so it can
+// never come out as an empty backup.
+void BackupExporterTest::snapshotIsListedWhereItIsWritten()
+{
+    StoreOnDisk store;
+    QList<Poem*> saved;
+    for (int i = 0; i < 5; ++i) {
+        PoemBackup values = poem(uuid(i), QStringLiteral("Gedicht %1").arg(i));
+        values.updatedAt = utc("2024-02-01T10:00:00").addDays(i % 3);
+        values.richTextData = QByteArray(1000 + i, char('a' + i));
+        saved << insert(store.context, values);
+    }
+    store.context.save();
+    // Not saved when the snapshot is made: a change, a deletion and a new poem.
+    saved[1]->setTitle(QStringLiteral("Gedicht 1, geändert"));
+    saved[1]->setUpdatedAt(utc("2024-03-01T00:00:00"));
+    store.context.deleteObject(saved[4]);
+    insert(store.context, poem(uuid(9), QStringLiteral("Neu")));
+
+    const auto poemsIn = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonArray();
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("poems")).toArray();
+    };
+    const QString expectedPath = store.dir.filePath(QStringLiteral("jetzt.json"));
+    FetchRequest newestFirst = Poem::fetchRequest();
+    newestFirst.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+    QCOMPARE(writeBackup(store.context.fetch(newestFirst), expectedPath), 5);
+    const QJsonArray expected = poemsIn(expectedPath);
+    QCOMPARE(expected.size(), 5);
+
+    Snapshot safetySnapshot(store.context);
+    Snapshot fileSnapshot(store.context);
+    // Saved after the snapshots: not in them.
+    saved[0]->setTitle(QStringLiteral("Später"));
+    store.context.save();
+
+    const QDateTime moment(QDate(2024, 5, 7), QTime(9, 3, 2), Qt::LocalTime);
+    [[maybe_unused]] const auto written = writeAutomaticSafetyBackup(safetySnapshot, QStringLiteral("pre-test"), moment);
+    const QString folder = automaticBackupDirectory();
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("pre-test-*")}, QDir::Files),
+             QStringList{QStringLiteral("pre-test-2024-05-07-090302.json")});
+    QCOMPARE(poemsIn(folder + QStringLiteral("/pre-test-2024-05-07-090302.json")), expected);
+
+    const QString path = store.dir.filePath(QStringLiteral("snapshot.json"));
+    QCOMPARE(writeBackup(fileSnapshot, path), 5);
+    QCOMPARE(poemsIn(path), expected);
 }
 
 QTEST_GUILESS_MAIN(BackupExporterTest)

@@ -737,9 +737,9 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     QVERIFY(sheet->isVisible());
     screenshot(QStringLiteral("4_restore_sheet"), sheet);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
-    QVERIFY2(statusLine().startsWith(
-                 QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 3 aktualisiert. Sicherheitskopie: pre-restore-")),
-             qPrintable(statusLine()));
+    QTRY_VERIFY2(statusLine().startsWith(
+                     QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 3 aktualisiert. Sicherheitskopie: pre-restore-")),
+                 qPrintable(statusLine()));
     QTRY_VERIFY(!m_window->findChild<BackupRestoreView*>());
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 Einträge"));
     QVERIFY(cardTitles().contains(kTitle));

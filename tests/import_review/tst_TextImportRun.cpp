@@ -6,6 +6,7 @@
 #include "backup_export/BackupExporter.h"
 #include "import/DocumentTextExtractor.h"
 #include "import/ExtractionWorkerPool.h"
+#include "import/ImportReportStore.h"
 #include "import_review/TextImportRunFixture.h"
 #include "support/BusyWorkerPool.h"
 
@@ -26,6 +27,7 @@ private slots:
     void earlyStops_data();
     void earlyStops();
     void safetyBackupIsWrittenOffTheWindowsThread();
+    void reportIsWrittenOffTheWindowsThread();
     void chunksLimitsAndCompletionOrder();
     void hangingWorkersAreKilledAtTheirTimeOut();
     void filesThatEndAtOnceNeverLetMoreRun_data();
@@ -215,6 +217,54 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     };
     QCOMPARE(poemsOf(safetyPath), poemsOf(expectedPath));
     QCOMPARE(run.text(poems[0]), QStringLiteral("Eine Zeile\nZwei Zeilen"));
+}
+
+// The end of a run writes the failure log and the report off the window's thread. The sheet
+// stays busy until they are on disk: nothing can be started or closed meanwhile.
+void TextImportRunTest::reportIsWrittenOffTheWindowsThread()
+{
+    TextRun run;
+    std::unique_ptr<BusyWorkerPool> busy;
+    run.onProgress = [&](const QString& line) {
+        if (line == QStringLiteral("DOCX: 3/3") && !busy)
+            busy = std::make_unique<BusyWorkerPool>();
+    };
+    QList<Poem*> poems;
+    for (int i = 0; i < 3; ++i)
+        poems << run.archive.add(QStringLiteral("Gedicht %1").arg(i), QString());
+    run.addFile(QStringLiteral("a.docx"), poems[0]);
+    run.addFile(QStringLiteral("b.docx"), poems[1], failing(QStringLiteral("kaputt")));
+    run.addFile(QStringLiteral("c.docx"), poems[2]);
+    const QString logPath = TestFiles::applicationFolder() + QStringLiteral("/import_failures.txt");
+
+    ImportReviewView& sheet = run.open();
+    sheet.show();
+    QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
+    QTRY_VERIFY(busy);
+    // The window's thread goes on; the run has not ended, and neither file is written yet.
+    QTest::qWait(300);
+    QVERIFY(sheet.isImporting());
+    QVERIFY(!sheet.startButton()->isEnabled());
+    QVERIFY(!sheet.closeButton()->isEnabled());
+    QCOMPARE(sheet.state().statusText(), std::nullopt);
+    QVERIFY(!QFileInfo::exists(ImportReportStore::fileURL()));
+    QVERIFY(!QFileInfo::exists(logPath));
+    QCOMPARE(run.text(poems[0]), QStringLiteral("Eine Zeile\nZwei Zeilen")); // the texts are saved
+
+    busy->release();
+    QTRY_VERIFY(!sheet.isImporting());
+    const QString status = sheet.state().statusText().value_or(QString());
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 2 gesetzt, 1 fehlgeschlagen.")), qPrintable(status));
+    QVERIFY(status.contains(QStringLiteral(" Log: ") + logPath + QLatin1Char(' ')));
+    QVERIFY(status.endsWith(QStringLiteral(" Rückgängig ist danach im Hauptfenster verfügbar.")));
+    const std::optional<ImportReport> report = ImportReportStore::load();
+    QVERIFY(report);
+    QCOMPARE(report->items.size(), 3);
+    QCOMPARE(report->summary + QStringLiteral(" Rückgängig ist danach im Hauptfenster verfügbar."), status);
+    QCOMPARE(report->logFilePath, std::optional<QString>(logPath));
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("EXTRACT_FAIL\tDOCX\tb.docx\tkaputt\n"));
 }
 
 void TextImportRunTest::chunksLimitsAndCompletionOrder()

@@ -5,6 +5,7 @@
 #include "support/BusyWorkerPool.h"
 #include "support/RecordingWorkspace.h"
 
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -202,7 +203,9 @@ void ContentViewToolsTest::laterResultOutlivesTheDailyBackup_data()
 
 // The daily backup is still being written when the person starts a backup of their own or a
 // CSV import: the later result stays in the status line, and "Im Dateimanager zeigen" keeps
-// pointing at the file that result names. The daily backup still counts for the day.
+// pointing at the file that result names. The daily backup still counts for the day. The CSV
+// import's own safety backup is written on the worker pool as well: it waits for a free
+// thread like the daily file, and the import follows it.
 void ContentViewToolsTest::laterResultOutlivesTheDailyBackup()
 {
     QFETCH(QString, action);
@@ -230,6 +233,10 @@ void ContentViewToolsTest::laterResultOutlivesTheDailyBackup()
         later = QStringLiteral("Sicherung erstellt: 1 Gedichte gespeichert. Datei: eigene.json");
         QTRY_COMPARE(statusLine(*window), later);
     } else {
+        QTest::qWait(100);
+        QVERIFY(safetyBackups(QStringLiteral("pre-csv-import")).isEmpty());
+        QCOMPARE(archive.context().count(Poem::fetchRequest()), 1); // nothing imported yet
+        busy->release();
         QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu, 0 aktualisiert")));
         later = statusLine(*window);
     }
@@ -244,8 +251,10 @@ void ContentViewToolsTest::laterResultOutlivesTheDailyBackup()
         QTest::mouseClick(window->sidebar()->revealButton(), Qt::LeftButton);
         QCOMPARE(workspace->revealed, QStringList{backupPath});
     } else {
-        QCOMPARE(window->controller().lastBackupURL(), std::nullopt);
-        QVERIFY(!window->sidebar()->revealButton()->isVisible());
+        // The daily file when its result came before the import's, else none.
+        const std::optional<QString> shown = window->controller().lastBackupURL();
+        QVERIFY(!shown || QFileInfo(*shown).fileName() == safetyBackups(QStringLiteral("daily")).first());
+        QCOMPARE(window->sidebar()->revealButton()->isVisible(), shown.has_value());
     }
 }
 
@@ -358,9 +367,9 @@ void ContentViewToolsTest::restoreThroughTheSheet()
     QVERIFY(window->backupActions().restorePreview());
 
     QTest::mouseClick(sheet->restoreMissingButton(), Qt::LeftButton);
-    QVERIFY2(statusLine(*window).startsWith(QStringLiteral(
-                 "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-")),
-             qPrintable(statusLine(*window)));
+    QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral(
+                     "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-")),
+                 qPrintable(statusLine(*window)));
     QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
     QVERIFY(!window->backupActions().restorePreview());
     QTRY_VERIFY(!window->findChild<BackupRestoreView*>());
@@ -441,9 +450,9 @@ void ContentViewToolsTest::unreadableCSVFileIsReportedAfterTheSafetyBackup()
     archive.addSaved({.title = QStringLiteral("Winter")});
     auto window = archive.shownWindow();
     window->controller().importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
+    QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
+                 qPrintable(statusLine(*window)));
     QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
-    QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
-             qPrintable(statusLine(*window)));
     QCOMPARE(window->controller().rows().size(), 1);
 }
 
@@ -459,8 +468,8 @@ void ContentViewToolsTest::failedSafetyBackupImportsNothing()
     const QString path = m_files.filePath(QStringLiteral("neu.csv"));
     writeFile(path, "Titel\nNeu\n");
     window->controller().importCSV(path);
-    QVERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (")),
-             qPrintable(statusLine(*window)));
+    QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (")),
+                 qPrintable(statusLine(*window)));
     QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
 }
 
@@ -517,8 +526,10 @@ void ContentViewToolsTest::unreadableArchiveStopsTheSafetyBackup()
         QTRY_VERIFY(!statusLine(*window).isEmpty()); // after the first frame
     } else if (prefix == QStringLiteral("pre-csv-import")) {
         window->controller().importCSV(csvPath);
+        QTRY_VERIFY(!statusLine(*window).isEmpty());
     } else {
         QTest::mouseClick(window->findChild<BackupRestoreView*>()->restoreMissingButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window->backupActions().isRestoring());
         QVERIFY(window->backupActions().restorePreview()); // the sheet stays open
     }
     const QString status = statusLine(*window);

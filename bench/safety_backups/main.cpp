@@ -1,0 +1,141 @@
+// The safety backups that the restore, the CSV import and the picture import write before they
+// change the archive, on an archive of 20,000 poems in a store file (texts of 300 to 2,000
+// characters, one poem in a hundred with 50 KB of rich text): the longest stretch the window's
+// thread spends away from its event loop (a timer that should tick every 10 ms) from the call
+// until the outcome is back, as each caller writes it now (the snapshot on the window's thread,
+// the file on the worker pool), and for comparison a fetch of every poem and the file written
+// from the fetched poems on the window's thread. Goal: no stretch over 100 ms. Medians of the
+// runs; the load average is printed beside them.
+//
+//   bench_safety_backups [runs=3] [poems=20000]
+
+#include "BenchSupport.h"
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/PersistentContainer.h"
+#include "app/Poem.h"
+#include "backup_export/BackupExporter.h"
+#include "platform/ApplicationFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QString words(QRandomGenerator& random, int minLength, int maxLength)
+{
+    static const QStringList pool{QStringLiteral("Mond"),    QStringLiteral("Nacht"),   QStringLiteral("Stille"),
+                                  QStringLiteral("über"),    QStringLiteral("Feldern"), QStringLiteral("liegt"),
+                                  QStringLiteral("Licht"),   QStringLiteral("Träume"),  QStringLiteral("Herbst"),
+                                  QStringLiteral("Blätter"), QStringLiteral("Meer"),    QStringLiteral("Straße")};
+    const int length = random.bounded(minLength, maxLength + 1);
+    QString out;
+    while (out.size() < length)
+        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + pool[random.bounded(pool.size())];
+    return out.left(length);
+}
+
+void fillArchive(ManagedObjectContext& context, int count)
+{
+    QRandomGenerator random(20241215);
+    for (int i = 0; i < count; ++i) {
+        Poem* poem = context.insertNewPoem();
+        poem->setId(QUuid::createUuid());
+        poem->setTitle(words(random, 20, 60));
+        poem->setText(words(random, 300, 2000));
+        poem->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC));
+        if (i % 100 == 0) {
+            QByteArray rich(50 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(rich.data()), rich.size() / 4);
+            poem->setRichTextData(rich);
+        }
+    }
+    context.save();
+}
+
+// The longest gap between two ticks of a 10 ms timer while `work` runs until `done` says so;
+// milliseconds.
+template <typename Work, typename Done>
+double longestStretch(Work work, Done done)
+{
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.start();
+    });
+    ticker.start(10);
+    sinceTick.start();
+    QTimer::singleShot(0, [&] { work(); });
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    longest = std::max(longest, sinceTick.nsecsElapsed());
+    return longest / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    BenchSupport::usePrivateHome(home);
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int poems = argc > 2 ? std::atoi(argv[2]) : 20000;
+
+    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    std::printf("filling %d poems ...\n", poems);
+    std::fflush(stdout);
+    fillArchive(context, poems);
+
+    const QStringList prefixes{QStringLiteral("pre-restore"), QStringLiteral("pre-csv-import"),
+                               QStringLiteral("pre-image-import")};
+    std::printf("safety backups at %d poems, %d runs, medians of the longest stretch of the window's thread:\n", poems,
+                runs);
+    for (const QString& prefix : prefixes) {
+        std::vector<double> background, onThisThread;
+        for (int run = 0; run < runs; ++run) {
+            bool written = false;
+            background.push_back(longestStretch(
+                [&] {
+                    BackupExporter::writeAutomaticSafetyBackupInBackground(
+                        context, prefix, &app, [&](const BackupExporter::SafetyBackupOutcome& outcome) {
+                            if (outcome.failure)
+                                std::fprintf(stderr, "failed: %s\n", qPrintable(*outcome.failure));
+                            written = true;
+                        });
+                },
+                [&] { return written; }));
+            QDir(BackupExporter::automaticBackupDirectory()).removeRecursively();
+
+            bool done = false;
+            onThisThread.push_back(longestStretch(
+                [&] {
+                    FetchRequest request = Poem::fetchRequest();
+                    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                    BackupExporter::writeAutomaticSafetyBackup(context.fetch(request), prefix);
+                    done = true;
+                },
+                [&] { return done; }));
+            QDir(BackupExporter::automaticBackupDirectory()).removeRecursively();
+        }
+        std::printf("  %-17s snapshot here, file on the worker pool: %8.1f ms (goal <= 100 ms); "
+                    "fetch and file on the window's thread: %8.1f ms\n",
+                    qPrintable(prefix), BenchSupport::median(background), BenchSupport::median(onThisThread));
+    }
+    std::printf("load average: %s\n", qPrintable(BenchSupport::loadAverage()));
+    return 0;
+}
