@@ -106,16 +106,20 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         ticker.stop();
         longest = std::max(longest, sinceTick.nsecsElapsed());
-        stretches.push_back(longest / 1e9);
-        untilStatus.push_back(statusSeconds);
+        // Only a run whose text came in counts (a read that timed out applies nothing).
+        if (pane.importStatus()->startsWith(QLatin1String("Text importiert"))) {
+            stretches.push_back(longest / 1e9);
+            untilStatus.push_back(statusSeconds);
+        }
         characters = poem->text().value_or(QString()).size();
         std::printf("  run %d: %s; longest stretch %.3f s, status after %.2f s\n", round + 1,
                     qPrintable(*pane.importStatus()), longest / 1e9, statusSeconds);
         std::fflush(stdout);
     }
     std::printf("text import of %d pages (%lld characters): longest stretch away from the event loop %.3f s, "
-                "status after %.2f s (medians of %d)\n",
-                pages, qlonglong(characters), BenchSupport::median(stretches), BenchSupport::median(untilStatus), runs);
+                "status after %.2f s (medians of the %zu of %d runs whose text came in)\n",
+                pages, qlonglong(characters), BenchSupport::median(stretches), BenchSupport::median(untilStatus),
+                stretches.size(), runs);
     std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
     return 0;
 }
