@@ -16,7 +16,8 @@ class Poem;
 // onDuplicatePoem for "In Papierkorb" and "Duplizieren" (the window does the work),
 // onPoemChanged after a save of something the list shows, onTextImportUndoChanged after it
 // wrote a new import-undo record, and onWriterModeChanged when its writer mode turns on or off
-// (true when it comes on screen with startInWriterMode, false when it leaves the screen).
+// (true when it comes on screen with startInWriterMode, false when it leaves the screen), and
+// onStatus for a message the window's status line shows.
 class PoemDetailPane : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ public:
         std::function<void()> onPoemChanged;
         std::function<void()> onTextImportUndoChanged;
         std::function<void(bool)> onWriterModeChanged;
+        // A message for the window's status line, for what the pane can no longer show itself.
+        std::function<void(const QString&)> onStatus;
     };
 
     using Factory = std::function<PoemDetailPane*(const Inputs& inputs, QWidget* parent)>;

@@ -54,9 +54,14 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_importAction({.window = this,
                       .poem = [this] { return poem(); },
                       .setStatus = [this](const QString& s) { setImportStatus(s); },
-                      .endEditing = [this] { setEditing(false); },
+                      .setEditing = [this](bool editing) { setEditing(editing); },
                       .onTextImportUndoChanged = [this] { if (m_inputs.onTextImportUndoChanged) m_inputs.onTextImportUndoChanged(); },
-                      .onPoemChanged = [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); }})
+                      .onPoemChanged = [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); },
+                      .readingChanged = [this] { applyModes(); },
+                      .isEditing = [this] { return m_isEditing; },
+                      .writeText = [this](const QString& text, const std::optional<QByteArray>& richText) {
+                          return m_session->replaceText(text, richText);
+                      }})
 {
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -166,9 +171,13 @@ void PoemDetailView::connectSession()
 
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
+    const bool otherPoem = poem != this->poem();
     m_session->setPoem(poem, poem ? poem->managedObjectContext() : nullptr);
     // The status line spoke of the poem shown before.
     m_importStatus.reset();
+    // A file read for the poem shown before is not read on for this one.
+    if (otherPoem)
+        m_importAction.cancelReading(L10n::localized(QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt")));
     // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history.
     m_editor->reload();
     // The reading view follows when it is shown (its load finds the other poem's values).
@@ -484,7 +493,16 @@ void PoemDetailView::applyModes()
     m_readingLabel->setVisible(!editing);
     m_importStatusLabel->setVisible(m_importStatus.has_value());
     m_importStatusLabel->setText(m_importStatus.value_or(QString()));
-    StyledLabel::setTextColor(m_importStatusLabel, writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
+    const QColor statusColor = writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText();
+    StyledLabel::setTextColor(m_importStatusLabel, statusColor);
+    // While a file is read for the text, the text takes no edits: what it gets is replaced.
+    const bool reading = m_importAction.isReading();
+    m_importReadingRow->setVisible(reading);
+    if (reading) {
+        m_importReadingLabel->setText(L10n::localized(QStringLiteral("Lese Text aus „%@“…"))
+                                          .replace(QStringLiteral("%@"), m_importAction.readingFileName()));
+        StyledLabel::setTextColor(m_importReadingLabel, statusColor);
+    }
     m_findBarSlot->setVisible(editing && m_showFindReplace);
     m_fullFindBar->setWriterMode(writer);
     m_compactFindBar->setWriterMode(writer);
@@ -495,10 +513,11 @@ void PoemDetailView::applyModes()
     m_readerFrame->setVisible(!editing);
     m_bottomSpace->setVisible(!editing);
 
-    m_editor->update(true, QString(), writer ? RichPoemTextView::EditorAppearance::paper
-                                             : RichPoemTextView::EditorAppearance::standard);
-    // Kept hidden while the poem is read, the editor is no editor the commands could act on.
-    if (!editing)
+    m_editor->update(!reading, QString(), writer ? RichPoemTextView::EditorAppearance::paper
+                                                 : RichPoemTextView::EditorAppearance::standard);
+    // Kept hidden while the poem is read, or locked, the editor is no editor the commands
+    // could act on.
+    if (!editing || reading)
         m_editor->resignActiveEditor();
     if (writer)
         m_editorFrame->setLook({AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
@@ -570,6 +589,14 @@ void PoemDetailView::hideEvent(QHideEvent* event)
     if (event->spontaneous() || !m_onScreen)
         return;
     m_onScreen = false;
+    // The pane is closed: a file read for its poem is not read on. Its own status line goes
+    // with it, so the window's says so.
+    if (m_importAction.isReading()) {
+        const QString status = L10n::localized(QStringLiteral("Textimport abgebrochen: Gedicht geschlossen"));
+        m_importAction.cancelReading(status);
+        if (m_inputs.onStatus)
+            m_inputs.onStatus(status);
+    }
     if (m_inputs.onWriterModeChanged)
         m_inputs.onWriterModeChanged(false);
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
+class QToolButton;
 class QBoxLayout;
 class QVBoxLayout;
 class RoundedPanel;
@@ -139,6 +140,11 @@ public:
     WritingStatsBar* footerStatsBar() const { return m_footerStats; }
     QLabel* saveStatusLabel() const { return m_saveStatusLabel; }
     QLabel* importStatusLabel() const { return m_importStatusLabel; }
+    // The line shown while a file is read for the text, and its button that stops the read.
+    QWidget* importReadingRow() const { return m_importReadingRow; }
+    QLabel* importReadingLabel() const { return m_importReadingLabel; }
+    QToolButton* importCancelButton() const { return m_importCancelButton; }
+    bool isReadingImport() const { return m_importAction.isReading(); }
     QLabel* readingModeLabel() const { return m_readingLabel; }
     QWidget* metaPanel() const;
 
@@ -227,6 +233,9 @@ private:
     QLabel* m_poemHeading = nullptr;
     QLabel* m_readingLabel = nullptr;
     QLabel* m_importStatusLabel = nullptr;
+    QWidget* m_importReadingRow = nullptr;
+    QLabel* m_importReadingLabel = nullptr;
+    QToolButton* m_importCancelButton = nullptr;
     QWidget* m_toolbarSlot = nullptr;
     QWidget* m_findBarSlot = nullptr;
     FindReplaceBar* m_fullFindBar = nullptr;

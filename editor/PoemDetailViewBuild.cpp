@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -238,6 +239,28 @@ void PoemDetailView::buildTextPanel()
                                             m_textPanel, Qt::PlainText, "importStatus");
     m_importStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     rows->addWidget(m_importStatusLabel);
+
+    // While a file is read for the text: which one, and a way to stop it.
+    m_importReadingRow = new QWidget(m_textPanel);
+    m_importReadingRow->setObjectName(QStringLiteral("importReading"));
+    auto* reading = new QHBoxLayout(m_importReadingRow);
+    reading->setContentsMargins(0, 0, 0, 0);
+    reading->setSpacing(10);
+    m_importReadingLabel = StyledLabel::make(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(),
+                                             m_importReadingRow, Qt::PlainText);
+    reading->addWidget(m_importReadingLabel);
+    m_importCancelButton = new QToolButton(m_importReadingRow);
+    m_importCancelButton->setText(L10n::localized(QStringLiteral("Abbrechen")));
+    m_importCancelButton->setFocusPolicy(Qt::NoFocus);
+    m_importCancelButton->setFont(EditorFonts::roboto(12));
+    connect(m_importCancelButton, &QToolButton::clicked, this, [this] {
+        m_importAction.cancelReading(
+            L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
+    });
+    reading->addWidget(m_importCancelButton);
+    reading->addStretch(1);
+    m_importReadingRow->setVisible(false);
+    rows->addWidget(m_importReadingRow);
 
     // The places of the formatting toolbar and of the find bar.
     m_toolbarSlot = new QWidget(m_textPanel);

@@ -138,6 +138,44 @@ std::optional<QString> PoemEditSession::stampAndSave()
     return std::nullopt;
 }
 
+std::optional<QString> PoemEditSession::replaceText(const QString& plainText, const std::optional<QByteArray>& richTextData)
+{
+    if (!m_poem)
+        return statusText(false);
+    Poem& poem = *m_poem;
+    const std::optional<QString> previousText = poem.text();
+    const std::optional<QByteArray> previousRichText = poem.richTextData();
+    const std::optional<QDateTime> previousUpdatedAt = poem.updatedAt();
+    ManagedObjectContext* context = poem.managedObjectContext();
+    const bool hadPendingChanges =
+        context && (context->updatedObjects().contains(&poem) || context->insertedObjects().contains(&poem));
+
+    ++m_ownChange;
+    poem.setText(plainText);
+    poem.setRichTextData(richTextData);
+    poem.setUpdatedAt(m_now());
+    std::optional<QString> failure;
+    const bool stored = save(&failure);
+    if (!stored) {
+        if (context && context == m_context && !hadPendingChanges) {
+            context->refresh(&poem);
+        } else {
+            poem.setText(previousText);
+            poem.setRichTextData(previousRichText);
+            poem.setUpdatedAt(previousUpdatedAt);
+        }
+        if (!failure)
+            failure = statusText(false);
+    }
+    --m_ownChange;
+    if (stored) {
+        setSaveStatus(true);
+        emit saved();
+    }
+    finishOwnChange();
+    return failure;
+}
+
 // ---- saving -----------------------------------------------------------------------------------
 
 // Each edit writes the attributes as this session's own change, then stamps and saves.

@@ -66,6 +66,11 @@ public:
     // (saved() or failed()) and, with updateList, announces listValuesChanged(), after a failed
     // save as well.
     void touchAndSave(bool updateList);
+    // Replaces the poem's text and rich text (none clears it) with an imported one as one
+    // change, stamps and saves it. When the store refuses it, the poem gets back what it had
+    // (a poem that had no other unsaved change is refreshed from the store), nothing is tried
+    // again, and the store's message is returned.
+    std::optional<QString> replaceText(const QString& plainText, const std::optional<QByteArray>& richTextData);
     // Stamps and saves a change that is already in the poem (a picture the editor inserted).
     // Returns the store's message when the save fails; the status and the retry stay as they
     // were then.

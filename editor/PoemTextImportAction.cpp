@@ -1,4 +1,5 @@
 #include "editor/PoemTextImportAction.h"
+#include "editor/PoemEditSession.h"
 
 #include "app/AppPreferences.h"
 #include "app/FolderPanels.h"
@@ -8,74 +9,29 @@
 #include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
 #include "platform/LocalizedCompare.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-// The undo record as it was before an import, to put back when the import is taken back.
-struct PreviousRecord {
-    bool existed = false;
-    QByteArray bytes;
-
-    static PreviousRecord read()
-    {
-        PreviousRecord record;
-        QFile file(ImportUndoStore::fileURL());
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
-            record.existed = true;
-            record.bytes = file.readAll();
-        }
-        return record;
-    }
-
-    void restore() const
-    {
-        try {
-            if (existed)
-                AtomicFile::write(ImportUndoStore::fileURL(), bytes);
-            else
-                ImportUndoStore::clear();
-        } catch (const quill::Error&) {
-            // The record then names the poem with the text it still has: undoing it changes nothing.
-        }
-    }
-};
-
-// Takes back an import's changes to one poem: a saved poem without other pending changes is
-// refreshed from its saved values; otherwise (a new poem, or one with unsaved edits) the three
-// values the import wrote are set back.
-void takeBackImport(Poem& poem, bool hadPendingChanges, const std::optional<QString>& text,
-                    const std::optional<QByteArray>& richText, const std::optional<QDateTime>& updatedAt)
-{
-    ManagedObjectContext* context = poem.managedObjectContext();
-    if (context && !hadPendingChanges) {
-        context->refresh(&poem);
-        return;
-    }
-    poem.setText(text);
-    poem.setRichTextData(richText);
-    poem.setUpdatedAt(updatedAt);
-}
-
 } // namespace
 
-// The file being read: its worker (owned), the poem it is for and its time-out.
+// The file being read: its worker (owned), the poem it is for and that poem's text and rich
+// text when the read began (what the poet agreed to replace).
 struct PoemTextImportAction::Reading {
     ExtractionWorkerPool* pool = nullptr;
     QPointer<Poem> poem;
     QString path;
     ExtractionBackend::Ticket ticket = 0;
+    std::optional<QString> text;
+    std::optional<QByteArray> richText;
 };
 
 PoemTextImportAction::PoemTextImportAction(Hooks hooks)
@@ -93,6 +49,26 @@ void PoemTextImportAction::endReading()
 {
     if (const std::unique_ptr<Reading> reading = std::move(m_reading))
         delete reading->pool;
+}
+
+void PoemTextImportAction::readingChangedHook()
+{
+    if (m_hooks.readingChanged)
+        m_hooks.readingChanged();
+}
+
+QString PoemTextImportAction::readingFileName() const
+{
+    return m_reading ? QFileInfo(m_reading->path).fileName() : QString();
+}
+
+void PoemTextImportAction::cancelReading(const QString& status)
+{
+    if (!m_reading)
+        return;
+    endReading();
+    setStatus(status);
+    readingChangedHook();
 }
 
 Poem* PoemTextImportAction::poem() const
@@ -168,6 +144,8 @@ void PoemTextImportAction::importText(const QString& path)
     reading->pool = new ExtractionWorkerPool(1);
     reading->poem = shown;
     reading->path = path;
+    reading->text = shown->text();
+    reading->richText = shown->richTextData();
     ExtractionWorkerPool* pool = reading->pool;
     m_reading = std::move(reading);
 
@@ -189,6 +167,7 @@ void PoemTextImportAction::importText(const QString& path)
             if (m_reading && m_reading->pool == pool)
                 readingEnded(std::move(result));
         });
+    readingChangedHook();
 }
 
 void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
@@ -196,6 +175,13 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
     const std::unique_ptr<Reading> reading = std::move(m_reading);
     // Called from within the pool: it goes once the event loop has left it.
     reading->pool->deleteLater();
+    // The text stays locked until the import has ended, a second question included.
+    m_reading = std::make_unique<Reading>();
+    m_reading->path = reading->path;
+    const auto unlock = qScopeGuard([this] {
+        m_reading.reset();
+        readingChangedHook();
+    });
     Poem* shown = poem();
     // The pane has moved on to another poem, or the poem is gone: nothing is written.
     if (!reading->poem || shown != reading->poem)
@@ -204,6 +190,16 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
         failed(result.errorDescription);
         return;
     }
+    // The text changed while the file was read: the poet's yes was for another text.
+    if ((shown->text() != reading->text || shown->richTextData() != reading->richText)
+        && !LocalizedCompare::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()
+        && !confirmReplacingExistingText()) {
+        setStatus(L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
+        return;
+    }
+    // Cancelled, or another poem shown, while the question was open.
+    if (!m_reading || poem() != shown)
+        return;
     apply(*shown, reading->path, *result.text, result.richTextData);
 }
 
@@ -213,17 +209,13 @@ void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString&
     Poem* shown = &poem;
     const std::optional<QString> previousText = shown->text();
     const std::optional<QByteArray> previousRichText = shown->richTextData();
-    const std::optional<QDateTime> previousUpdatedAt = shown->updatedAt();
-    ManagedObjectContext* context = shown->managedObjectContext();
-    const bool hadPendingChanges =
-        context && (context->updatedObjects().contains(shown) || context->insertedObjects().contains(shown));
     const std::optional<QUuid> id = shown->id();
 
     // The undo record first: a poem is only changed once its way back is on disk.
-    PreviousRecord previousRecord;
+    ImportUndoStore::PreviousRecord previousRecord;
     if (id) {
         try {
-            previousRecord = PreviousRecord::read();
+            previousRecord = ImportUndoStore::keepPrevious();
             ImportUndoStore::save({ImportUndoItem{*id, shown->title().value_or(QString()), previousText, previousRichText}});
         } catch (const quill::Error& error) {
             failed(error.description());
@@ -231,25 +223,35 @@ void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString&
         }
     }
 
-    shown->setText(text);
-    shown->setRichTextData(richText);
-    shown->setUpdatedAt(quill::Clock::nowUtc());
-    try {
-        if (!context)
-            throw quill::Error(L10n::localized(QStringLiteral("Speichern fehlgeschlagen")));
-        context->save();
-    } catch (const quill::Error& error) {
-        takeBackImport(*shown, hadPendingChanges, previousText, previousRichText, previousUpdatedAt);
-        if (id)
-            previousRecord.restore();
-        failed(error.description());
+    // Out of editing before the text comes: the editor is not loaded with a text it will not
+    // show, and the reading view takes the new text once.
+    const bool wasEditing = m_hooks.isEditing && m_hooks.isEditing();
+    if (m_hooks.setEditing)
+        m_hooks.setEditing(false);
+    std::optional<QString> failure;
+    if (m_hooks.writeText) {
+        failure = m_hooks.writeText(text, richText);
+    } else {
+        PoemEditSession session(shown, shown->managedObjectContext(), &quill::Clock::nowUtc);
+        failure = session.replaceText(text, richText);
+    }
+    if (failure) {
+        if (id) {
+            try {
+                ImportUndoStore::restorePrevious(previousRecord);
+            } catch (const quill::Error&) {
+                // The record then names the poem with the text it still has: undoing it
+                // changes nothing.
+            }
+        }
+        if (wasEditing && m_hooks.setEditing)
+            m_hooks.setEditing(true);
+        failed(*failure);
         return;
     }
 
     if (id && m_hooks.onTextImportUndoChanged)
         m_hooks.onTextImportUndoChanged();
-    if (m_hooks.endEditing)
-        m_hooks.endEditing();
     const QString fileName = QFileInfo(path).fileName();
     setStatus(L10n::localized(id ? QStringLiteral("Text importiert aus %@. Rückgängig ist im Hauptfenster verfügbar.")
                                  : QStringLiteral("Text importiert aus %@."))

@@ -2,10 +2,12 @@
 
 #include "import/ExtractionBackend.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Poem;
 class QWidget;
@@ -14,8 +16,9 @@ class QWidget;
 // is read as the folder import reads its files: in a worker process, within the folder
 // import's time-out, so that the window stays live and a file that hangs or crashes the
 // readers ends in a failure text. The poem's previous text and rich text become the
-// import-undo record before the poem changes; when the save then fails, the poem gets its
-// previous values back and the earlier record returns, so nothing half-done stays behind.
+// import-undo record before the poem changes; the text is then written and saved through the
+// pane's edit session. When the save fails, the poem gets its previous values back and the
+// earlier record returns (a spent one still spent), so nothing half-done stays behind.
 // Main thread only.
 class PoemTextImportAction {
 public:
@@ -25,9 +28,17 @@ public:
         QWidget* window = nullptr;
         std::function<Poem*()> poem;
         std::function<void(const QString&)> setStatus;
-        std::function<void()> endEditing;
+        // The pane's editing switch; writing goes on out of editing.
+        std::function<void(bool)> setEditing;
         std::function<void()> onTextImportUndoChanged;
         std::function<void()> onPoemChanged;
+        // A read began or ended (isReading() changed).
+        std::function<void()> readingChanged;
+        std::function<bool()> isEditing;
+        // Writes the imported text and rich text into the shown poem and saves them, as
+        // PoemEditSession::replaceText does (the pane's own session); without it, a session of
+        // the action's own does.
+        std::function<std::optional<QString>(const QString& text, const std::optional<QByteArray>& richText)> writeText;
     };
 
     explicit PoemTextImportAction(Hooks hooks);
@@ -48,8 +59,14 @@ public:
     // throws. The text goes only into the poem the import was started for, and only while the
     // pane still shows it; a new import ends one whose file is still being read.
     void importText(const QString& path);
-    // Whether a file is being read.
+    // Whether a file is being read; while it is, the pane keeps the poem's text from being
+    // edited. The text is only replaced when it is still what it was when the import began,
+    // or when the poet says yes again to replacing what it has become.
     bool isReading() const { return m_reading != nullptr; }
+    // The name of the file being read (empty when none is).
+    QString readingFileName() const;
+    // Ends a read under way (its worker too) and shows `status`; nothing when no file is read.
+    void cancelReading(const QString& status);
 
     // The panel's message for a title (empty: the generic one).
     static QString panelMessage(const QString& title);
@@ -60,6 +77,7 @@ private:
     void setStatus(const QString& status);
     void failed(const QString& description);
     void endReading();
+    void readingChangedHook();
     void readingEnded(ExtractionBackend::Result result);
     void apply(Poem& shown, const QString& path, const QString& text, const std::optional<QByteArray>& richText);
 

@@ -22,13 +22,21 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ImportUndoStore {
 
+const QString temporaryCopyPrefix = QStringLiteral(".quillStead-undo-write-");
+
 namespace {
 
 const QString spentKey = QStringLiteral("spentImportUndoRecord");
+
+QString fingerprintOf(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 // The fingerprint of the stored record; empty when it cannot be read.
 QString fingerprint(const QString& path)
@@ -39,6 +47,11 @@ QString fingerprint(const QString& path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return QString::fromLatin1(hash.result().toHex());
+}
+
+void writeRecord(const QString& path, const std::function<bool(QIODevice& file)>& produce)
+{
+    AtomicFile::write(path, produce, temporaryCopyPrefix);
 }
 
 bool isSpent(const QString& path)
@@ -139,7 +152,7 @@ void save(const QList<ImportUndoItem>& items)
     removeLeftovers();
 
     // Item by item into the file, so that a large record is never held twice in memory.
-    AtomicFile::write(path, [&items](QIODevice& file) {
+    writeRecord(path, [&items](QIODevice& file) {
         JsonStreamWriter out(JsonWriter::Style::Compact);
         out.beginArray();
         for (const ImportUndoItem& item : items) {
@@ -162,15 +175,51 @@ void removeLeftovers()
         return; // no folder, no leftovers
     }
     static const QRegularExpression temporary(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(record.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(temporaryCopyPrefix) + QStringLiteral("[A-Za-z0-9]{6}")));
     const QDir folder = record.dir();
     const QStringList names =
-        folder.entryList({record.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+        folder.entryList({temporaryCopyPrefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const QFileInfo leftover(folder.filePath(name));
-        if (temporary.match(name).hasMatch() && leftover.isFile() && !leftover.isSymLink())
-            QFile::remove(leftover.filePath());
+        if (!temporary.match(name).hasMatch())
+            continue;
+        const QByteArray leftover = QFile::encodeName(folder.filePath(name));
+        struct stat status {};
+        if (::lstat(leftover.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1)
+            ::unlink(leftover.constData());
     }
+}
+
+PreviousRecord keepPrevious()
+{
+    const QString path = fileURL();
+    PreviousRecord previous;
+    QFile file(path);
+    if (!file.exists())
+        return previous;
+    if (!file.open(QIODevice::ReadOnly))
+        throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
+    previous.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
+    const std::optional<QString> spent = UserDefaults::string(spentKey);
+    previous.spent = spent && !spent->isEmpty() && *spent == fingerprintOf(*previous.bytes);
+    return previous;
+}
+
+void restorePrevious(const PreviousRecord& previous)
+{
+    if (!previous.bytes) {
+        clear();
+        return;
+    }
+    // The mark comes first: the record it names is back only after the rename, so there is
+    // no moment at which the spent record stands unmarked.
+    if (previous.spent)
+        UserDefaults::setValue(spentKey, fingerprintOf(*previous.bytes));
+    else
+        UserDefaults::remove(spentKey);
+    ApplicationFolder::create();
+    writeRecord(fileURL(), [&previous](QIODevice& file) { return file.write(*previous.bytes) == previous.bytes->size(); });
 }
 
 void clear()
@@ -311,7 +360,7 @@ void Journal::start(const QList<ImportUndoItem>& items)
         bytes += journalLine(items, 0);
         file->ends.append({items.size(), items.constLast(), bytes.size()});
     }
-    AtomicFile::write(file->path, bytes);
+    writeRecord(file->path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
     UserDefaults::remove(spentKey);
     file->descriptor = ::open(QFile::encodeName(file->path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (file->descriptor < 0)

@@ -2,10 +2,12 @@
 
 #include "import/ImportUndoItem.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Keeps the import-undo record, the items of the last import that changed poems, as
 // "last_text_import_undo.json" in the application folder: a compact JSON array of objects with
@@ -32,11 +34,29 @@ void save(const QList<ImportUndoItem>& items);
 // Removes the record; succeeds when there is none.
 void clear();
 
-// Removes the temporary copies that an atomic write of the record leaves beside it when the
-// program ends before the final rename ("last_text_import_undo.json." and six letters or
-// digits): only regular files of exactly that name in the application folder. Called at start
-// and before the record is written anew, when no write of it is under way. Failures are ignored.
+// Every write of the record goes through a temporary copy beside it, named with a prefix that
+// only this program uses (temporaryCopyPrefix) and six letters or digits, which then replaces
+// the record.
+extern const QString temporaryCopyPrefix;
+
+// Removes the temporary copies that a write of the record leaves beside it when the program
+// ends before the final rename: only regular files of exactly that name in the application
+// folder that have no other name (a hard link is someone else's too). Called at start and
+// before the record is written anew, when no write of it is under way. Failures are ignored.
 void removeLeftovers();
+
+// The record as it stood before an import replaced it: its bytes as they were (none: there
+// was no record) and whether it was spent (markSpent()).
+struct PreviousRecord {
+    std::optional<QByteArray> bytes;
+    bool spent = false;
+};
+// Keeps the record as it stands, whatever its form (a journal, a damaged file). Throws when
+// an existing record cannot be read.
+PreviousRecord keepPrevious();
+// Puts a kept record back as it was, a spent one still spent, and removes the record when
+// there was none. Throws when the record cannot be written or removed.
+void restorePrevious(const PreviousRecord& previous);
 
 // For a record that was applied but could not be removed: from now on load() treats that
 // exact record as empty, so it is never applied a second time. A later save() ends this.

@@ -564,9 +564,7 @@ void TextImportRun::writeUndoRecord()
     if (!m_undoRecordReplaced) {
         // Kept so that a run that in the end changed nothing can put the earlier record back.
         try {
-            QFile file(ImportUndoStore::fileURL());
-            if (file.open(QIODevice::ReadOnly))
-                m_previousUndoRecord = file.readAll();
+            m_previousUndoRecord = ImportUndoStore::keepPrevious();
         } catch (const quill::Error&) {
         }
         m_undoRecordReplaced = true;
@@ -637,10 +635,7 @@ void TextImportRun::finish(Totals totals)
     } else if (m_undoRecordReplaced) {
         m_undoJournal.close();
         try {
-            if (m_previousUndoRecord)
-                AtomicFile::write(ImportUndoStore::fileURL(), *m_previousUndoRecord);
-            else
-                ImportUndoStore::clear();
+            ImportUndoStore::restorePrevious(m_previousUndoRecord);
         } catch (const quill::Error&) {
         }
     }

@@ -216,6 +216,6 @@ private:
     ImportUndoStore::Journal m_undoJournal;
     // The undo record as it was before this run first replaced it (nothing: no file).
     bool m_undoRecordReplaced = false;
-    std::optional<QByteArray> m_previousUndoRecord;
+    ImportUndoStore::PreviousRecord m_previousUndoRecord;
     bool m_undoRecordWritten = false;
 };

@@ -131,6 +131,7 @@ PoemDetailPane::Inputs DetailColumn::makeInputs(Poem* poem) const
     inputs.onPoemChanged = [window] { window->reloadRows(); };
     inputs.onTextImportUndoChanged = [window] { window->refreshImportUndoFlag(); };
     inputs.onWriterModeChanged = [window](bool active) { window->setWriterModeActive(active); };
+    inputs.onStatus = [window](const QString& status) { window->setScanStatus(status); };
     return inputs;
 }
 

@@ -18,4 +18,10 @@ void write(const QString& path, const QByteArray& bytes);
 // file (returning false when a write failed). An exception from it cancels the file too.
 void write(const QString& path, const std::function<bool(QIODevice& file)>& produce);
 
+// The same with a temporary file that bears a name of the caller's own: `temporaryPrefix`
+// followed by six letters or digits, in the target's folder. A caller that alone makes such
+// names can tell its own leftovers (of a program that ended before the rename) from anything
+// else that lies there. The new file keeps the permissions of the one it replaces.
+void write(const QString& path, const std::function<bool(QIODevice& file)>& produce, const QString& temporaryPrefix);
+
 } // namespace AtomicFile

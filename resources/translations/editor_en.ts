@@ -276,10 +276,6 @@
         <translation>Text imported from %@.</translation>
     </message>
     <message>
-        <source>Die Rückgängig-Datei konnte nicht gelesen werden.</source>
-        <translation>The undo file could not be read.</translation>
-    </message>
-    <message>
         <source>Grün</source>
         <translation>Green</translation>
     </message>
@@ -502,6 +498,18 @@
     <message>
         <source>Gedichttext (nur lesen)</source>
         <translation>Poem text (read only)</translation>
+    </message>
+    <message>
+        <source>Lese Text aus „%@“…</source>
+        <translation>Reading text from “%@”…</translation>
+    </message>
+    <message>
+        <source>Textimport abgebrochen: anderes Gedicht gewählt</source>
+        <translation>Text import cancelled: another poem was chosen</translation>
+    </message>
+    <message>
+        <source>Textimport abgebrochen: Gedicht geschlossen</source>
+        <translation>Text import cancelled: the poem was closed</translation>
     </message>
 </context>
 </TS>

@@ -35,5 +35,9 @@
         <source>Die Datei „%1“ konnte nicht beiseitegelegt werden: %2</source>
         <translation>The file “%1” could not be set aside: %2</translation>
     </message>
+    <message>
+        <source>Die Rückgängig-Datei konnte nicht gelesen werden.</source>
+        <translation>The undo file could not be read.</translation>
+    </message>
 </context>
 </TS>

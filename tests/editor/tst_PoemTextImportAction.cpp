@@ -138,10 +138,17 @@ private slots:
     void badFilesLeaveThePoem();
     void failedSaveTakesTheImportBack();
     void failedSaveKeepsANewPoem();
+    void failedSaveKeepsASpentRecordSpent();
     void poemWithoutIdGetsNoUndo();
     void brokenWorkersLeaveThePoem_data();
     void brokenWorkersLeaveThePoem();
     void textGoesOnlyToThePoemStillShown();
+    void typingDuringTheReadChangesNothing();
+    void textChangedDuringTheReadIsAskedForAgain_data();
+    void textChangedDuringTheReadIsAskedForAgain();
+    void readCanBeCancelled();
+    void otherPoemOrClosedPaneCancelsTheRead_data();
+    void otherPoemOrClosedPaneCancelsTheRead();
 };
 
 void tst_PoemTextImportAction::init()
@@ -310,6 +317,24 @@ void tst_PoemTextImportAction::failedSaveKeepsANewPoem()
     QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
 }
 
+void tst_PoemTextImportAction::failedSaveKeepsASpentRecordSpent()
+{
+    // The earlier record was undone but could not be removed: a failed import must not bring
+    // it back to be offered (and applied) again.
+    ImportUndoStore::markSpent();
+    const QByteArray spentBytes = TestFiles::read(ImportUndoStore::fileURL());
+    Fixture f;
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+    }
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY2(f.status().startsWith(QStringLiteral("Textimport fehlgeschlagen: ")), qPrintable(f.status()));
+    f.expectUnchanged();
+    QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()), spentBytes);
+    QVERIFY(ImportUndoStore::load().isEmpty());
+}
+
 void tst_PoemTextImportAction::poemWithoutIdGetsNoUndo()
 {
     Fixture f(false);
@@ -392,7 +417,7 @@ void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()
     Poem* shown = f.poem;
     QStringList statuses;
     PoemTextImportAction action({nullptr, [&shown] { return shown; }, [&statuses](const QString& s) { statuses << s; }, {},
-                                 {}, {}});
+                                 {}, {}, {}, {}, {}});
     action.importText(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
     QVERIFY(action.isReading());
     shown = other;
@@ -416,6 +441,175 @@ void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()
     QVERIFY(pids.size() >= 2);
     for (const QByteArray& pid : pids)
         QTRY_VERIFY(!processAlive(pid));
+}
+
+namespace {
+
+// A pane on screen, editing, whose import reads its file slowly: the worker starts `delay`
+// seconds late.
+struct SlowRead {
+    QTemporaryDir bin;
+    Fixture f;
+    QStringList windowStatus;
+
+    explicit SlowRead(int delay = 3)
+    {
+        ExtractionWorkerPool::setWorkerProgram(
+            standInWorker(bin, "sleep " + QByteArray::number(delay) + "\nexec '" + realWorker.toUtf8() + "'"));
+        f.pane.reset();
+        PoemDetailPane::Inputs inputs;
+        inputs.poem = f.poem;
+        inputs.onTextImportUndoChanged = [this] { f.calls << QStringLiteral("undo:") + f.status(); };
+        inputs.onPoemChanged = [this] { f.calls << QStringLiteral("list:") + f.status(); };
+        inputs.onStatus = [this](const QString& status) { windowStatus << status; };
+        f.pane = std::make_unique<PoemDetailView>(inputs);
+        f.pane->resize(1000, 800);
+        f.pane->show();
+        if (!QTest::qWaitForWindowExposed(f.pane.get()))
+            qFatal("pane not shown");
+        f.pane->setEditing(true);
+    }
+
+    // Starts the import of a DOCX through the header bar, answering the question with yes.
+    void start()
+    {
+        f.panels.paths << f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("Herbst.docx"));
+        f.panels.buttons << 0;
+        f.pane->headerBar()->importTextButton()->click();
+    }
+
+    QList<QByteArray> workers() const
+    {
+        return TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
+    }
+};
+
+} // namespace
+
+void tst_PoemTextImportAction::typingDuringTheReadChangesNothing()
+{
+    SlowRead slow;
+    Fixture& f = slow.f;
+    slow.start();
+    // The pane says what it reads, and the text takes no keys meanwhile.
+    QVERIFY(f.pane->isReadingImport());
+    QVERIFY(f.pane->importReadingRow()->isVisible());
+    QCOMPARE(f.pane->importReadingLabel()->text(), QStringLiteral("Lese Text aus „Herbst.docx“…"));
+    QVERIFY(f.pane->importCancelButton()->isVisible());
+    f.pane->editor()->setFocus();
+    QTest::keyClick(f.pane->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, f.pane->editor(), Qt::Key_unknown, QStringLiteral("ä"), Qt::NoModifier);
+    QTest::keyClicks(f.pane->editor(), QStringLiteral("rger getippt"));
+    QTest::keyClick(f.pane->editor(), Qt::Key_Return);
+    QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
+    QVERIFY(!f.pane->editor()->toPlainText().contains(QStringLiteral("rger getippt")));
+    QVERIFY(!f.context.hasChanges());
+
+    QVERIFY(QTest::qWaitFor([&f] { return f.pane->importStatus().has_value(); }, 30000));
+    QCOMPARE(f.status(), QStringLiteral("Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar."));
+    // One question, before the read: the text was what the poet agreed to replace.
+    QCOMPARE(f.panels.alerts.size(), 1);
+    QVERIFY(!f.pane->importReadingRow()->isVisible());
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
+    QCOMPARE(ImportUndoStore::load().value(0).previousText, QStringLiteral("Alter Text"));
+
+    // Editing again, the text takes keys again.
+    f.pane->setEditing(true);
+    QTest::keyClick(f.pane->editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(f.pane->editor(), QStringLiteral("Neu "));
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Neu Herbstmond")));
+}
+
+void tst_PoemTextImportAction::textChangedDuringTheReadIsAskedForAgain_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("keeps the new text") << 1;
+    QTest::newRow("replaces it") << 0;
+}
+
+void tst_PoemTextImportAction::textChangedDuringTheReadIsAskedForAgain()
+{
+    // The text changes during the read by another way than the keyboard (another window).
+    QFETCH(int, answer);
+    SlowRead slow;
+    Fixture& f = slow.f;
+    slow.start();
+    QVERIFY(f.pane->isReadingImport());
+    f.poem->setText(QStringLiteral("Anderswo geschrieben"));
+    f.context.save();
+    f.panels.buttons << answer;
+
+    QVERIFY(QTest::qWaitFor([&f] { return f.pane->importStatus().has_value(); }, 30000));
+    QCOMPARE(f.panels.alerts.size(), 2);
+    QCOMPARE(f.panels.alerts[1].message, QStringLiteral("Vorhandenen Gedichttext ersetzen?"));
+    if (answer == 1) {
+        QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert."));
+        QCOMPARE(f.poem->text(), QStringLiteral("Anderswo geschrieben"));
+        QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+    } else {
+        QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
+        QCOMPARE(ImportUndoStore::load().value(0).previousText, QStringLiteral("Anderswo geschrieben"));
+    }
+    QVERIFY(!f.pane->isReadingImport());
+}
+
+void tst_PoemTextImportAction::readCanBeCancelled()
+{
+    SlowRead slow(30);
+    Fixture& f = slow.f;
+    slow.start();
+    QVERIFY(QTest::qWaitFor([&slow] { return QFileInfo::exists(slow.bin.filePath(QStringLiteral("pids"))); }, 10000));
+    QTest::mouseClick(f.pane->importCancelButton(), Qt::LeftButton);
+    QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert."));
+    QVERIFY(!f.pane->isReadingImport());
+    QVERIFY(!f.pane->importReadingRow()->isVisible());
+    for (const QByteArray& pid : slow.workers())
+        QTRY_VERIFY(!processAlive(pid));
+    QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
+    QVERIFY(f.pane->isEditing());
+    QTest::keyClick(f.pane->editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(f.pane->editor(), QStringLiteral("Ja "));
+    QCOMPARE(f.poem->text(), QStringLiteral("Ja Alter Text"));
+}
+
+void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead_data()
+{
+    QTest::addColumn<bool>("switchPoem");
+    QTest::newRow("another poem") << true;
+    QTest::newRow("pane closed") << false;
+}
+
+void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
+{
+    QFETCH(bool, switchPoem);
+    SlowRead slow(30);
+    Fixture& f = slow.f;
+    Poem* other = f.context.insertNewPoem();
+    other->setId(QUuid::createUuid());
+    other->setTitle(QStringLiteral("Winter"));
+    other->setText(QStringLiteral("Schnee"));
+    f.context.save();
+    slow.start();
+    QVERIFY(QTest::qWaitFor([&slow] { return QFileInfo::exists(slow.bin.filePath(QStringLiteral("pids"))); }, 10000));
+
+    if (switchPoem) {
+        f.pane->showPoem(other, false);
+        QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
+        QVERIFY(f.pane->importStatusLabel()->isVisible());
+        QVERIFY(!f.pane->importReadingRow()->isVisible());
+        QVERIFY(slow.windowStatus.isEmpty());
+    } else {
+        f.pane->hide();
+        QCOMPARE(slow.windowStatus, QStringList{QStringLiteral("Textimport abgebrochen: Gedicht geschlossen")});
+    }
+    QVERIFY(!f.pane->isReadingImport());
+    // The worker is ended, and no text lands anywhere.
+    for (const QByteArray& pid : slow.workers())
+        QTRY_VERIFY(!processAlive(pid));
+    QTest::qWait(200);
+    QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
+    QCOMPARE(other->text(), QStringLiteral("Schnee"));
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
 }
 
 QTEST_MAIN(tst_PoemTextImportAction)

@@ -6,10 +6,12 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 const QUuid poemA(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
+const QUuid poemB(QStringLiteral("{0b8c2d4e-1f3a-4b5c-9d6e-7f8091a2b3c4}"));
 
 } // namespace
 
@@ -30,6 +32,8 @@ private slots:
     void journalThatCannotBeWrittenStartsAfresh();
     void leftoverCopiesGo_data();
     void leftoverCopiesGo();
+    void keptRecordComesBackAsItWas_data();
+    void keptRecordComesBackAsItWas();
 };
 
 void ImportUndoStoreTest::init()
@@ -291,30 +295,37 @@ void ImportUndoStoreTest::leftoverCopiesGo_data()
 void ImportUndoStoreTest::leftoverCopiesGo()
 {
     // What a program killed just before the record's final rename leaves beside it, and what
-    // else lies there under similar names.
+    // else lies there under similar names: the poet's own copies of the record among them.
     QFETCH(QString, moment);
     const QDir folder(TestFiles::applicationFolder());
     QVERIFY(folder.mkpath(QStringLiteral(".")));
     const QList<ImportUndoItem> items{{poemA, QStringLiteral("A"), QStringLiteral("alt"), std::nullopt}};
     ImportUndoStore::save(items);
-    const QStringList leftovers{QStringLiteral("last_text_import_undo.json.a1B2c3"),
-                                QStringLiteral("last_text_import_undo.json.ZZ09zz")};
+    const QString prefix = ImportUndoStore::temporaryCopyPrefix;
+    const QStringList leftovers{prefix + QStringLiteral("a1B2c3"), prefix + QStringLiteral("ZZ09zz")};
     for (const QString& name : leftovers)
         TestFiles::write(folder.filePath(name), QByteArray(1 << 16, 'x'));
-    const QStringList others{QStringLiteral("last_text_import_undo.json.a1B2c"),
-                             QStringLiteral("last_text_import_undo.json.a1B2c3d"),
-                             QStringLiteral("last_text_import_undo.json.a1-2c3"),
+    const QStringList others{QStringLiteral("last_text_import_undo.json.backup"),
+                             QStringLiteral("last_text_import_undo.json.a1B2c3"),
+                             prefix + QStringLiteral("a1B2c"),
+                             prefix + QStringLiteral("a1B2c3d"),
+                             prefix + QStringLiteral("a1-2c3"),
                              QStringLiteral("last_text_import_undo.damaged-20260101-101010.json"),
                              QStringLiteral("last_import_report.json.a1B2c3"),
-                             QStringLiteral("xlast_text_import_undo.json.a1B2c3")};
+                             QStringLiteral("x") + prefix + QStringLiteral("a1B2c3")};
     for (const QString& name : others)
         TestFiles::write(folder.filePath(name), "bleibt");
-    // A folder and a link of such a name are no copies of ours; nor is such a file elsewhere.
-    QVERIFY(folder.mkpath(QStringLiteral("last_text_import_undo.json.Ordner")));
+    // A folder, a link and a second name of someone's file are no copies of ours; nor is such
+    // a file elsewhere.
+    QVERIFY(folder.mkpath(prefix + QStringLiteral("Ordner")));
     const QTemporaryDir elsewhere;
-    const QString outside = elsewhere.filePath(QStringLiteral("last_text_import_undo.json.q1w2e3"));
+    const QString outside = elsewhere.filePath(prefix + QStringLiteral("q1w2e3"));
     TestFiles::write(outside, "fremd");
-    QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral("last_text_import_undo.json.Link12"))));
+    QVERIFY(QFile::link(outside, folder.filePath(prefix + QStringLiteral("Link12"))));
+    const QString poetsFile = folder.filePath(QStringLiteral("Gedichte.txt"));
+    TestFiles::write(poetsFile, "eigen");
+    const QString hardLink = folder.filePath(prefix + QStringLiteral("Hard12"));
+    QCOMPARE(::link(QFile::encodeName(poetsFile).constData(), QFile::encodeName(hardLink).constData()), 0);
 
     if (moment == QLatin1String("start")) {
         ImportUndoStore::removeLeftovers();
@@ -330,9 +341,57 @@ void ImportUndoStoreTest::leftoverCopiesGo()
         QVERIFY2(!QFileInfo::exists(folder.filePath(name)), qPrintable(name));
     for (const QString& name : others)
         QCOMPARE(TestFiles::read(folder.filePath(name)), QByteArray("bleibt"));
-    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("last_text_import_undo.json.Ordner"))).isDir());
-    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("last_text_import_undo.json.Link12"))).isSymLink());
+    QVERIFY(QFileInfo(folder.filePath(prefix + QStringLiteral("Ordner"))).isDir());
+    QVERIFY(QFileInfo(folder.filePath(prefix + QStringLiteral("Link12"))).isSymLink());
     QCOMPARE(TestFiles::read(outside), QByteArray("fremd"));
+    QCOMPARE(TestFiles::read(hardLink), QByteArray("eigen"));
+    QCOMPARE(TestFiles::read(poetsFile), QByteArray("eigen"));
+    // The writes themselves leave no copy behind.
+    const QStringList copies = folder.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList expected{prefix + QStringLiteral("Hard12"), prefix + QStringLiteral("a1B2c"),
+                               prefix + QStringLiteral("a1B2c3d"), prefix + QStringLiteral("a1-2c3")};
+    QCOMPARE(QSet<QString>(copies.begin(), copies.end()), QSet<QString>(expected.begin(), expected.end()));
+}
+
+void ImportUndoStoreTest::keptRecordComesBackAsItWas_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("none") << "none";
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("spent") << "spent";
+    QTest::newRow("journal") << "journal";
+}
+
+void ImportUndoStoreTest::keptRecordComesBackAsItWas()
+{
+    // An import keeps the record, replaces it, then is taken back: the record is again what it
+    // was, a spent one still spent.
+    QFETCH(QString, record);
+    const QList<ImportUndoItem> earlier{{poemA, QStringLiteral("A"), QStringLiteral("alt"), std::nullopt},
+                                        {poemB, QStringLiteral("B"), std::nullopt, QByteArray("rtf")}};
+    std::optional<ImportUndoStore::Journal> journal;
+    if (record == QLatin1String("journal")) {
+        journal.emplace();
+        journal->write(earlier);
+        journal->close();
+    } else if (record != QLatin1String("none")) {
+        ImportUndoStore::save(earlier);
+    }
+    if (record == QLatin1String("spent"))
+        ImportUndoStore::markSpent();
+    const std::optional<QByteArray> bytes =
+        record == QLatin1String("none") ? std::nullopt : std::optional<QByteArray>(TestFiles::read(ImportUndoStore::fileURL()));
+    const QList<ImportUndoItem> loaded = ImportUndoStore::load();
+
+    const ImportUndoStore::PreviousRecord previous = ImportUndoStore::keepPrevious();
+    ImportUndoStore::save({{poemB, QStringLiteral("B"), QStringLiteral("neu"), std::nullopt}});
+    ImportUndoStore::restorePrevious(previous);
+
+    QCOMPARE(QFileInfo::exists(ImportUndoStore::fileURL()), bool(bytes));
+    if (bytes)
+        QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()), *bytes);
+    QCOMPARE(ImportUndoStore::load(), loaded);
+    QCOMPARE(loaded.isEmpty(), record == QLatin1String("none") || record == QLatin1String("spent"));
 }
 
 QTEST_GUILESS_MAIN(ImportUndoStoreTest)

@@ -97,6 +97,7 @@ private slots:
     void killedRunUndoesExactlyTheSavedBatches();
     void failedBatchSavesAreTakenBackAndCountedAsFailed();
     void failedWritesOfUndoRecordAndReport();
+    void runThatChangedNothingKeepsASpentRecordSpent();
 };
 
 void TextImportRunUndoTest::statusReportUndoAndClearedAssignments()
@@ -342,6 +343,26 @@ void TextImportRunUndoTest::failedBatchSavesAreTakenBackAndCountedAsFailed()
     // The run changed nothing: the earlier import's record is back.
     QCOMPARE(ImportUndoStore::load(), earlier);
     QCOMPARE(run.view->state().proposals()[0].chosenPoemObjectURI(), idString(poems[0]));
+}
+
+void TextImportRunUndoTest::runThatChangedNothingKeepsASpentRecordSpent()
+{
+    // An earlier record that was undone but could not be removed: it must never be offered again.
+    TextRun run;
+    Poem* poem = run.archive.add(QStringLiteral("A"));
+    run.archive.context.save();
+    run.addFile(QStringLiteral("a.docx"), poem);
+    ImportUndoStore::save({{QUuid::createUuid(), QStringLiteral("Frühere Einfuhr"), QStringLiteral("alt"), std::nullopt}});
+    const QByteArray spentBytes = TestFiles::read(ImportUndoStore::fileURL());
+    ImportUndoStore::markSpent();
+    QVERIFY(ImportUndoStore::load().isEmpty());
+    const std::unique_ptr<RawConnection> refusing = run.archive.refuseSaves();
+
+    const QString status = run.run();
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 0 gesetzt")), qPrintable(status));
+    QCOMPARE(poem->text(), std::nullopt);
+    QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()), spentBytes);
+    QVERIFY(ImportUndoStore::load().isEmpty());
 }
 
 void TextImportRunUndoTest::failedWritesOfUndoRecordAndReport()

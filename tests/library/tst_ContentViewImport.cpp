@@ -137,10 +137,14 @@ void ContentViewImportTest::startRemovesLeftoverUndoCopies()
     LibraryTestArchive archive;
     Poem* poem = archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("neu")});
     ImportUndoStore::save({{*poem->id(), QStringLiteral("Abendlied"), QStringLiteral("alt"), std::nullopt}});
-    const QString leftover = ImportUndoStore::fileURL() + QStringLiteral(".Xy12Q9");
+    const QString leftover =
+        QFileInfo(ImportUndoStore::fileURL()).dir().filePath(ImportUndoStore::temporaryCopyPrefix + QStringLiteral("Xy12Q9"));
+    const QString poetsCopy = ImportUndoStore::fileURL() + QStringLiteral(".backup");
+    QVERIFY(QFile::copy(ImportUndoStore::fileURL(), poetsCopy));
     QVERIFY(QFile::copy(ImportUndoStore::fileURL(), leftover));
     const auto window = archive.shownWindow();
     QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo::exists(poetsCopy));
     QVERIFY(tile(*window, "Import rückgängig")->isVisible());
 }
 
