@@ -561,6 +561,9 @@ void PoemDetailView::retranslate()
     m_notesPanel->setAccessibleName(text("Notizen zum Gedicht"));
     m_notesHeading->setText(text("Notizen"));
     m_notes->setAccessibleName(text("Notizen zum Gedicht"));
+    m_importCancelButton->setText(text("Abbrechen"));
+    if (m_importAction.isReading())
+        m_importReadingLabel->setText(text("Lese Text aus „%@“…").replace(QStringLiteral("%@"), m_importAction.readingFileName()));
     showSaveStatus();
     // "(ohne Titel)" and "unbekannt" stand for a missing title and date.
     refreshMetadata();

@@ -50,8 +50,9 @@ const QStringList& WritingStatsBar::labelKeys()
 
 void WritingStatsBar::retranslate()
 {
-    for (qsizetype i = 0; i < m_badges.size(); ++i)
-        m_badges[i].label->setText(L10n::localized(labelKeys().at(i)));
+    // The word in the form for the count already shown.
+    for (const Badge& badge : m_badges)
+        badge.label->setText(L10n::localizedCount(badge.key, badge.value->text().toLongLong()));
 }
 
 void WritingStatsBar::setText(const QString& text)
