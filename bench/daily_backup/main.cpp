@@ -19,6 +19,7 @@
 #include "backup_export/BackupActions.h"
 #include "backup_export/BackupExporter.h"
 #include "platform/ApplicationFolder.h"
+#include "platform/MemoryRelease.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -99,6 +100,9 @@ int main(int argc, char* argv[])
     std::printf("filling %d poems ...\n", poems);
     std::fflush(stdout);
     fillArchive(context, poems);
+    // A started program has loaded its archive, not written it: what the filling freed goes
+    // back first, so that "before" is the loaded archive alone.
+    quill::releaseFreeMemory();
     const auto fetchAll = [&context] {
         FetchRequest request = Poem::fetchRequest();
         request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
