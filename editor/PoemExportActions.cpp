@@ -1,7 +1,7 @@
 #include "editor/PoemExportActions.h"
 
 #include "app/AppPreferences.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"

@@ -1,11 +1,11 @@
 #include "reports/StatisticsView.h"
 
 #include "app/AppPreferences.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "platform/ScreenFit.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
@@ -13,7 +13,7 @@
 #include "reports/CategoryListModel.h"
 #include "reports/CategoryRowDelegate.h"
 #include "reports/ReportStyle.h"
-#include "editor/RoundedPanel.h"
+#include "widgets/RoundedPanel.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
