@@ -90,7 +90,6 @@ public:
 
     // Saving, through the session.
     void setTitle(const QString& title) { m_session->setTitle(title); }
-    static QString formattedDate(const QDateTime& date);
     QStringList availableCategories() const;
     static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
 
