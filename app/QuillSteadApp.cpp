@@ -1,7 +1,6 @@
 #include "app/QuillSteadApp.h"
 
 #include "app/AppPreferences.h"
-#include "app/FocusRing.h"
 #include "app/L10n.h"
 #include "app/PersistenceController.h"
 #include "app/QuillSteadApplicationDelegate.h"
@@ -62,7 +61,7 @@ QString loadFailureMessage(const StoreLoadError& error)
     return QStringLiteral("Core Data load failed: ") + error.description() + QStringLiteral(", ") + error.details();
 }
 
-int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
+int run(int argc, char* argv[], const WindowSetup& setUpWindows, const MainWindowFactory& makeMainWindow)
 {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
@@ -74,7 +73,8 @@ int run(int argc, char* argv[], const MainWindowFactory& makeMainWindow)
 
     L10n::chooseStartupLanguage();
     installQtTranslations();
-    FocusRing::install();
+    if (setUpWindows)
+        setUpWindows();
 
     // The store opens before any window exists.
     std::unique_ptr<PersistenceController> persistence;

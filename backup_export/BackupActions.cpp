@@ -1,7 +1,7 @@
 #include "backup_export/BackupActions.h"
 
 #include "app/AppPreferences.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "backup_export/BackupRestoreView.h"
 #include "backup_export/QuillReaderPackageCodec.h"

@@ -4,16 +4,15 @@
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
 #include "platform/ScreenFit.h"
-#include "app/StyledLabel.h"
-#include "app/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/StyledLabel.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -39,33 +38,6 @@ QLabel* symbol(const QString& name, qreal size, const QColor& color, int frameWi
     l->setProperty("symbolName", name);
     return l;
 }
-
-// A rounded rectangle behind its content.
-class RoundedPanel : public QWidget {
-public:
-    RoundedPanel(qreal radius, QColor fill, QColor stroke)
-        : m_radius(radius)
-        , m_fill(std::move(fill))
-        , m_stroke(std::move(stroke))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(m_stroke.alpha() > 0 ? QPen(m_stroke, 1.0) : Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(r, m_radius, m_radius);
-    }
-
-private:
-    qreal m_radius;
-    QColor m_fill;
-    QColor m_stroke;
-};
 
 RoundedPanel* panelBackground()
 {

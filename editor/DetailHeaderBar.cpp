@@ -2,11 +2,11 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "app/ShownText.h"
+#include "widgets/ShownText.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
 #include "editor/RetranslatedTexts.h"
-#include "editor/RoundedPanel.h"
+#include "widgets/RoundedPanel.h"
 #include "platform/SymbolIcons.h"
 
 #include <QEvent>

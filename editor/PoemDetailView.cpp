@@ -4,10 +4,11 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
-#include "app/ShownText.h"
-#include "app/StyledLabel.h"
+#include "widgets/ShownText.h"
+#include "widgets/StyledLabel.h"
 #include "editor/EditorKeys.h"
-#include "editor/RoundedPanel.h"
+#include "editor/PoemDateText.h"
+#include "widgets/RoundedPanel.h"
 #include "editor/WritingStats.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
@@ -226,7 +227,7 @@ void PoemDetailView::refreshAfterOwnEdit()
     refreshStats();
     showTitle(poem()->title().value_or(QString()));
     const std::optional<QDateTime> date = poem()->date();
-    m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
+    m_dateLabel->setText(date ? PoemDateText::formatted(*date) : L10n::localized(QStringLiteral("unbekannt")));
     const QString category = poem()->category().value_or(QString());
     m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
     refreshFlags();
@@ -275,7 +276,7 @@ void PoemDetailView::refreshMetadata()
     showTitle(poem()->title().value_or(QString()));
 
     const std::optional<QDateTime> date = poem()->date();
-    m_dateLabel->setText(date ? formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt")));
+    m_dateLabel->setText(date ? PoemDateText::formatted(*date) : L10n::localized(QStringLiteral("unbekannt")));
     const QDate shown = date ? date->toLocalTime().date() : quill::Clock::today();
     if (m_dateEdit->date() != shown)
         m_dateEdit->setDate(shown);
@@ -339,12 +340,6 @@ QStringList PoemDetailView::availableCategories(const std::optional<QString>& ca
     if (own.isEmpty() || list.contains(own, Qt::CaseSensitive))
         return list;
     return QStringList{own} + list;
-}
-
-QString PoemDetailView::formattedDate(const QDateTime& date)
-{
-    // The fixed German medium style: "05.03.2026", in local time.
-    return QLocale(QLocale::German, QLocale::Germany).toString(date.toLocalTime().date(), QStringLiteral("dd.MM.yyyy"));
 }
 
 // ---- saving -----------------------------------------------------------------------------------

@@ -91,7 +91,6 @@ public:
 
     // Saving, through the session.
     void setTitle(const QString& title) { m_session->setTitle(title); }
-    static QString formattedDate(const QDateTime& date);
     QStringList availableCategories() const;
     static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
 

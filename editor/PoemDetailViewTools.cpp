@@ -2,7 +2,7 @@
 #include "editor/PoemDetailView.h"
 
 #include "app/AppPreferences.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "editor/RichTextCommands.h"
 #include "platform/Clock.h"

@@ -1,12 +1,12 @@
 #include "editor/PoemExportActions.h"
 
 #include "app/AppPreferences.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "backup_export/DOCXExporter.h"
-#include "editor/PoemDetailView.h"
+#include "editor/PoemDateText.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/AtomicFile.h"
 #include "platform/PanelService.h"
@@ -36,7 +36,7 @@ QList<std::pair<QString, QString>> metadataPairs(const Poem& poem)
     const QString category = trimmed(poem.category());
     return {
         {L10n::localized(QStringLiteral("Datum")),
-         date ? PoemDetailView::formattedDate(*date) : L10n::localized(QStringLiteral("unbekannt"))},
+         date ? PoemDateText::formatted(*date) : L10n::localized(QStringLiteral("unbekannt"))},
         {L10n::localized(QStringLiteral("Kategorie")), category.isEmpty() ? QStringLiteral("—") : category},
         {L10n::localized(QStringLiteral("Veröffentlicht")), yesNo(poem.isPublished())},
         {L10n::localized(QStringLiteral("Podcast")), yesNo(poem.inPodcast())},

@@ -3,7 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
-#include "editor/RoundedPanel.h"
+#include "widgets/RoundedPanel.h"
 #include "editor/WritingStats.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
 #include "platform/ScreenFit.h"
-#include "app/StyledLabel.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/StyledLabel.h"
+#include "widgets/WindowShortcuts.h"
 #include "platform/ElidedLabel.h"
 #include "platform/SymbolIcons.h"
 

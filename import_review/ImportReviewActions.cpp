@@ -2,7 +2,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundTask.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"

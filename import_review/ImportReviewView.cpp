@@ -3,7 +3,7 @@
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "platform/ScreenFit.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 #include "import_review/PoemChooserSheet.h"
 #include "import_review/ProposalListModel.h"
 #include "import_review/ProposalRowDelegate.h"

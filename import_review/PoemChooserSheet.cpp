@@ -2,7 +2,7 @@
 
 #include "app/L10n.h"
 #include "platform/ScreenFit.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "import_review/ProposalRowDelegate.h"
 
-#include "app/FocusRing.h"
+#include "widgets/FocusRing.h"
 #include "app/L10n.h"
 #include "import_review/ProposalListModel.h"
 #include "platform/SymbolIcons.h"

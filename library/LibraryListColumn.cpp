@@ -9,7 +9,7 @@
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
-#include "app/StyledLabel.h"
+#include "widgets/StyledLabel.h"
 #include "library/SearchField.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "app/ShownText.h"
+#include "widgets/ShownText.h"
 #include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
 #include "library/LibraryController.h"

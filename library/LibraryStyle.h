@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StyledLabel.h"
+#include "widgets/StyledLabel.h"
 
 #include <QColor>
 #include <QFont>

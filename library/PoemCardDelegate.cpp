@@ -1,7 +1,7 @@
 #include "library/PoemCardDelegate.h"
 
 #include "app/AppTheme.h"
-#include "app/ShownText.h"
+#include "widgets/ShownText.h"
 #include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
 #include "platform/StartupTrace.h"

@@ -2,7 +2,7 @@
 
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
-#include "app/ShownText.h"
+#include "widgets/ShownText.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/WorkerPool.h"
 

@@ -3,7 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "platform/ScreenFit.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 #include "reports/DuplicateListModel.h"
 #include "reports/DuplicateRowDelegate.h"
 #include "reports/ReportStyle.h"

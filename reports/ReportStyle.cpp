@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/RobotoFont.h"
-#include "app/StyledLabel.h"
+#include "widgets/StyledLabel.h"
 #include "platform/SymbolIcons.h"
 
 #include <QLabel>

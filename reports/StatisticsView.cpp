@@ -1,11 +1,11 @@
 #include "reports/StatisticsView.h"
 
 #include "app/AppPreferences.h"
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "platform/ScreenFit.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
@@ -13,7 +13,7 @@
 #include "reports/CategoryListModel.h"
 #include "reports/CategoryRowDelegate.h"
 #include "reports/ReportStyle.h"
-#include "editor/RoundedPanel.h"
+#include "widgets/RoundedPanel.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -29,19 +29,6 @@
 using namespace ReportStyle;
 
 namespace {
-
-// A rounded rectangle (fill, then a 1-point outline) behind its content.
-RoundedPanel* roundedPanel(qreal radius, const QColor& fill, const QColor& stroke)
-{
-    auto* panel = new RoundedPanel;
-    RoundedPanel::Look look;
-    look.fill = fill;
-    look.stroke = stroke.alpha() > 0 ? stroke : QColor();
-    look.strokeWidth = 1;
-    look.radius = radius;
-    panel->setLook(look);
-    return panel;
-}
 
 constexpr int minimumCardWidth = 150;
 constexpr int cardSpacing = 10;
@@ -166,7 +153,7 @@ QString StatisticsView::attentionTitle(const StatisticsReport& report)
 
 QWidget* StatisticsView::makeAttention()
 {
-    auto* box = roundedPanel(8, AppTheme::withOpacity(AppTheme::accent(), 0.1), AppTheme::withOpacity(AppTheme::accent(), 0.28));
+    auto* box = new RoundedPanel(8, AppTheme::withOpacity(AppTheme::accent(), 0.1), AppTheme::withOpacity(AppTheme::accent(), 0.28));
     box->setObjectName(QStringLiteral("attention"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
@@ -186,7 +173,7 @@ QWidget* StatisticsView::makeAttention()
 QWidget* StatisticsView::statCard(const QString& title, qint64 value, std::optional<double> cardShare,
                                   const QString& systemImage, const QColor& color)
 {
-    auto* card = roundedPanel(8, AppTheme::withOpacity(color, 0.1), AppTheme::withOpacity(color, 0.22));
+    auto* card = new RoundedPanel(8, AppTheme::withOpacity(color, 0.1), AppTheme::withOpacity(color, 0.22));
     card->setObjectName(QStringLiteral("statCard"));
     card->setProperty("cardTitle", title);
     auto* column = new QVBoxLayout(card);
@@ -219,7 +206,7 @@ QWidget* StatisticsView::makeOverview()
         statCard(t("Podcast"), r.podcast, r.podcastPercent(), QStringLiteral("mic"), AppTheme::gold()),
         statCard(t("Kategorien"), r.categories.size(), std::nullopt, QStringLiteral("tag"), gray),
     };
-    auto* panel = roundedPanel(8, AppTheme::withOpacity(Qt::white, 0.86), AppTheme::withOpacity(Qt::black, 0.08));
+    auto* panel = new RoundedPanel(8, AppTheme::withOpacity(Qt::white, 0.86), AppTheme::withOpacity(Qt::black, 0.08));
     panel->setObjectName(QStringLiteral("overview"));
     // As tall as its rows of cards; the category list takes the height that is left.
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

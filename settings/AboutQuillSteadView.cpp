@@ -2,7 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "app/StyledLabel.h"
+#include "widgets/StyledLabel.h"
 #include "backup_export/QuillLogo.h"
 #include "platform/Clock.h"
 #include "settings/AppInfo.h"

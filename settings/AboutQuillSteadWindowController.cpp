@@ -3,7 +3,7 @@
 #include "settings/AboutQuillSteadView.h"
 
 #include "platform/ScreenFit.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "settings/SettingsCommands.h"
 
 #include "app/L10n.h"
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/FeedbackComposer.h"
 #include "settings/FontCatalog.h"

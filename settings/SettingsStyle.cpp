@@ -1,7 +1,7 @@
 #include "settings/SettingsStyle.h"
 
 #include "app/RobotoFont.h"
-#include "app/StyledLabel.h"
+#include "widgets/StyledLabel.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -2,8 +2,8 @@
 
 #include "app/AppTheme.h"
 #include "app/CategoryRenamer.h"
-#include "app/FocusKeeper.h"
-#include "app/FolderPanels.h"
+#include "widgets/FocusKeeper.h"
+#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "platform/ScreenFit.h"

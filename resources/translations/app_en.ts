@@ -43,9 +43,5 @@
         <source>quillStead läuft bereits.</source>
         <translation>quillStead is already running.</translation>
     </message>
-    <message>
-        <source>Dieser Titel ist zu lang, um ihn hier zu bearbeiten.</source>
-        <translation>This title is too long to be edited here.</translation>
-    </message>
 </context>
 </TS>

@@ -3,7 +3,7 @@
 // of it made bold, and the program quit; the poem is in the store as typed when it opens again.
 
 #include "app/FetchRequest.h"
-#include "app/FocusRing.h"
+#include "widgets/FocusRing.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"

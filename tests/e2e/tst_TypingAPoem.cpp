@@ -6,7 +6,7 @@
 // in a new window, and the stored poems are read: titles, texts, notes and every run's font.
 
 #include "app/FetchRequest.h"
-#include "app/FocusRing.h"
+#include "widgets/FocusRing.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"

@@ -5,6 +5,7 @@
 #include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/EditorFonts.h"
+#include "editor/PoemDateText.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -429,7 +430,7 @@ void tst_PoemDetailView::datesInLocalTime()
     pane.dateEdit()->setDate(QDate(2026, 3, 10));
     QCOMPARE(f.poem->date()->toUTC(), QDateTime(QDate(2026, 3, 9), QTime(23, 30), Qt::UTC));
     QCOMPARE(f.listReloads, 1);
-    QCOMPARE(PoemDetailView::formattedDate(QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC)), QStringLiteral("05.03.2026"));
+    QCOMPARE(PoemDateText::formatted(QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC)), QStringLiteral("05.03.2026"));
 }
 
 void tst_PoemDetailView::pickingTheDayShownGivesADatelessPoemItsDate()

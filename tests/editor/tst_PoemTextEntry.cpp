@@ -3,7 +3,7 @@
 // methods, and poems that hold plain text only. Each case reads the stored poem back from the
 // archive and loads it again the way a restart does.
 
-#include "app/FocusRing.h"
+#include "widgets/FocusRing.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"

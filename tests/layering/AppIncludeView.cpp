@@ -4,6 +4,7 @@
 #error "the app library's include path misses a folder it may use"
 #endif
 #if __has_include("library/ContentView.h") || __has_include("editor/PoemDetailView.h") \
-    || __has_include("import/CSVImporter.h") || __has_include("tests/support/TestFiles.h")
+    || __has_include("widgets/RoundedPanel.h") || __has_include("import/CSVImporter.h") \
+    || __has_include("tests/support/TestFiles.h")
 #error "the app library's include path shows a folder above it"
 #endif

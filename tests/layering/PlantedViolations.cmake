@@ -8,7 +8,7 @@ endif()
 
 # The tree every case starts from: a few headers in the layers and in other folders.
 set(base_files
-  library/ContentView.h app/Base.h import/Local.h editor/Thing.h
+  library/ContentView.h app/Base.h widgets/Panel.h import/Local.h editor/Thing.h
   tests/support/Helper.h resources/Thing.inc)
 
 # One case: its name, PASS or FAIL, the text the report must hold (FAIL only), then
@@ -24,9 +24,12 @@ set(cases
   "root_file|FAIL|repository's root|app/Planted.cpp=#include \"config.h\"|config.h=#pragma once"
   "outside_repository|FAIL|outside the repository|app/Planted.cpp=#include \"../../Outside.h\""
   "worker_above_import|FAIL|extract_worker may use only: import, app, platform|extract_worker/main.cpp=#include \"editor/Thing.h\""
+  "app_uses_widgets|FAIL|app may use only: platform|app/Planted.cpp=#include \"widgets/Panel.h\""
+  "import_uses_widgets|FAIL|import may use only: app, platform|import/Planted.cpp=#include \"widgets/Panel.h\""
+  "widgets_uses_editor|FAIL|widgets may use only: app, platform|widgets/Planted.cpp=#include \"editor/Thing.h\""
   "app_uses_worker|FAIL|uses extract_worker/|app/Planted.cpp=#include \"extract_worker/Worker.h\"|extract_worker/Worker.h=#pragma once"
   "unlisted_source_folder|FAIL|tools/: holds sources but is not in the layer list|tools/Tool.cpp=int main() { return 0; }"
-  "sound|PASS||import/Planted.cpp=#include \"app/Base.h\"|#include \"../app/Base.h\"|#include \"Local.h\"|#include <QString>|#include <sys/types.h>|#include \"Planted.moc\"|extract_worker/main.cpp=#include \"import/Local.h\"|#include \"app/Base.h\"|main/main.cpp=#include \"library/ContentView.h\"|tests/tst_Any.cpp=#include \"library/ContentView.h\""
+  "sound|PASS||import/Planted.cpp=#include \"app/Base.h\"|#include \"../app/Base.h\"|#include \"Local.h\"|#include <QString>|#include <sys/types.h>|#include \"Planted.moc\"|extract_worker/main.cpp=#include \"import/Local.h\"|#include \"app/Base.h\"|backup_export/Planted.cpp=#include \"widgets/Panel.h\"|#include \"app/Base.h\"|editor/Planted.cpp=#include \"widgets/Panel.h\"|#include \"import/Local.h\"|main/main.cpp=#include \"library/ContentView.h\"|tests/tst_Any.cpp=#include \"library/ContentView.h\""
 )
 
 set(failures "")

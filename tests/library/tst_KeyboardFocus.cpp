@@ -3,7 +3,7 @@
 // it); the poem list takes the arrows and Return; the pane's find bar and formatting keys.
 // Every key goes to the widget that holds the focus, as a keyboard's would.
 
-#include "app/FocusRing.h"
+#include "widgets/FocusRing.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/PoemDetailView.h"

@@ -3,7 +3,7 @@
 #include "LibraryTestArchive.h"
 
 #include "app/RobotoFont.h"
-#include "app/ShownText.h"
+#include "widgets/ShownText.h"
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
 

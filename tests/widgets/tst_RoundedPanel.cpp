@@ -1,4 +1,4 @@
-#include "editor/RoundedPanel.h"
+#include "widgets/RoundedPanel.h"
 
 #include <QImage>
 #include <QTest>

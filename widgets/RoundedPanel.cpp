@@ -1,4 +1,4 @@
-#include "editor/RoundedPanel.h"
+#include "widgets/RoundedPanel.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,6 +6,15 @@
 RoundedPanel::RoundedPanel(QWidget* parent)
     : QWidget(parent)
 {
+}
+
+RoundedPanel::RoundedPanel(qreal radius, const QColor& fill, const QColor& stroke, QWidget* parent)
+    : QWidget(parent)
+{
+    m_look.fill = fill;
+    m_look.stroke = stroke.alpha() > 0 ? stroke : QColor();
+    m_look.strokeWidth = 1;
+    m_look.radius = radius;
 }
 
 void RoundedPanel::setLook(const Look& look)

@@ -1,4 +1,4 @@
-#include "app/FolderPanels.h"
+#include "widgets/FolderPanels.h"
 
 #include "app/L10n.h"
 

@@ -5,7 +5,8 @@
 
 // A plain container drawn as a rounded rectangle: a fill, an outline, an optional shadow below
 // it and an optional glow around it. The metadata panel, the editor's frame, the reading view's frame, the
-// notes panel, the badges of the writing counts and the trash window's summary are drawn with it.
+// notes panel, the badges of the writing counts, the trash window's summary, the statistics' cards
+// and the restore preview's panels are drawn with it.
 class RoundedPanel : public QWidget {
     Q_OBJECT
 
@@ -21,6 +22,9 @@ public:
     };
 
     explicit RoundedPanel(QWidget* parent = nullptr);
+    // A fill and a 1-point outline with corners of `radius` points; an outline without alpha
+    // draws none.
+    RoundedPanel(qreal radius, const QColor& fill, const QColor& stroke, QWidget* parent = nullptr);
 
     void setLook(const Look& look);
     const Look& look() const { return m_look; }

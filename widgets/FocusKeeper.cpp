@@ -1,4 +1,4 @@
-#include "app/FocusKeeper.h"
+#include "widgets/FocusKeeper.h"
 
 #include <QApplication>
 #include <QLayout>

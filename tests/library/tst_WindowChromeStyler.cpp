@@ -1,4 +1,4 @@
-#include "app/WindowChromeStyler.h"
+#include "library/WindowChromeStyler.h"
 
 #include <QMainWindow>
 #include <QToolBar>

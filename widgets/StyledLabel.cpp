@@ -1,4 +1,4 @@
-#include "app/StyledLabel.h"
+#include "widgets/StyledLabel.h"
 
 #include <QLabel>
 #include <QPalette>

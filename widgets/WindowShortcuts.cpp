@@ -1,4 +1,4 @@
-#include "app/WindowShortcuts.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QKeySequence>
 #include <QShortcut>
