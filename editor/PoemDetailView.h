@@ -206,6 +206,8 @@ private:
     bool m_onScreen = false;
     // The notes editor is being filled from the poem (no edit of the person's).
     bool m_loadingNotes = false;
+    // The reading view grows on the next turn of the event loop (a step of its layout).
+    bool m_readerGrowthPending = false;
     Toolbar m_toolbar = Toolbar::none;
     int m_writerStripWidth = 64;
 

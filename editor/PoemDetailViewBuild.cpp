@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -364,6 +365,24 @@ void PoemDetailView::buildTextPanel()
     m_reader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     readerLayout->addWidget(m_reader);
     rows->addWidget(m_readerFrame);
+    // A long text is laid out in steps: the reading view grows with each, once per turn of the
+    // event loop.
+    connect(m_reader, &RichPoemTextView::laidOutHeightChanged, this, [this] {
+        if (m_readerGrowthPending)
+            return;
+        m_readerGrowthPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_readerGrowthPending = false;
+            if (m_isEditing)
+                return;
+            relayout();
+            // The layouts between the view and the column take its new height now (not on
+            // their next events), and the column is measured again with it.
+            m_readerFrame->layout()->activate();
+            m_textPanel->layout()->activate();
+            relayout();
+        });
+    });
 
     m_titleField->installEventFilter(this);
     m_header->writerTitleField()->installEventFilter(this);

@@ -359,7 +359,19 @@ int RichPoemTextView::documentHeightForWidth(int width)
     const double textWidth = width - margins.left() - margins.right();
     if (textWidth > 0 && !qFuzzyCompare(shown->textWidth(), textWidth))
         shown->setTextWidth(textWidth);
-    return int(std::ceil(shown->size().height())) + std::min(0, margins.top()) + std::min(0, margins.bottom());
+    // The size of the whole document lays all of it out now; a long text's layout is left to
+    // its steps.
+    const bool stepwise = shown->characterCount() > stepwiseLayoutCharacters && !isLaidOut();
+    const double height = stepwise ? m_laidOutHeight : shown->size().height();
+    return int(std::ceil(height)) + std::min(0, margins.top()) + std::min(0, margins.bottom());
+}
+
+bool RichPoemTextView::isLaidOut() const
+{
+    // The layout goes through the blocks in their order, and every block laid out has a line,
+    // an empty one too.
+    const QTextBlock last = document()->lastBlock();
+    return last.isValid() && last.layout()->lineCount() > 0;
 }
 
 std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
@@ -449,6 +461,15 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     // view takes the document: a view on screen lays it out at once, and lines laid out for
     // the screen's resolution would keep their sizes.
     shown->documentLayout()->setPaintDevice(&pointDevice());
+    m_laidOutHeight = 0;
+    connect(shown->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this, shown](const QSizeF& size) {
+                if (shown != this->document() || size.height() == m_laidOutHeight)
+                    return;
+                m_laidOutHeight = size.height();
+                if (shown->characterCount() > stepwiseLayoutCharacters)
+                    emit laidOutHeightChanged();
+            });
     setDocument(shown);
     PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
@@ -466,6 +487,11 @@ void RichPoemTextView::load()
     const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
                               || (document()->isEmpty() && !plain.isEmpty());
     if (!reloadNeeded)
+        return;
+    // A long text is loaded (and laid out) for a view that is on screen: one kept hidden, the
+    // editor while the poem is read, takes it when it comes on screen.
+    m_loadWhenShown = !isVisible() && plain.size() > stepwiseLayoutCharacters;
+    if (m_loadWhenShown)
         return;
     m_isUpdating = true;
     attachDocument(makeDocument());
@@ -594,6 +620,13 @@ QTextCharFormat RichPoemTextView::typingAttributes() const
     const QTextCharFormat current = textCursor().charFormat();
     return WriterTypingAttributes::preservingFormatting(isPictureFormat(current) ? QTextCharFormat() : current,
                                                         defaultTypingAttributes());
+}
+
+void RichPoemTextView::showEvent(QShowEvent* event)
+{
+    QTextEdit::showEvent(event);
+    if (m_loadWhenShown)
+        load();
 }
 
 void RichPoemTextView::focusInEvent(QFocusEvent* event)

@@ -122,13 +122,26 @@ public:
     // The part of the viewport seen on screen, in viewport coordinates.
     QRect visibleArea() const;
     // The height the whole text takes in a view of `width` that does not scroll, inset included.
+    // A long text (more than stepwiseLayoutCharacters) is not laid out at once: the layout goes
+    // on in steps on the event loop, and until it is done this is the height laid out so far;
+    // laidOutHeightChanged() tells of each step.
     int documentHeightForWidth(int width);
+    static constexpr int stepwiseLayoutCharacters = 100000;
+    // The whole text is laid out for the width it has.
+    bool isLaidOut() const;
+
+signals:
+    // A step of the layout of a long text changed the height laid out so far.
+    void laidOutHeightChanged();
+
+public:
 
     // The next misspelt word after the caret (wrapping), selected; false when there is none.
     bool selectNextMisspelling();
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -160,6 +173,8 @@ private:
     QMetaObject::Connection m_contentsConnection;
 
     bool m_isUpdating = false;
+    // A long text waits for the view to come on screen.
+    bool m_loadWhenShown = false;
     // A key or an input composition is being handled, and the change it made waits for the
     // end of its event to be written back.
     bool m_isTyping = false;
@@ -167,6 +182,8 @@ private:
     // The input-method event being handled only shows a composition: it changes no character.
     bool m_isComposing = false;
     int m_seenRevision = -1;
+    // The height of the document laid out so far, as its layout last reported it.
+    double m_laidOutHeight = 0;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;

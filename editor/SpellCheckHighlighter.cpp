@@ -2,15 +2,21 @@
 
 #include "editor/SpellChecker.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 
 SpellCheckHighlighter::SpellCheckHighlighter(QObject* parent)
     : QObject(parent)
+    , m_stepTimer(new QTimer(this))
 {
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setInterval(0);
+    connect(m_stepTimer, &QTimer::timeout, this, &SpellCheckHighlighter::markStep);
 }
 
 void SpellCheckHighlighter::setDocument(QTextDocument* document)
@@ -19,6 +25,8 @@ void SpellCheckHighlighter::setDocument(QTextDocument* document)
         disconnect(m_connection);
     m_document = document;
     m_heldFrom = m_heldTo = -1;
+    m_stepTimer->stop();
+    m_nextStep = -1;
     if (document) {
         m_connection = connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::contentsChanged);
         rehighlight();
@@ -43,8 +51,15 @@ void SpellCheckHighlighter::setChecker(SpellChecker* checker)
 
 void SpellCheckHighlighter::rehighlight()
 {
-    if (!m_document)
+    m_stepTimer->stop();
+    m_nextStep = -1;
+    if (!m_document || (!m_enabled && m_markedDocument != m_document))
         return;
+    if (m_document->characterCount() > stepwiseCharacters) {
+        m_nextStep = 0;
+        markStep();
+        return;
+    }
     // All marks first, then one notice for the whole text (one per block costs a relayout each).
     bool changed = false;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
@@ -53,6 +68,37 @@ void SpellCheckHighlighter::rehighlight()
         ++m_marking;
         m_document->markContentsDirty(0, m_document->characterCount());
         --m_marking;
+    }
+}
+
+void SpellCheckHighlighter::markStep()
+{
+    if (!m_document || m_nextStep < 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = m_document->findBlock(m_nextStep);
+    const int from = block.position();
+    int to = from;
+    bool changed = false;
+    while (block.isValid()) {
+        changed |= setMarks(block);
+        to = block.position() + block.length();
+        block = block.next();
+        if (clock.elapsed() >= stepMilliseconds)
+            break;
+    }
+    // One notice for the step's paragraphs.
+    if (changed) {
+        ++m_marking;
+        m_document->markContentsDirty(from, to - from);
+        --m_marking;
+    }
+    if (block.isValid()) {
+        m_nextStep = block.position();
+        m_stepTimer->start();
+    } else {
+        m_nextStep = -1;
     }
 }
 
@@ -77,6 +123,9 @@ void SpellCheckHighlighter::contentsChanged(int position, int removed, int added
 {
     if (m_marking || !m_document)
         return;
+    // The next step starts where its paragraph is now (an edit across it: at the edit).
+    if (m_nextStep > position)
+        m_nextStep = std::max(position, m_nextStep + added - removed);
     if (m_held) {
         // Later changes move what lies behind them: the span grows to cover them all.
         const int shift = added - removed;
@@ -159,5 +208,7 @@ bool SpellCheckHighlighter::setMarks(const QTextBlock& block)
             return false;
     }
     layout->setFormats(ranges);
+    if (!ranges.isEmpty())
+        m_markedDocument = m_document;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 class QTextBlock;
+class QTimer;
 class SpellChecker;
 
 // Marks misspelt words of a document with a wavy red underline. The marks live in the blocks'
@@ -27,7 +28,15 @@ public:
 
     // True while the highlighter is changing the document's layout formats.
     bool isMarking() const { return m_marking > 0; }
+    // Marks the whole document anew (takes the marks away when disabled). A document of more
+    // than stepwiseCharacters is marked in steps, the first one now and the others on the
+    // following turns of the event loop, each of at least one paragraph and at most about
+    // stepMilliseconds.
     void rehighlight();
+    static constexpr int stepwiseCharacters = 50000;
+    static constexpr int stepMilliseconds = 20;
+    // Paragraphs of a long document still wait for their step.
+    bool isMarkingInSteps() const { return m_nextStep >= 0; }
     // While held, the paragraphs that change are noted and keep their marks; markHeld() marks
     // them and ends the hold. Marking relays a paragraph out, which the owner may want to do
     // after the change is on screen.
@@ -42,8 +51,14 @@ private:
     void markBlocks(int position, int end);
     void markBlock(const QTextBlock& block);
     bool setMarks(const QTextBlock& block);
+    void markStep();
 
     QPointer<QTextDocument> m_document;
+    // The document marks were last set in: one never marked has none to take away.
+    QPointer<QTextDocument> m_markedDocument;
+    // Where the next step of a long document starts (it follows the edits); -1 when none.
+    int m_nextStep = -1;
+    QTimer* m_stepTimer = nullptr;
     SpellChecker* m_checker = nullptr;
     QMetaObject::Connection m_connection;
     bool m_enabled = true;

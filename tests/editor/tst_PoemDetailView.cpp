@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -183,6 +185,7 @@ private slots:
     void anotherPoemClearsTheUndoHistory();
     void damagedRichTextOpensAsPlainText();
     void readingViewMarksTheSearchText();
+    void longTextIsLaidOutInStepsAndReadToItsEnd();
     void writerModeIsReportedAsALevel();
     void headerActions();
     void layoutByWidthAndHeight_data();
@@ -868,6 +871,61 @@ void tst_PoemDetailView::readingViewMarksTheSearchText()
     for (auto it = pane.editor()->document()->begin().begin(); !it.atEnd(); ++it)
         QCOMPARE(it.fragment().charFormat().background().style(), Qt::NoBrush);
     QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(!pane.isEditing());
+    // A text of thousands of lines arrives (an import, another window), its last word misspelt.
+    QStringList lines;
+    for (int i = 1; i <= 5000; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i, 4, 10, QLatin1Char('0'));
+    lines << QStringLiteral("Ende Qwz");
+    const QString text = lines.join(QLatin1Char('\n'));
+    f.poem->setText(text);
+    f.context.save();
+
+    // The reading view holds the whole text at once, but does not hold the window while all
+    // of it is laid out: its beginning is, the rest follows in steps.
+    RichPoemTextView* reader = pane.reader();
+    QCOMPARE(reader->toPlainText(), text);
+    QCOMPARE(reader->document()->lastBlock().layout()->lineCount(), 0);
+    QTRY_VERIFY(reader->document()->lastBlock().layout()->lineCount() > 0);
+
+    // Laid out, the view has the height of the whole text: scrolled down, the pane shows the
+    // last line near its bottom edge.
+    auto* scroll = pane.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    const auto lastLineBottom = [&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTextCursor end(reader->document());
+        end.movePosition(QTextCursor::End);
+        return reader->viewport()->mapTo(scroll->viewport(), reader->cursorRect(end).bottomLeft()).y();
+    };
+    QTRY_VERIFY(lastLineBottom() <= scroll->viewport()->height());
+    QVERIFY(lastLineBottom() > scroll->viewport()->height() - 150);
+    QVERIFY(!f.context.hasChanges());
+
+    // Edited, the whole text is there to write on at its end.
+    pane.setEditing(true);
+    RichPoemTextView* editor = pane.editor();
+    QCOMPARE(editor->toPlainText(), text);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral(" Nacht"));
+    QCOMPARE(f.poem->text(), text + QStringLiteral(" Nacht"));
+    QTRY_VERIFY(editor->visibleArea().contains(editor->cursorRect().center()));
+    // The spelling marks reach the end of the long text too.
+    if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
+        QTRY_VERIFY(!editor->spellHighlighter()->isMarkingInSteps());
+        const QList<QTextLayout::FormatRange> marks = editor->document()->lastBlock().layout()->formats();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().start, 5);
+        QCOMPARE(marks.first().length, 3);
+    }
 }
 
 void tst_PoemDetailView::writerModeIsReportedAsALevel()
