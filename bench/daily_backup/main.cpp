@@ -11,6 +11,7 @@
 //
 //   bench_daily_backup [runs=3] [poems=100000]
 
+#include "BenchArchive.h"
 #include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -39,19 +40,6 @@
 
 namespace {
 
-QString words(QRandomGenerator& random, int minLength, int maxLength)
-{
-    static const QStringList pool{QStringLiteral("Mond"),   QStringLiteral("Nacht"),  QStringLiteral("Stille"),
-                                  QStringLiteral("über"),   QStringLiteral("Feldern"), QStringLiteral("liegt"),
-                                  QStringLiteral("Licht"),  QStringLiteral("Träume"), QStringLiteral("Herbst"),
-                                  QStringLiteral("Blätter"), QStringLiteral("Meer"),  QStringLiteral("Straße")};
-    const int length = random.bounded(minLength, maxLength + 1);
-    QString out;
-    while (out.size() < length)
-        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + pool[random.bounded(pool.size())];
-    return out.left(length);
-}
-
 // The resident size of this process in MB (10^6 bytes).
 double residentMB()
 {
@@ -63,26 +51,6 @@ double residentMB()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0 / 1e6;
     }
     return -1;
-}
-
-void fillArchive(ManagedObjectContext& context, int count)
-{
-    QRandomGenerator random(20241215);
-    for (int i = 0; i < count; ++i) {
-        Poem* poem = context.insertNewPoem();
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(words(random, 20, 60));
-        poem->setText(words(random, 300, 2000));
-        poem->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC));
-        if (i % 100 == 0) {
-            QByteArray rich(50 * 1024, Qt::Uninitialized);
-            random.fillRange(reinterpret_cast<quint32*>(rich.data()), rich.size() / 4);
-            poem->setRichTextData(rich);
-        }
-        if (i % 50 == 0)
-            poem->setDeletedAt(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
-    }
-    context.save();
 }
 
 } // namespace
@@ -99,7 +67,7 @@ int main(int argc, char* argv[])
     ManagedObjectContext& context = controller.container().viewContext();
     std::printf("filling %d poems ...\n", poems);
     std::fflush(stdout);
-    fillArchive(context, poems);
+    BenchArchive::fill(context, poems, BenchArchive::Trash::oneInFifty);
     // A started program has loaded its archive, not written it: what the filling freed goes
     // back first, so that "before" is the loaded archive alone.
     quill::releaseFreeMemory();

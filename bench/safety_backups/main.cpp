@@ -9,6 +9,7 @@
 //
 //   bench_safety_backups [runs=3] [poems=20000]
 
+#include "BenchArchive.h"
 #include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -30,37 +31,6 @@
 #include <vector>
 
 namespace {
-
-QString words(QRandomGenerator& random, int minLength, int maxLength)
-{
-    static const QStringList pool{QStringLiteral("Mond"),    QStringLiteral("Nacht"),   QStringLiteral("Stille"),
-                                  QStringLiteral("über"),    QStringLiteral("Feldern"), QStringLiteral("liegt"),
-                                  QStringLiteral("Licht"),   QStringLiteral("Träume"),  QStringLiteral("Herbst"),
-                                  QStringLiteral("Blätter"), QStringLiteral("Meer"),    QStringLiteral("Straße")};
-    const int length = random.bounded(minLength, maxLength + 1);
-    QString out;
-    while (out.size() < length)
-        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + pool[random.bounded(pool.size())];
-    return out.left(length);
-}
-
-void fillArchive(ManagedObjectContext& context, int count)
-{
-    QRandomGenerator random(20241215);
-    for (int i = 0; i < count; ++i) {
-        Poem* poem = context.insertNewPoem();
-        poem->setId(QUuid::createUuid());
-        poem->setTitle(words(random, 20, 60));
-        poem->setText(words(random, 300, 2000));
-        poem->setUpdatedAt(QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC));
-        if (i % 100 == 0) {
-            QByteArray rich(50 * 1024, Qt::Uninitialized);
-            random.fillRange(reinterpret_cast<quint32*>(rich.data()), rich.size() / 4);
-            poem->setRichTextData(rich);
-        }
-    }
-    context.save();
-}
 
 // The longest gap between two ticks of a 10 ms timer while `work` runs until `done` says so;
 // milliseconds.
@@ -99,7 +69,7 @@ int main(int argc, char* argv[])
     ManagedObjectContext& context = controller.container().viewContext();
     std::printf("filling %d poems ...\n", poems);
     std::fflush(stdout);
-    fillArchive(context, poems);
+    BenchArchive::fill(context, poems, BenchArchive::Trash::none);
 
     const QStringList prefixes{QStringLiteral("pre-restore"), QStringLiteral("pre-csv-import"),
                                QStringLiteral("pre-image-import")};
