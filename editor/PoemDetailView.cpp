@@ -89,11 +89,14 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
 
     buildHeader();
-    // Escape closes the find bar, or else ends writing ("Fertig") while writer mode is on.
+    // Escape stops a file being read for the text, else closes the find bar, or else ends
+    // writing ("Fertig") while writer mode is on.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (findReplaceBar()) {
+        if (m_importAction.isReading()) {
+            cancelImportReading();
+        } else if (findReplaceBar()) {
             findReplaceBar()->closeButton()->click();
             m_editor->setFocus(Qt::ShortcutFocusReason);
         } else if (m_isFocusMode) {
@@ -528,6 +531,16 @@ void PoemDetailView::applyModes()
         m_reader->load();
     relayout();
     update();
+}
+
+void PoemDetailView::cancelImportReading()
+{
+    const bool hadFocus = m_importCancelButton->hasFocus();
+    m_importAction.cancelReading(
+        L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
+    // The button goes with the reading line: the keyboard goes back to the text.
+    if (hadFocus)
+        (m_isEditing ? static_cast<QWidget*>(m_editor) : m_reader)->setFocus(Qt::OtherFocusReason);
 }
 
 void PoemDetailView::retranslate()

@@ -178,6 +178,8 @@ private:
     // modes, the text with its caret, selection, scroll position and undo history, and the
     // keyboard focus stay.
     void retranslate();
+    // Stops the file being read for the text (the reading line's button, Escape).
+    void cancelImportReading();
     void relayout();
     void showSaveStatus();
     void notesEdited();

@@ -252,12 +252,9 @@ void PoemDetailView::buildTextPanel()
     reading->addWidget(m_importReadingLabel);
     m_importCancelButton = new QToolButton(m_importReadingRow);
     m_importCancelButton->setText(L10n::localized(QStringLiteral("Abbrechen")));
-    m_importCancelButton->setFocusPolicy(Qt::NoFocus);
+    m_importCancelButton->setFocusPolicy(Qt::TabFocus);
     m_importCancelButton->setFont(EditorFonts::roboto(12));
-    connect(m_importCancelButton, &QToolButton::clicked, this, [this] {
-        m_importAction.cancelReading(
-            L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
-    });
+    connect(m_importCancelButton, &QToolButton::clicked, this, &PoemDetailView::cancelImportReading);
     reading->addWidget(m_importCancelButton);
     reading->addStretch(1);
     m_importReadingRow->setVisible(false);

@@ -146,6 +146,7 @@ private slots:
     void typingDuringTheReadChangesNothing();
     void textChangedDuringTheReadIsAskedForAgain_data();
     void textChangedDuringTheReadIsAskedForAgain();
+    void readCanBeCancelled_data();
     void readCanBeCancelled();
     void otherPoemOrClosedPaneCancelsTheRead_data();
     void otherPoemOrClosedPaneCancelsTheRead();
@@ -553,13 +554,33 @@ void tst_PoemTextImportAction::textChangedDuringTheReadIsAskedForAgain()
     QVERIFY(!f.pane->isReadingImport());
 }
 
+void tst_PoemTextImportAction::readCanBeCancelled_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << QStringLiteral("click");
+    // By keys alone: Tab reaches the button and Space presses it, or Escape from the text.
+    QTest::newRow("Tab, Space") << QStringLiteral("tab");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+}
+
 void tst_PoemTextImportAction::readCanBeCancelled()
 {
+    QFETCH(QString, how);
     SlowRead slow(30);
     Fixture& f = slow.f;
     slow.start();
     QVERIFY(QTest::qWaitFor([&slow] { return QFileInfo::exists(slow.bin.filePath(QStringLiteral("pids"))); }, 10000));
-    QTest::mouseClick(f.pane->importCancelButton(), Qt::LeftButton);
+    QToolButton* cancel = f.pane->importCancelButton();
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (how == QLatin1String("tab")) {
+        QVERIFY(cancel->focusPolicy() & Qt::TabFocus);
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Space);
+    } else {
+        f.pane->editor()->setFocus();
+        QTest::keyClick(f.pane->editor(), Qt::Key_Escape);
+    }
     QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert."));
     QVERIFY(!f.pane->isReadingImport());
     QVERIFY(!f.pane->importReadingRow()->isVisible());
