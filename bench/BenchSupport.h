@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -24,6 +25,42 @@ inline void usePrivateHome(const QTemporaryDir& home)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+// The longest stretch the event loop of this thread spends away from a timer that should tick
+// every 10 ms: what a person at the window feels as a hold-up. Start, let the work run through
+// the event loop, stop.
+class StretchMeter {
+public:
+    StretchMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.nsecsElapsed());
+            m_sinceTick.start();
+        });
+    }
+    StretchMeter(const StretchMeter&) = delete;
+    StretchMeter& operator=(const StretchMeter&) = delete;
+
+    void start()
+    {
+        m_longest = 0;
+        m_sinceTick.start();
+        m_ticker.start(10);
+    }
+    // Seconds; the stretch still open when it stops counts too.
+    double stop()
+    {
+        m_ticker.stop();
+        m_longest = std::max(m_longest, m_sinceTick.nsecsElapsed());
+        return m_longest / 1e9;
+    }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
 
 // The middle value (the upper one of an even series); 0 for none.
 inline double median(std::vector<double> values)

@@ -37,22 +37,13 @@ namespace {
 template <typename Work, typename Done>
 double longestStretch(Work work, Done done)
 {
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.start();
-    });
-    ticker.start(10);
-    sinceTick.start();
+    BenchSupport::StretchMeter meter;
+    meter.start();
     QTimer::singleShot(0, [&] { work(); });
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
-    longest = std::max(longest, sinceTick.nsecsElapsed());
-    return longest / 1e6;
+    return meter.stop() * 1e3;
 }
 
 } // namespace

@@ -83,18 +83,10 @@ int main(int argc, char** argv)
         while (settle.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            sinceTick.start();
-        });
+        BenchSupport::StretchMeter meter;
         QElapsedTimer clock;
         clock.start();
-        sinceTick.start();
-        ticker.start(10);
+        meter.start();
         // The import starts from the event loop, as the panel's answer comes.
         QTimer::singleShot(0, &pane, [&pane, &pdf] { pane.importText(pdf); });
         while (!pane.importStatus())
@@ -104,16 +96,15 @@ int main(int argc, char** argv)
         after.start();
         while (after.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        ticker.stop();
-        longest = std::max(longest, sinceTick.nsecsElapsed());
+        const double longest = meter.stop();
         // Only a run whose text came in counts (a read that timed out applies nothing).
         if (pane.importStatus()->startsWith(QLatin1String("Text importiert"))) {
-            stretches.push_back(longest / 1e9);
+            stretches.push_back(longest);
             untilStatus.push_back(statusSeconds);
         }
         characters = poem->text().value_or(QString()).size();
         std::printf("  run %d: %s; longest stretch %.3f s, status after %.2f s\n", round + 1,
-                    qPrintable(*pane.importStatus()), longest / 1e9, statusSeconds);
+                    qPrintable(*pane.importStatus()), longest, statusSeconds);
         std::fflush(stdout);
     }
     std::printf("text import of %d pages (%lld characters): longest stretch away from the event loop %.3f s, "
