@@ -46,4 +46,7 @@ public:
     // keyboard in the title.
     virtual void showPoem(Poem* poem, bool startInWriterMode) = 0;
     virtual void setTextHighlight(const QString& text) = 0;
+    // The list's command to edit the selected poem: the pane turns to editing with the
+    // keyboard in the text. A pane without an editor takes the keyboard itself.
+    virtual void editText() { setFocus(Qt::OtherFocusReason); }
 };

@@ -1,24 +1,16 @@
 #include "editor/PoemDetailView.h"
 
-#include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
-#include "widgets/ShownText.h"
-#include "widgets/StyledLabel.h"
 #include "editor/EditorKeys.h"
-#include "editor/PoemDateText.h"
-#include "widgets/RoundedPanel.h"
 #include "editor/WritingStats.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
-#include "platform/LocalizedCompare.h"
-#include "platform/SymbolIcons.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/StyledLabel.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,6 +38,12 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     , m_session(new PoemEditSession(inputs.poem, inputs.poem ? inputs.poem->managedObjectContext() : nullptr,
                                     &quill::Clock::nowUtc, this))
     , m_textHighlight(inputs.textHighlight)
+    , m_tools({.window = this,
+               .poem = [this] { return poem(); },
+               .isEditing = [this] { return m_isEditing; },
+               .editor = [this] { return m_editor; },
+               .stampAndSave = [this] { return m_session->stampAndSave(); },
+               .setStatus = [this](const QString& s) { setImportStatus(s); }})
     , m_exportActions({.window = this,
                        .poem = [this] { return poem(); },
                        .setStatus = [this](const QString& s) { setImportStatus(s); }})
@@ -112,9 +110,9 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
         if (findReplaceBar())
             findReplaceBar()->findField()->setFocus(Qt::ShortcutFocusReason);
         else
-            toggleFindReplace();
+            m_findReplace->toggle();
     });
-    buildMetaPanel();
+    m_meta = new PoemMetaPanel(m_session, m_column);
     buildTextPanel();
     EditorKeys::install(m_editor, [](RichTextCommand::Kind kind) { RichPoemTextView::send(RichTextCommand::simple(kind)); });
     EditorKeys::install(m_notes);
@@ -152,11 +150,6 @@ Poem* PoemDetailView::poem() const
 QWidget* PoemDetailView::notesPanel() const
 {
     return m_notesPanel;
-}
-
-QWidget* PoemDetailView::metaPanel() const
-{
-    return m_meta;
 }
 
 // ---- the poem ---------------------------------------------------------------------------------
@@ -199,6 +192,12 @@ void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
     }
 }
 
+void PoemDetailView::editText()
+{
+    setEditing(true);
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
 void PoemDetailView::setTextHighlight(const QString& text)
 {
     if (m_textHighlight == text)
@@ -228,36 +227,12 @@ void PoemDetailView::refreshAfterOwnEdit()
     if (!poem())
         return;
     refreshStats();
-    showTitle(poem()->title().value_or(QString()));
-    const std::optional<QDateTime> date = poem()->date();
-    m_dateLabel->setText(date ? PoemDateText::formatted(*date) : L10n::localized(QStringLiteral("unbekannt")));
-    const QString category = poem()->category().value_or(QString());
-    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
-    refreshFlags();
+    m_header->setTitle(poem()->title().value_or(QString()));
+    m_meta->showOwnEdit();
     if (!m_isEditing) {
         m_reader->load();
         relayout();
     }
-}
-
-void PoemDetailView::refreshFlags()
-{
-    if (!poem())
-        return;
-    // The symbol follows the value: a click has checked the box already, so the symbol shown
-    // is compared, not the box.
-    const auto show = [](QCheckBox* box, bool on, const QString& symbol) {
-        if (box->isChecked() != on)
-            box->setChecked(on);
-        if (box->property("symbol").toString() != symbol) {
-            box->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::libraryMutedText()));
-            box->setProperty("symbol", symbol);
-        }
-    };
-    const bool published = poem()->isPublished();
-    const bool podcast = poem()->inPodcast();
-    show(m_published, published, published ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("seal"));
-    show(m_podcast, podcast, podcast ? QStringLiteral("mic.fill") : QStringLiteral("mic"));
 }
 
 void PoemDetailView::refreshTextViews()
@@ -272,50 +247,10 @@ void PoemDetailView::refreshTextViews()
 
 void PoemDetailView::refreshMetadata()
 {
-    const QSignalBlocker blockDate(m_dateEdit);
-    const QSignalBlocker blockMenu(m_categoryMenu);
     if (!poem())
         return;
-    showTitle(poem()->title().value_or(QString()));
-
-    const std::optional<QDateTime> date = poem()->date();
-    m_dateLabel->setText(date ? PoemDateText::formatted(*date) : L10n::localized(QStringLiteral("unbekannt")));
-    const QDate shown = date ? date->toLocalTime().date() : quill::Clock::today();
-    if (m_dateEdit->date() != shown)
-        m_dateEdit->setDate(shown);
-
-    const QString category = poem()->category().value_or(QString());
-    m_categoryLabel->setText(category.isEmpty() ? QStringLiteral("—") : ShownText::bounded(category));
-    refreshCategories();
-
-    refreshFlags();
-}
-
-void PoemDetailView::showTitle(const QString& title)
-{
-    // A field's own edit is never written back into it (showInField leaves an equal text alone).
-    ShownText::showInField(m_titleField, title);
-    m_header->setTitle(title);
-    m_titleLabel->setText(title.isEmpty() ? L10n::localized(QStringLiteral("(ohne Titel)")) : ShownText::bounded(title));
-}
-
-void PoemDetailView::refreshCategories()
-{
-    const QSignalBlocker block(m_categoryMenu);
-    const QString own = poem() ? LocalizedCompare::trimmedWhitespaceAndNewlines(poem()->category().value_or(QString()))
-                               : QString();
-    QStringList entries{QString()};
-    entries += availableCategories();
-    bool same = m_categoryMenu->count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = m_categoryMenu->itemData(i).toString() == entries[i];
-    if (!same) {
-        m_categoryMenu->clear();
-        m_categoryMenu->addItem(L10n::localized(QStringLiteral("Keine Kategorie")), QString());
-        for (const QString& name : availableCategories())
-            m_categoryMenu->addItem(ShownText::bounded(name), name);
-    }
-    m_categoryMenu->setCurrentIndex(std::max(0, int(entries.indexOf(own))));
+    m_header->setTitle(poem()->title().value_or(QString()));
+    m_meta->showValues();
 }
 
 void PoemDetailView::refreshNotes()
@@ -328,21 +263,6 @@ void PoemDetailView::refreshNotes()
     m_loadingNotes = true;
     m_notes->setPlainText(notes);
     m_loadingNotes = false;
-}
-
-QStringList PoemDetailView::availableCategories() const
-{
-    const QStringList setting = AppPreferences::poemCategories();
-    return availableCategories(poem() ? poem()->category() : std::nullopt, setting);
-}
-
-QStringList PoemDetailView::availableCategories(const std::optional<QString>& category, const QStringList& setting)
-{
-    const QString own = LocalizedCompare::trimmedWhitespaceAndNewlines(category.value_or(QString()));
-    const QStringList list = AppPreferences::normalizedCategories(setting);
-    if (own.isEmpty() || list.contains(own, Qt::CaseSensitive))
-        return list;
-    return QStringList{own} + list;
 }
 
 // ---- saving -----------------------------------------------------------------------------------
@@ -366,7 +286,7 @@ void PoemDetailView::setEditing(bool editing)
         return;
     m_isEditing = editing;
     if (editing) {
-        refreshCategories();
+        m_meta->refreshCategories();
         focusEditor();
     } else {
         focusReaderIfFocusInside();
@@ -378,11 +298,11 @@ void PoemDetailView::setFocusMode(bool on)
 {
     if (m_isFocusMode == on)
         return;
-    const bool titleHadFocus = m_titleField->hasFocus() || m_header->writerTitleField()->hasFocus();
+    const bool titleHadFocus = m_meta->titleField()->hasFocus() || m_header->writerTitleField()->hasFocus();
     m_isFocusMode = on;
     if (on) {
         m_isEditing = true;
-        refreshCategories();
+        m_meta->refreshCategories();
         focusEditor();
     } else if (m_isEditing && QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
         focusEditor(); // the writer bar's title field goes away
@@ -399,7 +319,7 @@ void PoemDetailView::startWriting()
 {
     m_isFocusMode = true;
     m_isEditing = true;
-    refreshCategories();
+    m_meta->refreshCategories();
     focusEditor();
     applyModes();
     m_header->writerTitleField()->setFocus(Qt::OtherFocusReason);
@@ -432,13 +352,6 @@ void PoemDetailView::focusReaderIfFocusInside()
 void PoemDetailView::setImportStatus(const std::optional<QString>& status)
 {
     m_importStatus = status;
-    applyModes();
-}
-
-void PoemDetailView::setShowFindReplace(bool show)
-{
-    m_showFindReplace = show;
-    refreshFindBars();
     applyModes();
 }
 
@@ -477,14 +390,7 @@ void PoemDetailView::applyModes()
 
     // Metadata: the editing or the reading form of each control.
     m_meta->setVisible(!writer);
-    m_titleField->setVisible(editing);
-    m_titleLabel->setVisible(!editing);
-    m_dateEdit->setVisible(editing);
-    m_dateLabel->setVisible(!editing);
-    m_categoryMenu->setVisible(editing);
-    m_categoryLabel->setVisible(!editing);
-    m_published->setEnabled(editing);
-    m_podcast->setEnabled(editing);
+    m_meta->setEditing(editing);
 
     // Text panel rows.
     m_headingRow->setVisible(!writer);
@@ -501,9 +407,8 @@ void PoemDetailView::applyModes()
                                           .replace(QStringLiteral("%@"), m_importAction.readingFileName()));
         StyledLabel::setTextColor(m_importReadingLabel, statusColor);
     }
-    m_findBarSlot->setVisible(editing && m_showFindReplace);
-    m_fullFindBar->setWriterMode(writer);
-    m_compactFindBar->setWriterMode(writer);
+    m_findBarSlot->setVisible(editing && m_findReplace->isShown());
+    m_findReplace->setWriterMode(writer);
     m_stats->setVisible(!writer);
     m_editorRow->setVisible(editing);
     m_notesPanel->setVisible(editing && writer && m_isWriterNotesVisible);
@@ -520,13 +425,13 @@ void PoemDetailView::applyModes()
     if (writer)
         m_editorFrame->setLook({AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
     else
-        m_editorFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
+        m_editorFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, PoemDetailLayout::panelCornerRadius, {}, 0});
     // The page's second shadow: a faint accent glow of 2 points around it.
     const int glow = writer ? 2 : 0;
     m_editorFrame->setGlow(AppTheme::withAlpha(AppTheme::accent(), 0.07), glow);
     m_editorFrame->layout()->setContentsMargins(1 + glow, 1 + glow, 1 + glow, (writer ? 11 : 1) + glow);
     // Outside writer mode the full and minimal toolbars stand on the dark pane.
-    m_minimalToolbar->setPalette(writer ? QPalette() : libraryControlPalette(palette()));
+    m_minimalToolbar->setPalette(writer ? QPalette() : PoemDetailLayout::libraryControlPalette(palette()));
     if (!editing)
         m_reader->load();
     relayout();
@@ -549,19 +454,11 @@ void PoemDetailView::retranslate()
     m_header->retranslate();
     for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
         bar->retranslate();
-    for (FindReplaceBar* bar : {m_fullFindBar, m_compactFindBar})
-        bar->retranslate();
+    m_findReplace->retranslate();
     m_stats->retranslate();
     m_footerStats->retranslate();
 
-    m_titleField->setPlaceholderText(text("Titel"));
-    m_titleField->setAccessibleName(m_titleField->placeholderText());
-    m_dateEdit->setAccessibleName(text("Datum"));
-    m_categoryMenu->setAccessibleName(text("Kategorie"));
-    if (m_categoryMenu->count() > 0 && m_categoryMenu->itemData(0).toString().isEmpty())
-        m_categoryMenu->setItemText(0, text("Keine Kategorie"));
-    m_published->setText(text("Veröffentlicht"));
-    m_podcast->setText(text("Podcast"));
+    m_meta->retranslate();
     m_poemHeading->setText(text("Gedicht"));
     m_readingLabel->setText(text("Lesemodus"));
     m_editor->setAccessibleName(text("Gedichttext"));
@@ -573,8 +470,6 @@ void PoemDetailView::retranslate()
     if (m_importAction.isReading())
         m_importReadingLabel->setText(text("Lese Text aus „%@“…").replace(QStringLiteral("%@"), m_importAction.readingFileName()));
     showSaveStatus();
-    // "(ohne Titel)" and "unbekannt" stand for a missing title and date.
-    refreshMetadata();
     relayout();
 }
 
@@ -618,28 +513,11 @@ void PoemDetailView::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
-bool PoemDetailView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_categoryMenu) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-        case QEvent::FocusIn:
-            refreshCategories();
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 bool PoemDetailView::event(QEvent* event)
 {
     // Back from the settings window: categories added or renamed there show in the menu.
     if (event->type() == QEvent::WindowActivate && m_isEditing)
-        refreshCategories();
+        m_meta->refreshCategories();
     return PoemDetailPane::event(event);
 }
 
@@ -676,6 +554,7 @@ void PoemDetailView::paintEvent(QPaintEvent*)
 
 FormattingToolbar* PoemDetailView::formattingToolbar() const
 {
+    using Toolbar = PoemDetailLayout::Toolbar;
     switch (m_toolbar) {
     case Toolbar::full:
         return m_fullToolbar;
@@ -687,65 +566,4 @@ FormattingToolbar* PoemDetailView::formattingToolbar() const
         break;
     }
     return nullptr;
-}
-
-FindReplaceBar* PoemDetailView::findReplaceBar() const
-{
-    if (!m_showFindReplace || !m_isEditing)
-        return nullptr;
-    return width() < 700 ? m_compactFindBar : m_fullFindBar;
-}
-
-void PoemDetailView::refreshFindBars()
-{
-    for (FindReplaceBar* bar : {m_fullFindBar, m_compactFindBar}) {
-        bar->setTexts(m_findText, m_replaceText);
-        bar->setStatus(m_findReplaceStatus);
-    }
-}
-
-void PoemDetailView::toggleFindReplace()
-{
-    const bool show = !m_showFindReplace;
-    if (show)
-        m_findReplaceStatus.reset();
-    setShowFindReplace(show);
-    if (FindReplaceBar* bar = show ? findReplaceBar() : nullptr) {
-        bar->findField()->selectAll();
-        bar->findField()->setFocus(Qt::ShortcutFocusReason);
-    }
-}
-
-void PoemDetailView::find(bool backwards)
-{
-    if (m_findText.trimmed().isEmpty())
-        m_findReplaceStatus = L10n::localized(QStringLiteral("Kein Suchbegriff"));
-    else if (RichPoemTextView::find(m_findText, backwards))
-        m_findReplaceStatus.reset();
-    else
-        m_findReplaceStatus = L10n::localized(QStringLiteral("Nicht gefunden"));
-    refreshFindBars();
-}
-
-void PoemDetailView::replaceCurrent()
-{
-    if (m_findText.trimmed().isEmpty())
-        m_findReplaceStatus = L10n::localized(QStringLiteral("Kein Suchbegriff"));
-    else if (RichPoemTextView::replaceCurrent(m_findText, m_replaceText))
-        m_findReplaceStatus = L10n::localized(QStringLiteral("Ersetzt"));
-    else
-        m_findReplaceStatus = L10n::localized(QStringLiteral("Nicht gefunden"));
-    refreshFindBars();
-}
-
-void PoemDetailView::replaceAll()
-{
-    if (m_findText.trimmed().isEmpty()) {
-        m_findReplaceStatus = L10n::localized(QStringLiteral("Kein Suchbegriff"));
-    } else {
-        const int count = RichPoemTextView::replaceAll(m_findText, m_replaceText);
-        m_findReplaceStatus = count == 1 ? L10n::localized(QStringLiteral("1 Treffer ersetzt"))
-                                         : L10n::localized(QStringLiteral("%d Treffer ersetzt")).replace(QLatin1String("%d"), QString::number(count));
-    }
-    refreshFindBars();
 }

@@ -4,21 +4,16 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
-#include "widgets/StyledLabel.h"
 #include "editor/EditorFonts.h"
-#include "widgets/RoundedPanel.h"
-#include "editor/WritingStats.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Error.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/StyledLabel.h"
 
-#include <QCalendarWidget>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,173 +22,50 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <initializer_list>
-#include <limits>
-
-// The palette of the controls that stand on the dark card or pane (fields, menus, toolbar
-// buttons): the library's own colours instead of the bright boxes of the default palette.
-QPalette PoemDetailView::libraryControlPalette(QPalette p)
-{
-    p.setColor(QPalette::Window, AppTheme::libraryCard());
-    p.setColor(QPalette::WindowText, AppTheme::libraryText());
-    p.setColor(QPalette::Base, AppTheme::libraryBlack());
-    p.setColor(QPalette::AlternateBase, AppTheme::libraryCard());
-    p.setColor(QPalette::Text, AppTheme::libraryText());
-    p.setColor(QPalette::PlaceholderText, AppTheme::libraryMutedText());
-    p.setColor(QPalette::Button, AppTheme::libraryCard());
-    p.setColor(QPalette::ButtonText, AppTheme::libraryText());
-    p.setColor(QPalette::Highlight, AppTheme::accent());
-    p.setColor(QPalette::HighlightedText, AppTheme::libraryBlack());
-    p.setColor(QPalette::Light, AppTheme::libraryBorder().lighter(130));
-    p.setColor(QPalette::Midlight, AppTheme::libraryBorder());
-    p.setColor(QPalette::Mid, AppTheme::libraryBorder());
-    p.setColor(QPalette::Dark, AppTheme::libraryBorder().darker(160));
-    p.setColor(QPalette::Shadow, AppTheme::libraryBlack());
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, AppTheme::libraryMutedText());
-    return p;
-}
 
 // ---- building ---------------------------------------------------------------------------------
 
-void PoemDetailView::buildHeader()
+namespace {
+
+// Full screen of the active window, or back; nothing without one.
+void toggleFullScreen()
 {
-    DetailHeaderBar::Actions actions;
-    actions.back = [this] { backToList(); };
-    actions.toggleEditing = [this] { setEditing(!m_isEditing); };
-    actions.toggleWriterMode = [this] { setFocusMode(!m_isFocusMode); };
-    actions.duplicate = [this] {
-        if (m_inputs.onDuplicatePoem)
-            m_inputs.onDuplicatePoem();
-    };
-    actions.trash = [this] {
-        if (m_inputs.onDeletePoem)
-            m_inputs.onDeletePoem();
-    };
-    actions.done = [this] { finishWriting(); };
-    actions.titleEdited = [this](const QString& text) { setTitle(text); };
-    actions.printPreview = [this] { openPrintPreview(); };
-    actions.print = [this] { printPoem(); };
-    actions.exportTxt = [this] { openExportPanel(ExportFormat::txt); };
-    actions.exportDocx = [this] { openExportPanel(ExportFormat::docx); };
-    actions.exportPdf = [this] { openExportPanel(ExportFormat::pdf); };
-    actions.importText = [this] { openSingleTextImportPanel(); };
-    actions.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
-    actions.toggleNotes = [this] { setWriterNotesVisible(!m_isWriterNotesVisible); };
-    actions.toggleTools = [this] { setWriterToolbarHidden(!m_isWriterToolbarHidden); };
-    actions.toggleFullScreen = [] { toggleFullScreen(); };
-    m_header = new DetailHeaderBar(actions, m_column);
-    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
 }
 
-void PoemDetailView::buildMetaPanel()
+} // namespace
+
+void PoemDetailView::buildHeader()
 {
-    m_meta = new RoundedPanel(m_column);
-    m_meta->setObjectName(QStringLiteral("metaPanel"));
-    m_meta->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.88), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
-    m_meta->setMaximumWidth(1180);
-    m_metaLayout = new QVBoxLayout(m_meta);
-    m_metaLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-
-    // Title: the field while editing, the text otherwise.
-    m_titleField = new QLineEdit(m_meta);
-    m_titleField->setObjectName(QStringLiteral("titleField"));
-    m_titleField->setPlaceholderText(L10n::localized(QStringLiteral("Titel")));
-    m_titleField->setAccessibleName(m_titleField->placeholderText());
-    // A poem's title may be longer than a line edit keeps by default: never cut it.
-    m_titleField->setMaxLength(std::numeric_limits<int>::max());
-    connect(m_titleField, &QLineEdit::textEdited, m_session, &PoemEditSession::setTitle);
-    m_titleLabel = StyledLabel::make(QString(), EditorFonts::roboto(34, QFont::Medium), AppTheme::libraryText(), m_meta,
-                                     Qt::PlainText, "titleLabel");
-    m_titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_titleLabel->setWordWrap(true);
-    m_metaLayout->addWidget(m_titleField);
-    m_metaLayout->addWidget(m_titleLabel);
-
-    // Date and category.
-    auto* dateControl = new QWidget(m_meta);
-    auto* dateRow = new QHBoxLayout(dateControl);
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    dateRow->setSpacing(6);
-    auto* calendar = new QLabel(dateControl);
-    calendar->setPixmap(SymbolIcons::pixmap(QStringLiteral("calendar"), 16, AppTheme::gold()));
-    dateRow->addWidget(calendar);
-    m_dateEdit = new QDateEdit(dateControl);
-    m_dateEdit->setObjectName(QStringLiteral("dateEdit"));
-    m_dateEdit->setAccessibleName(L10n::localized(QStringLiteral("Datum")));
-    calendar->setBuddy(m_dateEdit);
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_dateEdit->setLocale(QLocale(QLocale::German, QLocale::Germany));
-    connect(m_dateEdit, &QDateEdit::dateChanged, m_session, &PoemEditSession::setDay);
-    // A pick of the day already shown changes nothing in the field, yet a poem without a date
-    // stores it.
-    connect(m_dateEdit->calendarWidget(), &QCalendarWidget::clicked, m_session, &PoemEditSession::setDay);
-    connect(m_dateEdit->calendarWidget(), &QCalendarWidget::activated, m_session, &PoemEditSession::setDay);
-    dateRow->addWidget(m_dateEdit);
-    m_dateLabel = StyledLabel::make(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), dateControl,
-                                    Qt::PlainText, "dateLabel");
-    m_dateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dateRow->addWidget(m_dateLabel);
-
-    auto* categoryControl = new QWidget(m_meta);
-    auto* categoryRow = new QHBoxLayout(categoryControl);
-    categoryRow->setContentsMargins(0, 0, 0, 0);
-    categoryRow->setSpacing(8);
-    auto* tag = new QLabel(categoryControl);
-    tag->setPixmap(SymbolIcons::pixmap(QStringLiteral("tag"), 16, AppTheme::gold()));
-    categoryRow->addWidget(tag);
-    m_categoryMenu = new QComboBox(categoryControl);
-    m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
-    m_categoryMenu->setAccessibleName(L10n::localized(QStringLiteral("Kategorie")));
-    tag->setBuddy(m_categoryMenu);
-    m_categoryMenu->setMinimumWidth(120);
-    m_categoryMenu->setMaximumWidth(360);
-    m_categoryMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(m_categoryMenu, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0)
-            m_session->setCategory(m_categoryMenu->itemData(index).toString());
-    });
-    // The names are kept in the settings window: the menu reads them again before each use.
-    m_categoryMenu->installEventFilter(this);
-    categoryRow->addWidget(m_categoryMenu);
-    m_categoryLabel = StyledLabel::make(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(),
-                                        categoryControl, Qt::PlainText, "categoryLabel");
-    m_categoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    categoryRow->addWidget(m_categoryLabel);
-
-    m_dateCategoryRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_dateCategoryRow->addWidget(dateControl, 0, Qt::AlignLeft);
-    m_dateCategoryRow->addStretch(1);
-    m_dateCategoryRow->addWidget(categoryControl, 0, Qt::AlignLeft);
-    m_metaLayout->addLayout(m_dateCategoryRow);
-
-    // Flags.
-    auto* flags = new QHBoxLayout;
-    flags->setSpacing(14);
-    m_published = new QCheckBox(L10n::localized(QStringLiteral("Veröffentlicht")), m_meta);
-    m_published->setObjectName(QStringLiteral("publishedBox"));
-    m_podcast = new QCheckBox(L10n::localized(QStringLiteral("Podcast")), m_meta);
-    m_podcast->setObjectName(QStringLiteral("podcastBox"));
-    for (QCheckBox* box : {m_published, m_podcast}) {
-        box->setPalette(libraryControlPalette(box->palette()));
-        box->setFont(EditorFonts::roboto(13));
-        StyledLabel::setTextColor(box, AppTheme::libraryMutedText());
-        flags->addWidget(box);
-    }
-    flags->addStretch(1);
-    connect(m_published, &QCheckBox::clicked, this, [this](bool on) {
-        m_session->setPublished(on);
-        refreshFlags();
-    });
-    connect(m_podcast, &QCheckBox::clicked, this, [this](bool on) {
-        m_session->setInPodcast(on);
-        refreshFlags();
-    });
-    m_metaLayout->addLayout(flags);
-
-    for (QWidget* control : std::initializer_list<QWidget*>{m_titleField, m_dateEdit, m_categoryMenu})
-        control->setPalette(libraryControlPalette(control->palette()));
+    using ExportFormat = PoemExportActions::ExportFormat;
+    m_header = new DetailHeaderBar(
+        {
+            .back = [this] { backToList(); },
+            .toggleEditing = [this] { setEditing(!m_isEditing); },
+            .toggleWriterMode = [this] { setFocusMode(!m_isFocusMode); },
+            .duplicate = m_inputs.onDuplicatePoem, // the bar calls no empty action
+            .trash = m_inputs.onDeletePoem,
+            .done = [this] { finishWriting(); },
+            .titleEdited = [this](const QString& text) { m_session->setTitle(text); },
+            .printPreview = [this] { m_printActions.openPrintPreview(); },
+            .print = [this] { m_printActions.printPoem(); },
+            .exportTxt = [this] { m_exportActions.openExportPanel(ExportFormat::txt); },
+            .exportDocx = [this] { m_exportActions.openExportPanel(ExportFormat::docx); },
+            .exportPdf = [this] { m_exportActions.openExportPanel(ExportFormat::pdf); },
+            .importText = [this] { m_importAction.openSingleTextImportPanel(); },
+            .openRhymeSearch = [this](std::optional<RhymeProvider> provider) { m_tools.openRhymeSearch(provider); },
+            .toggleFullScreen = toggleFullScreen,
+            .toggleNotes = [this] { setWriterNotesVisible(!m_isWriterNotesVisible); },
+            .toggleTools = [this] { setWriterToolbarHidden(!m_isWriterToolbarHidden); },
+        },
+        m_column);
+    m_header->setWriterPanels(m_isWriterNotesVisible, m_isWriterToolbarHidden);
 }
 
 RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
@@ -351,7 +223,7 @@ void PoemDetailView::buildTextPanel()
 
     // The reading view.
     m_readerFrame = new RoundedPanel(m_textPanel);
-    m_readerFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, panelCornerRadius, {}, 0});
+    m_readerFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, PoemDetailLayout::panelCornerRadius, {}, 0});
     m_readerFrame->setMaximumWidth(1180);
     auto* readerLayout = new QVBoxLayout(m_readerFrame);
     readerLayout->setContentsMargins(1, 1, 1, 1);
@@ -380,130 +252,55 @@ void PoemDetailView::buildTextPanel()
             relayout();
         });
     });
-
-    m_titleField->installEventFilter(this);
-    m_header->writerTitleField()->installEventFilter(this);
 }
 
 // ---- toolbars and find bar -----------------------------------------------------------------
 
 void PoemDetailView::buildToolbars()
 {
-    FormattingToolbar::Actions tools;
-    tools.send = [](const RichTextCommand& command) { RichPoemTextView::send(command); };
-    tools.toggleFindReplace = [this] { toggleFindReplace(); };
-    tools.insertFooter = [this] { RichPoemTextView::send(RichTextCommand::appendText(standardPoemFooter())); };
-    tools.openImagePanel = [this] { openImageImportPanel(); };
-    tools.openRhymeSearch = [this](std::optional<RhymeProvider> provider) { openRhymeSearch(provider); };
+    const FormattingToolbar::Actions tools{
+        .send = [](const RichTextCommand& command) { RichPoemTextView::send(command); },
+        .toggleFindReplace = [this] { m_findReplace->toggle(); },
+        .insertFooter = [this] { m_tools.insertFooter(); },
+        .openImagePanel = [this] { m_tools.openImageImportPanel(); },
+        .openRhymeSearch = [this](std::optional<RhymeProvider> provider) { m_tools.openRhymeSearch(provider); },
+    };
     m_fullToolbar = new FormattingToolbar(FormattingToolbar::Variant::full, tools, m_toolbarSlot);
     m_compactToolbar = new FormattingToolbar(FormattingToolbar::Variant::compact, tools, m_toolbarSlot);
     m_minimalToolbar = new FormattingToolbar(FormattingToolbar::Variant::minimal, tools, m_toolbarSlot);
     for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
         m_toolbarSlot->layout()->addWidget(bar);
-    m_fullToolbar->setPalette(libraryControlPalette(m_fullToolbar->palette()));
+    m_fullToolbar->setPalette(PoemDetailLayout::libraryControlPalette(m_fullToolbar->palette()));
 
-    FindReplaceBar::Actions find;
-    find.findNext = [this] { findNext(); };
-    find.findPrevious = [this] { findPrevious(); };
-    find.replaceCurrent = [this] { replaceCurrent(); };
-    find.replaceAll = [this] { replaceAll(); };
-    find.close = [this] {
-        m_showFindReplace = false;
-        m_findReplaceStatus.reset();
-        refreshFindBars();
-        applyModes();
-    };
-    find.findTextEdited = [this](const QString& text) {
-        m_findText = text;
-        refreshFindBars();
-    };
-    find.replaceTextEdited = [this](const QString& text) {
-        m_replaceText = text;
-        refreshFindBars();
-    };
-    m_fullFindBar = new FindReplaceBar(FindReplaceBar::Kind::full, find, m_findBarSlot);
-    m_compactFindBar = new FindReplaceBar(FindReplaceBar::Kind::compact, find, m_findBarSlot);
-    m_findBarSlot->layout()->addWidget(m_fullFindBar);
-    m_findBarSlot->layout()->addWidget(m_compactFindBar);
-    m_compactFindBar->hide();
+    m_findReplace = std::make_unique<PoemFindReplace>(
+        m_findBarSlot, PoemFindReplace::Hooks{
+                           .isEditing = [this] { return m_isEditing; },
+                           .isNarrow = [this] { return width() < 700; },
+                           .shownChanged = [this] { applyModes(); },
+                       });
 }
 
 // ---- layout -----------------------------------------------------------------------------------
-
-PoemDetailView::Layout PoemDetailView::layoutFor(int width, int height, bool writerMode)
-{
-    Layout layout;
-    const bool narrow = width < 700;
-    const bool shortPane = height < 700;
-    if (writerMode)
-        layout.header = width < 1120 ? DetailHeaderBar::Kind::writerCompact : DetailHeaderBar::Kind::writer;
-    else if (narrow)
-        layout.header = DetailHeaderBar::Kind::minimal;
-    else if (width < 940)
-        layout.header = DetailHeaderBar::Kind::compact;
-    else
-        layout.header = DetailHeaderBar::Kind::full;
-    layout.compactMeta = narrow || shortPane;
-    layout.spacing = shortPane ? 8 : 14;
-    layout.maxWidth = writerMode ? 1500 : 1180;
-    layout.paddingX = narrow ? 12 : (writerMode ? 36 : 24);
-    layout.paddingTop = shortPane ? 10 : (writerMode ? 48 : 18);
-    layout.paddingBottom = shortPane ? 10 : 18;
-    return layout;
-}
-
-PoemDetailView::Toolbar PoemDetailView::toolbarFor(double width, bool writerMode, bool toolsHidden)
-{
-    if (writerMode) {
-        if (toolsHidden)
-            return Toolbar::none;
-        return width < 700 ? Toolbar::minimal : Toolbar::compact;
-    }
-    if (width < 700)
-        return Toolbar::minimal;
-    return width < 1100 ? Toolbar::compact : Toolbar::full;
-}
-
-double PoemDetailView::notesWidth(double width)
-{
-    return std::clamp(width * 0.24, 210.0, 260.0);
-}
-
-double PoemDetailView::readerMinHeight(bool writerMode, const QString& text)
-{
-    if (writerMode)
-        return 1220;
-    const int lines = std::max(WritingStats(text).lines, 8);
-    const double estimate = lines * 24.0 + 118;
-    return std::max(std::min(estimate, 900.0), 860.0);
-}
 
 void PoemDetailView::relayout()
 {
     const int w = width();
     const int h = height();
-    const Layout layout = layoutFor(w, h, m_isFocusMode);
+    using Toolbar = PoemDetailLayout::Toolbar;
+    const PoemDetailLayout::Sizes layout = PoemDetailLayout::sizesFor(w, h, m_isFocusMode);
     m_header->setKind(layout.header);
-    m_toolbar = m_isEditing ? toolbarFor(w, m_isFocusMode, m_isWriterToolbarHidden) : Toolbar::none;
+    m_toolbar = m_isEditing ? PoemDetailLayout::toolbarFor(w, m_isFocusMode, m_isWriterToolbarHidden) : Toolbar::none;
     m_toolbarSlot->setVisible(m_toolbar != Toolbar::none);
     m_fullToolbar->setVisible(m_toolbar == Toolbar::full);
     m_compactToolbar->setVisible(m_toolbar == Toolbar::compact);
     m_minimalToolbar->setVisible(m_toolbar == Toolbar::minimal);
     m_compactToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
     m_minimalToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
-    m_fullFindBar->setVisible(w >= 700);
-    m_compactFindBar->setVisible(w < 700);
-
-    // Metadata panel: compact or full.
-    const int pad = layout.compactMeta ? 10 : 18;
-    m_metaLayout->setContentsMargins(pad, pad, pad, pad);
-    m_metaLayout->setSpacing(layout.compactMeta ? 7 : 12);
-    m_dateCategoryRow->setDirection(layout.compactMeta ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_dateCategoryRow->setSpacing(layout.compactMeta ? 5 : 12);
-    m_titleField->setFont(EditorFonts::roboto(layout.compactMeta ? 18 : 22, QFont::Medium));
+    m_findReplace->setNarrow(w < 700);
+    m_meta->setCompact(layout.compactMeta);
 
     // Writer row: at most 1120 wide, centred; the notes a quarter of the width.
-    m_notesPanel->setFixedWidth(int(notesWidth(w)));
+    m_notesPanel->setFixedWidth(int(PoemDetailLayout::notesWidth(w)));
     m_editorFrame->setMinimumWidth(m_isFocusMode ? 420 : 0);
     m_editorFrame->setMinimumHeight(m_isFocusMode ? 120 : 80);
 
@@ -514,7 +311,7 @@ void PoemDetailView::relayout()
         // reading height, more for a long poem.
         const int readerWidth = std::min(columnWidth, 1180) - 2;
         const int textHeight = m_reader->documentHeightForWidth(readerWidth) + 2;
-        const int minimum = int(readerMinHeight(m_isFocusMode, poem() ? poem()->text().value_or(QString()) : QString()));
+        const int minimum = int(PoemDetailLayout::readerMinHeight(m_isFocusMode, poem() ? poem()->text().value_or(QString()) : QString()));
         m_reader->setMinimumHeight(std::max(minimum, textHeight));
     }
     // The editor row (and the footer below it) at most 1120 wide in writer mode, centred; at most

@@ -1,11 +1,13 @@
 #include "editor/PoemEditSession.h"
 
+#include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/TitleKey.h"
 #include "editor/WritingStats.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 
 #include <QTimer>
 
@@ -37,6 +39,21 @@ PoemEditSession::~PoemEditSession()
 {
     if (m_poemConnection)
         disconnect(m_poemConnection);
+}
+
+QStringList PoemEditSession::availableCategories() const
+{
+    const QStringList setting = AppPreferences::poemCategories();
+    return availableCategories(poem() ? poem()->category() : std::nullopt, setting);
+}
+
+QStringList PoemEditSession::availableCategories(const std::optional<QString>& category, const QStringList& setting)
+{
+    const QString own = LocalizedCompare::trimmedWhitespaceAndNewlines(category.value_or(QString()));
+    const QStringList list = AppPreferences::normalizedCategories(setting);
+    if (own.isEmpty() || list.contains(own, Qt::CaseSensitive))
+        return list;
+    return QStringList{own} + list;
 }
 
 Poem* PoemEditSession::poem() const

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,11 @@ public:
     // Goes on with another poem: its changes are the ones watched from now on. The save status
     // and a save still waiting to be tried again stay.
     void setPoem(Poem* poem, ManagedObjectContext* context);
+
+    // The categories the poem can be given: the settings' list, cleaned and sorted, with the
+    // poem's own category first when the list lacks it.
+    QStringList availableCategories() const;
+    static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
 
     // "Gespeichert" or "Speichern fehlgeschlagen": how the last save went.
     QString saveStatus() const;

@@ -207,15 +207,8 @@ void ContentView::buildListColumns(QWidget* shell)
     listColumn->setMinimumWidth(LibraryListColumn::minimumColumnWidth);
     listColumn->setMaximumWidth(LibraryListColumn::maximumColumnWidth);
     connect(listColumn, &LibraryListColumn::editSelectedPoemRequested, this, [this] {
-        PoemDetailPane* pane = m_detailColumn->pane();
-        if (!pane)
-            return;
-        if (auto* editorPane = qobject_cast<PoemDetailView*>(pane)) {
-            editorPane->setEditing(true);
-            editorPane->editor()->setFocus(Qt::OtherFocusReason);
-        } else {
-            pane->setFocus(Qt::OtherFocusReason);
-        }
+        if (PoemDetailPane* pane = m_detailColumn->pane())
+            pane->editText();
     });
 
     auto* layout = static_cast<QBoxLayout*>(shell->layout());

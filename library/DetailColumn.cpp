@@ -115,24 +115,24 @@ PoemDetailPane::Inputs DetailColumn::makeInputs(Poem* poem) const
 {
     LibraryController* window = &m_controller;
     const DetailColumn* column = this;
-    PoemDetailPane::Inputs inputs;
-    inputs.poem = poem;
-    inputs.startInWriterMode = window->isWriterModeActive();
-    inputs.textHighlight = window->textHighlightQuery();
-    inputs.onBackToList = [window] { window->clearSelection(); };
-    inputs.onDeletePoem = [window, column] {
-        if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
-            window->moveToTrash(*shown);
+    return {
+        .poem = poem,
+        .startInWriterMode = window->isWriterModeActive(),
+        .textHighlight = window->textHighlightQuery(),
+        .onBackToList = [window] { window->clearSelection(); },
+        .onDeletePoem = [window, column] {
+            if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
+                window->moveToTrash(*shown);
+        },
+        .onDuplicatePoem = [window, column] {
+            if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
+                window->duplicatePoem(*shown);
+        },
+        .onPoemChanged = [window] { window->reloadRows(); },
+        .onTextImportUndoChanged = [window] { window->refreshImportUndoFlag(); },
+        .onWriterModeChanged = [window](bool active) { window->setWriterModeActive(active); },
+        .onStatus = [window](const QString& status) { window->setScanStatus(status); },
     };
-    inputs.onDuplicatePoem = [window, column] {
-        if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
-            window->duplicatePoem(*shown);
-    };
-    inputs.onPoemChanged = [window] { window->reloadRows(); };
-    inputs.onTextImportUndoChanged = [window] { window->refreshImportUndoFlag(); };
-    inputs.onWriterModeChanged = [window](bool active) { window->setWriterModeActive(active); };
-    inputs.onStatus = [window](const QString& status) { window->setScanStatus(status); };
-    return inputs;
 }
 
 void DetailColumn::removePane()

@@ -79,7 +79,7 @@ PaneRun runPane(const QString& text, const QString& expected)
     pane.resize(1200, 900);
     pane.show();
     pane.setEditing(true);
-    pane.setShowFindReplace(true);
+    pane.findReplace().setShown(true);
     QApplication::processEvents();
     FindReplaceBar* bar = pane.findReplaceBar();
     QTest::keyClicks(bar->findField(), term);

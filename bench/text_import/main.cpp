@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         clock.start();
         meter.start();
         // The import starts from the event loop, as the panel's answer comes.
-        QTimer::singleShot(0, &pane, [&pane, &pdf] { pane.importText(pdf); });
+        QTimer::singleShot(0, &pane, [&pane, &pdf] { pane.importAction().importText(pdf); });
         while (!pane.importStatus())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double statusSeconds = clock.nsecsElapsed() / 1e9;

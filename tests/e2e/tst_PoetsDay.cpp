@@ -430,7 +430,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     KeyboardInput::typeInto(editor, QStringLiteral("grünt"));
     QTest::mouseClick(toolbar->button(QStringLiteral("Fett")), Qt::LeftButton);
     KeyboardInput::typeInto(editor, kLines[2].mid(8) + QLatin1Char('\n') + kLines[3]);
-    QCOMPARE(view->saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(view->session()->saveStatus(), QStringLiteral("Gespeichert"));
 
     // A picture after the last line, from the tools menu.
     const QString picture = file(QStringLiteral("Wiese.png"));
@@ -447,14 +447,14 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QVERIFY(!view->isEditing());
     QTest::mouseClick(view->headerBar()->editButton(), Qt::LeftButton);
     QVERIFY(view->isEditing());
-    QComboBox* category = view->categoryMenu();
+    QComboBox* category = view->metaPanel()->categoryMenu();
     QVERIFY(category->isVisible());
     category->setFocus();
     const int natur = category->findText(QStringLiteral("Natur"));
     QVERIFY(natur > 0);
     while (category->currentIndex() < natur)
         QTest::keyClick(category, Qt::Key_Down);
-    QDateEdit* date = view->dateEdit();
+    QDateEdit* date = view->metaPanel()->dateEdit();
     date->setFocus();
     // Today is 01.04.2026: the day up to the 14th, the month one back.
     QCOMPARE(date->text(), QStringLiteral("01.04.2026"));
@@ -465,7 +465,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
         QTest::keyClick(date, Qt::Key_Right);
     QTest::keyClick(date, Qt::Key_Down);
     QCOMPARE(date->text(), QStringLiteral("14.03.2026"));
-    QCOMPARE(view->saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(view->session()->saveStatus(), QStringLiteral("Gespeichert"));
     screenshot(QStringLiteral("1_written"));
 
     QVERIFY(quit());
@@ -478,9 +478,9 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     QCOMPARE(cardTitles(), QStringList{kTitle});
     QCOMPARE(m_window->sidebar()->brandCountLabel()->text(), QStringLiteral("1 Gedichte"));
     QVERIFY(clickCard(kTitle));
-    QCOMPARE(pane()->titleLabel()->text(), kTitle);
-    QCOMPARE(pane()->categoryLabel()->text(), QStringLiteral("Natur"));
-    QCOMPARE(pane()->dateLabel()->text(), QStringLiteral("14.03.2026"));
+    QCOMPARE(pane()->metaPanel()->titleLabel()->text(), kTitle);
+    QCOMPARE(pane()->metaPanel()->categoryLabel()->text(), QStringLiteral("Natur"));
+    QCOMPARE(pane()->metaPanel()->dateLabel()->text(), QStringLiteral("14.03.2026"));
     QVERIFY(pane()->reader()->toPlainText().startsWith(kLines.join(QLatin1Char('\n'))));
 
     Poem* poem = storedPoem(kTitle);
@@ -529,7 +529,7 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     QCOMPARE(picturesOf(*undone).size(), 1);
     QVERIFY(poem->richTextData() != replaced);
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
-    QVERIFY(!view->showFindReplace());
+    QVERIFY(!view->findReplace().isShown());
 
     // The rhymes of the word before the caret, at the end of the first line.
     RichPoemTextView* editor = view->editor();
@@ -721,7 +721,7 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     }
     QVERIFY(clickCard(kTitle));
     QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton);
-    QLineEdit* titleField = pane()->titleField();
+    QLineEdit* titleField = pane()->metaPanel()->titleField();
     titleField->setFocus();
     titleField->end(false);
     KeyboardInput::typeInto(titleField, QStringLiteral(" (neu)"));
@@ -844,7 +844,7 @@ void PoetsDayTest::reportsSettingsAndEnglish()
     const QModelIndex card = m_window->listColumn()->model()->index(int(cardTitles().indexOf(kTitle)), 0);
     QCOMPARE(card.data(PoemListModel::DateTextRole).toString(), QStringLiteral("Mar 14, 2026"));
     QVERIFY(clickCard(kTitle));
-    QCOMPARE(pane()->categoryLabel()->text(), QStringLiteral("Landschaft"));
+    QCOMPARE(pane()->metaPanel()->categoryLabel()->text(), QStringLiteral("Landschaft"));
     screenshot(QStringLiteral("5_english"));
 
     // The windows opened from it speak English too: the trash.

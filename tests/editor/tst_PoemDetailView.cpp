@@ -165,8 +165,6 @@ private slots:
     void readingForms();
     void flagsStoreEachClickAndWaitForEditing();
     void categoryMenu();
-    void availableCategories_data();
-    void availableCategories();
     void datesInLocalTime();
     void pickingTheDayShownGivesADatelessPoemItsDate();
     void categoriesAddedInTheSettingsReachTheMenu();
@@ -226,7 +224,7 @@ void tst_PoemDetailView::showingAPoemWritesNothing()
     QVERIFY(!f.context.hasChanges());
     QCOMPARE(f.stored(QStringLiteral("*")), before);
     QCOMPARE(f.listReloads, 0);
-    QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(pane.session()->saveStatus(), QStringLiteral("Gespeichert"));
 }
 
 void tst_PoemDetailView::titleTypedLetterByLetter()
@@ -237,7 +235,7 @@ void tst_PoemDetailView::titleTypedLetterByLetter()
     PoemDetailView& pane = f.open();
     pane.show();
     pane.setEditing(true);
-    QLineEdit* field = pane.titleField();
+    QLineEdit* field = pane.metaPanel()->titleField();
     field->setFocus();
     const QStringList keys{QStringLiteral("ae"), QStringLiteral("ae"), QStringLiteral("ae b")};
     const QStringList titles{QStringLiteral("Ä"), QStringLiteral("Ä "), QStringLiteral("Ä b")};
@@ -256,7 +254,7 @@ void tst_PoemDetailView::titleKeepsCaretAcrossListReloads()
     pane.show();
     QApplication::setActiveWindow(&pane);
     pane.setEditing(true);
-    QLineEdit* field = pane.titleField();
+    QLineEdit* field = pane.metaPanel()->titleField();
     field->setFocus();
     field->setCursorPosition(2); // "Ab|end"
     KeyboardInput::typeInto(field, QStringLiteral("xy"));
@@ -288,7 +286,7 @@ void tst_PoemDetailView::hugeTitleIsShownBoundedAndNeverCut()
     PoemDetailView& pane = f.open(true);
     pane.show();
     const QString shown = QString(1023, QLatin1Char('a')) + QChar(0x2026);
-    QLineEdit* fields[] = {pane.titleField(), pane.headerBar()->writerTitleField()};
+    QLineEdit* fields[] = {pane.metaPanel()->titleField(), pane.headerBar()->writerTitleField()};
     for (QLineEdit* field : fields) {
         QCOMPARE(field->text(), shown);
         QVERIFY(field->isReadOnly());
@@ -297,10 +295,10 @@ void tst_PoemDetailView::hugeTitleIsShownBoundedAndNeverCut()
         KeyboardInput::typeInto(field, QStringLiteral("x"));
         QTest::keyClick(field, Qt::Key_Backspace);
     }
-    QCOMPARE(pane.categoryLabel()->text(), shown);
+    QCOMPARE(pane.metaPanel()->categoryLabel()->text(), shown);
     QCOMPARE(pane.findChild<QComboBox*>(QStringLiteral("categoryMenu"))->currentText(), shown);
     pane.setEditing(false);
-    QCOMPARE(pane.titleLabel()->text(), shown);
+    QCOMPARE(pane.metaPanel()->titleLabel()->text(), shown);
     QCOMPARE(f.stored(QStringLiteral("length(title), length(category)")),
              QStringList{QStringLiteral("%1|%1").arg(huge.size() - 1)}); // SQLite counts characters
     QVERIFY(!f.context.hasChanges());
@@ -308,8 +306,8 @@ void tst_PoemDetailView::hugeTitleIsShownBoundedAndNeverCut()
     // Shortened elsewhere (by a rename, say), the title is editable again.
     f.poem->setTitle(QStringLiteral("Kurz"));
     f.context.save();
-    QCOMPARE(pane.titleField()->text(), QStringLiteral("Kurz"));
-    QVERIFY(!pane.titleField()->isReadOnly() && pane.titleField()->toolTip().isEmpty());
+    QCOMPARE(pane.metaPanel()->titleField()->text(), QStringLiteral("Kurz"));
+    QVERIFY(!pane.metaPanel()->titleField()->isReadOnly() && pane.metaPanel()->titleField()->toolTip().isEmpty());
 }
 
 void tst_PoemDetailView::readingForms()
@@ -322,14 +320,14 @@ void tst_PoemDetailView::readingForms()
     PoemDetailView& pane = f.open();
     pane.show();
     QVERIFY(!pane.isEditing());
-    QVERIFY(pane.titleLabel()->isVisible() && !pane.titleField()->isVisible());
-    QCOMPARE(pane.titleLabel()->text(), QStringLiteral("   "));
-    QCOMPARE(pane.dateLabel()->text(), QStringLiteral("unbekannt"));
-    QCOMPARE(pane.categoryLabel()->text(), QStringLiteral("—"));
+    QVERIFY(pane.metaPanel()->titleLabel()->isVisible() && !pane.metaPanel()->titleField()->isVisible());
+    QCOMPARE(pane.metaPanel()->titleLabel()->text(), QStringLiteral("   "));
+    QCOMPARE(pane.metaPanel()->dateLabel()->text(), QStringLiteral("unbekannt"));
+    QCOMPARE(pane.metaPanel()->categoryLabel()->text(), QStringLiteral("—"));
     QVERIFY(pane.readingModeLabel()->isVisible());
     QVERIFY(pane.reader()->isVisible() && !pane.editor()->isVisible());
     f.poem->setTitle(std::nullopt);
-    QCOMPARE(pane.titleLabel()->text(), QStringLiteral("(ohne Titel)"));
+    QCOMPARE(pane.metaPanel()->titleLabel()->text(), QStringLiteral("(ohne Titel)"));
     // A long poem is read whole: the column scrolls, the reading view shows every line.
     QString longText;
     for (int i = 0; i < 120; ++i)
@@ -340,7 +338,7 @@ void tst_PoemDetailView::readingForms()
     f.context.rollback();
     // Editing with no date: the picker shows today, the poem still has no date.
     pane.setEditing(true);
-    QCOMPARE(pane.dateEdit()->date(), quill::Clock::today());
+    QCOMPARE(pane.metaPanel()->dateEdit()->date(), quill::Clock::today());
     QVERIFY(!f.poem->date());
     QVERIFY(!pane.readingModeLabel()->isVisible());
 
@@ -349,8 +347,8 @@ void tst_PoemDetailView::readingForms()
     f.poem->setCategory(QStringLiteral("<i>Natur</i>"));
     pane.setImportStatus(QStringLiteral("Text importiert aus <u>Abend</u>.docx."));
     pane.setEditing(false);
-    QCOMPARE(shownText(pane.titleLabel()), QStringLiteral("<b>Abend</b> am See"));
-    QCOMPARE(shownText(pane.categoryLabel()), QStringLiteral("<i>Natur</i>"));
+    QCOMPARE(shownText(pane.metaPanel()->titleLabel()), QStringLiteral("<b>Abend</b> am See"));
+    QCOMPARE(shownText(pane.metaPanel()->categoryLabel()), QStringLiteral("<i>Natur</i>"));
     QCOMPARE(shownText(pane.importStatusLabel()), QStringLiteral("Text importiert aus <u>Abend</u>.docx."));
 }
 
@@ -359,14 +357,14 @@ void tst_PoemDetailView::flagsStoreEachClickAndWaitForEditing()
     Fixture f;
     PoemDetailView& pane = f.open();
     pane.show();
-    QVERIFY(!pane.publishedBox()->isEnabled());
-    QTest::mouseClick(pane.publishedBox(), Qt::LeftButton);
+    QVERIFY(!pane.metaPanel()->publishedBox()->isEnabled());
+    QTest::mouseClick(pane.metaPanel()->publishedBox(), Qt::LeftButton);
     QVERIFY(!f.poem->isPublished());
     pane.setEditing(true);
-    QTest::mouseClick(pane.publishedBox(), Qt::LeftButton);
-    QTest::mouseClick(pane.podcastBox(), Qt::LeftButton);
+    QTest::mouseClick(pane.metaPanel()->publishedBox(), Qt::LeftButton);
+    QTest::mouseClick(pane.metaPanel()->podcastBox(), Qt::LeftButton);
     QCOMPARE(f.stored(QStringLiteral("isPublished, inPodcast")), QStringList{QStringLiteral("1|1")});
-    QTest::mouseClick(pane.podcastBox(), Qt::LeftButton);
+    QTest::mouseClick(pane.metaPanel()->podcastBox(), Qt::LeftButton);
     QCOMPARE(f.stored(QStringLiteral("isPublished, inPodcast")), QStringList{QStringLiteral("1|0")});
     QCOMPARE(f.listReloads, 3);
 }
@@ -380,7 +378,7 @@ void tst_PoemDetailView::categoryMenu()
     PoemDetailView& pane = f.open();
     pane.show();
     pane.setEditing(true);
-    QComboBox* menu = pane.categoryMenu();
+    QComboBox* menu = pane.metaPanel()->categoryMenu();
     QStringList shown;
     for (int i = 0; i < menu->count(); ++i)
         shown.append(menu->itemText(i));
@@ -397,26 +395,7 @@ void tst_PoemDetailView::categoryMenu()
     QCOMPARE(f.stored(QStringLiteral("category")), QStringList{QString()}); // the empty text, not absent
     QCOMPARE(f.listReloads, 2);
     pane.setEditing(false);
-    QCOMPARE(pane.categoryLabel()->text(), QStringLiteral("—"));
-}
-
-void tst_PoemDetailView::availableCategories_data()
-{
-    QTest::addColumn<QString>("own");
-    QTest::addColumn<QStringList>("setting");
-    QTest::addColumn<QStringList>("offered");
-    QTest::newRow("no own category") << QString() << QStringList{" b", "A", "a", "", "Ä", "c"} << QStringList{"A", "b", "c"};
-    QTest::newRow("listed with blanks") << " Natur " << QStringList{"Natur"} << QStringList{"Natur"};
-    QTest::newRow("differs in case") << " natur" << QStringList{"Natur"} << QStringList{"natur", "Natur"};
-    QTest::newRow("no setting") << "Eigen" << QStringList{} << QStringList{"Eigen"};
-}
-
-void tst_PoemDetailView::availableCategories()
-{
-    QFETCH(QString, own);
-    QFETCH(QStringList, setting);
-    QFETCH(QStringList, offered);
-    QCOMPARE(PoemDetailView::availableCategories(own.isNull() ? std::nullopt : std::optional(own), setting), offered);
+    QCOMPARE(pane.metaPanel()->categoryLabel()->text(), QStringLiteral("—"));
 }
 
 void tst_PoemDetailView::datesInLocalTime()
@@ -424,13 +403,13 @@ void tst_PoemDetailView::datesInLocalTime()
     Fixture f; // 5 March 2026, 23:30 UTC is 6 March, 00:30 in Berlin
     PoemDetailView& pane = f.open();
     pane.show();
-    QCOMPARE(pane.dateLabel()->text(), QStringLiteral("06.03.2026"));
+    QCOMPARE(pane.metaPanel()->dateLabel()->text(), QStringLiteral("06.03.2026"));
     pane.setEditing(true);
-    QCOMPARE(pane.dateEdit()->date(), QDate(2026, 3, 6));
+    QCOMPARE(pane.metaPanel()->dateEdit()->date(), QDate(2026, 3, 6));
     QVERIFY(!f.context.hasChanges());
     // Picking a day changes the day only.
-    pane.dateEdit()->setFocus();
-    pane.dateEdit()->setDate(QDate(2026, 3, 10));
+    pane.metaPanel()->dateEdit()->setFocus();
+    pane.metaPanel()->dateEdit()->setDate(QDate(2026, 3, 10));
     QCOMPARE(f.poem->date()->toUTC(), QDateTime(QDate(2026, 3, 9), QTime(23, 30), Qt::UTC));
     QCOMPARE(f.listReloads, 1);
     QCOMPARE(PoemDateText::formatted(QDateTime(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC)), QStringLiteral("05.03.2026"));
@@ -445,7 +424,7 @@ void tst_PoemDetailView::pickingTheDayShownGivesADatelessPoemItsDate()
     pane.show();
     QVERIFY(QTest::qWaitForWindowActive(&pane));
     pane.setEditing(true);
-    QDateEdit* field = pane.dateEdit();
+    QDateEdit* field = pane.metaPanel()->dateEdit();
     QCOMPARE(field->date(), quill::Clock::today());
     QVERIFY(!f.poem->date());
 
@@ -475,7 +454,7 @@ void tst_PoemDetailView::categoriesAddedInTheSettingsReachTheMenu()
     pane.show();
     QVERIFY(QTest::qWaitForWindowActive(&pane));
     pane.setEditing(true);
-    QComboBox* menu = pane.categoryMenu();
+    QComboBox* menu = pane.metaPanel()->categoryMenu();
     const auto entries = [menu] {
         QStringList shown;
         for (int i = 0; i < menu->count(); ++i)
@@ -522,7 +501,7 @@ void tst_PoemDetailView::editingHandsTheKeyboardToTheText()
     QTest::mouseClick(pane.headerBar()->control(toggle), Qt::LeftButton);
     QVERIFY(pane.isEditing());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane.editor()));
-    QVERIFY(!pane.titleField()->hasSelectedText());
+    QVERIFY(!pane.metaPanel()->titleField()->hasSelectedText());
     QVERIFY(!pane.headerBar()->writerTitleField()->hasSelectedText());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abend")});
@@ -706,10 +685,10 @@ void tst_PoemDetailView::failedSaveIsShownAndRetried()
         RawConnection raw(f.path);
         raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
     }
-    pane.titleField()->setFocus();
-    pane.titleField()->end(false);
-    KeyboardInput::typeInto(pane.titleField(), QStringLiteral("s"));
-    QCOMPARE(pane.saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
+    pane.metaPanel()->titleField()->setFocus();
+    pane.metaPanel()->titleField()->end(false);
+    KeyboardInput::typeInto(pane.metaPanel()->titleField(), QStringLiteral("s"));
+    QCOMPARE(pane.session()->saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(f.listReloads, 1); // told all the same
     {
@@ -718,7 +697,7 @@ void tst_PoemDetailView::failedSaveIsShownAndRetried()
     }
     // The session's next try stores it without another key.
     QTRY_COMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Gespeichert"));
-    QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(pane.session()->saveStatus(), QStringLiteral("Gespeichert"));
     QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abends")});
 }
 
@@ -781,7 +760,7 @@ void tst_PoemDetailView::typedKeyIsPaintedThenSavedOnItsOwn()
     for (const QChar c : typed) {
         // Keys come one by one; nothing runs between them but the key itself.
         KeyboardInput::typeInto(QApplication::focusWidget(), QString(c));
-        QCOMPARE(pane.saveStatus(), QStringLiteral("Gespeichert"));
+        QCOMPARE(pane.session()->saveStatus(), QStringLiteral("Gespeichert"));
         QVERIFY(!f.context.hasChanges());
     }
     QCOMPARE(steps, expected);
@@ -1010,7 +989,7 @@ void tst_PoemDetailView::layoutByWidthAndHeight()
     QFETCH(int, paddingX);
     QFETCH(int, paddingTop);
     QFETCH(int, paddingBottom);
-    const PoemDetailView::Layout layout = PoemDetailView::layoutFor(width, height, writer);
+    const PoemDetailLayout::Sizes layout = PoemDetailLayout::sizesFor(width, height, writer);
     QCOMPARE(int(layout.header), header);
     QCOMPARE(layout.compactMeta, compact);
     QCOMPARE(layout.spacing, spacing);
@@ -1031,7 +1010,7 @@ void tst_PoemDetailView::layoutByWidthAndHeight()
 
 void tst_PoemDetailView::toolbarByWidth_data()
 {
-    using T = PoemDetailView::Toolbar;
+    using T = PoemDetailLayout::Toolbar;
     QTest::addColumn<double>("width");
     QTest::addColumn<bool>("writer");
     QTest::addColumn<bool>("hidden");
@@ -1051,22 +1030,22 @@ void tst_PoemDetailView::toolbarByWidth()
     QFETCH(bool, writer);
     QFETCH(bool, hidden);
     QFETCH(int, toolbar);
-    QCOMPARE(int(PoemDetailView::toolbarFor(width, writer, hidden)), toolbar);
+    QCOMPARE(int(PoemDetailLayout::toolbarFor(width, writer, hidden)), toolbar);
 }
 
 void tst_PoemDetailView::panelSizes()
 {
-    QCOMPARE(PoemDetailView::notesWidth(800), 210.0);
-    QCOMPARE(PoemDetailView::notesWidth(1000), 240.0);
-    QCOMPARE(PoemDetailView::notesWidth(1400), 260.0);
+    QCOMPARE(PoemDetailLayout::notesWidth(800), 210.0);
+    QCOMPARE(PoemDetailLayout::notesWidth(1000), 240.0);
+    QCOMPARE(PoemDetailLayout::notesWidth(1400), 260.0);
     QString thirty;
     for (int i = 0; i < 33; ++i)
         thirty += QStringLiteral("Zeile\n");
-    QCOMPARE(PoemDetailView::readerMinHeight(false, QString()), 860.0);
-    QCOMPARE(PoemDetailView::readerMinHeight(false, thirty.left(6 * 30)), 860.0);
-    QCOMPARE(PoemDetailView::readerMinHeight(false, thirty.left(6 * 31)), 862.0);
-    QCOMPARE(PoemDetailView::readerMinHeight(false, thirty), 900.0);
-    QCOMPARE(PoemDetailView::readerMinHeight(true, thirty), 1220.0);
+    QCOMPARE(PoemDetailLayout::readerMinHeight(false, QString()), 860.0);
+    QCOMPARE(PoemDetailLayout::readerMinHeight(false, thirty.left(6 * 30)), 860.0);
+    QCOMPARE(PoemDetailLayout::readerMinHeight(false, thirty.left(6 * 31)), 862.0);
+    QCOMPARE(PoemDetailLayout::readerMinHeight(false, thirty), 900.0);
+    QCOMPARE(PoemDetailLayout::readerMinHeight(true, thirty), 1220.0);
 }
 
 void tst_PoemDetailView::englishWindowTexts()
@@ -1083,7 +1062,7 @@ void tst_PoemDetailView::englishWindowTexts()
              (QStringList{QStringLiteral("4 Words"), QStringLiteral("21 Characters"), QStringLiteral("2 Lines"),
                           QStringLiteral("1 Stanza")}));
     pane.setEditing(true);
-    QCOMPARE(pane.categoryMenu()->itemText(0), QStringLiteral("No Category"));
+    QCOMPARE(pane.metaPanel()->categoryMenu()->itemText(0), QStringLiteral("No Category"));
     pane.editor()->setFocus();
     pane.editor()->selectAll();
     KeyboardInput::typeInto(pane.editor(), QStringLiteral("O"));
@@ -1122,7 +1101,7 @@ void tst_PoemDetailView::languageSwitchShowsTheTextsOfANewPane()
         pane.setEditing(editing);
         pane.setFocusMode(writer);
         if (findBar)
-            pane.toggleFindReplace();
+            pane.findReplace().toggle();
         if (writer && size.width() < 1000)
             pane.setWriterToolbarHidden(true);
     };

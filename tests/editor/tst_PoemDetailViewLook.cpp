@@ -261,10 +261,10 @@ void tst_PoemDetailViewLook::editingControlsInThePaneColours()
     const QImage image = f.shown(QSize(width, 900), false);
     FormattingToolbar* toolbar = f.pane->formattingToolbar();
     QVERIFY(toolbar);
-    const QList<QWidget*> controls{f.pane->titleField(), f.pane->dateEdit(), f.pane->categoryMenu(),
+    const QList<QWidget*> controls{f.pane->metaPanel()->titleField(), f.pane->metaPanel()->dateEdit(), f.pane->metaPanel()->categoryMenu(),
                                    toolbar->button(QStringLiteral("Fett"))};
     // The checkboxes' boxes are no white squares either.
-    const QRect box = f.inPane(f.pane->publishedBox());
+    const QRect box = f.inPane(f.pane->metaPanel()->publishedBox());
     QVERIFY(backgroundGrey(image, QRect(box.left(), box.top(), box.height(), box.height())) < 100);
     for (QWidget* control : controls) {
         QVERIFY(control && control->isVisible());
@@ -272,14 +272,14 @@ void tst_PoemDetailViewLook::editingControlsInThePaneColours()
         QVERIFY2(grey < 70, qPrintable(control->objectName() + control->accessibleName() + QLatin1Char(' ') + QString::number(grey)));
     }
     // The title field's text stays light on it.
-    QVERIFY(brightestGrey(image, f.inPane(f.pane->titleField())) > 180);
+    QVERIFY(brightestGrey(image, f.inPane(f.pane->metaPanel()->titleField())) > 180);
 }
 
 void tst_PoemDetailViewLook::sealFollowsTheValue()
 {
     Fixture f;
     f.shown(QSize(1000, 900), false);
-    QCheckBox* published = f.pane->publishedBox();
+    QCheckBox* published = f.pane->metaPanel()->publishedBox();
     const auto shows = [published](const char* symbol) {
         const QImage expected = SymbolIcons::tintedIcon(QString::fromLatin1(symbol), AppTheme::libraryMutedText())
                                     .pixmap(QSize(16, 16))

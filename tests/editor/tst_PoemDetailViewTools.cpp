@@ -240,7 +240,7 @@ void tst_PoemDetailViewTools::findBarFlow()
     // The toolbar closes the bar leaving texts and status; opening it again clears the status.
     QTest::mouseClick(find, Qt::LeftButton);
     QVERIFY(!f.pane->findReplaceBar());
-    QCOMPARE(f.pane->findReplaceStatus(), std::optional<QString>(QStringLiteral("2 Treffer ersetzt")));
+    QCOMPARE(f.pane->findReplace().status(), std::optional<QString>(QStringLiteral("2 Treffer ersetzt")));
     QTest::mouseClick(find, Qt::LeftButton);
     bar = f.pane->findReplaceBar();
     QCOMPARE(f.status(), QString());
@@ -260,9 +260,9 @@ void tst_PoemDetailViewTools::findBarFlow()
     QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
     QCOMPARE(f.status(), QStringLiteral("Nicht gefunden"));
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
-    QVERIFY(!f.pane->showFindReplace());
-    QCOMPARE(f.pane->findReplaceStatus(), std::nullopt);
-    QCOMPARE(f.pane->findText(), QStringLiteral("Sonne"));
+    QVERIFY(!f.pane->findReplace().isShown());
+    QCOMPARE(f.pane->findReplace().status(), std::nullopt);
+    QCOMPARE(f.pane->findReplace().findText(), QStringLiteral("Sonne"));
 }
 
 void tst_PoemDetailViewTools::findBarStatusTexts_data()
@@ -290,7 +290,7 @@ void tst_PoemDetailViewTools::findBarStatusTexts()
     QFETCH(QString, button);
     QFETCH(QString, status);
     Fixture f(text);
-    f.pane->toggleFindReplace();
+    f.pane->findReplace().toggle();
     FindReplaceBar* bar = f.pane->findReplaceBar();
     KeyboardInput::typeInto(bar->findField(), term);
     QToolButton* clicked = button == QLatin1String("next") ? bar->nextButton()
@@ -305,7 +305,7 @@ void tst_PoemDetailViewTools::compactFindBarBelow700()
 {
     Fixture f(QStringLiteral("Mond"));
     f.pane->resize(699, 900);
-    f.pane->toggleFindReplace();
+    f.pane->findReplace().toggle();
     QApplication::processEvents();
     QCOMPARE(f.pane->findReplaceBar()->kind(), FindReplaceBar::Kind::compact);
     QVERIFY(f.pane->findReplaceBar()->isVisible());
@@ -335,7 +335,7 @@ void tst_PoemDetailViewTools::findBarStatusIsReadable()
     Fixture f(QStringLiteral("Mond und Mond"));
     f.pane->resize(width, 900);
     f.pane->setFocusMode(writer);
-    f.pane->toggleFindReplace();
+    f.pane->findReplace().toggle();
     FindReplaceBar* bar = f.pane->findReplaceBar();
     QVERIFY(bar && bar->isVisible());
     KeyboardInput::typeInto(bar->findField(), QStringLiteral("mond"));
@@ -368,13 +368,13 @@ void tst_PoemDetailViewTools::replaceAllWithALineBreak()
     // A CR LF pasted into the replacement field: the document makes one paragraph break of it,
     // and every match is still replaced where it was.
     Fixture f(QStringLiteral("Mond Mond Mond"));
-    f.pane->toggleFindReplace();
+    f.pane->findReplace().toggle();
     FindReplaceBar* bar = f.pane->findReplaceBar();
     KeyboardInput::typeInto(bar->findField(), QStringLiteral("mond"));
     QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
     bar->replaceField()->setFocus();
     QTest::keyClick(bar->replaceField(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.pane->replaceText(), QStringLiteral("a\r\nb"));
+    QCOMPARE(f.pane->findReplace().replaceText(), QStringLiteral("a\r\nb"));
     QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
     QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("a\nb a\nb a\nb"));
     QCOMPARE(f.status(), QStringLiteral("3 Treffer ersetzt"));
@@ -424,7 +424,7 @@ void tst_PoemDetailViewTools::closingLine()
     if (place.isValid())
         UserDefaults::setValue(QStringLiteral("poemFooterPlace"), place);
     Fixture f(QStringLiteral("Mond"));
-    QCOMPARE(f.pane->standardPoemFooter(), footer);
+    QCOMPARE(f.pane->tools().standardPoemFooter(), footer);
     // The button appends it after a blank line, and the poem stores it.
     f.select(4, 4);
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Standardabschluss einfügen")), Qt::LeftButton);
@@ -484,7 +484,7 @@ void tst_PoemDetailViewTools::pictureInsertion()
     QCOMPARE(withPicture.count(QChar(0xFFFC)), 1);
     QCOMPARE(f.poem->updatedAt(), QDateTime(QDate(2026, 3, 6), QTime(8, 0), Qt::UTC));
     QVERIFY(!f.context.hasChanges());
-    QCOMPARE(f.pane->saveStatus(), QStringLiteral("Gespeichert"));
+    QCOMPARE(f.pane->session()->saveStatus(), QStringLiteral("Gespeichert"));
     QVERIFY(f.listReloads > reloads);
 
     // Cancelled: nothing changes, nothing is shown. With a Documents folder, the panel starts there.
@@ -507,7 +507,7 @@ void tst_PoemDetailViewTools::pictureThatCannotBeRead()
     broken.write("kein Bild");
     broken.close();
     const std::optional<QDateTime> before = f.poem->updatedAt();
-    const QString statusBefore = f.pane->saveStatus();
+    const QString statusBefore = f.pane->session()->saveStatus();
     const int reloads = f.listReloads;
     f.panels->openAnswer = file;
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Bild einfügen")), Qt::LeftButton);
@@ -517,7 +517,7 @@ void tst_PoemDetailViewTools::pictureThatCannotBeRead()
     QVERIFY(!f.context.hasChanges());
     QVERIFY(f.pane->importStatusLabel()->isVisible());
     QCOMPARE(f.pane->importStatusLabel()->text(), QStringLiteral("Das Bild konnte nicht eingefügt werden."));
-    QCOMPARE(f.pane->saveStatus(), statusBefore); // no "Gespeichert" for nothing
+    QCOMPARE(f.pane->session()->saveStatus(), statusBefore); // no "Gespeichert" for nothing
     QCOMPARE(f.listReloads, reloads);
     QCOMPARE(f.pane->importStatus(), std::optional<QString>(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
 }
@@ -536,7 +536,7 @@ void tst_PoemDetailViewTools::pictureForAnotherPoem()
     f.context.save();
     Poem* first = f.poem;
     f.pane->showPoem(other, false);
-    QVERIFY(!f.pane->insertPictureFile(first, file));
+    QVERIFY(!f.pane->tools().insertPictureFile(first, file));
     QCOMPARE(first->text().value_or(QString()), QStringLiteral("Mond"));
     QCOMPARE(other->text().value_or(QString()), QStringLiteral("Sonne"));
 }
@@ -622,7 +622,7 @@ void tst_PoemDetailViewTools::rhymePrompt()
     Fixture f(QStringLiteral("  "));
     f.select(1, 1);
     f.panels->alertAnswer = {button, typed};
-    f.pane->openRhymeSearch(std::nullopt);
+    f.pane->tools().openRhymeSearch(std::nullopt);
     QCOMPARE(f.panels->alerts.size(), 1);
     QCOMPARE(f.panels->alerts.first().message, QStringLiteral("Reime suchen"));
     QCOMPARE(f.panels->alerts.first().buttons, (QStringList{QStringLiteral("Suchen"), QStringLiteral("Abbrechen")}));

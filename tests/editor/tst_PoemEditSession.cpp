@@ -97,6 +97,8 @@ private slots:
     void pictureStampIsSavedOrItsFailureReturned();
     void textNotWrittenIsReported();
     void nothingIsWrittenWithoutAPoem();
+    void availableCategories_data();
+    void availableCategories();
 };
 
 void tst_PoemEditSession::initTestCase()
@@ -343,6 +345,27 @@ void tst_PoemEditSession::nothingIsWrittenWithoutAPoem()
     QCOMPARE(f.saved->count() + f.failed->count() + f.changedHere->count() + f.listValuesChanged->count(), 0);
     QVERIFY(!f.context.hasChanges());
     QCOMPARE(f.stored(QStringLiteral("*")), before);
+}
+
+// The menu offers the settings' names, cleaned and sorted, and the poem's own name first when
+// they lack it.
+void tst_PoemEditSession::availableCategories_data()
+{
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QStringList>("setting");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("no own category") << QString() << QStringList{" b", "A", "a", "", "Ä", "c"} << QStringList{"A", "b", "c"};
+    QTest::newRow("listed with blanks") << " Natur " << QStringList{"Natur"} << QStringList{"Natur"};
+    QTest::newRow("differs in case") << " natur" << QStringList{"Natur"} << QStringList{"natur", "Natur"};
+    QTest::newRow("no setting") << "Eigen" << QStringList{} << QStringList{"Eigen"};
+}
+
+void tst_PoemEditSession::availableCategories()
+{
+    QFETCH(QString, own);
+    QFETCH(QStringList, setting);
+    QFETCH(QStringList, offered);
+    QCOMPARE(PoemEditSession::availableCategories(own.isNull() ? std::nullopt : std::optional(own), setting), offered);
 }
 
 QTEST_GUILESS_MAIN(tst_PoemEditSession)

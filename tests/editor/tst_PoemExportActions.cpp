@@ -250,7 +250,7 @@ void tst_PoemExportActions::cancelledPanelChangesNothing()
     Fixture f;
     RecordingPanels& panels = RecordingPanels::install();
     f.pane->setImportStatus(QStringLiteral("vorher"));
-    f.pane->openExportPanel(Format::pdf);
+    f.pane->exportActions().openExportPanel(Format::pdf);
     QCOMPARE(panels.savePanels.size(), 1);
     QCOMPARE(f.status(), QStringLiteral("vorher"));
     QVERIFY(!AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder));
@@ -273,7 +273,7 @@ void tst_PoemExportActions::unwritableFolderLeavesNoFile()
         for (const QString& path : {target.filePath(QStringLiteral("Ordner/Gedicht.") + extension),
                                     target.filePath(QStringLiteral("Gedicht.") + extension)}) {
             panels.paths << path;
-            f.pane->openExportPanel(format);
+            f.pane->exportActions().openExportPanel(format);
             QVERIFY2(f.status().startsWith(QStringLiteral("Export fehlgeschlagen: ")), qPrintable(f.status()));
             QVERIFY(f.status().size() > QStringLiteral("Export fehlgeschlagen: ").size());
         }
@@ -299,7 +299,7 @@ void tst_PoemExportActions::fullDiskKeepsTheReplacedFile()
             // Room for a few bytes only, as on a full disk: each format writes more.
             const FileSizeLimit full(64);
             panels.paths << path;
-            f.pane->openExportPanel(format);
+            f.pane->exportActions().openExportPanel(format);
         }
         QVERIFY2(f.status().startsWith(QStringLiteral("Export fehlgeschlagen: ")), qPrintable(f.status()));
         QCOMPARE(readAll(path), old);

@@ -237,14 +237,14 @@ void tst_PoemPrintActions::previewSheet()
 {
     Fixture f(QStringLiteral("  Nacht #3  "));
     f.trigger(QStringLiteral("Druckvorschau"));
-    QVERIFY(f.pane->printPreview());
-    PrintPreviewView* sheet = f.pane->printPreviewSheet();
+    QVERIFY(f.pane->printActions().printPreview());
+    PrintPreviewView* sheet = f.pane->printActions().previewSheet();
     QVERIFY(sheet && sheet->isVisible());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QCOMPARE(sheet->size(), QSize(760, 820));
     // The title as stored, blanks included; the file name and the PDF's heading trimmed.
     QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("  Nacht #3  "));
-    const QString path = f.pane->printPreview()->url;
+    const QString path = f.pane->printActions().printPreview()->url;
     QVERIFY(QFileInfo(path).fileName().endsWith(QStringLiteral("-Nacht #3.pdf")));
     QVERIFY(pdfText(path).contains(QStringLiteral("Nacht #3")));
     QCOMPARE(sheet->printButton()->text(), QStringLiteral("Drucken"));
@@ -274,18 +274,18 @@ void tst_PoemPrintActions::previewSheet()
 
     // A second preview is another file; closing keeps the files for the viewer.
     sheet->closeButton()->click();
-    QVERIFY(!f.pane->printPreview());
+    QVERIFY(!f.pane->printActions().printPreview());
     f.trigger(QStringLiteral("Druckvorschau"));
-    QVERIFY(f.pane->printPreview()->url != path);
+    QVERIFY(f.pane->printActions().printPreview()->url != path);
     QVERIFY(QFileInfo::exists(path));
-    f.pane->printPreviewSheet()->closeButton()->click();
+    f.pane->printActions().previewSheet()->closeButton()->click();
 }
 
 void tst_PoemPrintActions::previewPrintsItsOwnFile()
 {
     Fixture f;
     f.trigger(QStringLiteral("Druckvorschau"));
-    PrintPreviewView* sheet = f.pane->printPreviewSheet();
+    PrintPreviewView* sheet = f.pane->printActions().previewSheet();
     const QStringList before = QDir(PoemPrintActions::temporaryFolder()).entryList(QDir::Files);
     sheet->printButton()->click();
     QCOMPARE(f.printer->dialogs, 1);
@@ -299,8 +299,8 @@ void tst_PoemPrintActions::previewReportsPrintErrors()
 {
     Fixture f;
     f.trigger(QStringLiteral("Druckvorschau"));
-    PrintPreviewView* sheet = f.pane->printPreviewSheet();
-    QVERIFY(QFile::remove(f.pane->printPreview()->url));
+    PrintPreviewView* sheet = f.pane->printActions().previewSheet();
+    QVERIFY(QFile::remove(f.pane->printActions().printPreview()->url));
     sheet->printButton()->click();
     QCOMPARE(f.printer->dialogs, 0);
     QVERIFY(sheet->statusLabel()->isVisible());
@@ -314,8 +314,8 @@ void tst_PoemPrintActions::unwritablePDFIsReported()
     QVERIFY(QDir(PoemPrintActions::temporaryFolder()).removeRecursively());
     f.trigger(QStringLiteral("Druckvorschau"));
     QCOMPARE(f.status(), QStringLiteral("Druckvorschau fehlgeschlagen: PDF konnte nicht erstellt werden."));
-    QVERIFY(!f.pane->printPreview());
-    QVERIFY(!f.pane->printPreviewSheet());
+    QVERIFY(!f.pane->printActions().printPreview());
+    QVERIFY(!f.pane->printActions().previewSheet());
     f.trigger(QStringLiteral("Drucken"));
     QCOMPARE(f.status(), QStringLiteral("Drucken fehlgeschlagen: PDF konnte nicht erstellt werden."));
     QCOMPARE(f.printer->dialogs, 0);

@@ -163,7 +163,7 @@ void perform(PoemDetailView& pane, const QStringList& steps)
         } else if (step == QLatin1String("<notes>")) {
             QTest::mouseClick(pane.notesEditor()->viewport(), Qt::LeftButton);
         } else if (step == QLatin1String("<title>")) {
-            QTest::mouseClick(pane.titleField(), Qt::LeftButton);
+            QTest::mouseClick(pane.metaPanel()->titleField(), Qt::LeftButton);
         } else if (step == QLatin1String("<text>")) {
             QTest::mouseClick(pane.editor()->viewport(), Qt::LeftButton, {}, pane.editor()->viewport()->rect().center());
         } else if (step.startsWith(QLatin1String("<ime "))) {

@@ -291,7 +291,7 @@ void tst_PoemTextImportAction::failedSaveTakesTheImportBack()
         RawConnection raw(f.storePath);
         raw.exec(QStringLiteral("DROP TRIGGER refuse"));
     }
-    f.pane->setTitle(QStringLiteral("Herbst II"));
+    f.pane->session()->setTitle(QStringLiteral("Herbst II"));
     RawConnection raw(f.storePath);
     QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alter Text")});
 }
@@ -493,7 +493,7 @@ void tst_PoemTextImportAction::typingDuringTheReadChangesNothing()
     Fixture& f = slow.f;
     slow.start();
     // The pane says what it reads, and the text takes no keys meanwhile.
-    QVERIFY(f.pane->isReadingImport());
+    QVERIFY(f.pane->importAction().isReading());
     QVERIFY(f.pane->importReadingRow()->isVisible());
     QCOMPARE(f.pane->importReadingLabel()->text(), QStringLiteral("Lese Text aus „Herbst.docx“…"));
     QVERIFY(f.pane->importCancelButton()->isVisible());
@@ -535,7 +535,7 @@ void tst_PoemTextImportAction::textChangedDuringTheReadIsAskedForAgain()
     SlowRead slow;
     Fixture& f = slow.f;
     slow.start();
-    QVERIFY(f.pane->isReadingImport());
+    QVERIFY(f.pane->importAction().isReading());
     f.poem->setText(QStringLiteral("Anderswo geschrieben"));
     f.context.save();
     f.panels.buttons << answer;
@@ -551,7 +551,7 @@ void tst_PoemTextImportAction::textChangedDuringTheReadIsAskedForAgain()
         QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
         QCOMPARE(ImportUndoStore::load().value(0).previousText, QStringLiteral("Anderswo geschrieben"));
     }
-    QVERIFY(!f.pane->isReadingImport());
+    QVERIFY(!f.pane->importAction().isReading());
 }
 
 void tst_PoemTextImportAction::readCanBeCancelled_data()
@@ -582,7 +582,7 @@ void tst_PoemTextImportAction::readCanBeCancelled()
         QTest::keyClick(f.pane->editor(), Qt::Key_Escape);
     }
     QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert."));
-    QVERIFY(!f.pane->isReadingImport());
+    QVERIFY(!f.pane->importAction().isReading());
     QVERIFY(!f.pane->importReadingRow()->isVisible());
     for (const QByteArray& pid : slow.workers())
         QTRY_VERIFY(!processAlive(pid));
@@ -623,7 +623,7 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
         f.pane->hide();
         QCOMPARE(slow.windowStatus, QStringList{QStringLiteral("Textimport abgebrochen: Gedicht geschlossen")});
     }
-    QVERIFY(!f.pane->isReadingImport());
+    QVERIFY(!f.pane->importAction().isReading());
     // The worker is ended, and no text lands anywhere.
     for (const QByteArray& pid : slow.workers())
         QTRY_VERIFY(!processAlive(pid));

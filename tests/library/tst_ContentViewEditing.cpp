@@ -211,17 +211,17 @@ void ContentViewEditingTest::editingInThePaneReloadsTheList()
     auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
     QVERIFY(pane);
     QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
-    QVERIFY(pane->titleField()->isVisible());
-    pane->titleField()->setFocus();
-    pane->titleField()->setCursorPosition(4); // "Herb|st"
+    QVERIFY(pane->metaPanel()->titleField()->isVisible());
+    pane->metaPanel()->titleField()->setFocus();
+    pane->metaPanel()->titleField()->setCursorPosition(4); // "Herb|st"
     for (const QChar c : QStringLiteral("ö"))
-        QTest::sendKeyEvent(QTest::Click, pane->titleField(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, pane->metaPanel()->titleField(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     // The list shows the new title at once; the pane, its field, focus and caret stay.
     QVERIFY(cardTitles(window).contains(QStringLiteral("Herböst")));
     QCOMPARE(window.detailColumn()->pane(), pane);
-    QVERIFY(pane->titleField()->hasFocus());
-    QCOMPARE(pane->titleField()->cursorPosition(), 5);
-    QCOMPARE(pane->saveStatus(), QStringLiteral("Gespeichert"));
+    QVERIFY(pane->metaPanel()->titleField()->hasFocus());
+    QCOMPARE(pane->metaPanel()->titleField()->cursorPosition(), 5);
+    QCOMPARE(pane->session()->saveStatus(), QStringLiteral("Gespeichert"));
 
     // Typing in the editor stores the text; the card shows it after the next reload.
     RichPoemTextView* editor = pane->editor();
@@ -292,19 +292,19 @@ void ContentViewEditingTest::detailColumnFollowsTheSelection()
     QCOMPARE(detail->content(), DetailColumn::Content::pane);
     auto* pane = qobject_cast<PoemDetailView*>(detail->pane());
     QVERIFY(pane && pane->isVisible());
-    QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Herbst"));
+    QCOMPARE(pane->metaPanel()->titleLabel()->text(), QStringLiteral("Herbst"));
     QCOMPARE(pane->reader()->toPlainText(), QStringLiteral("Blätter fallen"));
     QVERIFY(!window.controller().isWriterModeActive());
 
     // Another card: the same pane shows the other poem.
     clickCard(window, cardRow(window, QStringLiteral("(ohne Titel)")));
     QCOMPARE(detail->pane(), pane);
-    QCOMPARE(pane->titleLabel()->text(), QStringLiteral("(ohne Titel)"));
+    QCOMPARE(pane->metaPanel()->titleLabel()->text(), QStringLiteral("(ohne Titel)"));
 
     // The pane's actions.
     QTest::mouseClick(pane->headerBar()->duplicateButton(), Qt::LeftButton);
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht dupliziert: Gedicht Kopie"));
-    QCOMPARE(pane->titleLabel()->text(), QStringLiteral("Gedicht Kopie"));
+    QCOMPARE(pane->metaPanel()->titleLabel()->text(), QStringLiteral("Gedicht Kopie"));
     QTest::mouseClick(pane->headerBar()->trashButton(), Qt::LeftButton);
     QCOMPARE(statusLine(window), QStringLiteral("Gedicht in den Papierkorb verschoben: Gedicht Kopie"));
     QCOMPARE(detail->content(), DetailColumn::Content::placeholder);

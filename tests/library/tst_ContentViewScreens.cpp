@@ -373,9 +373,9 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen()
         window->controller().selectPoem(window->controller().rows().objectIDAt(0));
         QTRY_VERIFY(qobject_cast<PoemDetailView*>(window->detailColumn()->pane()));
         auto* editor = qobject_cast<PoemDetailView*>(window->detailColumn()->pane());
-        editor->openPrintPreview();
-        QTRY_VERIFY(editor->printPreviewSheet());
-        opened = editor->printPreviewSheet();
+        editor->printActions().openPrintPreview();
+        QTRY_VERIFY(editor->printActions().previewSheet());
+        opened = editor->printActions().previewSheet();
     } else if (which == u"restore preview") {
         const QString backup = folder.filePath(QStringLiteral("sicherung.json"));
         panels.paths = {backup};

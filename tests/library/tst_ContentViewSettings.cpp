@@ -210,8 +210,8 @@ void ContentViewSettingsTest::languageSwitchKeepsThePoetsPlace()
         QCOMPARE(pane->saveStatusLabel()->text(), QStringLiteral("Saved"));
     } else {
         QCOMPARE(pane->headerBar()->editButton()->text(), QStringLiteral("Edit"));
-        QCOMPARE(pane->publishedBox()->text(), QStringLiteral("Published"));
-        QCOMPARE(pane->titleField()->placeholderText(), QStringLiteral("Title"));
+        QCOMPARE(pane->metaPanel()->publishedBox()->text(), QStringLiteral("Published"));
+        QCOMPARE(pane->metaPanel()->titleField()->placeholderText(), QStringLiteral("Title"));
         QVERIFY2(pane->statsBar()->badgeTexts().join(u'|').contains(QStringLiteral("Words")),
                  qPrintable(pane->statsBar()->badgeTexts().join(u'|')));
         QVERIFY(pane->formattingToolbar());

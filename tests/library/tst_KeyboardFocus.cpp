@@ -424,7 +424,7 @@ void KeyboardFocusTest::accessibleNames()
     QCOMPARE(unnamed, QStringList());
     QCOMPARE(w->list()->accessibleName(), QStringLiteral("Gedichte"));
     QCOMPARE(pane->editor()->accessibleName(), QStringLiteral("Gedichttext"));
-    QCOMPARE(pane->dateEdit()->accessibleName(), QStringLiteral("Datum"));
+    QCOMPARE(pane->metaPanel()->dateEdit()->accessibleName(), QStringLiteral("Datum"));
     QCOMPARE(pane->findReplaceBar()->findField()->accessibleName(), QStringLiteral("Suchen"));
     QCOMPARE(pane->findReplaceBar()->replaceField()->accessibleName(), QStringLiteral("Ersetzen durch"));
     QCOMPARE(w->window->sidebar()->statusLabel()->accessibleName(), QStringLiteral("Status"));

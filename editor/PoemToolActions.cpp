@@ -1,20 +1,23 @@
-// The pane's tools: the closing line, pictures, rhymes and full screen.
-#include "editor/PoemDetailView.h"
+#include "editor/PoemToolActions.h"
 
 #include "app/AppPreferences.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
+#include "app/Poem.h"
+#include "editor/RichPoemTextView.h"
 #include "editor/RichTextCommands.h"
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "platform/Workspace.h"
+#include "widgets/FolderPanels.h"
 
-#include <QApplication>
 #include <QPointer>
 
-// ---- closing line, pictures, rhymes -------------------------------------------------------
+PoemToolActions::PoemToolActions(Hooks hooks)
+    : m_hooks(std::move(hooks))
+{
+}
 
-QString PoemDetailView::standardPoemFooter() const
+QString PoemToolActions::standardPoemFooter()
 {
     const QString author = AppPreferences::poemFooterAuthor().trimmed();
     const QString place = AppPreferences::poemFooterPlace().trimmed();
@@ -27,7 +30,12 @@ QString PoemDetailView::standardPoemFooter() const
     return lines.join(QLatin1Char('\n'));
 }
 
-void PoemDetailView::openImageImportPanel()
+void PoemToolActions::insertFooter()
+{
+    RichPoemTextView::send(RichTextCommand::appendText(standardPoemFooter()));
+}
+
+void PoemToolActions::openImageImportPanel()
 {
     PanelService::OpenPanel panel;
     panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
@@ -36,32 +44,35 @@ void PoemDetailView::openImageImportPanel()
     // No folder is remembered for pictures: the panel starts where every panel starts then.
     panel.directory = FolderPanels::startFolder({});
     // The completion acts on the poem shown now, and only through this pane's own editor.
-    QPointer<Poem> shown = poem();
-    QPointer<PoemDetailView> self = this;
-    PanelService::shared().runOpenPanel(this, panel, [self, shown](std::optional<QString> path) {
-        if (!self || !path || path->isEmpty())
+    QPointer<Poem> shown = m_hooks.poem();
+    QPointer<QWidget> window = m_hooks.window;
+    const bool hadWindow = window;
+    PanelService::shared().runOpenPanel(m_hooks.window, panel, [this, window, hadWindow, shown](std::optional<QString> path) {
+        if ((hadWindow && !window) || !path || path->isEmpty())
             return;
-        self->insertPictureFile(shown, *path);
+        insertPictureFile(shown, *path);
     });
 }
 
-bool PoemDetailView::insertPictureFile(Poem* target, const QString& path)
+bool PoemToolActions::insertPictureFile(Poem* target, const QString& path)
 {
-    if (!target || target != poem() || !m_isEditing || !RichTextCommands::insertImageFile(path, *m_editor)) {
-        setImportStatus(L10n::localized(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
+    RichPoemTextView* editor = m_hooks.editor();
+    if (!target || target != m_hooks.poem() || !m_hooks.isEditing() || !editor
+        || !RichTextCommands::insertImageFile(path, *editor)) {
+        m_hooks.setStatus(L10n::localized(QStringLiteral("Das Bild konnte nicht eingefügt werden.")));
         return false;
     }
-    if (const std::optional<QString> failure = m_session->stampAndSave())
-        setImportStatus(L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
+    if (const std::optional<QString> failure = m_hooks.stampAndSave())
+        m_hooks.setStatus(L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
     return true;
 }
 
-void PoemDetailView::openRhymeSearch(std::optional<RhymeProvider> provider)
+void PoemToolActions::openRhymeSearch(std::optional<RhymeProvider> provider)
 {
     const RhymeProvider service = provider.value_or(AppPreferences::defaultRhymeProvider());
     std::optional<QString> word = RichPoemTextView::currentWordForRhymeSearch();
     if (!word)
-        word = promptForRhymeWord(this);
+        word = promptForRhymeWord(m_hooks.window);
     if (!word)
         return;
     const std::optional<QString> normalized = normalizedRhymeWord(*word);
@@ -73,7 +84,7 @@ void PoemDetailView::openRhymeSearch(std::optional<RhymeProvider> provider)
     Workspace::shared().openUrl(*url);
 }
 
-std::optional<QString> PoemDetailView::promptForRhymeWord(QWidget* parent)
+std::optional<QString> PoemToolActions::promptForRhymeWord(QWidget* parent)
 {
     PanelService::Alert alert;
     alert.message = L10n::localized(QStringLiteral("Reime suchen"));
@@ -88,22 +99,10 @@ std::optional<QString> PoemDetailView::promptForRhymeWord(QWidget* parent)
     return result.text;
 }
 
-std::optional<QString> PoemDetailView::normalizedRhymeWord(const QString& text)
+std::optional<QString> PoemToolActions::normalizedRhymeWord(const QString& text)
 {
     const std::optional<QString> word = RichPoemTextView::rhymeSearchWord(text.trimmed());
     if (!word)
         return std::nullopt;
     return word->toLower();
-}
-
-
-void PoemDetailView::toggleFullScreen()
-{
-    QWidget* window = QApplication::activeWindow();
-    if (!window)
-        return;
-    if (window->isFullScreen())
-        window->showNormal();
-    else
-        window->showFullScreen();
 }
