@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QPainter>
 #include <QTextEdit>
@@ -65,6 +66,10 @@ QWidget* FocusRing::markedWidget(QWidget* focus)
     QWidget* marked = focus;
     while (QWidget* parent = marked->parentWidget()) {
         if (parent->isWindow() || parent->focusProxy() != marked)
+            break;
+        // A row of dialog buttons hands its focus to its first button only as the way in:
+        // each button carries its own mark, never the row with its empty room.
+        if (qobject_cast<QDialogButtonBox*>(parent))
             break;
         marked = parent;
     }

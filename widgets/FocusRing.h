@@ -12,7 +12,8 @@ class QWidget;
 // over the edge of the widget that holds the focus, whatever the widget paints itself (the
 // library's own buttons and tiles, fields, lists, the editor). A widget whose focus is handed
 // on to a proxy (the search field's frame around its text, a date field) carries the mark for
-// it; the open popup menus and lists of pickers carry none.
+// it, except a row of dialog buttons, whose buttons carry their own; the open popup menus and
+// lists of pickers carry none.
 class FocusRing : public QObject {
     Q_OBJECT
 

@@ -17,6 +17,34 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace {
+
+// Holds every thread of the worker pool from the moment the run shows `line` among its progress
+// lines until release(): what the run would do on the pool meanwhile has to wait.
+class PoolHeldAtProgressLine {
+public:
+    PoolHeldAtProgressLine(TextRun& run, const QString& line)
+        : m_run(run)
+    {
+        m_run.onProgress = [this, line](const QString& shown) {
+            if (shown == line && !m_busy)
+                m_busy = std::make_unique<BusyWorkerPool>();
+        };
+    }
+    ~PoolHeldAtProgressLine() { m_run.onProgress = nullptr; }
+    PoolHeldAtProgressLine(const PoolHeldAtProgressLine&) = delete;
+    PoolHeldAtProgressLine& operator=(const PoolHeldAtProgressLine&) = delete;
+
+    bool isHeld() const { return m_busy != nullptr; }
+    void release() { m_busy->release(); }
+
+private:
+    TextRun& m_run;
+    std::unique_ptr<BusyWorkerPool> m_busy;
+};
+
+} // namespace
+
 class TextImportRunTest : public QObject {
     Q_OBJECT
 
@@ -140,11 +168,7 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     TextRun run;
     // As the safety backup is taken, every thread of the worker pool is held: it cannot be
     // written meanwhile.
-    std::unique_ptr<BusyWorkerPool> busy;
-    run.onProgress = [&](const QString& line) {
-        if (line == QStringLiteral("Sicherheitsbackup wird erstellt…") && !busy)
-            busy = std::make_unique<BusyWorkerPool>();
-    };
+    PoolHeldAtProgressLine busy(run, QStringLiteral("Sicherheitsbackup wird erstellt…"));
     QList<Poem*> poems;
     for (int i = 0; i < 3; ++i)
         poems << run.archive.add(QStringLiteral("Gedicht %1").arg(i), QStringLiteral("alter Text %1").arg(i));
@@ -176,7 +200,7 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
 
     // The start has returned and the window goes on; nothing is read or written yet.
-    QTRY_VERIFY(busy);
+    QTRY_VERIFY(busy.isHeld());
     QTest::qWait(300);
     QVERIFY(sheet.isImporting());
     QVERIFY(!sheet.startButton()->isEnabled());
@@ -193,7 +217,7 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     run.archive.context.save();
 
     // Once the backup is on disk the run begins, and the backup holds every poem as it was.
-    busy->release();
+    busy.release();
     QVERIFY(QTest::qWaitFor([&] { return !sheet.isImporting(); }, 30000));
     const QString status = sheet.state().statusText().value_or(QString());
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 3 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
@@ -224,11 +248,7 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
 void TextImportRunTest::reportIsWrittenOffTheWindowsThread()
 {
     TextRun run;
-    std::unique_ptr<BusyWorkerPool> busy;
-    run.onProgress = [&](const QString& line) {
-        if (line == QStringLiteral("DOCX: 3/3") && !busy)
-            busy = std::make_unique<BusyWorkerPool>();
-    };
+    PoolHeldAtProgressLine busy(run, QStringLiteral("DOCX: 3/3"));
     QList<Poem*> poems;
     for (int i = 0; i < 3; ++i)
         poems << run.archive.add(QStringLiteral("Gedicht %1").arg(i), QString());
@@ -240,7 +260,7 @@ void TextImportRunTest::reportIsWrittenOffTheWindowsThread()
     ImportReviewView& sheet = run.open();
     sheet.show();
     QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
-    QTRY_VERIFY(busy);
+    QTRY_VERIFY(busy.isHeld());
     // The window's thread goes on; the run has not ended, and neither file is written yet.
     QTest::qWait(300);
     QVERIFY(sheet.isImporting());
@@ -251,7 +271,7 @@ void TextImportRunTest::reportIsWrittenOffTheWindowsThread()
     QVERIFY(!QFileInfo::exists(logPath));
     QCOMPARE(run.text(poems[0]), QStringLiteral("Eine Zeile\nZwei Zeilen")); // the texts are saved
 
-    busy->release();
+    busy.release();
     QTRY_VERIFY(!sheet.isImporting());
     const QString status = sheet.state().statusText().value_or(QString());
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 2 gesetzt, 1 fehlgeschlagen.")), qPrintable(status));
