@@ -170,19 +170,14 @@ private:
         dialog->open();
     }
 
+    // The panel answers once it has left the screen (the dialog announces the chosen file
+    // before it closes): what the caller does next, a question or a sheet, never stands
+    // beside a panel that is answered already.
     static void connect(QFileDialog* dialog, PathCompletion completion)
     {
-        auto done = std::make_shared<bool>(false);
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [completion, done](const QString& path) {
-            *done = true;
-            completion(path);
-        });
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [completion, done](int) {
-            if (!*done) {
-                *done = true;
-                completion(std::nullopt);
-            }
-        });
+        auto chosen = std::make_shared<std::optional<QString>>();
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { *chosen = path; });
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [completion, chosen](int) { completion(*chosen); });
     }
 };
 

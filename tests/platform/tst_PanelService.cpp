@@ -2,6 +2,8 @@
 #include "platform/Workspace.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -88,6 +90,8 @@ private slots:
     void textsAreShownAsWritten_data();
     void textsAreShownAsWritten();
     void revealFallsBackToTheFolder();
+    void panelHasLeftTheScreenWhenItAnswers_data();
+    void panelHasLeftTheScreenWhenItAnswers();
 };
 
 void PanelServiceTest::alertReportsPressedButton()
@@ -188,6 +192,77 @@ void PanelServiceTest::revealFallsBackToTheFolder()
     Workspace::shared().activateFileViewerSelecting({QStringLiteral("/tmp/ordner/gedicht.pdf")});
     QCOMPARE(workspace->opened, QList<QUrl>{QUrl::fromLocalFile("/tmp/ordner")});
     Workspace::setShared(nullptr);
+}
+
+void PanelServiceTest::panelHasLeftTheScreenWhenItAnswers_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("open panel, file chosen") << false << true;
+    QTest::newRow("open panel, cancelled") << false << false;
+    QTest::newRow("save panel, name given") << true << true;
+    QTest::newRow("save panel, cancelled") << true << false;
+}
+
+// What the caller does with the answer (a question, a sheet, the next panel) never stands
+// beside a panel that has been answered already.
+void PanelServiceTest::panelHasLeftTheScreenWhenItAnswers()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, choose);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // The open panel chooses a file that is there, the save panel names a new one.
+    const QString typed = save ? QStringLiteral("Neu.pdf") : QStringLiteral("Gedicht.pdf");
+    QFile file(folder.filePath(QStringLiteral("Gedicht.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int answers = 0;
+    std::optional<QString> answer;
+    QStringList panelsOnScreen;
+    const auto completion = [&](std::optional<QString> chosen) {
+        ++answers;
+        answer = chosen;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QFileDialog*>(widget) && widget->isVisible())
+                panelsOnScreen << widget->windowTitle();
+        }
+    };
+    if (save) {
+        PanelService::SavePanel panel;
+        panel.title = QStringLiteral("Sichern");
+        panel.directory = folder.path();
+        PanelService::shared().runSavePanel(&window, panel, completion);
+    } else {
+        PanelService::OpenPanel panel;
+        panel.title = QStringLiteral("Öffnen");
+        panel.directory = folder.path();
+        panel.message = QStringLiteral("Wähle eine Datei.");
+        PanelService::shared().runOpenPanel(&window, panel, completion);
+    }
+    auto* dialog = window.findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    if (choose) {
+        // The name typed and Return pressed, as a person answers the panel.
+        name->setFocus();
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    } else {
+        QTest::keyClick(name, Qt::Key_Escape);
+    }
+    QTRY_COMPARE(answers, 1);
+    QCOMPARE(answer.has_value(), choose);
+    if (choose)
+        QCOMPARE(QFileInfo(*answer).fileName(), typed);
+    QVERIFY2(panelsOnScreen.isEmpty(), qPrintable(panelsOnScreen.join(u", ")));
 }
 
 QTEST_MAIN(PanelServiceTest)
