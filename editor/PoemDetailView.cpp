@@ -430,8 +430,11 @@ void PoemDetailView::applyModes()
     const int glow = writer ? 2 : 0;
     m_editorFrame->setGlow(AppTheme::withAlpha(AppTheme::accent(), 0.07), glow);
     m_editorFrame->layout()->setContentsMargins(1 + glow, 1 + glow, 1 + glow, (writer ? 11 : 1) + glow);
-    // Outside writer mode the full and minimal toolbars stand on the dark pane.
-    m_minimalToolbar->setPalette(writer ? QPalette() : PoemDetailLayout::libraryControlPalette(palette()));
+    // Outside writer mode the minimal toolbar and the reading line's button stand on the dark
+    // pane (the full toolbar always does).
+    const QPalette controls = writer ? QPalette() : PoemDetailLayout::libraryControlPalette(palette());
+    m_minimalToolbar->setPalette(controls);
+    m_importCancelButton->setPalette(controls);
     if (!editing)
         m_reader->load();
     relayout();
