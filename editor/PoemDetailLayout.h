@@ -7,7 +7,8 @@
 
 // Where the parts of the poem pane stand at a size: the header's form, the metadata panel's
 // form, spacing and padding, the formatting toolbar, the notes' width and the reading view's
-// least height. Pure functions of the pane's size and modes.
+// least height, as pure functions of the pane's size and modes; and the two things of the
+// look its parts share: the cards' corner radius and the colours of controls on the dark pane.
 namespace PoemDetailLayout {
 
 struct Sizes {

@@ -115,7 +115,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_meta = new PoemMetaPanel(m_session, m_column);
     buildTextPanel();
     EditorKeys::install(m_editor, [](RichTextCommand::Kind kind) { RichPoemTextView::send(RichTextCommand::simple(kind)); });
-    EditorKeys::install(m_notes);
+    EditorKeys::install(m_notesPanel->editor());
     m_columnLayout->addWidget(m_header);
     m_columnLayout->addWidget(m_meta);
     m_columnLayout->addWidget(m_textPanel, 1);
@@ -125,7 +125,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
 
     connectSession();
     refreshMetadata();
-    refreshNotes();
+    m_notesPanel->showNotes();
     refreshStats();
     applyModes();
     connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &PoemDetailView::retranslate);
@@ -147,10 +147,6 @@ Poem* PoemDetailView::poem() const
     return m_session->poem();
 }
 
-QWidget* PoemDetailView::notesPanel() const
-{
-    return m_notesPanel;
-}
 
 // ---- the poem ---------------------------------------------------------------------------------
 
@@ -181,7 +177,7 @@ void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
     if (!m_isEditing)
         m_reader->reload();
     refreshMetadata();
-    refreshNotes();
+    m_notesPanel->showNotes();
     refreshStats();
     applyModes();
     if (startInWriterMode) {
@@ -210,7 +206,7 @@ void PoemDetailView::setTextHighlight(const QString& text)
 void PoemDetailView::poemDidChange()
 {
     refreshMetadata();
-    refreshNotes();
+    m_notesPanel->showNotes();
     refreshTextViews();
 }
 
@@ -253,29 +249,11 @@ void PoemDetailView::refreshMetadata()
     m_meta->showValues();
 }
 
-void PoemDetailView::refreshNotes()
-{
-    if (!poem())
-        return;
-    const QString notes = poem()->writerNotes().value_or(QString());
-    if (m_notes->toPlainText() == notes)
-        return;
-    m_loadingNotes = true;
-    m_notes->setPlainText(notes);
-    m_loadingNotes = false;
-}
-
 // ---- saving -----------------------------------------------------------------------------------
 
 void PoemDetailView::showSaveStatus()
 {
     m_saveStatusLabel->setText(m_session->saveStatus());
-}
-
-void PoemDetailView::notesEdited()
-{
-    if (!m_loadingNotes)
-        m_session->setNotes(m_notes->toPlainText());
 }
 
 // ---- modes ------------------------------------------------------------------------------------
@@ -462,13 +440,13 @@ void PoemDetailView::retranslate()
     m_footerStats->retranslate();
 
     m_meta->retranslate();
+    if (poem())
+        m_header->setTitle(poem()->title().value_or(QString()));
     m_poemHeading->setText(text("Gedicht"));
     m_readingLabel->setText(text("Lesemodus"));
     m_editor->setAccessibleName(text("Gedichttext"));
     m_reader->setAccessibleName(text("Gedichttext (nur lesen)"));
-    m_notesPanel->setAccessibleName(text("Notizen zum Gedicht"));
-    m_notesHeading->setText(text("Notizen"));
-    m_notes->setAccessibleName(text("Notizen zum Gedicht"));
+    m_notesPanel->retranslate();
     m_importCancelButton->setText(text("Abbrechen"));
     if (m_importAction.isReading())
         m_importReadingLabel->setText(text("Lese Text aus „%@“…").replace(QStringLiteral("%@"), m_importAction.readingFileName()));

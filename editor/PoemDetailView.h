@@ -9,6 +9,7 @@
 #include "editor/PoemExportActions.h"
 #include "editor/PoemFindReplace.h"
 #include "editor/PoemMetaPanel.h"
+#include "editor/PoemNotesPanel.h"
 #include "editor/PoemPrintActions.h"
 #include "editor/PoemTextImportAction.h"
 #include "editor/PoemToolActions.h"
@@ -26,13 +27,13 @@ class RoundedPanel;
 class WritingStatsBar;
 
 // The pane in which one poem is read and edited, put together from its parts: the header bar,
-// the metadata panel, and the text panel with the reading view or the rich-text editor, the
-// formatting toolbars, the find bar and, in writer mode, the notes. Every edit goes to the
-// pane's PoemEditSession, which writes it into the poem and saves it at once; the pane shows
-// what the session reports. The commands live in their own objects: find and replace, the
-// toolbar's tools, export, printing and the text import. Two switches drive the pane: editing
-// and writer mode; writer mode is reported to the window as a level. Its widgets are built and
-// laid out in PoemDetailViewBuild.cpp.
+// the metadata card (PoemMetaPanel), and the text panel with the reading view or the rich-text
+// editor, the formatting toolbars, the find bar and, in writer mode, the notes
+// (PoemNotesPanel). Every edit goes to the pane's PoemEditSession, which writes it into the
+// poem and saves it at once; the pane shows what the session reports. The commands live in
+// their own objects: find and replace, the toolbar's tools, export, printing and the text
+// import. Two switches drive the pane: editing and writer mode; writer mode is reported to the
+// window as a level. Its widgets are built and laid out in PoemDetailViewBuild.cpp.
 class PoemDetailView : public PoemDetailPane {
     Q_OBJECT
 
@@ -73,13 +74,13 @@ public:
     // What a person sees, for tests.
     DetailHeaderBar* headerBar() const { return m_header; }
     PoemMetaPanel* metaPanel() const { return m_meta; }
-    // The toolbar and the find bar on screen now, or null.
+    // The toolbar and the find bar on screen now, or null (the find bar as findReplace().bar()).
     FormattingToolbar* formattingToolbar() const;
     FindReplaceBar* findReplaceBar() const { return m_findReplace->bar(); }
     RichPoemTextView* editor() const { return m_editor; }
     RichPoemTextView* reader() const { return m_reader; }
-    QPlainTextEdit* notesEditor() const { return m_notes; }
-    QWidget* notesPanel() const;
+    PoemNotesPanel* notesPanel() const { return m_notesPanel; }
+    QPlainTextEdit* notesEditor() const { return m_notesPanel->editor(); }
     WritingStatsBar* statsBar() const { return m_stats; }
     WritingStatsBar* footerStatsBar() const { return m_footerStats; }
     QLabel* saveStatusLabel() const { return m_saveStatusLabel; }
@@ -105,7 +106,6 @@ private:
     void connectSession();
     void poemDidChange();
     void refreshMetadata();
-    void refreshNotes();
     void refreshTextViews();
     void refreshStats();
     void refreshAfterOwnEdit();
@@ -118,7 +118,6 @@ private:
     void cancelImportReading();
     void relayout();
     void showSaveStatus();
-    void notesEdited();
     void backToList();
     void finishWriting();
     void startWriting();
@@ -136,8 +135,6 @@ private:
     bool m_isWriterToolbarHidden = false;
     bool m_isWriterNotesVisible = true;
     bool m_onScreen = false;
-    // The notes editor is being filled from the poem (no edit of the person's).
-    bool m_loadingNotes = false;
     // The reading view grows on the next turn of the event loop (a step of its layout).
     bool m_readerGrowthPending = false;
     PoemDetailLayout::Toolbar m_toolbar = PoemDetailLayout::Toolbar::none;
@@ -167,9 +164,7 @@ private:
     QWidget* m_editorRow = nullptr;
     RoundedPanel* m_editorFrame = nullptr;
     RichPoemTextView* m_editor = nullptr;
-    RoundedPanel* m_notesPanel = nullptr;
-    QLabel* m_notesHeading = nullptr;
-    QPlainTextEdit* m_notes = nullptr;
+    PoemNotesPanel* m_notesPanel = nullptr;
     QWidget* m_footer = nullptr;
     WritingStatsBar* m_footerStats = nullptr;
     QLabel* m_saveStatusLabel = nullptr;
@@ -177,7 +172,8 @@ private:
     RichPoemTextView* m_reader = nullptr;
     QWidget* m_bottomSpace = nullptr;
 
-    std::unique_ptr<PoemFindReplace> m_findReplace; // made with its bars
+    // Made in buildToolbars, with its bars, once the slot they stand in exists.
+    std::unique_ptr<PoemFindReplace> m_findReplace;
     PoemToolActions m_tools;
     PoemExportActions m_exportActions;
     PoemPrintActions m_printActions;

@@ -11,7 +11,6 @@
 #include "widgets/RoundedPanel.h"
 #include "widgets/StyledLabel.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,22 +24,6 @@
 
 // ---- building ---------------------------------------------------------------------------------
 
-namespace {
-
-// Full screen of the active window, or back; nothing without one.
-void toggleFullScreen()
-{
-    QWidget* window = QApplication::activeWindow();
-    if (!window)
-        return;
-    if (window->isFullScreen())
-        window->showNormal();
-    else
-        window->showFullScreen();
-}
-
-} // namespace
-
 void PoemDetailView::buildHeader()
 {
     using ExportFormat = PoemExportActions::ExportFormat;
@@ -49,8 +32,8 @@ void PoemDetailView::buildHeader()
             .back = [this] { backToList(); },
             .toggleEditing = [this] { setEditing(!m_isEditing); },
             .toggleWriterMode = [this] { setFocusMode(!m_isFocusMode); },
-            .duplicate = m_inputs.onDuplicatePoem, // the bar calls no empty action
-            .trash = m_inputs.onDeletePoem,
+            .duplicate = [this] { if (m_inputs.onDuplicatePoem) m_inputs.onDuplicatePoem(); },
+            .trash = [this] { if (m_inputs.onDeletePoem) m_inputs.onDeletePoem(); },
             .done = [this] { finishWriting(); },
             .titleEdited = [this](const QString& text) { m_session->setTitle(text); },
             .printPreview = [this] { m_printActions.openPrintPreview(); },
@@ -60,7 +43,7 @@ void PoemDetailView::buildHeader()
             .exportPdf = [this] { m_exportActions.openExportPanel(ExportFormat::pdf); },
             .importText = [this] { m_importAction.openSingleTextImportPanel(); },
             .openRhymeSearch = [this](std::optional<RhymeProvider> provider) { m_tools.openRhymeSearch(provider); },
-            .toggleFullScreen = toggleFullScreen,
+            .toggleFullScreen = &PoemToolActions::toggleFullScreen,
             .toggleNotes = [this] { setWriterNotesVisible(!m_isWriterNotesVisible); },
             .toggleTools = [this] { setWriterToolbarHidden(!m_isWriterToolbarHidden); },
         },
@@ -164,46 +147,7 @@ void PoemDetailView::buildTextPanel()
     frameLayout->addWidget(m_editor);
     editorRow->addWidget(m_editorFrame, 1);
 
-    m_notesPanel = new RoundedPanel(m_editorRow);
-    m_notesPanel->setObjectName(QStringLiteral("writerNotesPanel"));
-    m_notesPanel->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
-    m_notesPanel->setLook({AppTheme::withAlpha(AppTheme::paper(), 0.94), AppTheme::withAlpha(Qt::black, 0.12), 1, 8,
-                           AppTheme::withAlpha(Qt::black, 0.12), 6});
-    auto* notesLayout = new QVBoxLayout(m_notesPanel);
-    notesLayout->setContentsMargins(12, 12, 12, 18);
-    notesLayout->setSpacing(10);
-    auto* notesHeading = new QHBoxLayout;
-    notesHeading->setSpacing(8);
-    auto* noteIcon = new QLabel(m_notesPanel);
-    noteIcon->setPixmap(SymbolIcons::pixmap(QStringLiteral("note.text"), 16, AppTheme::accent()));
-    notesHeading->addWidget(noteIcon);
-    m_notesHeading = StyledLabel::make(L10n::localized(QStringLiteral("Notizen")), EditorFonts::roboto(14, QFont::DemiBold),
-                                       AppTheme::paperText(), m_notesPanel, Qt::PlainText);
-    notesHeading->addWidget(m_notesHeading);
-    notesHeading->addStretch(1);
-    notesLayout->addLayout(notesHeading);
-    // The notes editor on its own rounded sheet (radius 6, outlined), which clips its corners.
-    auto* notesFrame = new RoundedPanel(m_notesPanel);
-    notesFrame->setObjectName(QStringLiteral("notesEditorFrame"));
-    notesFrame->setLook({AppTheme::withAlpha(AppTheme::paper(), 0.76), AppTheme::withAlpha(Qt::black, 0.1), 1, 6, {}, 0});
-    auto* notesFrameLayout = new QVBoxLayout(notesFrame);
-    notesFrameLayout->setContentsMargins(2, 2, 2, 2);
-    m_notes = new QPlainTextEdit(notesFrame);
-    m_notes->setObjectName(QStringLiteral("notesEditor"));
-    m_notes->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
-    m_notes->setFont(EditorFonts::roboto(13));
-    m_notes->setFrameShape(QFrame::NoFrame);
-    m_notes->viewport()->setAutoFillBackground(false);
-    QPalette notesPalette = m_notes->palette();
-    notesPalette.setColor(QPalette::Text, AppTheme::paperText());
-    notesPalette.setColor(QPalette::Base, Qt::transparent);
-    m_notes->setPalette(notesPalette);
-    notesFrameLayout->addWidget(m_notes);
-    connect(m_notes->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            notesEdited();
-    });
-    notesLayout->addWidget(notesFrame, 1);
+    m_notesPanel = new PoemNotesPanel(m_session, m_editorRow);
     editorRow->addWidget(m_notesPanel);
     rows->addWidget(m_editorRow, 1);
 
@@ -287,8 +231,8 @@ void PoemDetailView::relayout()
     const int w = width();
     const int h = height();
     using Toolbar = PoemDetailLayout::Toolbar;
-    const PoemDetailLayout::Sizes layout = PoemDetailLayout::sizesFor(w, h, m_isFocusMode);
-    m_header->setKind(layout.header);
+    const PoemDetailLayout::Sizes sizes = PoemDetailLayout::sizesFor(w, h, m_isFocusMode);
+    m_header->setKind(sizes.header);
     m_toolbar = m_isEditing ? PoemDetailLayout::toolbarFor(w, m_isFocusMode, m_isWriterToolbarHidden) : Toolbar::none;
     m_toolbarSlot->setVisible(m_toolbar != Toolbar::none);
     m_fullToolbar->setVisible(m_toolbar == Toolbar::full);
@@ -297,15 +241,15 @@ void PoemDetailView::relayout()
     m_compactToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
     m_minimalToolbar->setMaximumWidth(m_isFocusMode ? 1120 : 1180);
     m_findReplace->setNarrow(w < 700);
-    m_meta->setCompact(layout.compactMeta);
+    m_meta->setCompact(sizes.compactMeta);
 
     // Writer row: at most 1120 wide, centred; the notes a quarter of the width.
     m_notesPanel->setFixedWidth(int(PoemDetailLayout::notesWidth(w)));
     m_editorFrame->setMinimumWidth(m_isFocusMode ? 420 : 0);
     m_editorFrame->setMinimumHeight(m_isFocusMode ? 120 : 80);
 
-    m_columnLayout->setSpacing(layout.spacing);
-    const int columnWidth = std::max(0, std::min(w - 2 * layout.paddingX, layout.maxWidth));
+    m_columnLayout->setSpacing(sizes.spacing);
+    const int columnWidth = std::max(0, std::min(w - 2 * sizes.paddingX, sizes.maxWidth));
     if (!m_isEditing) {
         // The reading view shows the whole text (the column scrolls, not the view): at least the
         // reading height, more for a long poem.
@@ -320,7 +264,7 @@ void PoemDetailView::relayout()
     const int side = m_isFocusMode ? (columnWidth - rowWidth) / 2 : 0;
     m_editorRow->layout()->setContentsMargins(side, 0, columnWidth - rowWidth - side, 0);
     m_footer->layout()->setContentsMargins(side, 0, columnWidth - rowWidth - side, 0);
-    const int x = layout.paddingX + std::max(0, (w - 2 * layout.paddingX - columnWidth) / 2);
+    const int x = sizes.paddingX + std::max(0, (w - 2 * sizes.paddingX - columnWidth) / 2);
     // The writer's dark strip at the leading edge never reaches under the page's content.
     m_writerStripWidth = std::clamp(x, 0, 64);
     if (m_isEditing) {
@@ -328,17 +272,17 @@ void PoemDetailView::relayout()
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->verticalScrollBar()->setValue(0);
         m_content->resize(w, h);
-        m_column->setGeometry(x, layout.paddingTop, columnWidth, std::max(0, h - layout.paddingTop - layout.paddingBottom));
+        m_column->setGeometry(x, sizes.paddingTop, columnWidth, std::max(0, h - sizes.paddingTop - sizes.paddingBottom));
     } else {
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_columnLayout->activate();
         const int columnHeight = std::max(m_column->minimumSizeHint().height(),
                                           m_columnLayout->hasHeightForWidth() ? m_columnLayout->heightForWidth(columnWidth) : 0);
-        const int contentHeight = std::max(h, layout.paddingTop + columnHeight + layout.paddingBottom);
+        const int contentHeight = std::max(h, sizes.paddingTop + columnHeight + sizes.paddingBottom);
         const int contentWidth = contentHeight > h ? w - m_scroll->verticalScrollBar()->sizeHint().width() : w;
-        const int fitted = std::max(0, std::min(contentWidth - 2 * layout.paddingX, layout.maxWidth));
-        const int left = layout.paddingX + std::max(0, (contentWidth - 2 * layout.paddingX - fitted) / 2);
+        const int fitted = std::max(0, std::min(contentWidth - 2 * sizes.paddingX, sizes.maxWidth));
+        const int left = sizes.paddingX + std::max(0, (contentWidth - 2 * sizes.paddingX - fitted) / 2);
         m_content->resize(contentWidth, contentHeight);
-        m_column->setGeometry(left, layout.paddingTop, fitted, contentHeight - layout.paddingTop - layout.paddingBottom);
+        m_column->setGeometry(left, sizes.paddingTop, fitted, contentHeight - sizes.paddingTop - sizes.paddingBottom);
     }
 }

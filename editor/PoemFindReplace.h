@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,8 @@ class QWidget;
 // full and compact, which stand in a slot of the pane and show the same texts and status.
 // The search acts on the editor being edited. Main thread only.
 class PoemFindReplace {
+    Q_DISABLE_COPY_MOVE(PoemFindReplace)
+
 public:
     // What the search needs of its pane.
     struct Hooks {

@@ -163,6 +163,7 @@ void PoemMetaPanel::showOwnEdit()
     showFlags();
 }
 
+// Callers have a poem.
 void PoemMetaPanel::showTexts()
 {
     Poem* poem = m_session->poem();

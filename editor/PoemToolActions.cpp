@@ -10,6 +10,7 @@
 #include "platform/Workspace.h"
 #include "widgets/FolderPanels.h"
 
+#include <QApplication>
 #include <QPointer>
 
 PoemToolActions::PoemToolActions(Hooks hooks)
@@ -43,12 +44,12 @@ void PoemToolActions::openImageImportPanel()
     panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
     // No folder is remembered for pictures: the panel starts where every panel starts then.
     panel.directory = FolderPanels::startFolder({});
-    // The completion acts on the poem shown now, and only through this pane's own editor.
+    // The completion acts on the poem shown now, and only through this pane's own editor: a
+    // closed pane (and these actions with it) takes no answer.
     QPointer<Poem> shown = m_hooks.poem();
     QPointer<QWidget> window = m_hooks.window;
-    const bool hadWindow = window;
-    PanelService::shared().runOpenPanel(m_hooks.window, panel, [this, window, hadWindow, shown](std::optional<QString> path) {
-        if ((hadWindow && !window) || !path || path->isEmpty())
+    PanelService::shared().runOpenPanel(m_hooks.window, panel, [this, window, shown](std::optional<QString> path) {
+        if (!window || !path || path->isEmpty())
             return;
         insertPictureFile(shown, *path);
     });
@@ -105,4 +106,15 @@ std::optional<QString> PoemToolActions::normalizedRhymeWord(const QString& text)
     if (!word)
         return std::nullopt;
     return word->toLower();
+}
+
+void PoemToolActions::toggleFullScreen()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    if (window->isFullScreen())
+        window->showNormal();
+    else
+        window->showFullScreen();
 }

@@ -3,6 +3,7 @@
 #include "app/RhymeProvider.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -11,13 +12,15 @@ class Poem;
 class QWidget;
 class RichPoemTextView;
 
-// The formatting toolbars' tools beyond formatting: the closing line, a picture put into the
-// text, and a rhyme search on the web. Main thread only.
+// The pane's tools beyond formatting: the closing line, a picture put into the text, a rhyme
+// search on the web, and full screen. Main thread only.
 class PoemToolActions {
+    Q_DISABLE_COPY_MOVE(PoemToolActions)
+
 public:
     // What the tools need of their pane.
     struct Hooks {
-        QWidget* window = nullptr;                       // parent of the panels
+        QWidget* window = nullptr;                       // parent of the panels; outlives the actions
         std::function<Poem*()> poem;                     // the shown poem, or null
         std::function<bool()> isEditing;                 // pictures go only into a text being edited
         std::function<RichPoemTextView*()> editor;       // the pane's own editor
@@ -42,6 +45,8 @@ public:
     void openRhymeSearch(std::optional<RhymeProvider> provider);
     static std::optional<QString> promptForRhymeWord(QWidget* parent);
     static std::optional<QString> normalizedRhymeWord(const QString& text);
+    // Full screen of the active window, or back; nothing without one.
+    static void toggleFullScreen();
 
 private:
     Hooks m_hooks;
