@@ -169,12 +169,16 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
     m_restoring = true;
     if (m_sheet)
         m_sheet->setEnabled(false);
+    const quint64 askedFrom = m_previewNumber;
     BackupExporter::writeAutomaticSafetyBackupInBackground(
         m_context, QStringLiteral("pre-restore"), &m_receiver,
-        [this, preview = std::move(preview), mode](const BackupExporter::SafetyBackupOutcome& safety) {
+        [this, preview = std::move(preview), mode, askedFrom](const BackupExporter::SafetyBackupOutcome& safety) {
             m_restoring = false;
             if (m_sheet)
                 m_sheet->setEnabled(true);
+            // The sheet was closed meanwhile: the poet has taken the restore back.
+            if (askedFrom != m_previewNumber)
+                return;
             restoreAfterSafetyBackup(preview, mode, safety);
         });
 }
@@ -306,6 +310,7 @@ void BackupActions::setRestorePreview(std::optional<Preview> preview)
         m_sheet = nullptr;
     }
     m_restorePreview = std::move(preview);
+    ++m_previewNumber;
     if (!m_restorePreview)
         return;
     m_sheet = new BackupRestoreView(

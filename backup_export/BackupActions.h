@@ -108,6 +108,9 @@ private:
     QPointer<BackupRestoreView> m_sheet;
     std::unique_ptr<DailyBackup> m_dailyBackup; // while one is written or not yet reported
     bool m_restoring = false;
+    // Counts the previews shown: a restore goes on only while the preview it was asked from
+    // is still the one shown (the poet may close the sheet while its safety backup is written).
+    quint64 m_previewNumber = 0;
     // Answers from the worker pool (the restore's safety backup) reach this object only while
     // it lives.
     QObject m_receiver;

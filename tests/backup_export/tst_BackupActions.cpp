@@ -143,6 +143,8 @@ private slots:
     void manualBackup();
     void restoreThroughTheSheet_data();
     void restoreThroughTheSheet();
+    void closingTheSheetDuringItsSafetyBackupRestoresNothing_data();
+    void closingTheSheetDuringItsSafetyBackupRestoresNothing();
     void unreadableBackupOpensNoSheet_data();
     void unreadableBackupOpensNoSheet();
     void failedSafetyBackupRestoresNothing();
@@ -333,6 +335,55 @@ void BackupActionsTest::restoreThroughTheSheet()
     QTest::mouseClick(window.actions.restoreSheet()->cancelButton(), Qt::LeftButton);
     QVERIFY(!window.actions.restorePreview() && !window.actions.restoreSheet());
     QCOMPARE(window.statuses.size(), 1);
+}
+
+void BackupActionsTest::closingTheSheetDuringItsSafetyBackupRestoresNothing_data()
+{
+    QTest::addColumn<bool>("openedAgain");
+    QTest::newRow("closed") << false;
+    QTest::newRow("closed, and the backup opened again") << true;
+}
+
+// The poet closes the waiting sheet through the window manager while the safety backup is
+// written: the restore is taken back, the archive stays as it was, and a sheet opened again
+// restores only when it is asked to.
+void BackupActionsTest::closingTheSheetDuringItsSafetyBackupRestoresNothing()
+{
+    QFETCH(bool, openedAgain);
+    Window window;
+    Poem* kept = window.add(QStringLiteral("Eins"));
+    const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
+    writeChangedAndAddedBackup(path, *kept);
+    window.actions.previewBackupRestore(path);
+    BackupRestoreView* sheet = window.actions.restoreSheet();
+    QVERIFY(sheet && sheet->isVisible());
+
+    auto busy = std::make_unique<BusyWorkerPool>();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("primaryButton")), Qt::LeftButton);
+    QVERIFY(window.actions.isRestoring());
+    QCloseEvent close; // as the window manager's close button sends it
+    QCoreApplication::sendEvent(sheet->windowHandle(), &close);
+    QVERIFY(!window.actions.restoreSheet() && !window.actions.restorePreview());
+    if (openedAgain)
+        window.actions.previewBackupRestore(path);
+    busy.reset();
+    QTRY_VERIFY(!window.actions.isRestoring());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(window.finishedRestores, 0);
+    QVERIFY2(window.statuses.isEmpty(), qPrintable(window.statuses.join(u" | ")));
+    QCOMPARE(window.poems(true).size(), 1);
+    QCOMPARE(kept->title(), QStringLiteral("Eins"));
+    QVERIFY(!window.context().hasChanges());
+    if (!openedAgain)
+        return;
+    // The sheet opened again waits for its own answer, and restores with it.
+    BackupRestoreView* again = window.actions.restoreSheet();
+    QVERIFY(again && again->isVisible() && again->isEnabled());
+    QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("primaryButton")), Qt::LeftButton);
+    QTRY_COMPARE(window.finishedRestores, 1);
+    QCOMPARE(window.poems(true).size(), 2);
+    QCOMPARE(kept->title(), QStringLiteral("Eins, neu"));
 }
 
 void BackupActionsTest::unreadableBackupOpensNoSheet_data()
