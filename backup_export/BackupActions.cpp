@@ -30,20 +30,6 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// The description of whatever an action threw.
-template <typename Action>
-std::optional<QString> failureOf(Action&& action)
-{
-    try {
-        action();
-        return std::nullopt;
-    } catch (const quill::Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    }
-}
-
 } // namespace
 
 // The daily backup being written: the day it is for and the writing.
@@ -140,7 +126,7 @@ void BackupActions::exportBackup(const QString& path)
 {
     int count = 0;
     if (const std::optional<QString> failure =
-            failureOf([&] { count = BackupExporter::writeBackup(m_hooks.fetchAllPoems(true), path); })) {
+            quill::failureOf([&] { count = BackupExporter::writeBackup(m_hooks.fetchAllPoems(true), path); })) {
         m_hooks.setLastBackupURL(std::nullopt);
         setStatus(L10n::localizedFormat(QStringLiteral("Sicherung konnte nicht erstellt werden: %@"), *failure));
         return;
@@ -153,7 +139,7 @@ void BackupActions::previewBackupRestore(const QString& path)
 {
     std::optional<Preview> preview;
     if (const std::optional<QString> failure =
-            failureOf([&] { preview = BackupExporter::previewRestore(path, m_hooks.fetchAllPoems(true)); })) {
+            quill::failureOf([&] { preview = BackupExporter::previewRestore(path, m_hooks.fetchAllPoems(true)); })) {
         setStatus(L10n::localizedFormat(QStringLiteral("Backup konnte nicht gelesen werden: %@"), *failure));
         return;
     }
@@ -192,7 +178,7 @@ void BackupActions::restoreAfterSafetyBackup(const Preview& preview, RestoreMode
                                              const BackupExporter::SafetyBackupOutcome& safetyBackup)
 {
     BackupExporter::RestoreResult result;
-    const std::optional<QString> failure = safetyBackup.failure ? safetyBackup.failure : failureOf([&] {
+    const std::optional<QString> failure = safetyBackup.failure ? safetyBackup.failure : quill::failureOf([&] {
         result = BackupExporter::restore(preview.backup, m_context, mode);
     });
     const BackupExporter::SafetyBackup safety = safetyBackup.written.value_or(BackupExporter::SafetyBackup());
@@ -213,7 +199,7 @@ void BackupActions::exportReaderPackage(const QString& path)
 {
     qint64 count = 0;
     const QStringList categories = AppPreferences::poemCategories();
-    const std::optional<QString> failure = failureOf([&] {
+    const std::optional<QString> failure = quill::failureOf([&] {
         const QuillReaderPackage package = QuillReaderPackageExporter::makePackage(m_hooks.fetchAllPoems(false), categories);
         count = package.poemCount;
         AtomicFile::write(path, QuillReaderPackageCodec::encode(package));

@@ -494,20 +494,6 @@ int writeBackup(Snapshot& snapshot, const QString& path)
 
 namespace {
 
-// The description of whatever the work threw; nothing when it ran through.
-template <typename Work>
-std::optional<QString> describedFailure(Work&& work)
-{
-    try {
-        work();
-        return std::nullopt;
-    } catch (const quill::Error& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    }
-}
-
 // A free name in the safety-backup folder (made when missing) for the prefix and moment.
 QString safetyBackupPath(const QString& prefix, const QDateTime& localTime)
 {
@@ -548,14 +534,14 @@ QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjec
 {
     const QDateTime stamp = quill::Clock::nowLocal();
     std::shared_ptr<Snapshot> snapshot;
-    std::optional<QString> failure = describedFailure([&] { snapshot = std::make_shared<Snapshot>(context); });
+    std::optional<QString> failure = quill::failureOf([&] { snapshot = std::make_shared<Snapshot>(context); });
     return quill::runInBackground(
         receiver,
         [snapshot = std::move(snapshot), failure, prefix, stamp, ifEmpty]() mutable {
             SafetyBackupOutcome outcome;
             outcome.failure = failure;
             if (!failure) {
-                outcome.failure = describedFailure(
+                outcome.failure = quill::failureOf(
                     [&] { outcome.written = writeAutomaticSafetyBackup(*snapshot, prefix, stamp, ifEmpty); });
             }
             snapshot.reset(); // its read of the store ends with the writing

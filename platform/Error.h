@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <optional>
 
 namespace quill {
 
@@ -19,5 +20,19 @@ private:
     QString m_description;
     QByteArray m_utf8;
 };
+
+// Runs `work` and returns the description of what it threw, or nothing when it ran through.
+template <typename Work>
+std::optional<QString> failureOf(Work&& work)
+{
+    try {
+        work();
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error.description();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
 
 } // namespace quill
