@@ -29,6 +29,7 @@
 #include "settings/SettingsCommands.h"
 #include "settings/UpdateManager.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenuBar>
@@ -104,6 +105,20 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     m_frameOverlay->raise();
     WindowChromeStyler::configure(this, false);
     connect(controller, &LibraryController::writerModeChanged, this, [this] { applyWriterModeLayout(true); });
+    connect(controller, &LibraryController::stateChanged, this, &ContentView::holdInputWhileImportingCSV);
+}
+
+void ContentView::holdInputWhileImportingCSV()
+{
+    const bool hold = m_controller->isImportingCSV();
+    if (hold == m_inputHeld)
+        return;
+    m_inputHeld = hold;
+    if (hold)
+        m_focusBeforeHold = QApplication::focusWidget();
+    setEnabled(!hold);
+    if (!hold && m_focusBeforeHold && m_focusBeforeHold->isEnabled() && m_focusBeforeHold->isVisible())
+        m_focusBeforeHold->setFocus(Qt::OtherFocusReason);
 }
 
 ContentView::~ContentView()

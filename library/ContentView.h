@@ -94,6 +94,10 @@ private:
     void buildListColumns(QWidget* shell);
     void fitToScreen();
     void applyWriterModeLayout(bool animated);
+    // While a CSV import waits for its safety backup the window takes no input (what is typed
+    // then would be in neither the backup nor, once the import overwrote it, the archive);
+    // afterwards the keyboard goes back where it was.
+    void holdInputWhileImportingCSV();
     // The detail column's minimum width, narrowed where the screen has no room for it.
     int detailMinimumWidth(bool writer) const;
     // A language change: the toolbar's texts, the sidebar and the list made anew, the detail
@@ -107,6 +111,8 @@ private:
     std::unique_ptr<SettingsCommands> m_settingsCommands;
     bool m_showTrash = false;
     bool m_appeared = false;
+    bool m_inputHeld = false;
+    QPointer<QWidget> m_focusBeforeHold;
     // The shell's minimum and the room the screen leaves it below the menu and tool bars.
     QSize m_shellMinimum{shellMinimumWidth, shellMinimumHeight};
     QSize m_shellRoom{ScreenFit::unbounded, ScreenFit::unbounded};

@@ -563,11 +563,17 @@ QString LibraryController::textHighlightQuery() const
 
 void LibraryController::importCSV(const QString& path)
 {
+    if (m_isImportingCSV)
+        return;
     // Every poem as it is now, written off the window's thread; the import follows once the
     // file is on disk.
+    m_isImportingCSV = true;
+    setScanStatus(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
     BackupExporter::writeAutomaticSafetyBackupInBackground(
-        m_context, QStringLiteral("pre-csv-import"), this,
-        [this, path](const BackupExporter::SafetyBackupOutcome& outcome) { importCSVAfterSafetyBackup(path, outcome); });
+        m_context, QStringLiteral("pre-csv-import"), this, [this, path](const BackupExporter::SafetyBackupOutcome& outcome) {
+            m_isImportingCSV = false;
+            importCSVAfterSafetyBackup(path, outcome);
+        });
 }
 
 void LibraryController::importCSVAfterSafetyBackup(const QString& path, const BackupExporter::SafetyBackupOutcome& outcome)

@@ -4,6 +4,10 @@
 <context>
     <name>L10n</name>
     <message>
+        <source>Sicherheitsbackup wird erstellt…</source>
+        <translation>Creating safety backup…</translation>
+    </message>
+    <message>
         <source>Zuletzt geändert</source>
         <translation>Last modified</translation>
     </message>

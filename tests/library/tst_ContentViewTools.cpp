@@ -25,6 +25,7 @@ private slots:
     void backupAndReaderPackageThroughPanels();
     void restoreThroughTheSheet();
     void csvImportThroughTheTile();
+    void csvImportHoldsTheWindowUntilItsSafetyBackupIsWritten();
     void cancelledCSVPanel();
     void panelsStartInTheDocumentsFolder_data();
     void panelsStartInTheDocumentsFolder();
@@ -400,6 +401,48 @@ void ContentViewToolsTest::csvImportThroughTheTile()
     QVERIFY(!archive.context().hasChanges());
 }
 
+// While a CSV import waits for its safety backup the status line says so and the window
+// takes no input: keys typed then, Ctrl+N and a second import change nothing (they would be
+// in neither the backup nor, once the import overwrote the poem, the archive). Afterwards
+// the keyboard is back in the text.
+void ContentViewToolsTest::csvImportHoldsTheWindowUntilItsSafetyBackupIsWritten()
+{
+    LibraryTestArchive archive;
+    Poem* evening = archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("alt")});
+    auto window = archive.shownWindow();
+    window->controller().selectPoem(evening->objectID());
+    QTRY_VERIFY(window->detailColumn()->pane());
+    window->detailColumn()->pane()->editText();
+    auto* pane = qobject_cast<PoemDetailView*>(window->detailColumn()->pane());
+    QVERIFY(pane && pane->isEditing());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
+    const QString path = m_files.filePath(QStringLiteral("abend.csv"));
+    writeFile(path, "Titel;Kategorie\nAbendlied;Natur\n");
+
+    auto busy = std::make_unique<BusyWorkerPool>();
+    window->controller().importCSV(path);
+    QCOMPARE(statusLine(*window), QStringLiteral("Sicherheitsbackup wird erstellt…"));
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QTest::keyClicks(keys, QStringLiteral("xyz"));
+    QTest::keyClick(keys, Qt::Key_N, Qt::ControlModifier);
+    window->controller().importCSV(path);
+    QCOMPARE(evening->text(), QStringLiteral("alt"));
+    QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
+
+    busy.reset();
+    QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Import: 0 neu, 1 aktualisiert")), qPrintable(statusLine(*window)));
+    QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
+    const BackupExporter::Backup backup = BackupCodec::readFile(
+        ApplicationFolder::path() + QStringLiteral("/Safety Backups/") + safetyBackups(QStringLiteral("pre-csv-import")).first());
+    QCOMPARE(backup.poems.size(), 1);
+    QCOMPARE(backup.poems[0].category, std::nullopt);
+    QCOMPARE(evening->category(), QStringLiteral("Natur"));
+    QCOMPARE(evening->text(), QStringLiteral("alt"));
+    QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
+    QVERIFY(window->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
+}
+
 void ContentViewToolsTest::cancelledCSVPanel()
 {
     LibraryTestArchive archive;
@@ -526,7 +569,7 @@ void ContentViewToolsTest::unreadableArchiveStopsTheSafetyBackup()
         QTRY_VERIFY(!statusLine(*window).isEmpty()); // after the first frame
     } else if (prefix == QStringLiteral("pre-csv-import")) {
         window->controller().importCSV(csvPath);
-        QTRY_VERIFY(!statusLine(*window).isEmpty());
+        QTRY_VERIFY(!window->controller().isImportingCSV());
     } else {
         QTest::mouseClick(window->findChild<BackupRestoreView*>()->restoreMissingButton(), Qt::LeftButton);
         QTRY_VERIFY(!window->backupActions().isRestoring());
