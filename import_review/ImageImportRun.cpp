@@ -91,6 +91,7 @@ void ImageImportRun::begin()
 
     // Every poem as it is now, written off the window's thread; the files follow once it is
     // on disk.
+    emit progressChanged(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
     BackupExporter::writeAutomaticSafetyBackupInBackground(
         m_context, QStringLiteral("pre-image-import"), this, [this](const BackupExporter::SafetyBackupOutcome& outcome) {
             if (outcome.failure) {

@@ -41,7 +41,8 @@ public:
     void start();
 
 signals:
-    // The progress line: "Bilder: %d/%d", or nothing once the run has ended.
+    // The progress line: "Sicherheitsbackup wird erstellt…" while the safety backup is written,
+    // then "Bilder: %d/%d", or nothing once the run has ended.
     void progressChanged(const std::optional<QString>& text);
     // The run has ended: its status text, and the relative paths of the attached files (whose
     // assignments are to be cleared; empty unless the save succeeded).

@@ -1,14 +1,26 @@
 #include "app/PoemRichText.h"
+#include "backup_export/BackupExporter.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "import_review/ImageImportRun.h"
+#include "import_review/ImportReviewActions.h"
+#include "import_review/ImportReviewView.h"
 #include "import_review/ReviewTestArchive.h"
 #include "platform/Bookmark.h"
+#include "support/BusyWorkerPool.h"
 #include "support/TestFiles.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTextDocument>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -55,6 +67,14 @@ QStringList safetyBackups()
     return QDir(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups")).entryList(QDir::Files);
 }
 
+QJsonArray backupPoems(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonArray();
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("poems")).toArray();
+}
+
 } // namespace
 
 class ImageImportRunTest : public QObject {
@@ -69,6 +89,7 @@ private slots:
     void unresolvableFolderEndsBeforeAnything();
     void reportThatCannotBeStoredTakesTheEarlierOneAway();
     void gonePictureInAFolderReachedThroughALinkIsAReadError();
+    void sheetStaysBusyWhileTheSafetyBackupIsWritten();
 };
 
 void ImageImportRunTest::init()
@@ -114,9 +135,9 @@ void ImageImportRunTest::attachesPicturesSavesOnceAndReports()
     };
     const Outcome outcome = runImport(archive, folder, proposals);
 
-    // One progress line per assigned file, then none.
-    QCOMPARE(outcome.progress, (QStringList{"Bilder: 1/7", "Bilder: 2/7", "Bilder: 3/7", "Bilder: 4/7", "Bilder: 5/7",
-                                            "Bilder: 6/7", "Bilder: 7/7", "∅"}));
+    // The safety backup's line, one per assigned file, then none.
+    QCOMPARE(outcome.progress, (QStringList{"Sicherheitsbackup wird erstellt…", "Bilder: 1/7", "Bilder: 2/7", "Bilder: 3/7",
+                                            "Bilder: 4/7", "Bilder: 5/7", "Bilder: 6/7", "Bilder: 7/7", "∅"}));
     QCOMPARE(safetyBackups().size(), 1);
     QVERIFY(safetyBackups().first().startsWith(QStringLiteral("pre-image-import")));
     QCOMPARE(outcome.status, QStringLiteral("Bildimport: 3 angehängt, 3 fehlgeschlagen. Sicherheitsbackup: %1.")
@@ -303,6 +324,126 @@ void ImageImportRunTest::gonePictureInAFolderReachedThroughALinkIsAReadError()
     QCOMPARE(report->items[1].reason,
              QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."));
     QCOMPARE(pictureCount(poem->richTextData()), 1);
+}
+
+// The run is started from the review sheet of a picture scan, as the library window opens it.
+// While the safety backup waits for the worker pool, the window goes on, the sheet says what
+// happens and stays busy: it cannot be closed, and nothing is attached until the backup is on
+// disk, which holds every poem as it was at the start.
+void ImageImportRunTest::sheetStaysBusyWhileTheSafetyBackupIsWritten()
+{
+    ReviewTestArchive archive;
+    Poem* abend = archive.add(QStringLiteral("Abend"), QStringLiteral("Abendtext"));
+    Poem* morgen = archive.add(QStringLiteral("Morgen"), QStringLiteral("Morgentext"));
+    Poem* untouched = archive.add(QStringLiteral("Unbeteiligt"), QStringLiteral("bleibt"));
+    archive.add(QStringLiteral("Im Papierkorb"), QStringLiteral("weg"), true);
+    archive.context.save();
+    QTemporaryDir folder;
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("Abend.png"))));
+    QVERIFY(writePicture(folder.filePath(QStringLiteral("Morgen.png"))));
+
+    QWidget window;
+    QList<bool> reviewShown;
+    ImportReviewActions actions(&window, archive.context,
+                                {.fetchAllPoems = [&](bool includeDeleted) { return archive.poems(includeDeleted); },
+                                 .setScanStatus = [](const QString&) {},
+                                 .setScanningFolder = [](bool) {},
+                                 .setShowImportReview = [&](bool shown) { reviewShown << shown; },
+                                 .refreshImportUndoFlag = [] {},
+                                 .refreshImportReportFlag = [] {},
+                                 .reloadRows = [] {}});
+    window.resize(900, 700);
+    window.show();
+    QSignalSpy scanned(&actions, &ImportReviewActions::folderScanFinished);
+    actions.startFolderScan(folder.path(), true);
+    QVERIFY(scanned.wait(20000));
+    const QPointer<ImportReviewView> sheet = actions.reviewSheet();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QCOMPARE(sheet->state().proposals().size(), 2);
+
+    // Every thread of the worker pool is held from the moment the sheet says the backup is
+    // being written; each line the sheet shows is kept.
+    std::unique_ptr<BusyWorkerPool> busy;
+    QStringList shown;
+    const QString backupLine = QStringLiteral("Sicherheitsbackup wird erstellt…");
+    connect(&sheet->state(), &ImportReviewState::runStateChanged, sheet, [&] {
+        const std::optional<QString> line = sheet->state().progressText();
+        if (line && (shown.isEmpty() || shown.last() != *line))
+            shown << *line;
+        if (line == backupLine && !busy)
+            busy = std::make_unique<BusyWorkerPool>();
+    });
+
+    // Not saved when the import starts: in the backup all the same.
+    untouched->setTitle(QStringLiteral("Unbeteiligt, ungespeichert"));
+    const QString expectedPath = archive.dir.filePath(QStringLiteral("beim-start.json"));
+    QCOMPARE(BackupExporter::writeBackup(archive.poems(true), expectedPath), 4);
+
+    QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+    QTRY_VERIFY(busy);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(10);
+    QTRY_VERIFY(ticks >= 5);
+
+    // The sheet shows the backup's line and is busy as during the run.
+    QVERIFY(sheet->progressLabel()->isVisible());
+    QCOMPARE(sheet->progressLabel()->text(), backupLine);
+    QVERIFY(sheet->isImporting());
+    QVERIFY(actions.isImporting());
+    QVERIFY(!sheet->startButton()->isEnabled());
+    QVERIFY(!sheet->closeButton()->isEnabled());
+    QDir().mkpath(QStringLiteral(QUILL_BUILD_DIR "/screenshots"));
+    QVERIFY(sheet->grab().save(QStringLiteral(QUILL_BUILD_DIR "/screenshots/picture_import_safety_backup.png")));
+
+    // Neither the keys, nor the window manager's close, nor a second start end or add to it.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTest::keyClick(sheet, Qt::Key_W, Qt::ControlModifier);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(sheet->windowHandle(), &close);
+    QVERIFY(!close.isAccepted());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    actions.runImageImport(sheet->state());
+    QTest::qWait(100);
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(sheet->isImporting());
+    QCOMPARE(sheet->progressLabel()->text(), backupLine);
+    QCOMPARE(reviewShown, QList<bool>{true});
+
+    // Nothing is written or attached yet.
+    QVERIFY2(safetyBackups().isEmpty(), qPrintable(safetyBackups().join(QLatin1Char(' '))));
+    QCOMPARE(abend->text(), std::optional<QString>(QStringLiteral("Abendtext")));
+    QCOMPARE(pictureCount(abend->richTextData()), 0);
+    QCOMPARE(pictureCount(morgen->richTextData()), 0);
+    QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
+    QVERIFY(!ImportReportStore::load());
+    // Saved while the backup waits: not in it.
+    untouched->setText(QStringLiteral("später"));
+    archive.context.save();
+
+    busy->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isImporting(), 20000);
+    QCOMPARE(shown, (QStringList{backupLine, "Bilder: 1/2", "Bilder: 2/2"}));
+    QVERIFY(!sheet->progressLabel()->isVisible());
+    QCOMPARE(safetyBackups().size(), 1);
+    QCOMPARE(sheet->statusLabel()->text(), QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.")
+                                               .arg(safetyBackups().first()));
+    QCOMPARE(pictureCount(abend->richTextData()), 1);
+    QCOMPARE(pictureCount(morgen->richTextData()), 1);
+    QVERIFY(!archive.context.hasChanges());
+    const QJsonArray backup =
+        backupPoems(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + safetyBackups().first());
+    QCOMPARE(backup.size(), 4);
+    QCOMPARE(backup, backupPoems(expectedPath));
+
+    // Once the run has ended, the window manager's close closes the sheet.
+    QCloseEvent after;
+    QCoreApplication::sendEvent(sheet->windowHandle(), &after);
+    QTRY_VERIFY(!sheet);
+    QCOMPARE(reviewShown, (QList<bool>{true, false}));
 }
 
 QTEST_MAIN(ImageImportRunTest)
