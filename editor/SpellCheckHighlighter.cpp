@@ -85,7 +85,7 @@ void SpellCheckHighlighter::markStep()
         changed |= setMarks(block);
         to = block.position() + block.length();
         block = block.next();
-        if (clock.elapsed() >= stepMilliseconds)
+        if (clock.elapsed() >= stepMilliseconds || to - from >= stepCharacters)
             break;
     }
     // One notice for the step's paragraphs.

@@ -31,10 +31,12 @@ public:
     // Marks the whole document anew (takes the marks away when disabled). A document of more
     // than stepwiseCharacters is marked in steps, the first one now and the others on the
     // following turns of the event loop, each of at least one paragraph and at most about
-    // stepMilliseconds.
+    // stepMilliseconds and stepCharacters (the marked paragraphs are laid out again, which
+    // costs by their length, after the clock has stopped).
     void rehighlight();
     static constexpr int stepwiseCharacters = 50000;
     static constexpr int stepMilliseconds = 20;
+    static constexpr int stepCharacters = 20000;
     // Paragraphs of a long document still wait for their step.
     bool isMarkingInSteps() const { return m_nextStep >= 0; }
     // While held, the paragraphs that change are noted and keep their marks; markHeld() marks
