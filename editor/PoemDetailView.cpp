@@ -92,7 +92,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_importAction.isReading()) {
+        if (m_importAction.isReading() || m_editor->isConvertingPaste()) {
             cancelImportReading();
         } else if (findReplaceBar()) {
             findReplaceBar()->closeButton()->click();
@@ -379,12 +379,7 @@ void PoemDetailView::applyModes()
     StyledLabel::setTextColor(m_importStatusLabel, statusColor);
     // While a file is read for the text, the text takes no edits: what it gets is replaced.
     const bool reading = m_importAction.isReading();
-    m_importReadingRow->setVisible(reading);
-    if (reading) {
-        m_importReadingLabel->setText(L10n::localized(QStringLiteral("Lese Text aus „%@“…"))
-                                          .replace(QStringLiteral("%@"), m_importAction.readingFileName()));
-        StyledLabel::setTextColor(m_importReadingLabel, statusColor);
-    }
+    showReadingLine();
     m_findBarSlot->setVisible(editing && m_findReplace->isShown());
     m_findReplace->setWriterMode(writer);
     m_stats->setVisible(!writer);
@@ -419,11 +414,29 @@ void PoemDetailView::applyModes()
     update();
 }
 
+// The line above the text while a file is read for it, or a large paste is converted.
+void PoemDetailView::showReadingLine()
+{
+    const bool reading = m_importAction.isReading();
+    const bool pasting = m_editor->isConvertingPaste();
+    m_importReadingRow->setVisible(reading || pasting);
+    if (reading)
+        m_importReadingLabel->setText(L10n::localized(QStringLiteral("Lese Text aus „%@“…"))
+                                          .replace(QStringLiteral("%@"), m_importAction.readingFileName()));
+    else if (pasting)
+        m_importReadingLabel->setText(L10n::localized(QStringLiteral("Text wird eingefügt…")));
+    StyledLabel::setTextColor(m_importReadingLabel, m_isFocusMode ? AppTheme::withAlpha(AppTheme::paperText(), 0.72)
+                                                                  : AppTheme::libraryMutedText());
+}
+
 void PoemDetailView::cancelImportReading()
 {
     const bool hadFocus = m_importCancelButton->hasFocus();
-    m_importAction.cancelReading(
-        L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
+    if (m_editor->isConvertingPaste())
+        m_editor->cancelPaste();
+    else
+        m_importAction.cancelReading(
+            L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
     // The button goes with the reading line: the keyboard goes back to the text.
     if (hadFocus)
         (m_isEditing ? static_cast<QWidget*>(m_editor) : m_reader)->setFocus(Qt::OtherFocusReason);
@@ -448,8 +461,7 @@ void PoemDetailView::retranslate()
     m_reader->setAccessibleName(text("Gedichttext (nur lesen)"));
     m_notesPanel->retranslate();
     m_importCancelButton->setText(text("Abbrechen"));
-    if (m_importAction.isReading())
-        m_importReadingLabel->setText(text("Lese Text aus „%@“…").replace(QStringLiteral("%@"), m_importAction.readingFileName()));
+    showReadingLine();
     showSaveStatus();
     relayout();
 }

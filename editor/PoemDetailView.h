@@ -116,6 +116,7 @@ private:
     void retranslate();
     // Stops the file being read for the text (the reading line's button, Escape).
     void cancelImportReading();
+    void showReadingLine();
     void relayout();
     void showSaveStatus();
     void backToList();

@@ -144,6 +144,10 @@ void PoemDetailView::buildTextPanel()
                                     m_editorFrame);
     m_editor->setObjectName(QStringLiteral("poemEditor"));
     m_editor->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext")));
+    connect(m_editor, &RichPoemTextView::pasteChanged, this, [this] {
+        showReadingLine();
+        relayout();
+    });
     frameLayout->addWidget(m_editor);
     editorRow->addWidget(m_editorFrame, 1);
 

@@ -3,7 +3,9 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/PoemRichText.h"
+#include "editor/CopiedPoemText.h"
 #include "editor/EditorFonts.h"
+#include "editor/PastedText.h"
 #include "editor/PointPictureHandler.h"
 #include "editor/RichTextCommands.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -14,6 +16,7 @@
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 #include "platform/RichTextDocument.h"
+#include "platform/WorkerPool.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -33,7 +36,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QTimer>
-#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <exception>
@@ -42,97 +45,6 @@
 QPointer<RichPoemTextView> RichPoemTextView::s_active;
 
 namespace {
-
-const QString fragmentMimeType = QStringLiteral("application/x-quillstead-fragment");
-
-// The last selection copied or dragged out of an editor, with the token its clipboard data
-// carries: pasted back into an editor of this program, it keeps its pictures' bytes.
-struct CopiedFragment {
-    QByteArray token;
-    QTextDocumentFragment fragment;
-};
-CopiedFragment& copiedFragment()
-{
-    static CopiedFragment copied;
-    return copied;
-}
-
-// The text of a list item's marker as its list shows it: the number with its prefix and
-// suffix, or the bullet.
-QString listMarker(const QTextList& list, const QTextBlock& item)
-{
-    switch (list.format().style()) {
-    case QTextListFormat::ListDisc:
-        return QStringLiteral("\u2022");
-    case QTextListFormat::ListCircle:
-        return QStringLiteral("\u25E6");
-    case QTextListFormat::ListSquare:
-        return QStringLiteral("\u25AA");
-    default:
-        return list.itemText(item);
-    }
-}
-
-// A run as this editor stores it: a font size named in pixels in points (one pixel is one
-// point on the editor's layout), a weight as bold or regular.
-QTextCharFormat storableRun(QTextCharFormat format, const QTextCharFormat& typing)
-{
-    if (format.hasProperty(QTextFormat::FontPixelSize)) {
-        const int pixels = format.intProperty(QTextFormat::FontPixelSize);
-        format.clearProperty(QTextFormat::FontPixelSize);
-        if (pixels > 0)
-            format.setFontPointSize(pixels);
-    }
-    if (format.hasProperty(QTextFormat::FontWeight))
-        format.setFontWeight(format.fontWeight() >= QFont::DemiBold ? QFont::Bold : QFont::Normal);
-    format.clearProperty(QTextFormat::FontSizeAdjustment);
-    return WriterTypingAttributes::preservingFormatting(format, typing);
-}
-
-// Pasted formatted text as the poem holds it: paragraphs of runs. Each run keeps what it says
-// (font, size, bold, italic, underline, colour) and takes the rest from the typing attributes;
-// list items become paragraphs that start with their marker, table cells paragraphs of their
-// own, so nothing is shown that the stored text could not hold.
-QTextDocumentFragment pastedParagraphs(const QTextDocumentFragment& pasted, const QTextCharFormat& typing)
-{
-    RichTextDocument source;
-    QTextCursor(&source).insertFragment(pasted);
-    RichTextDocument result;
-    result.setUndoRedoEnabled(false);
-    QTextCursor out(&result);
-    bool first = true;
-    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
-        const auto inTable = [](const QTextBlock& b) { return b.isValid() && QTextCursor(b).currentTable(); };
-        if (block.length() <= 1 && (inTable(block) || inTable(block.previous()) || inTable(block.next())))
-            continue; // an empty cell, or the empty line Qt keeps at a table's edge
-        QTextBlockFormat paragraph = block.blockFormat();
-        paragraph.clearProperty(QTextFormat::ObjectIndex);
-        paragraph.clearProperty(QTextFormat::HeadingLevel);
-        paragraph.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-        paragraph.clearProperty(QTextFormat::BlockMarker);
-        const QTextCharFormat paragraphChars = storableRun(block.charFormat(), typing);
-        if (first) {
-            out.setBlockFormat(paragraph);
-            out.setBlockCharFormat(paragraphChars);
-        } else {
-            out.insertBlock(paragraph, paragraphChars);
-        }
-        first = false;
-        if (const QTextList* list = block.textList()) {
-            const QTextCharFormat markerFormat = block.begin().atEnd() ? paragraphChars
-                                                                       : storableRun(block.begin().fragment().charFormat(), typing);
-            out.insertText(listMarker(*list, block) + QLatin1Char(' '), markerFormat);
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QString text = fragment.text();
-            text.remove(QChar::ObjectReplacementCharacter);
-            if (!text.isEmpty())
-                out.insertText(text, storableRun(fragment.charFormat(), typing));
-        }
-    }
-    return QTextDocumentFragment(&result);
-}
 
 QColor secondaryLabelColor()
 {
@@ -221,7 +133,7 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     setFocusPolicy(isEditable ? Qt::StrongFocus : Qt::ClickFocus);
 
     m_spell = new SpellCheckHighlighter(this);
-    m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
+    m_spell->setChecker(&SpellChecker::forPoems());
     m_spell->setEnabled(isEditable);
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichPoemTextView::selectionChanged);
@@ -292,6 +204,8 @@ void RichPoemTextView::update(bool isEditable, const QString& highlight, EditorA
     // Read only, the text is selected with the mouse: no caret, no stop of the Tab key.
     setFocusPolicy(isEditable ? Qt::StrongFocus : Qt::ClickFocus);
     m_spell->setEnabled(isEditable);
+    if (!isEditable)
+        cancelPaste();
     m_highlight = highlight;
     if (m_appearance != appearance) {
         m_appearance = appearance;
@@ -374,29 +288,42 @@ bool RichPoemTextView::isLaidOut() const
     return last.isValid() && last.layout()->lineCount() > 0;
 }
 
+std::unique_ptr<QTextDocument> RichPoemTextView::storedDocument(bool* fromRichText) const
+{
+    if (fromRichText)
+        *fromRichText = false;
+    if (const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt) {
+        if (std::unique_ptr<QTextDocument> document = PoemRichText::decode(*data)) {
+            if (fromRichText)
+                *fromRichText = true;
+            return document;
+        }
+    }
+    auto document = std::make_unique<RichTextDocument>();
+    document->setDefaultFont(EditorFonts::editorFont(17));
+    QTextCursor cursor(document.get());
+    // The first paragraph's own format, too: it is what a line typed at its very start
+    // or into it while it is empty (or a Return there) takes.
+    cursor.setBlockCharFormat(defaultTypingAttributes());
+    const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
+    if (!plain.isEmpty())
+        cursor.insertText(plain, defaultTypingAttributes());
+    return document;
+}
+
 std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
 {
-    std::unique_ptr<QTextDocument> document;
     bool fromRichText = false;
-    if (const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt) {
-        document = PoemRichText::decode(*data);
-        fromRichText = bool(document);
-    }
+    std::unique_ptr<QTextDocument> document = storedDocument(&fromRichText);
     const QColor textColor = appearanceTextColor(m_appearance);
-    if (!document) {
-        document = std::make_unique<RichTextDocument>();
-        document->setDefaultFont(EditorFonts::editorFont(17));
-        const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
-        QTextCursor cursor(document.get());
-        // The first paragraph's own format, too: it is what a line typed at its very start
-        // or into it while it is empty (or a Return there) takes.
-        cursor.setBlockCharFormat(defaultTypingAttributes());
-        if (isReadOnly() && WritingStats::trimmed(plain).isEmpty()) {
+    if (!fromRichText) {
+        if (isReadOnly() && WritingStats::trimmed(storedPlainText(*document)).isEmpty()) {
+            document->clear();
+            QTextCursor cursor(document.get());
+            cursor.setBlockCharFormat(defaultTypingAttributes());
             QTextCharFormat placeholder = defaultTypingAttributes();
             placeholder.setForeground(secondaryLabelColor());
             cursor.insertText(QStringLiteral("— kein Text —"), placeholder);
-        } else if (!plain.isEmpty()) {
-            cursor.insertText(plain, defaultTypingAttributes());
         }
     } else if (isReadOnly() && !document->isEmpty()) {
         // Shown for reading: one colour, the editor font (bold and italic kept), nothing
@@ -425,7 +352,6 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
             cursor.mergeCharFormat(fifteen);
         }
     }
-    Q_UNUSED(fromRichText);
 
     const QString term = m_highlight.trimmed();
     if (!term.isEmpty()) {
@@ -448,6 +374,8 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
 
 void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
 {
+    // A paste still being converted was meant for the text shown so far.
+    cancelPaste();
     const QPointer<QTextDocument> old = this->document();
     if (m_contentsConnection)
         disconnect(m_contentsConnection);
@@ -633,8 +561,6 @@ void RichPoemTextView::focusInEvent(QFocusEvent* event)
 {
     if (!isReadOnly())
         s_active = this;
-    // The dictionary follows the interface language, which may have changed meanwhile.
-    m_spell->setChecker(&SpellChecker::forInterfaceLanguage());
     QTextEdit::focusInEvent(event);
 }
 
@@ -802,21 +728,22 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
 
 QMimeData* RichPoemTextView::createMimeDataFromSelection() const
 {
-    // A plain copy of the standard formats, so that the program's own format is listed too.
-    const std::unique_ptr<QMimeData> standard(QTextEdit::createMimeDataFromSelection());
-    auto* data = new QMimeData;
-    for (const QString& format : standard->formats())
-        data->setData(format, standard->data(format));
-    CopiedFragment& copied = copiedFragment();
-    copied.token = QUuid::createUuid().toByteArray();
-    copied.fragment = textCursor().selection();
-    data->setData(fragmentMimeType, copied.token);
-    return data;
+    const QTextCursor selection = textCursor();
+    if (!isReadOnly())
+        return new CopiedPoemText(selection.selection());
+    // The reading view shows the text in its own look (one colour, the editor family, larger
+    // small sizes, the search's marks): a copy carries the stored text of the same stretch.
+    const std::unique_ptr<QTextDocument> stored = storedDocument();
+    QTextCursor same(stored.get());
+    const int end = stored->characterCount() - 1;
+    same.setPosition(std::min(selection.selectionStart(), end));
+    same.setPosition(std::min(selection.selectionEnd(), end), QTextCursor::KeepAnchor);
+    return new CopiedPoemText(same.selection());
 }
 
 bool RichPoemTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasFormat(fragmentMimeType) || source->hasImage() || source->hasUrls()
+    return CopiedPoemText::of(source) || source->hasImage() || source->hasUrls()
            || QTextEdit::canInsertFromMimeData(source);
 }
 
@@ -824,10 +751,11 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly())
         return;
-    const CopiedFragment& copied = copiedFragment();
-    if (source->hasFormat(fragmentMimeType) && source->data(fragmentMimeType) == copied.token) {
-        // Copied in this program: the pictures keep their bytes.
-        textCursor().insertFragment(copied.fragment);
+    if (const CopiedPoemText* copied = CopiedPoemText::of(source)) {
+        // Copied in this program: the stored look, and the pictures keep their bytes.
+        QTextCursor cursor = textCursor();
+        cursor.insertFragment(copied->fragment());
+        setTextCursor(cursor);
         ensureCursorVisible();
         return;
     }
@@ -848,21 +776,79 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         if (inserted)
             return;
     }
-    QTextCursor cursor = textCursor();
-    const QTextCharFormat typing = typingAttributes();
-    const QString html = source->hasFormat(QStringLiteral("application/x-qrichtext"))
-                             ? QString::fromUtf8(source->data(QStringLiteral("application/x-qrichtext")))
-                             : source->html();
-    if (html.isEmpty() || html.contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
-        // Plain text, or formatted text with pictures we could not store: the text alone, in
-        // the typing attributes.
-        const QString text = source->text();
-        if (text.isEmpty())
-            return;
-        cursor.insertText(text, typing);
-    } else {
-        cursor.insertFragment(pastedParagraphs(QTextDocumentFragment::fromHtml(html, document()), typing));
+    const PastedText::Source pasted = PastedText::sourceOf(*source);
+    if (pasted.isEmpty())
+        return;
+    if (pasted.size() > PastedText::largestSize) {
+        PanelService::Alert alert;
+        alert.message = L10n::localized(QStringLiteral("Der Text ist zu groß zum Einfügen."));
+        alert.informativeText = L10n::localizedFormat(
+            QStringLiteral("Es können höchstens %@ Millionen Zeichen auf einmal eingefügt werden."),
+            QString::number(PastedText::largestSize / (1024 * 1024)));
+        alert.style = PanelService::AlertStyle::warning;
+        PanelService::shared().runAlert(window(), alert);
+        return;
     }
+    const QTextCharFormat typing = typingAttributes();
+    if (pasted.size() > PastedText::immediateSize) {
+        convertPaste(pasted, typing);
+        return;
+    }
+    if (const std::unique_ptr<QTextDocument> converted = PastedText::convert(pasted, typing))
+        insertPasted(textCursor(), *converted, typing);
+}
+
+void RichPoemTextView::insertPasted(QTextCursor cursor, const QTextDocument& converted, const QTextCharFormat& typing)
+{
+    // The marks of a long pasted text are set in steps afterwards, as for a long poem loaded.
+    const bool longText = converted.characterCount() > SpellCheckHighlighter::stepwiseCharacters;
+    if (longText)
+        m_spell->setDocument(nullptr);
+    cursor.insertFragment(QTextDocumentFragment(&converted));
+    if (longText)
+        m_spell->setDocument(document());
     setTextCursor(cursor);
+    // What is typed next takes the typing attributes, not the last pasted run's look.
+    setCurrentCharFormat(typing);
     ensureCursorVisible();
+}
+
+// A large paste is converted on the worker pool while the window goes on; it goes where the
+// caret was (moved along by edits made meanwhile), unless it is cancelled, another paste
+// replaces it, the view loads another text or stops being editable first.
+void RichPoemTextView::convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing)
+{
+    if (m_pasteCancelled)
+        m_pasteCancelled->store(true);
+    const auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_pasteCancelled = cancelled;
+    m_pasteCursor = textCursor();
+    QPointer<QTextDocument> target = document();
+    QThread* window = thread();
+    QtConcurrent::run(quill::workerPool(), [pasted, typing, cancelled, window] {
+        std::shared_ptr<QTextDocument> converted(
+            PastedText::convert(pasted, typing, [cancelled] { return cancelled->load(); }));
+        if (converted)
+            converted->moveToThread(window);
+        return converted;
+    }).then(this, [this, cancelled, target, typing](const std::shared_ptr<QTextDocument>& converted) {
+        if (m_pasteCancelled != cancelled)
+            return; // cancelled, or replaced by a later paste
+        m_pasteCancelled.reset();
+        const QTextCursor at = std::exchange(m_pasteCursor, QTextCursor());
+        emit pasteChanged();
+        if (converted && target == document() && !isReadOnly())
+            insertPasted(at, *converted, typing);
+    });
+    emit pasteChanged();
+}
+
+void RichPoemTextView::cancelPaste()
+{
+    if (!m_pasteCancelled)
+        return;
+    m_pasteCancelled->store(true);
+    m_pasteCancelled.reset();
+    m_pasteCursor = QTextCursor();
+    emit pasteChanged();
 }

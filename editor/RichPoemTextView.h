@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PastedText.h"
 #include "editor/RichTextCommand.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,9 +132,16 @@ public:
     // The whole text is laid out for the width it has.
     bool isLaidOut() const;
 
+    // A large paste is being converted off the window's thread; it goes in when done.
+    bool isConvertingPaste() const { return bool(m_pasteCancelled); }
+    // Drops the paste being converted: nothing of it goes in.
+    void cancelPaste();
+
 signals:
     // A step of the layout of a long text changed the height laid out so far.
     void laidOutHeightChanged();
+    // A large paste's conversion started or ended.
+    void pasteChanged();
 
 public:
 
@@ -153,6 +162,8 @@ private:
     void applyAppearance();
     void applyInset();
     static void setDocumentInset(QTextDocument& document);
+    // The poem's text as stored (its rich text, else its plain text in the typing font).
+    std::unique_ptr<QTextDocument> storedDocument(bool* fromRichText = nullptr) const;
     std::unique_ptr<QTextDocument> makeDocument() const;
     void attachDocument(std::unique_ptr<QTextDocument> document);
     void contentsChanged(int position, int removed, int added);
@@ -164,6 +175,8 @@ private:
     static bool holdsPicture(const QTextBlock& block);
     void writeBack();
     void paintNow();
+    void convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing);
+    void insertPasted(QTextCursor cursor, const QTextDocument& converted, const QTextCharFormat& typing);
 
     Bindings m_bindings;
     QString m_highlight;
@@ -187,6 +200,9 @@ private:
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;
+    // The large paste being converted: its cancel flag, and where it goes.
+    std::shared_ptr<std::atomic_bool> m_pasteCancelled;
+    QTextCursor m_pasteCursor;
 
     static QPointer<RichPoemTextView> s_active;
 };

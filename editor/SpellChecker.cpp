@@ -42,6 +42,36 @@ SpellChecker& SpellChecker::forLanguage(Language language)
     return *slot;
 }
 
+SpellChecker& SpellChecker::forPoems()
+{
+    static SpellChecker both;
+    return both;
+}
+
+SpellChecker::SpellChecker()
+    : m_language(Language::German)
+    , m_bothLanguages(true)
+{
+}
+
+// The dictionary of the language the interface does not have now.
+SpellChecker& SpellChecker::other() const
+{
+    return forLanguage(language() == Language::German ? Language::English : Language::German);
+}
+
+SpellChecker::Language SpellChecker::language() const
+{
+    return m_bothLanguages ? forInterfaceLanguage().language() : m_language;
+}
+
+bool SpellChecker::isAvailable() const
+{
+    if (m_bothLanguages)
+        return forInterfaceLanguage().isAvailable() || other().isAvailable();
+    return bool(m_hunspell);
+}
+
 QString SpellChecker::dictionaryFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quillStead");
@@ -74,6 +104,8 @@ SpellChecker::~SpellChecker() = default;
 
 bool SpellChecker::isCorrect(const QString& word)
 {
+    if (m_bothLanguages)
+        return forInterfaceLanguage().isCorrect(word) || other().isCorrect(word);
     if (!m_hunspell || word.isEmpty())
         return true;
     const auto known = m_known.constFind(word);
@@ -86,6 +118,10 @@ bool SpellChecker::isCorrect(const QString& word)
 
 QStringList SpellChecker::suggestions(const QString& word, int limit)
 {
+    if (m_bothLanguages) {
+        const QStringList own = forInterfaceLanguage().suggestions(word, limit);
+        return own.isEmpty() ? other().suggestions(word, limit) : own;
+    }
     QStringList result;
     if (!m_hunspell || word.isEmpty())
         return result;
@@ -99,6 +135,10 @@ QStringList SpellChecker::suggestions(const QString& word, int limit)
 
 void SpellChecker::addWord(const QString& word)
 {
+    if (m_bothLanguages) {
+        forInterfaceLanguage().addWord(word);
+        return;
+    }
     const QString w = word.trimmed();
     if (w.isEmpty() || w.contains(QLatin1Char('\n')))
         return;

@@ -18,10 +18,15 @@ public:
     // The checker for the interface language now (made on first use, kept per language).
     static SpellChecker& forInterfaceLanguage();
     static SpellChecker& forLanguage(Language language);
+    // The checker of a poem's text, whatever language the interface has: a word is right when
+    // the German or the English dictionary knows it. Suggestions come from the interface
+    // language's dictionary first, and an added word goes to its list.
+    static SpellChecker& forPoems();
 
-    Language language() const { return m_language; }
+    // The language of the dictionary (for the poems' checker, the interface language).
+    Language language() const;
     // False when the dictionary is missing: every word then counts as correct.
-    bool isAvailable() const { return bool(m_hunspell); }
+    bool isAvailable() const;
     bool isCorrect(const QString& word);
     QStringList suggestions(const QString& word, int limit = 6);
     // Keeps the word for later sessions (the list is replaced atomically) and accepts it
@@ -36,8 +41,12 @@ public:
 
 private:
     explicit SpellChecker(Language language);
+    // The poems' checker: no dictionary of its own, it asks those of both languages.
+    SpellChecker();
+    SpellChecker& other() const;
 
     Language m_language;
+    bool m_bothLanguages = false;
     std::unique_ptr<Hunspell> m_hunspell;
     QHash<QString, bool> m_known; // checked words
 };

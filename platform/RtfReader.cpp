@@ -51,6 +51,35 @@ bool containsWord(const QString& style, QLatin1StringView word)
     return style.contains(word, Qt::CaseInsensitive);
 }
 
+// Whether the part of a PostScript face name after its dash names a style ("Bold",
+// "BoldItalicMT", "LightOblique"): made of style words only. A family name with a dash of its
+// own ("sans-serif", "Noto-Sans") has none there.
+bool isStyleName(QString style)
+{
+    static const QLatin1StringView words[] = {
+        QLatin1StringView("Ultra"),  QLatin1StringView("Extra"),   QLatin1StringView("Semi"),
+        QLatin1StringView("Demi"),   QLatin1StringView("Bold"),    QLatin1StringView("Black"),
+        QLatin1StringView("Heavy"),  QLatin1StringView("Light"),   QLatin1StringView("Thin"),
+        QLatin1StringView("Medium"), QLatin1StringView("Regular"), QLatin1StringView("Roman"),
+        QLatin1StringView("Book"),   QLatin1StringView("Plain"),   QLatin1StringView("Normal"),
+        QLatin1StringView("Italic"), QLatin1StringView("Oblique"), QLatin1StringView("It"),
+        QLatin1StringView("Condensed"), QLatin1StringView("Cond"), QLatin1StringView("Narrow"),
+        QLatin1StringView("Wide"),   QLatin1StringView("Expanded"), QLatin1StringView("PSMT"),
+        QLatin1StringView("MT"),     QLatin1StringView("PS"),
+    };
+    while (!style.isEmpty()) {
+        qsizetype longest = 0;
+        for (QLatin1StringView word : words) {
+            if (word.size() > longest && style.startsWith(word, Qt::CaseInsensitive))
+                longest = word.size();
+        }
+        if (longest == 0)
+            return false;
+        style.remove(0, longest);
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<QTextDocument> RtfReader::read(const QByteArray& rtf, const FlatRtfd* package)
@@ -67,6 +96,10 @@ RtfReader::Face RtfReader::faceOf(const QString& fontName)
         return face;
     }
     const qsizetype dash = fontName.indexOf(u'-');
+    if (dash > 0 && !isStyleName(fontName.mid(dash + 1))) {
+        face.family = fontName;
+        return face;
+    }
     QString base = dash > 0 ? fontName.left(dash) : fontName;
     QString style = dash > 0 ? fontName.mid(dash + 1) : QString();
     for (QLatin1StringView suffix : {QLatin1StringView("PSMT"), QLatin1StringView("MT")}) {

@@ -511,5 +511,17 @@
         <source>Textimport abgebrochen: Gedicht geschlossen</source>
         <translation>Text import cancelled: the poem was closed</translation>
     </message>
+    <message>
+        <source>Text wird eingefügt…</source>
+        <translation>Pasting text…</translation>
+    </message>
+    <message>
+        <source>Der Text ist zu groß zum Einfügen.</source>
+        <translation>The text is too large to paste.</translation>
+    </message>
+    <message>
+        <source>Es können höchstens %@ Millionen Zeichen auf einmal eingefügt werden.</source>
+        <translation>At most %@ million characters can be pasted at once.</translation>
+    </message>
 </context>
 </TS>

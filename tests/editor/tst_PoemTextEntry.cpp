@@ -10,7 +10,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
-#include "editor/StoredPoem.h"
+#include "editor/PoemPane.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
 #include "platform/UserDefaults.h"
@@ -175,25 +175,8 @@ void perform(PoemDetailView& pane, const QStringList& steps)
 }
 
 // A stored poem and the pane on it.
-struct Fixture : StoredPoem {
-    std::unique_ptr<PoemDetailView> pane;
-
-    using StoredPoem::StoredPoem;
-
-    PoemDetailView& open(bool writer)
-    {
-        PoemDetailPane::Inputs inputs;
-        inputs.poem = poem;
-        inputs.startInWriterMode = writer;
-        pane = std::make_unique<PoemDetailView>(inputs);
-        pane->resize(1300, 900);
-        pane->show();
-        if (!QTest::qWaitForWindowActive(pane.get()))
-            qWarning("the pane did not become the active window");
-        if (!writer)
-            pane->setEditing(true);
-        return *pane;
-    }
+struct Fixture : PoemPane {
+    using PoemPane::PoemPane;
 
     // What the archive holds, read past the program.
     std::optional<QByteArray> storedRichText()

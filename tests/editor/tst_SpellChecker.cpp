@@ -24,6 +24,8 @@ private slots:
     void checksAndSuggests();
     void addedWordsAreKept();
     void followsTheInterfaceLanguage();
+    void poemsAreCheckedInGermanAndEnglish_data();
+    void poemsAreCheckedInGermanAndEnglish();
     void contextMenuOffersSuggestionsAndAdding();
     void fullDiskKeepsTheListAndSaysSo();
 };
@@ -72,6 +74,35 @@ void tst_SpellChecker::followsTheInterfaceLanguage()
     QCOMPARE(SpellChecker::forInterfaceLanguage().language(), SpellChecker::Language::English);
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
     QCOMPARE(SpellChecker::forInterfaceLanguage().language(), SpellChecker::Language::German);
+}
+
+void tst_SpellChecker::poemsAreCheckedInGermanAndEnglish_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("German interface") << int(AppPreferences::AppLanguage::German);
+    QTest::newRow("English interface") << int(AppPreferences::AppLanguage::English);
+}
+
+// A poem holds German and English words whatever language the interface has: the editor marks
+// only the words neither dictionary knows.
+void tst_SpellChecker::poemsAreCheckedInGermanAndEnglish()
+{
+    QFETCH(int, language);
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage(language));
+    const QString text = QStringLiteral("Die H\u00E4user im Regen and the houses hosue Hauss");
+    RichPoemTextView::Bindings bindings;
+    bindings.plainText = [text] { return text; };
+    bindings.richTextData = [] { return std::optional<QByteArray>(); };
+    RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton);
+    QStringList marked;
+    for (const QTextLayout::FormatRange& range : view.document()->begin().layout()->formats())
+        marked << text.mid(range.start, range.length);
+    QCOMPARE(marked, (QStringList{QStringLiteral("hosue"), QStringLiteral("Hauss")}));
+    AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
 }
 
 void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()

@@ -119,6 +119,10 @@ private slots:
         QTest::newRow("family name with blanks") << "Times New Roman" << "Times New Roman" << false << false;
         QTest::newRow("hyphen inside a family name") << "Noto Sans-Bold" << "Noto Sans-Bold" << false << false;
         QTest::newRow("system font") << ".AppleSystemUIFont" << ".AppleSystemUIFont" << false << false;
+        QTest::newRow("generic family with a dash") << "sans-serif" << "sans-serif" << false << false;
+        QTest::newRow("family with a dash") << "Noto-Sans" << "Noto-Sans" << false << false;
+        QTest::newRow("dash before no style") << "Fira-Code-Retina" << "Fira-Code-Retina" << false << false;
+        QTest::newRow("bold MT face") << "Arial-BoldMT" << "Arial" << true << false;
     }
 
     void readsFaceNames()

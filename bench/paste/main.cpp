@@ -1,0 +1,154 @@
+// A web page of S megabytes of HTML (a long poem: a paragraph per stanza, a line break per line,
+// the page's text colour and font on every line) pasted with Ctrl+V into the editor of the poem
+// pane. Times (3 runs each, medians) the longest stretch the window's event loop is held (a
+// 10 ms timer) from the key until the text is in or the paste is refused, and that whole time;
+// prints the peak memory of the process and the machine's load. A paste not in after the
+// time limit counts as not finished.
+// Run: ./bench_paste [runs [megabytes... ]]   (default: 3 runs of 5 and 50 MB; offscreen unless
+// a platform is chosen)
+
+#include "../BenchSupport.h"
+
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "platform/PanelService.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Alerts are answered at once (the paste that is too large says so with one).
+class SilentPanels : public PanelService {
+public:
+    int alerts = 0;
+    void runOpenPanel(QWidget*, const OpenPanel&, PathCompletion completion) override { completion(std::nullopt); }
+    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
+    AlertResult runAlert(QWidget*, const Alert&) override
+    {
+        ++alerts;
+        return AlertResult{-1, QString()};
+    }
+};
+
+QString webPage(qsizetype bytes)
+{
+    QString html = QStringLiteral("<html><body style=\"color: rgb(32, 33, 36); background-color: #fff\">");
+    html.reserve(bytes + 512);
+    for (int stanza = 0; html.size() < bytes; ++stanza) {
+        html += QStringLiteral("<p style=\"margin: 0 0 12px\">");
+        for (int line = 0; line < 4; ++line) {
+            html += QStringLiteral("<span style=\"font-family: Arial; color: rgb(32, 33, 36)\">Strophe %1, Zeile %2: "
+                                   "der Abend kommt <b>leise</b> über die Wiesen</span><br>")
+                        .arg(stanza)
+                        .arg(line);
+        }
+        html += QStringLiteral("</p>\n");
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    BenchSupport::usePrivateHome(home);
+    QApplication app(argc, argv);
+    auto panels = std::make_unique<SilentPanels>();
+    SilentPanels& answered = *panels;
+    PanelService::setShared(std::move(panels));
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {5, 50};
+    const qint64 limit = qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") > 0
+                             ? qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") * 1000LL
+                             : 600000LL;
+
+    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    ManagedObjectContext& context = controller.container().viewContext();
+    std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    for (const int megabytes : sizes) {
+        const QString page = webPage(qsizetype(megabytes) * 1024 * 1024);
+        std::vector<double> holds, totals;
+        int finished = 0;
+        int refused = 0;
+        for (int run = 0; run < runs; ++run) {
+            Poem* poem = context.insertNewPoem();
+            poem->setTitle(QStringLiteral("Eingefügt %1 %2").arg(megabytes).arg(run));
+            poem->setText(QStringLiteral("Anfang"));
+            context.save();
+            PoemDetailPane::Inputs inputs;
+            inputs.poem = poem;
+            PoemDetailView pane(inputs);
+            pane.resize(1200, 900);
+            pane.show();
+            pane.setEditing(true);
+            QApplication::processEvents();
+            RichPoemTextView* editor = pane.editor();
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+            auto* data = new QMimeData;
+            data->setHtml(page);
+            QApplication::clipboard()->setMimeData(data);
+            const int before = editor->document()->characterCount();
+            const int alertsBefore = answered.alerts;
+
+            BenchSupport::StretchMeter meter;
+            QElapsedTimer total;
+            meter.start();
+            total.start();
+            QTimer::singleShot(0, editor, [editor] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+                QApplication::sendEvent(editor, &press);
+            });
+            bool done = false;
+            while (!done && total.elapsed() < limit) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                done = editor->document()->characterCount() > before || answered.alerts > alertsBefore;
+            }
+            const double seconds = total.nsecsElapsed() / 1e9;
+            holds.push_back(meter.stop());
+            totals.push_back(seconds);
+            finished += editor->document()->characterCount() > before ? 1 : 0;
+            refused += answered.alerts > alertsBefore ? 1 : 0;
+            std::printf("  %d MB run %d: held %.3f s at a stretch, %.2f s in all, %s, peak memory %.0f MB, load %s\n",
+                        megabytes, run + 1, holds.back(), seconds,
+                        done ? (answered.alerts > alertsBefore ? "refused with a message" : "pasted") : "not finished",
+                        peakMegabytes(), qPrintable(BenchSupport::loadAverage()));
+            std::fflush(stdout);
+        }
+        std::printf("%d MB of HTML (%lld characters): median hold %.3f s, median time %.2f s; %d of %d pasted, "
+                    "%d refused\n",
+                    megabytes, static_cast<long long>(page.size()), BenchSupport::median(holds),
+                    BenchSupport::median(totals), finished, runs, refused);
+    }
+    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+    return 0;
+}

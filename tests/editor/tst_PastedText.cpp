@@ -1,0 +1,363 @@
+// Pastes into a poem through the pane, as a poet makes them: from the reading view of another
+// poem, from web pages and from programs that put odd characters on the clipboard. After each
+// paste and a line typed after it, the poem is read back from the archive and opened again:
+// every character looks as it was shown, in the poem's own look, with none of the source's
+// page look, and the plain text is the rich text's plain text.
+
+#include "app/PoemRichText.h"
+#include "editor/EditorFonts.h"
+#include "editor/PastedText.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "editor/PoemPane.h"
+#include "editor/RecordingPanels.h"
+#include "platform/Clock.h"
+#include "platform/RichTextDocument.h"
+#include "platform/RichTextFormat.h"
+#include "platform/UserDefaults.h"
+#include "support/KeyboardInput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace {
+
+QString colorName(const QBrush& brush)
+{
+    return brush.style() == Qt::NoBrush ? QString() : brush.color().name(QColor::HexArgb);
+}
+
+// Everything a character's look is made of, written out: the run's and its paragraph's.
+QString look(const QTextCharFormat& c, const QTextBlockFormat& b)
+{
+    return QStringList{RichTextFormat::fontFamily(c), QString::number(c.fontPointSize()),
+                       QString::number(c.intProperty(QTextFormat::FontPixelSize)), QString::number(int(RichTextFormat::isBold(c))),
+                       QString::number(int(c.fontItalic())), QString::number(int(c.fontUnderline())),
+                       QString::number(int(c.fontStrikeOut())), QString::number(int(c.fontOverline())),
+                       colorName(c.foreground()), colorName(c.background()),
+                       QString::number(int(c.fontCapitalization())), QString::number(int(c.verticalAlignment())),
+                       QString::number(c.fontLetterSpacing()), QString::number(c.fontWordSpacing()),
+                       QString::number(int(b.alignment())), QString::number(b.topMargin()),
+                       QString::number(b.bottomMargin()), QString::number(b.leftMargin()),
+                       QString::number(b.textIndent()), QString::number(b.indent()),
+                       QString::number(b.lineHeight()), QString::number(b.lineHeightType()),
+                       QString::number(int(b.layoutDirection())), QString::number(int(b.nonBreakableLines()))}
+        .join(QLatin1Char('|'));
+}
+
+// The look of every character of a text, one entry per character ("¶" for a paragraph's end).
+QStringList characterLooks(const QTextDocument& document)
+{
+    QStringList looks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            for (const QChar c : fragment.text())
+                looks << QString(c) + QLatin1Char(' ') + look(fragment.charFormat(), block.blockFormat());
+        }
+        looks << QStringLiteral("¶ ") + look(block.charFormat(), block.blockFormat());
+    }
+    return looks;
+}
+
+// The runs of a stored text: "text: family size", the editor's family written "E", with
+// "bold", "italic" and the colours where a run has them.
+QStringList storedRuns(const QTextDocument& document)
+{
+    const QString editorFamily = EditorFonts::editorFont(17).family();
+    QStringList runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QString family = RichTextFormat::fontFamily(format);
+            QString run = it.fragment().text() + QStringLiteral(": ")
+                          + (family == editorFamily ? QStringLiteral("E") : family) + QLatin1Char(' ')
+                          + QString::number(format.fontPointSize());
+            if (RichTextFormat::isBold(format))
+                run += QStringLiteral(" bold");
+            if (format.fontItalic())
+                run += QStringLiteral(" italic");
+            if (format.hasProperty(QTextFormat::ForegroundBrush))
+                run += QStringLiteral(" text ") + format.foreground().color().name();
+            if (format.hasProperty(QTextFormat::BackgroundBrush))
+                run += QStringLiteral(" back ") + format.background().color().name();
+            runs << run;
+        }
+    }
+    return runs;
+}
+
+// The paragraphs that stand apart by margins or indents of their own.
+QStringList spacedParagraphs(const QTextDocument& document)
+{
+    QStringList spaced;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat f = block.blockFormat();
+        if (f.topMargin() != 0 || f.bottomMargin() != 0 || f.leftMargin() != 0 || f.textIndent() != 0 || f.indent() != 0)
+            spaced << block.text();
+    }
+    return spaced;
+}
+
+// A formatted poem as stored: "Der " and a bold "Mond" in the editor's font, then "klein" in
+// 12-point DejaVu Serif.
+QByteArray formattedPoem()
+{
+    RichTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat typing = RichPoemTextView::defaultTypingAttributes();
+    cursor.insertText(QStringLiteral("Der "), typing);
+    QTextCharFormat bold = typing;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Mond"), bold);
+    QTextCharFormat small;
+    RichTextFormat::setFontFamily(small, QStringLiteral("DejaVu Serif"));
+    small.setFontPointSize(12);
+    cursor.insertBlock(QTextBlockFormat(), small);
+    cursor.insertText(QStringLiteral("klein"), small);
+    return PoemRichText::encode(document);
+}
+
+// What the clipboard holds for a row: "reading view" copies the whole formatted poem in a
+// reading view that marks "Mond" for a search; "html:…" and "text:…" are what other programs
+// put there.
+void fillClipboard(const QString& source)
+{
+    if (source == QLatin1String("reading view")) {
+        const QByteArray stored = formattedPoem();
+        RichPoemTextView::Bindings bindings;
+        bindings.richTextData = [stored] { return std::optional<QByteArray>(stored); };
+        bindings.plainText = [] { return QStringLiteral("Der Mond\nklein"); };
+        RichPoemTextView reader(bindings, false, QStringLiteral("Mond"), RichPoemTextView::EditorAppearance::standard);
+        reader.resize(500, 300);
+        reader.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+        reader.selectAll();
+        QTest::keyClick(&reader, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->mimeData()->hasText());
+        return;
+    }
+    auto* data = new QMimeData;
+    if (source.startsWith(QLatin1String("html:"))) {
+        data->setHtml(source.mid(5));
+        data->setText(QStringLiteral("(plain)"));
+    } else {
+        data->setText(source.mid(5));
+    }
+    QApplication::clipboard()->setMimeData(data);
+}
+
+struct Fixture : PoemPane {
+    using PoemPane::PoemPane;
+
+    // Open, with a click into the text.
+    PoemDetailView& openText(bool writer)
+    {
+        open(writer);
+        QTest::mouseClick(pane->editor()->viewport(), Qt::LeftButton, {}, pane->editor()->viewport()->rect().center());
+        return *pane;
+    }
+
+    std::unique_ptr<QTextDocument> reopened()
+    {
+        const QString hex = stored(QStringLiteral("hex(richTextData)")).value(0);
+        const QByteArray rich = QByteArray::fromHex(hex.toLatin1());
+        RichPoemTextView::Bindings bindings;
+        bindings.richTextData = [rich] { return std::optional<QByteArray>(rich); };
+        bindings.plainText = [this] { return storedText(); };
+        RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+        view.show(); // a long text is loaded on screen
+        return RichTextDocument::copy(*view.document());
+    }
+
+    QString storedText() { return stored(QStringLiteral("ifnull(text, '')")).value(0); }
+};
+
+// A text far over the size that is converted at once: a web page's long poem.
+QString largePage(int stanzas)
+{
+    QString html = QStringLiteral("<html><body style=\"color:rgb(32,33,36)\">");
+    for (int i = 0; i < stanzas; ++i)
+        html += QStringLiteral("<p>Strophe %1 erste Zeile<br><b>zweite</b> Zeile</p>").arg(i);
+    return html + QStringLiteral("</body></html>");
+}
+
+} // namespace
+
+class tst_PastedText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pasteShowsAndStoresThePoemsOwnLook_data();
+    void pasteShowsAndStoresThePoemsOwnLook();
+    void largePasteIsConvertedAsideAndCanBeCancelled();
+    void pasteTooLargeToTakeIsRefused();
+};
+
+void tst_PastedText::init()
+{
+    quill::Clock::setFixed(QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC));
+    UserDefaults::remove(QStringLiteral("poemCategories"));
+    QApplication::clipboard()->clear();
+}
+
+void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<QStringList>("runs");
+
+    QTest::newRow("a stanza copied from the reading view, with a search mark")
+        << "reading view" << false << "Oben\nDer Mond\nklein\nNeu"
+        << QStringList{"Oben: E 17", "Der : E 17", "Mond: E 17 bold", "klein: DejaVu Serif 12", "Neu: DejaVu Serif 12"};
+    const QString browser = QStringLiteral(
+        "html:<html><body style=\"color: rgb(32, 33, 36); background-color: rgb(255, 255, 255)\">"
+        "<div style=\"color: rgb(32, 33, 36); background-color: #ffffff; font-family: Arial; font-size: 16px\">"
+        "<p style=\"margin: 12px 0\">Erste Zeile mit <span style=\"color: #d00000\">rotem</span> Wort</p>"
+        "<p style=\"margin: 12px 0\"><span style=\"background-color: #ffff00\">Zweite</span></p></div></body></html>\n");
+    const QStringList browserRuns{"Oben: E 17", "Erste Zeile mit : Arial 16", "rotem: Arial 16 text #d00000",
+                                  " Wort: Arial 16", "Zweite: Arial 16 back #ffff00", "Neu: E 17"};
+    QTest::newRow("a web page: its text colour, background and margins, a red word")
+        << browser << false << "Oben\nErste Zeile mit rotem Wort\n\nZweite\nNeu" << browserRuns;
+    QTest::newRow("a web page in writer mode")
+        << browser << true << "Oben\nErste Zeile mit rotem Wort\n\nZweite\nNeu" << browserRuns;
+    QTest::newRow("a poem of paragraphs and line breaks, blanks after the last paragraph")
+        << "html:<p>Zeile eins<br>Zeile zwei</p><p>Zeile drei<br/>Zeile vier</p>\n  \n"
+        << false << "Oben\nZeile eins\nZeile zwei\n\nZeile drei\nZeile vier\nNeu"
+        << QStringList{"Oben: E 17", "Zeile eins: E 17", "Zeile zwei: E 17", "Zeile drei: E 17", "Zeile vier: E 17",
+                       "Neu: E 17"};
+    QTest::newRow("looks the stored text cannot hold")
+        << "html:<div style=\"text-transform: uppercase\">laut</div>"
+           "<div><span style=\"font-variant: small-caps\">kapit\u00E4lchen</span> x<sup>2</sup> H<sub>2</sub>O "
+           "<span style=\"letter-spacing: 3px; word-spacing: 5px\">weit</span> "
+           "<span style=\"text-decoration: overline\">oben</span></div>"
+           "<div style=\"line-height: 200%; margin-left: 40px; text-indent: 20px\">hoch</div>"
+           "<pre>ohne   Umbruch</pre><div dir=\"rtl\" align=\"right\">\u05E9\u05DC\u05D5\u05DD</div>"
+           "<div align=\"center\">Mitte</div>"
+        << false << "Oben\nLAUT\nkapit\u00E4lchen x2 H2O weit oben\nhoch\n\nohne   Umbruch\n\n\u05E9\u05DC\u05D5\u05DD\nMitte\nNeu"
+        << QStringList{"Oben: E 17", "LAUT: E 17", "kapit\u00E4lchen x2 H2O weit oben: E 17", "hoch: E 17",
+                       "ohne   Umbruch: monospace 17", "\u05E9\u05DC\u05D5\u05DD: E 17", "Mitte: E 17", "Neu: E 17"};
+    QTest::newRow("family names with dashes")
+        << "html:<span style=\"font-family: sans-serif\">a</span> <span style=\"font-family: 'Noto-Sans'\">b</span> "
+           "<span style=\"font-family: 'DejaVu Sans'\">c</span> <span style=\"font-family: 'Arial-BoldMT'\">d</span>"
+        << false << "Oben\na b c d\nNeu"
+        << QStringList{"Oben: E 17", "a: sans-serif 17", " : E 17", "b: Noto-Sans 17", " : E 17", "c: DejaVu Sans 17",
+                       " : E 17", "d: Arial 17 bold", "Neu: E 17"};
+    QTest::newRow("control characters, stray object characters, an unpaired surrogate")
+        << QStringLiteral("text:a\u0000b\u0007c\uFFFCd\te\u0085f\r\n") + QChar(0xD800) + QStringLiteral("g\u2028h")
+        << false << "Oben\nabcd\tef\n\uFFFDg\nh\nNeu"
+        << QStringList{"Oben: E 17", "abcd\tef: E 17", "\uFFFDg: E 17", "h: E 17", "Neu: E 17"};
+    QTest::newRow("control characters in formatted text")
+        << "html:<p>x\u0001y\uFFFCz</p>" << false << "Oben\nxyz\nNeu" << QStringList{"Oben: E 17", "xyz: E 17", "Neu: E 17"};
+}
+
+void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, writer);
+    QFETCH(QString, storedText);
+    QFETCH(QStringList, runs);
+    fillClipboard(source);
+    Fixture f{QString()};
+    PoemDetailView& pane = f.openText(writer);
+    KeyboardInput::type(QStringLiteral("Oben"));
+    KeyboardInput::press(Qt::Key_Return);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    KeyboardInput::press(Qt::Key_Return);
+    KeyboardInput::type(QStringLiteral("Neu"));
+    const QTextDocument& shown = *pane.editor()->document();
+    const QStringList shownLooks = characterLooks(shown);
+    // No paragraph stands apart by margins of the source, the typed ones neither.
+    QCOMPARE(spacedParagraphs(shown), QStringList());
+    f.pane.reset();
+
+    QCOMPARE(f.storedText(), storedText);
+    const std::unique_ptr<QTextDocument> reopened = f.reopened();
+    QCOMPARE(RichPoemTextView::storedPlainText(*reopened), storedText);
+    QCOMPARE(storedRuns(*reopened), runs);
+    QCOMPARE(characterLooks(*reopened), shownLooks);
+}
+
+// A paste far over the size converted at once goes on off the window's thread: the pane says so
+// with a line that has a button to stop it. Typing goes on meanwhile; the paste then goes where
+// the caret was. Cancelled, nothing of it goes in.
+void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
+{
+    const QString page = largePage(12000);
+    QVERIFY(page.size() > PastedText::immediateSize);
+    Fixture f{QString()};
+    PoemDetailView& pane = f.openText(false);
+    KeyboardInput::type(QStringLiteral("Anfang"));
+
+    for (const bool cancel : {true, false}) {
+        auto* data = new QMimeData;
+        data->setHtml(page);
+        QApplication::clipboard()->setMimeData(data);
+        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(pane.editor()->isConvertingPaste());
+        QVERIFY(pane.importReadingRow()->isVisible());
+        QCOMPARE(pane.importReadingLabel()->text(), QStringLiteral("Text wird eingefügt…"));
+        KeyboardInput::type(QStringLiteral(" weiter"));
+        QCOMPARE(f.storedText(), cancel ? QStringLiteral("Anfang weiter") : QStringLiteral("Anfang weiter weiter"));
+        if (cancel) {
+            QToolButton* stop = pane.importReadingRow()->findChild<QToolButton*>();
+            QVERIFY(stop);
+            QTest::mouseClick(stop, Qt::LeftButton);
+            QVERIFY(!pane.editor()->isConvertingPaste());
+            QVERIFY(!pane.importReadingRow()->isVisible());
+            // What the worker still finishes is dropped.
+            QTest::qWait(1500);
+            QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isConvertingPaste(), 60000);
+            QVERIFY(!pane.importReadingRow()->isVisible());
+        }
+    }
+    const QString text = f.storedText();
+    QVERIFY2(text.startsWith(QStringLiteral("Anfang weiter weiterStrophe 0 erste Zeile\nzweite Zeile\n\nStrophe 1 ")),
+             qPrintable(text.left(80)));
+    QVERIFY(text.endsWith(QStringLiteral("Strophe 11999 erste Zeile\nzweite Zeile")));
+    QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened()), text);
+
+    // Another poem chosen meanwhile: the paste was meant for the first one.
+    auto* data = new QMimeData;
+    data->setHtml(page);
+    QApplication::clipboard()->setMimeData(data);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(pane.editor()->isConvertingPaste());
+    Poem* other = f.context.insertNewPoem();
+    other->setId(QUuid::createUuid());
+    other->setTitle(QStringLiteral("Anderes"));
+    other->setText(QStringLiteral("Anderer Text"));
+    f.context.save();
+    pane.showPoem(other, false);
+    QVERIFY(!pane.editor()->isConvertingPaste());
+    QTest::qWait(1500);
+    QCOMPARE(f.stored(QStringLiteral("ifnull(text, '')")), (QStringList{text, QStringLiteral("Anderer Text")}));
+}
+
+// A paste too large to convert within bounded memory is not taken, and the poet is told.
+void tst_PastedText::pasteTooLargeToTakeIsRefused()
+{
+    RecordingPanels& panels = RecordingPanels::install();
+    Fixture f{QStringLiteral("Vorher")};
+    f.openText(false);
+    auto* data = new QMimeData;
+    data->setText(QString(PastedText::largestSize + 1, QLatin1Char('x')));
+    QApplication::clipboard()->setMimeData(data);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(panels.alerts.size(), 1);
+    QCOMPARE(panels.alerts.first().message, QStringLiteral("Der Text ist zu groß zum Einfügen."));
+    QCOMPARE(f.storedText(), QStringLiteral("Vorher"));
+}
+
+QTEST_MAIN(tst_PastedText)
+#include "tst_PastedText.moc"
