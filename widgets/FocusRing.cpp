@@ -9,13 +9,17 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <cstdlib>
+#include <optional>
+
 namespace {
 
 // Drawn over the marked widget, which stays usable underneath: the mouse goes through.
 class FocusRingOverlay : public QWidget {
 public:
-    explicit FocusRingOverlay(QWidget* marked)
+    FocusRingOverlay(QWidget* marked, QColor color)
         : QWidget(marked)
+        , m_color(color)
     {
         setObjectName(QStringLiteral("focusRing"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -31,9 +35,49 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(FocusRing::lineWidth / 2, FocusRing::lineWidth / 2,
                                                    -FocusRing::lineWidth / 2, -FocusRing::lineWidth / 2);
-        FocusRing::paint(painter, area, std::min(6.0, std::min(area.width(), area.height()) / 2));
+        FocusRing::paint(painter, area, std::min(6.0, std::min(area.width(), area.height()) / 2), m_color);
     }
+
+private:
+    QColor m_color;
 };
+
+// The colour of the face a widget shows just inside its edge, where the ring runs: the mean of
+// a thin strip across its middle.
+std::optional<QColor> faceColor(QWidget* widget)
+{
+    const int width = widget->width();
+    const int height = widget->height();
+    if (width < 12 || height < 8)
+        return std::nullopt;
+    const QImage strip = widget->grab(QRect(width / 4, 3, width / 2, 2)).toImage().convertToFormat(QImage::Format_ARGB32);
+    double red = 0, green = 0, blue = 0, weight = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x) {
+            const QColor pixel = QColor::fromRgba(strip.pixel(x, y));
+            red += pixel.redF() * pixel.alphaF();
+            green += pixel.greenF() * pixel.alphaF();
+            blue += pixel.blueF() * pixel.alphaF();
+            weight += pixel.alphaF();
+        }
+    }
+    if (weight < strip.width() * strip.height() / 2.0)
+        return std::nullopt; // mostly see-through: the ring stands on what lies behind
+    return QColor::fromRgbF(float(red / weight), float(green / weight), float(blue / weight));
+}
+
+// The ring in the accent colour, except on a face of about that colour (a button filled in the
+// accent), where the accent would vanish: there it is dark.
+QColor ringColorOn(QWidget* marked)
+{
+    const QColor accent = FocusRing::color();
+    const std::optional<QColor> face = faceColor(marked);
+    if (!face)
+        return accent;
+    const int distance = std::abs(face->red() - accent.red()) + std::abs(face->green() - accent.green())
+        + std::abs(face->blue() - accent.blue());
+    return distance < 150 ? AppTheme::libraryBlack() : accent;
+}
 
 } // namespace
 
@@ -81,11 +125,11 @@ QColor FocusRing::color()
     return AppTheme::accent();
 }
 
-void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius)
+void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius, const QColor& ringColor)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color(), lineWidth));
+    painter.setPen(QPen(ringColor.isValid() ? ringColor : color(), lineWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect, radius, radius);
     painter.restore();
@@ -103,7 +147,7 @@ void FocusRing::follow(QWidget* focus)
     if (!marked)
         return;
     marked->installEventFilter(this);
-    m_overlay = new FocusRingOverlay(marked);
+    m_overlay = new FocusRingOverlay(marked, ringColorOn(marked));
     m_overlay->show();
     m_overlay->raise();
 }

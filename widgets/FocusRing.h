@@ -27,7 +27,8 @@ public:
     // The ring's colour and its line, for item views that mark their current row themselves.
     static QColor color();
     static constexpr qreal lineWidth = 2;
-    static void paint(QPainter& painter, const QRectF& rect, qreal radius);
+    // Drawn in `ringColor`, or without one in color().
+    static void paint(QPainter& painter, const QRectF& rect, qreal radius, const QColor& ringColor = QColor());
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "widgets/FocusRing.h"
 
 #include "platform/PanelService.h"
+#include "app/AppTheme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -78,6 +80,8 @@ private slots:
     void alertMarksOnlyItsFocusedButton_data();
     void alertMarksOnlyItsFocusedButton();
     void panelMarksOnlyItsFocusedButton();
+    void ringStandsOutFromTheButtonFace_data();
+    void ringStandsOutFromTheButtonFace();
 };
 
 void tst_FocusRing::initTestCase()
@@ -167,6 +171,42 @@ void tst_FocusRing::panelMarksOnlyItsFocusedButton()
     QTest::keyClick(focus, Qt::Key_Escape);
     QTRY_VERIFY(answered);
     QTRY_VERIFY(!dialog);
+}
+
+void tst_FocusRing::ringStandsOutFromTheButtonFace_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::newRow("white button") << QStringLiteral("white");
+    QTest::newRow("button filled in the accent") << AppTheme::accent().name();
+    QTest::newRow("button a shade darker than the accent") << AppTheme::accent().darker(112).name();
+}
+
+// The ring along the edge of a focused button differs clearly from the button's face, also on
+// a primary button filled in the accent colour of the ring itself.
+void tst_FocusRing::ringStandsOutFromTheButtonFace()
+{
+    QFETCH(QString, face);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QPushButton(QStringLiteral("Abbrechen"), &window);
+    auto* button = new QPushButton(QStringLiteral("Sicherheitskopie erstellen"), &window);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: none;"
+                                         " border-radius: 6px; padding: 5px 14px; }").arg(face));
+    layout->addWidget(other);
+    layout->addWidget(button);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+    QCoreApplication::processEvents();
+    const QImage image = button->grab().toImage();
+    const QColor faceColor(face);
+    // The ring's line runs along the top edge, a pixel in; the face below it.
+    const QColor ring = image.pixelColor(image.width() / 2, 1);
+    const int difference = std::abs(ring.red() - faceColor.red()) + std::abs(ring.green() - faceColor.green())
+        + std::abs(ring.blue() - faceColor.blue());
+    QVERIFY2(difference >= 150, qPrintable(QStringLiteral("ring %1 on %2").arg(ring.name(), face)));
 }
 
 QTEST_MAIN(tst_FocusRing)
