@@ -49,4 +49,7 @@ public:
     // The list's command to edit the selected poem: the pane turns to editing with the
     // keyboard in the text. A pane without an editor takes the keyboard itself.
     virtual void editText() { setFocus(Qt::OtherFocusReason); }
+    // The keyboard comes to the pane from a column that went away: it goes to the pane's first
+    // stop (or to the text while editing).
+    virtual void takeKeyboard() { setFocus(Qt::OtherFocusReason); }
 };

@@ -15,9 +15,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +195,16 @@ void PoemDetailView::editText()
 {
     setEditing(true);
     m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void PoemDetailView::takeKeyboard()
+{
+    if (m_isEditing)
+        focusEditor();
+    else if (QToolButton* back = m_header->backButton(); back && back->isVisible())
+        back->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void PoemDetailView::setTextHighlight(const QString& text)
@@ -528,6 +541,49 @@ bool PoemDetailView::focusNextPrevChild(bool next)
         }
     }
     return PoemDetailPane::focusNextPrevChild(next);
+}
+
+// The reading view shows the whole text and never scrolls itself: the keys that would scroll it
+// (after a click into the text) scroll the pane, as they do from the pane's other parts.
+bool PoemDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The text taking the keyboard on a pane that scrolls: its caret's line comes into view.
+    if (watched == m_editor && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, this, &PoemDetailView::followCaret);
+    if (watched == m_reader && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (key->key()) {
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_Down:
+            action = QAbstractSlider::SliderSingleStepAdd;
+            break;
+        case Qt::Key_Up:
+            action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            break;
+        }
+        if (plain && action != QAbstractSlider::SliderNoAction) {
+            bar->triggerAction(action);
+            return true;
+        }
+    }
+    return PoemDetailPane::eventFilter(watched, event);
 }
 
 void PoemDetailView::paintEvent(QPaintEvent*)

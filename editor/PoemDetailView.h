@@ -47,6 +47,7 @@ public:
     void showPoem(Poem* poem, bool startInWriterMode) override;
     void setTextHighlight(const QString& text) override;
     void editText() override;
+    void takeKeyboard() override;
 
     // View state.
     bool isEditing() const { return m_isEditing; }
@@ -90,6 +91,8 @@ public:
     QLabel* importReadingLabel() const { return m_importReadingLabel; }
     QToolButton* importCancelButton() const { return m_importCancelButton; }
     QLabel* readingModeLabel() const { return m_readingLabel; }
+    // The area that scrolls the pane's column (while reading, and while editing on a low pane).
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +101,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader();
@@ -118,6 +122,8 @@ private:
     void cancelImportReading();
     void showReadingLine();
     void relayout();
+    int editorMinimumHeight() const;
+    void followCaret();
     void showSaveStatus();
     void backToList();
     void finishWriting();

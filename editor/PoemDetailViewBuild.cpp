@@ -11,16 +11,20 @@
 #include "widgets/RoundedPanel.h"
 #include "widgets/StyledLabel.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 // ---- building ---------------------------------------------------------------------------------
 
@@ -149,6 +153,9 @@ void PoemDetailView::buildTextPanel()
         relayout();
     });
     frameLayout->addWidget(m_editor);
+    connect(m_editor, &QTextEdit::cursorPositionChanged, this,
+            [this] { QTimer::singleShot(0, this, &PoemDetailView::followCaret); });
+    m_editor->installEventFilter(this);
     editorRow->addWidget(m_editorFrame, 1);
 
     m_notesPanel = new PoemNotesPanel(m_session, m_editorRow);
@@ -180,6 +187,7 @@ void PoemDetailView::buildTextPanel()
     m_reader->setObjectName(QStringLiteral("poemReader"));
     m_reader->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext (nur lesen)")));
     m_reader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_reader->installEventFilter(this);
     readerLayout->addWidget(m_reader);
     rows->addWidget(m_readerFrame);
     // A long text is laid out in steps: the reading view grows with each, once per turn of the
@@ -250,7 +258,7 @@ void PoemDetailView::relayout()
     // Writer row: at most 1120 wide, centred; the notes a quarter of the width.
     m_notesPanel->setFixedWidth(int(PoemDetailLayout::notesWidth(w)));
     m_editorFrame->setMinimumWidth(m_isFocusMode ? 420 : 0);
-    m_editorFrame->setMinimumHeight(m_isFocusMode ? 120 : 80);
+    m_editorFrame->setMinimumHeight(editorMinimumHeight());
 
     m_columnLayout->setSpacing(sizes.spacing);
     const int columnWidth = std::max(0, std::min(w - 2 * sizes.paddingX, sizes.maxWidth));
@@ -272,11 +280,26 @@ void PoemDetailView::relayout()
     // The writer's dark strip at the leading edge never reaches under the page's content.
     m_writerStripWidth = std::clamp(x, 0, 64);
     if (m_isEditing) {
-        // The column fills the pane and does not scroll as a whole.
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->verticalScrollBar()->setValue(0);
-        m_content->resize(w, h);
-        m_column->setGeometry(x, sizes.paddingTop, columnWidth, std::max(0, h - sizes.paddingTop - sizes.paddingBottom));
+        // The column fills the pane, the editor taking the height its other parts leave. On a
+        // pane lower than the column's least height (the text at a few lines) the pane scrolls
+        // as a whole instead of squeezing its parts, and follows the caret (followCaret()).
+        const int columnHeight = std::max(0, h - sizes.paddingTop - sizes.paddingBottom);
+        const int needed = m_column->minimumSizeHint().height();
+        if (needed <= columnHeight) {
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll->verticalScrollBar()->setValue(0);
+            m_content->resize(w, h);
+            m_column->setGeometry(x, sizes.paddingTop, columnWidth, columnHeight);
+        } else {
+            if (m_scroll->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded && m_editor->hasFocus())
+                QTimer::singleShot(0, this, &PoemDetailView::followCaret);
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            const int contentWidth = w - m_scroll->verticalScrollBar()->sizeHint().width();
+            const int fitted = std::max(0, std::min(contentWidth - 2 * sizes.paddingX, sizes.maxWidth));
+            const int left = sizes.paddingX + std::max(0, (contentWidth - 2 * sizes.paddingX - fitted) / 2);
+            m_content->resize(contentWidth, sizes.paddingTop + needed + sizes.paddingBottom);
+            m_column->setGeometry(left, sizes.paddingTop, fitted, needed);
+        }
     } else {
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_columnLayout->activate();
@@ -289,4 +312,33 @@ void PoemDetailView::relayout()
         m_content->resize(contentWidth, contentHeight);
         m_column->setGeometry(left, sizes.paddingTop, fitted, contentHeight - sizes.paddingTop - sizes.paddingBottom);
     }
+}
+
+// The editor shows at least three lines of the text, with the inset above and below them.
+int PoemDetailView::editorMinimumHeight() const
+{
+    const RichPoemTextView::EditorAppearance look =
+        m_isFocusMode ? RichPoemTextView::EditorAppearance::paper : RichPoemTextView::EditorAppearance::standard;
+    const int inset = int(std::lround(RichPoemTextView::containerInset(look).height()));
+    const QMargins frame = m_editorFrame->layout()->contentsMargins();
+    // A line as the text lays it out (with its paragraph spacing), at least the font's.
+    int line = QFontMetrics(EditorFonts::editorFont(17)).lineSpacing();
+    if (const QTextBlock first = m_editor->document()->firstBlock(); first.isValid() && first.layout()->lineCount() == 1)
+        line = std::max(line, int(std::ceil(m_editor->document()->documentLayout()->blockBoundingRect(first).height())));
+    return 3 * line + 2 * inset + frame.top() + frame.bottom() + 4;
+}
+
+// On a pane that scrolls while editing, the caret's line is kept in view as the text view keeps
+// it in its own: once the view has scrolled itself, the pane follows.
+void PoemDetailView::followCaret()
+{
+    if (!m_isEditing || m_scroll->verticalScrollBar()->maximum() == 0 || !m_editor->isVisible())
+        return;
+    // The whole text area where the pane holds it, else as much of it around the caret.
+    const QRect frame(m_editorFrame->mapTo(m_content, QPoint(0, 0)), m_editorFrame->size());
+    if (frame.height() <= m_scroll->viewport()->height())
+        m_scroll->ensureVisible(frame.center().x(), frame.center().y(), 0, frame.height() / 2);
+    const QRect caret = m_editor->cursorRect();
+    const QPoint centre = m_editor->viewport()->mapTo(m_content, caret.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, caret.height() / 2 + 6);
 }

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,8 +151,15 @@ ImportReportView::ImportReportView(ImportReport report, QWidget* parent)
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
     layout->addLayout(buildHeader());
-    layout->addWidget(buildSummaryCard());
-    layout->addWidget(buildItemList(), 1);
+    // Where the screen is lower than the counts need, they scroll with the list below them,
+    // which keeps a few rows of its own; the close button stays in view.
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(16);
+    bodyColumn->addWidget(buildSummaryCard());
+    bodyColumn->addWidget(buildItemList(), 1);
+    layout->addWidget(ScreenFit::scrolledBody(body), 1);
 }
 
 // Title, date and the close button.
@@ -278,6 +286,8 @@ QWidget* ImportReportView::buildItemList()
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int row = m_list->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
+    m_list->setMinimumHeight(3 * row + 2 * m_list->frameWidth());
     return m_list;
 }
 

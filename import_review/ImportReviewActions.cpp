@@ -118,6 +118,9 @@ void ImportReviewActions::openFolderScanPanel(bool imagesOnly)
                                              : QStringLiteral("Ordner für Textimport auswählen"));
     panel.directory = FolderPanels::startFolder({FolderKind::documentImport});
     panel.chooseDirectories = true;
+    // The control that starts the scan (a tile, as a rule) gets the keyboard back when the
+    // review closes; meanwhile the scan may have moved the window's focus elsewhere.
+    m_scanOpener = m_window ? m_window->focusWidget() : nullptr;
     QPointer<ImportReviewActions> guard(this);
     PanelService::shared().runOpenPanel(m_window, panel, [guard, imagesOnly](std::optional<QString> path) {
         if (!guard)
@@ -300,7 +303,11 @@ void ImportReviewActions::presentReview()
     m_review = new ImportReviewView(m_hooks.fetchAllPoems(false), m_proposals, m_importFolderBookmark, m_scannedFilesCount,
                                     int(m_proposals.size()), m_isImageImport, m_context, std::move(hooks), m_window);
     m_review->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_review, &QDialog::finished, this, [this] { m_hooks.setShowImportReview(false); });
+    connect(m_review, &QDialog::finished, this, [this] {
+        m_hooks.setShowImportReview(false);
+        if (m_scanOpener && m_scanOpener->isVisible() && m_scanOpener->isEnabled())
+            m_scanOpener->setFocus(Qt::OtherFocusReason);
+    });
     m_hooks.setShowImportReview(true);
     m_review->open();
 }

@@ -116,6 +116,7 @@ private:
     int m_scannedFilesCount = 0;
 
     QPointer<ImportReviewView> m_review;
+    QPointer<QWidget> m_scanOpener;
     QPointer<ImageImportRun> m_imageRun;
     QPointer<TextImportRun> m_textRun;
     std::optional<ImportReport> m_importReport;

@@ -5,6 +5,7 @@
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "widgets/FocusKeeper.h"
+#include "widgets/FocusRing.h"
 #include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -104,8 +105,13 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
     m_frameOverlay->setGeometry(rect());
     m_frameOverlay->raise();
     WindowChromeStyler::configure(this, false);
-    connect(controller, &LibraryController::writerModeChanged, this, [this] { applyWriterModeLayout(true); });
+    connect(controller, &LibraryController::writerModeChanged, this, [this](bool active) {
+        applyWriterModeLayout(true);
+        if (!active)
+            keyboardToThePoem();
+    });
     connect(controller, &LibraryController::stateChanged, this, &ContentView::holdInputWhileImportingCSV);
+    connect(controller, &LibraryController::stateChanged, this, &ContentView::followSelectionOnNarrowScreen);
 }
 
 void ContentView::holdInputWhileImportingCSV()
@@ -114,8 +120,10 @@ void ContentView::holdInputWhileImportingCSV()
     if (hold == m_inputHeld)
         return;
     m_inputHeld = hold;
+    // The window's own focus child: the file panel that chose the file may still hold the
+    // application's focus as it goes.
     if (hold)
-        m_focusBeforeHold = QApplication::focusWidget();
+        m_focusBeforeHold = focusWidget();
     setEnabled(!hold);
     if (!hold && m_focusBeforeHold && m_focusBeforeHold->isEnabled() && m_focusBeforeHold->isVisible())
         m_focusBeforeHold->setFocus(Qt::OtherFocusReason);
@@ -322,9 +330,63 @@ void ContentView::resizeEvent(QResizeEvent* event)
     }
 }
 
+bool ContentView::paneTakesTheWidth() const
+{
+    const int columns = sidebarWidth + LibraryListColumn::minimumColumnWidth + detailColumnMinimumWidth;
+    return m_shellRoom.width() < columns && m_controller->selectedPoemObjectID().has_value();
+}
+
+bool ContentView::listColumnsCollapsed() const
+{
+    return m_controller->isWriterModeActive() || paneTakesTheWidth();
+}
+
+// A poem chosen or put away on a narrow screen: the columns beside the pane go or come back,
+// and the keyboard, when it was in a column that went, goes to the pane.
+void ContentView::followSelectionOnNarrowScreen()
+{
+    if (m_controller->isWriterModeActive() || m_sidebar->isHidden() == listColumnsCollapsed())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInColumns = focused && (m_sidebar->isAncestorOf(focused) || m_listColumn->isAncestorOf(focused));
+    applyWriterModeLayout(false);
+    if (focusInColumns && listColumnsCollapsed()) {
+        // The pane comes on the next turn (the column takes the selection then).
+        QTimer::singleShot(0, this, [this] {
+            if (PoemDetailPane* pane = m_detailColumn->pane())
+                pane->takeKeyboard();
+        });
+    } else if (!listColumnsCollapsed() && (!focused || focused->window() == this)) {
+        // Back from the pane (its keyboard went with it): to the list.
+        m_listColumn->listView()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// Out of writer mode the keyboard stays on the poem with its ring: where it held none (the read
+// text shows no ring, and a widget of writer mode has gone), it goes to the poem's card, or
+// where the list makes way for the pane, to the pane.
+void ContentView::keyboardToThePoem()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() != this)
+        return;
+    if (focused && focused->isVisible() && FocusRing::markedWidget(focused))
+        return;
+    if (m_listColumn->isHidden()) {
+        if (PoemDetailPane* pane = m_detailColumn->pane())
+            pane->takeKeyboard();
+        return;
+    }
+    QListView* list = m_listColumn->listView();
+    list->setFocus(Qt::OtherFocusReason);
+    if (list->currentIndex().isValid())
+        list->scrollTo(list->currentIndex());
+}
+
 void ContentView::applyWriterModeLayout(bool animated)
 {
     const bool writer = m_controller->isWriterModeActive();
+    const bool collapsed = listColumnsCollapsed();
     m_detailColumn->setMinimumWidth(detailMinimumWidth(writer));
     m_newPoemAction->setVisible(!writer);
     m_brandAction->setVisible(!writer);
@@ -332,12 +394,12 @@ void ContentView::applyWriterModeLayout(bool animated)
 
     m_writerModeAnimation->stop();
     m_writerModeAnimation->disconnect(this);
-    const auto finish = [this, writer] {
+    const auto finish = [this, collapsed] {
         m_sidebar->setFixedWidth(sidebarWidth);
         m_listColumn->setMinimumWidth(LibraryListColumn::minimumColumnWidth);
         m_listColumn->setMaximumWidth(LibraryListColumn::maximumColumnWidth);
-        m_sidebar->setVisible(!writer);
-        m_listColumn->setVisible(!writer);
+        m_sidebar->setVisible(!collapsed);
+        m_listColumn->setVisible(!collapsed);
     };
     if (!animated || !isVisible()) {
         finish();
@@ -345,8 +407,8 @@ void ContentView::applyWriterModeLayout(bool animated)
     }
     const int sidebarFrom = m_sidebar->isVisible() ? m_sidebar->width() : 0;
     const int listFrom = m_listColumn->isVisible() ? m_listColumn->width() : 0;
-    const int sidebarTo = writer ? 0 : sidebarWidth;
-    const int listTo = writer ? 0 : LibraryListColumn::idealColumnWidth;
+    const int sidebarTo = collapsed ? 0 : sidebarWidth;
+    const int listTo = collapsed ? 0 : LibraryListColumn::idealColumnWidth;
     m_sidebar->setVisible(true);
     m_listColumn->setVisible(true);
     m_listColumn->setMinimumWidth(0);

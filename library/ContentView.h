@@ -94,6 +94,12 @@ private:
     void buildListColumns(QWidget* shell);
     void fitToScreen();
     void applyWriterModeLayout(bool animated);
+    // On a screen too narrow for the three columns, a poem shown takes the window's width: the
+    // sidebar and the list make way while it is shown ("Liste" brings them back).
+    bool paneTakesTheWidth() const;
+    bool listColumnsCollapsed() const;
+    void followSelectionOnNarrowScreen();
+    void keyboardToThePoem();
     // While a CSV import waits for its safety backup the window takes no input (what is typed
     // then would be in neither the backup nor, once the import overwrote it, the archive);
     // afterwards the keyboard goes back where it was.

@@ -1,8 +1,9 @@
 #include "platform/ScreenFit.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,14 +20,31 @@ namespace {
 // The little a scrolled body asks of its window's layout.
 constexpr QSize scrolledBodyMinimum(160, 96);
 
+// Its own meta-object, so that a cast or a search for it finds only its own kind and never a
+// plain scroll area (a list, a preview) of the same window.
 class ScrolledBody final : public QScrollArea {
+    Q_OBJECT
+
 public:
     explicit ScrolledBody(QWidget* body)
     {
         setObjectName(QStringLiteral("scrolledBody"));
         setFrameShape(QFrame::NoFrame);
-        // No stop of its own for the keyboard; the controls in it bring themselves into view.
+        // A stop of the Tab key while it has something out of view, so that the arrow and page
+        // keys bring every part of it into view (counts and notes take no focus themselves).
         setFocusPolicy(Qt::NoFocus);
+        const auto followRange = [this] {
+            setFocusPolicy(verticalScrollBar()->maximum() > 0 || horizontalScrollBar()->maximum() > 0 ? Qt::TabFocus
+                                                                                                     : Qt::NoFocus);
+        };
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, followRange);
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, followRange);
+        // A control in it that takes the focus comes into view, however the focus came to it
+        // (a Tab from the window's buttons outside the body, a click, a shortcut).
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now != this && widget() && widget()->isAncestorOf(now))
+                ensureWidgetVisible(now);
+        });
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -140,6 +158,11 @@ private:
 
     void fit()
     {
+        // Placed by its owner (or, shown before, where it was left).
+        const bool placed = m_window->testAttribute(Qt::WA_Moved);
+        // On the screen of the window it opens over, fitted to that screen.
+        if (!placed)
+            centreOverAnchor();
         apply();
         m_framed = hasFrame();
         const QSize before = m_window->size();
@@ -162,10 +185,37 @@ private:
                 m_window->resize(size);
             }
         }
-        QWidget* parent = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
-        if (size != before && parent && qobject_cast<QDialog*>(m_window))
-            m_window->setGeometry(QRect(parent->geometry().center() - QPoint(size.width() / 2, size.height() / 2), size));
+        // A window nobody placed opens over the window it belongs to (a parentless one over the
+        // main window), as Qt places a dialog over its parent; a sheet that had to shrink stays
+        // centred over its parent.
+        const bool shrunkSheet = size != before && m_window->parentWidget() && qobject_cast<QDialog*>(m_window);
+        if (!placed || shrunkSheet)
+            centreOverAnchor();
         moveInside(m_window);
+    }
+
+    // The window this one opens over: its parent's window, else the main window.
+    QWidget* anchor() const
+    {
+        if (QWidget* parent = m_window->parentWidget())
+            return parent->window();
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != m_window && active->isVisible())
+            return active;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != m_window && top->isVisible() && qobject_cast<QMainWindow*>(top))
+                return top;
+        }
+        return nullptr;
+    }
+
+    void centreOverAnchor()
+    {
+        const QWidget* over = anchor();
+        if (!over || !over->isVisible())
+            return;
+        const QSize size = m_window->size();
+        m_window->setGeometry(QRect(over->geometry().center() - QPoint(size.width() / 2, size.height() / 2), size));
     }
 
     bool hasFrame() const
@@ -250,3 +300,5 @@ void moveInside(QWidget* window)
 }
 
 } // namespace ScreenFit
+
+#include "ScreenFit.moc"

@@ -5,6 +5,7 @@
 #include "widgets/StyledLabel.h"
 #include "backup_export/QuillLogo.h"
 #include "platform/Clock.h"
+#include "platform/ScreenFit.h"
 #include "settings/AppInfo.h"
 #include "settings/SettingsStyle.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,7 +42,12 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
     setFixedWidth(460);
     SettingsStyle::fillBackground(this, SettingsStyle::windowBackground());
 
-    auto* root = new QVBoxLayout(this);
+    // On a screen lower than the window would be, it is capped like every window and its
+    // content scrolls.
+    auto* content = new QWidget;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* root = new QVBoxLayout(content);
     root->setContentsMargins(28, 28, 28, 28);
     root->setSpacing(18);
 
@@ -104,4 +111,5 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
     SettingsStyle::makeNote(copyright);
     copyright->setFont(SettingsStyle::roboto(11));
     root->addWidget(copyright);
+    outer->addWidget(ScreenFit::scrolledBody(content));
 }

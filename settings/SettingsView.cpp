@@ -635,7 +635,28 @@ void SettingsView::addCategory()
 void SettingsView::renameCategory(const QString& name)
 {
     const QString replacement = m_categoryEdits.value(name, name);
+    QWidget* focused = QApplication::focusWidget();
+    const bool fromRows = focused && m_categoryRows && m_categoryRows->parentWidget()->isAncestorOf(focused);
     changeCategory([&] { return CategoryRenamer(m_context).rename(name, replacement); });
+    // The keyboard stays with the category: in the field of its row, under its new name (or
+    // its old one when the rename did not take).
+    if (fromRows) {
+        QLineEdit* field = categoryField(LocalizedCompare::trimmedWhitespaceAndNewlines(replacement));
+        if (!field)
+            field = categoryField(name);
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QLineEdit* SettingsView::categoryField(const QString& name) const
+{
+    for (int i = 0; m_categoryRows && i < m_categoryRows->count(); ++i) {
+        QWidget* row = m_categoryRows->itemAt(i)->widget();
+        if (row && row->property("category").toString() == name)
+            return row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    }
+    return nullptr;
 }
 
 void SettingsView::removeCategory(const QString& name)

@@ -60,6 +60,8 @@ public:
     void refreshCategories();
     void addCategory();
     void renameCategory(const QString& name);
+    // The name field of a category's row, or none.
+    QLineEdit* categoryField(const QString& name) const;
     void removeCategory(const QString& name);
     // The one line that says a category change could not be saved; empty otherwise.
     QString categoryFailureText() const;

@@ -16,6 +16,11 @@
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
 #include "library/AnsweringPanelService.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/FindReplaceBar.h"
+#include "editor/RichPoemTextView.h"
+#include "widgets/FocusRing.h"
+#include "support/KeyboardInput.h"
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
@@ -50,7 +55,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -158,7 +167,7 @@ void verifyFits(QWidget* window, const QString& screenName)
 
 // Every label of the window that shows a number (a count, a share) is drawn whole: at least as
 // large as it asks to be, and in view, or in a scrolled part that brings it whole into view.
-void verifyNumbersReadable(QWidget* window)
+void verifyNumbersReadable(QWidget* window, int leastNumbers)
 {
     const auto isNumber = [](const QString& text) {
         return !text.isEmpty() && text.front().isDigit()
@@ -187,7 +196,126 @@ void verifyNumbersReadable(QWidget* window)
             QVERIFY2(window->rect().contains(rectIn(label, window)), qPrintable(what));
         }
     }
-    QVERIFY(numbers >= 6);
+    QVERIFY(numbers >= leastNumbers);
+}
+
+
+// The poems (and for the import report window, the stored report) the windows show.
+void fillArchive(LibraryTestArchive& archive, const QString& which)
+{
+    archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("Der Mond ist aufgegangen\n\nDie goldnen Sternlein prangen")});
+    archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Schnee")});
+    archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Eis")});
+    if (which == u"statistics") {
+        for (const char* category : {"Natur", "Liebe", "Zeit", "Tiere", "Stadt", "Meer"})
+            archive.addSaved({.title = QString::fromLatin1(category), .text = QStringLiteral("Text"),
+                              .category = QString::fromLatin1(category)});
+    }
+    if (which == u"import report") {
+        ImportReport report;
+        report.createdAt = QDateTime::currentDateTimeUtc();
+        report.title = QStringLiteral("Letzter Textimport");
+        report.summary = QStringLiteral("Textimport: 1 übernommen, 1 fehlgeschlagen.");
+        report.items = {ImportReport::Item(ImportReport::Item::Status::Imported, QStringLiteral("Abendlied.docx"),
+                                           QStringLiteral("Abendlied"), QString()),
+                        ImportReport::Item(ImportReport::Item::Status::Failed, QStringLiteral("Winternacht.pdf"),
+                                           QStringLiteral("Winternacht"), QStringLiteral("Zeitüberschreitung"))};
+        ImportReportStore::save(report);
+    }
+}
+
+// Opens the window named `which` from the library window the way a person opens it.
+void openFromLibrary(ContentView& window, const QString& which, const QString& screenName, QTemporaryDir& folder,
+                     QWidget*& opened)
+{
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    opened = nullptr;
+    if (which == u"text review" || which == u"picture review") {
+        const bool pictures = which == u"picture review";
+        for (const char* name : {"Abendlied", "Winternacht", "Morgenrot"})
+            QVERIFY(writeFile(folder.filePath(QString::fromLatin1(name) + (pictures ? u".png"_s : u".docx"_s))));
+        panels.paths = {folder.path()};
+        clickTile(window, pictures ? "Bilder importieren" : "Ordner scan");
+        QTRY_VERIFY_WITH_TIMEOUT(window.importReviewActions().reviewSheet(), 20000);
+        ImportReviewView* review = window.importReviewActions().reviewSheet();
+        QTRY_VERIFY(review->isVisible());
+        opened = review;
+        // The list takes what is left, and shows at least one row.
+        QListView* list = review->proposalList();
+        QVERIFY2(list->viewport()->height() >= list->sizeHintForRow(0),
+                 qPrintable(QStringLiteral("list %1 high").arg(list->viewport()->height())));
+        QVERIFY(review->rect().contains(rectIn(review->startButton(), review)));
+        QVERIFY(review->rect().contains(rectIn(review->closeButton(), review)));
+        if (!pictures && screenName == u"1093x614")
+            QVERIFY(review->grab().save(screenshotPath(QStringLiteral("review-1093x614.png"))));
+    } else if (which == u"settings") {
+        menuItem(window, QStringLiteral("Einstellungen…"))->trigger();
+        opened = window.settingsCommands().settingsWindow();
+    } else if (which == u"trash") {
+        clickTile(window, "Papierkorb");
+        opened = window.trashView();
+    } else if (which == u"statistics") {
+        clickTile(window, "Statistik");
+        opened = window.reportActions().statisticsSheet();
+    } else if (which == u"duplicate check") {
+        clickTile(window, "Duplikate");
+        opened = window.reportActions().duplicateCheckSheet();
+    } else if (which == u"import report") {
+        clickTile(window, "Importbericht");
+        opened = window.importReviewActions().reportSheet();
+    } else if (which == u"print preview") {
+        window.controller().selectPoem(window.controller().rows().objectIDAt(0));
+        QTRY_VERIFY(qobject_cast<PoemDetailView*>(window.detailColumn()->pane()));
+        auto* editor = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+        editor->printActions().openPrintPreview();
+        QTRY_VERIFY(editor->printActions().previewSheet());
+        opened = editor->printActions().previewSheet();
+    } else if (which == u"restore preview") {
+        const QString backup = folder.filePath(QStringLiteral("sicherung.json"));
+        panels.paths = {backup};
+        clickTile(window, "Sicherung");
+        QTRY_VERIFY(QFileInfo::exists(backup));
+        panels.paths = {backup};
+        clickTile(window, "Wiederherstellen");
+        QTRY_VERIFY(window.backupActions().restoreSheet());
+        opened = window.backupActions().restoreSheet();
+    } else if (which == u"about") {
+        menuItem(window, QStringLiteral("Über quillStead"))->trigger();
+        opened = AboutQuillSteadWindowController::shared().window();
+    }
+}
+
+
+// The rectangle of `rect` (in `widget`'s coordinates) in the part of the poem pane on screen.
+QRect inPane(PoemDetailView* pane, QWidget* widget, const QRect& rect)
+{
+    QWidget* viewport = pane->scrollArea()->viewport();
+    return QRect(widget->mapTo(viewport, rect.topLeft()), rect.size());
+}
+
+// What of the editor's text area the pane shows.
+QRect editorInView(PoemDetailView* pane)
+{
+    QWidget* text = pane->editor()->viewport();
+    return pane->scrollArea()->viewport()->rect().intersected(inPane(pane, text, text->rect()));
+}
+
+// The lines of the poem text shown whole.
+int linesInView(PoemDetailView* pane)
+{
+    RichPoemTextView* editor = pane->editor();
+    const QRect visible = editorInView(pane);
+    int lines = 0;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        if (visible.contains(inPane(pane, editor->viewport(), editor->cursorRect(QTextCursor(block)))))
+            ++lines;
+    }
+    return lines;
+}
+
+bool caretInView(PoemDetailView* pane)
+{
+    return editorInView(pane).contains(inPane(pane, pane->editor()->viewport(), pane->editor()->cursorRect()));
 }
 
 } // namespace
@@ -206,6 +334,12 @@ private slots:
     void backupStatusFitsTheSidebar_data();
     void backupStatusFitsTheSidebar();
     void startStatusLeavesTheSidebarAtItsTop();
+    void editingKeepsTheTextInView_data();
+    void editingKeepsTheTextInView();
+    void scrolledBodiesByKeys_data();
+    void scrolledBodiesByKeys();
+    void longTrashScrollsInItsWindow();
+    void readingPaneTakesTheWidth();
 };
 
 void ContentViewScreensTest::cleanup()
@@ -302,8 +436,11 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen_data()
     QTest::addRow("text review at 1280x680") << QStringLiteral("1280x680") << QStringLiteral("text review");
     // 1366x768 at 150 % and at 200 %: lower than what the counts need, and at 200 % lower and
     // narrower than every window would like.
-    for (const char* which : {"restore preview", "statistics"})
+    for (const char* which : {"restore preview", "statistics", "import report"})
         QTest::addRow("%s at 910x512", which) << QStringLiteral("910x512") << QString::fromLatin1(which);
+    // With room to spare: each window opens centred over the library window.
+    for (const char* which : {"text review", "settings", "trash", "statistics", "import report", "restore preview"})
+        QTest::addRow("%s at 1440x900", which) << QStringLiteral("1440x900") << QString::fromLatin1(which);
     // (Settings, a window of its own, opens on the first screen; its column scrolls anyway.)
     for (const char* which : {"text review", "picture review", "trash", "statistics", "duplicate check", "import report",
                               "print preview", "restore preview"})
@@ -317,78 +454,13 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen()
     QFETCH(QString, screenName);
     QFETCH(QString, which);
     LibraryTestArchive archive;
-    archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("Der Mond ist aufgegangen\n\nDie goldnen Sternlein prangen")});
-    archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Schnee")});
-    archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Eis")});
-    if (which == u"import report") {
-        ImportReport report;
-        report.createdAt = QDateTime::currentDateTimeUtc();
-        report.title = QStringLiteral("Letzter Textimport");
-        report.summary = QStringLiteral("Textimport: 1 übernommen, 1 fehlgeschlagen.");
-        report.items = {ImportReport::Item(ImportReport::Item::Status::Imported, QStringLiteral("Abendlied.docx"),
-                                           QStringLiteral("Abendlied"), QString()),
-                        ImportReport::Item(ImportReport::Item::Status::Failed, QStringLiteral("Winternacht.pdf"),
-                                           QStringLiteral("Winternacht"), QStringLiteral("Zeitüberschreitung"))};
-        ImportReportStore::save(report);
-    }
+    fillArchive(archive, which);
     std::unique_ptr<ContentView> window = openOn(archive, screenName);
-    AnsweringPanelService& panels = AnsweringPanelService::install();
     QTemporaryDir folder;
-
     QWidget* opened = nullptr;
-    if (which == u"text review" || which == u"picture review") {
-        const bool pictures = which == u"picture review";
-        for (const char* name : {"Abendlied", "Winternacht", "Morgenrot"})
-            QVERIFY(writeFile(folder.filePath(QString::fromLatin1(name) + (pictures ? u".png"_s : u".docx"_s))));
-        panels.paths = {folder.path()};
-        clickTile(*window, pictures ? "Bilder importieren" : "Ordner scan");
-        QTRY_VERIFY_WITH_TIMEOUT(window->importReviewActions().reviewSheet(), 20000);
-        ImportReviewView* review = window->importReviewActions().reviewSheet();
-        QTRY_VERIFY(review->isVisible());
-        opened = review;
-        // The list takes what is left, and shows at least one row.
-        QListView* list = review->proposalList();
-        QVERIFY2(list->viewport()->height() >= list->sizeHintForRow(0),
-                 qPrintable(QStringLiteral("list %1 high").arg(list->viewport()->height())));
-        QVERIFY(review->rect().contains(rectIn(review->startButton(), review)));
-        QVERIFY(review->rect().contains(rectIn(review->closeButton(), review)));
-        if (!pictures && screenName == u"1093x614")
-            QVERIFY(review->grab().save(screenshotPath(QStringLiteral("review-1093x614.png"))));
-    } else if (which == u"settings") {
-        menuItem(*window, QStringLiteral("Einstellungen…"))->trigger();
-        opened = window->settingsCommands().settingsWindow();
-    } else if (which == u"trash") {
-        clickTile(*window, "Papierkorb");
-        opened = window->trashView();
-    } else if (which == u"statistics") {
-        clickTile(*window, "Statistik");
-        opened = window->reportActions().statisticsSheet();
-    } else if (which == u"duplicate check") {
-        clickTile(*window, "Duplikate");
-        opened = window->reportActions().duplicateCheckSheet();
-    } else if (which == u"import report") {
-        clickTile(*window, "Importbericht");
-        opened = window->importReviewActions().reportSheet();
-    } else if (which == u"print preview") {
-        window->controller().selectPoem(window->controller().rows().objectIDAt(0));
-        QTRY_VERIFY(qobject_cast<PoemDetailView*>(window->detailColumn()->pane()));
-        auto* editor = qobject_cast<PoemDetailView*>(window->detailColumn()->pane());
-        editor->printActions().openPrintPreview();
-        QTRY_VERIFY(editor->printActions().previewSheet());
-        opened = editor->printActions().previewSheet();
-    } else if (which == u"restore preview") {
-        const QString backup = folder.filePath(QStringLiteral("sicherung.json"));
-        panels.paths = {backup};
-        clickTile(*window, "Sicherung");
-        QTRY_VERIFY(QFileInfo::exists(backup));
-        panels.paths = {backup};
-        clickTile(*window, "Wiederherstellen");
-        QTRY_VERIFY(window->backupActions().restoreSheet());
-        opened = window->backupActions().restoreSheet();
-    } else if (which == u"about") {
-        menuItem(*window, QStringLiteral("Über quillStead"))->trigger();
-        opened = AboutQuillSteadWindowController::shared().window();
-    }
+    openFromLibrary(*window, which, screenName, folder, opened);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(opened, qPrintable(which));
     QTRY_VERIFY(opened->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(opened));
@@ -399,9 +471,15 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen()
     } else {
         verifyFits(opened, screenName);
     }
-    if ((which == u"restore preview" || which == u"statistics") && screenName != u"1093x614") {
+    const bool withCounts = which == u"restore preview" || which == u"statistics" || which == u"import report";
+    if (withCounts && (screenName == u"910x512" || screenName == u"683x384")) {
         QVERIFY(opened->grab().save(screenshotPath(QStringLiteral("%1-%2.png").arg(QString(which).replace(u' ', u'-'), screenName))));
-        verifyNumbersReadable(opened);
+        verifyNumbersReadable(opened, which == u"import report" ? 3 : 6);
+    }
+    if (screenName == u"1440x900") {
+        const QPoint off = opened->geometry().center() - window->geometry().center();
+        QVERIFY2(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("%1 over %2").arg(describe(opened->geometry()), describe(window->geometry()))));
     }
     opened->close();
 }
@@ -548,6 +626,196 @@ void ContentViewScreensTest::startStatusLeavesTheSidebarAtItsTop()
     QTRY_VERIFY(sidebar->statusLabel()->text().contains(QStringLiteral("von-hand.json")));
     QTRY_VERIFY(inView(sidebar->statusSection()));
     QVERIFY(scroll->verticalScrollBar()->value() > 0);
+}
+
+void ContentViewScreensTest::editingKeepsTheTextInView_data()
+{
+    QTest::addColumn<QString>("screenName");
+    QTest::addColumn<QString>("mode");
+    for (const char* screen : {"910x512", "683x384"}) {
+        for (const char* mode : {"editing", "find bar", "writer mode"})
+            QTest::addRow("%s at %s", mode, screen) << QString::fromLatin1(screen) << QString::fromLatin1(mode);
+    }
+}
+
+// On the lowest screens the poem text keeps several lines in view while it is edited, also with
+// the find bar open and in writer mode, and the caret's line stays in view while typing at the
+// end and going back to the start; the find bar's fields keep their height.
+void ContentViewScreensTest::editingKeepsTheTextInView()
+{
+    QFETCH(QString, screenName);
+    QFETCH(QString, mode);
+    LibraryTestArchive archive;
+    QStringList lines;
+    for (int i = 1; i <= 24; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i);
+    archive.addSaved({.title = QStringLiteral("Langes Gedicht"), .text = lines.join(u'\n'),
+                      .category = QStringLiteral("Natur"), .published = true, .date = LibraryTestArchive::day(3)});
+    std::unique_ptr<ContentView> window = openOn(archive, screenName);
+    QTRY_COMPARE(window->controller().rows().size(), 1);
+    window->controller().selectPoem(window->controller().rows().objectIDAt(0));
+    PoemDetailView* pane = nullptr;
+    QTRY_VERIFY((pane = qobject_cast<PoemDetailView*>(window->detailColumn()->pane())) && pane->isVisible());
+    pane->editText();
+    if (mode == u"writer mode")
+        pane->setFocusMode(true);
+    QTRY_COMPARE(KeyboardInput::focused(), static_cast<QWidget*>(pane->editor()));
+    if (mode == u"find bar") {
+        KeyboardInput::press(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(pane->findReplaceBar() && pane->findReplaceBar()->isVisible());
+        for (QLineEdit* field : {pane->findReplaceBar()->findField(), pane->findReplaceBar()->replaceField()}) {
+            QVERIFY2(field->isVisible() && field->height() >= field->sizeHint().height(),
+                     qPrintable(QStringLiteral("field %1 of %2").arg(field->height()).arg(field->sizeHint().height())));
+        }
+        pane->editor()->setFocus(Qt::TabFocusReason);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(pane->grab().save(screenshotPath(QStringLiteral("editing-start-%1-%2.png").arg(QString(mode).replace(u' ', u'-'), screenName))));
+    QTRY_VERIFY2(linesInView(pane) >= 3, qPrintable(QStringLiteral("%1 lines in view").arg(linesInView(pane))));
+
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::typeInto(pane->editor(), QStringLiteral("\nNoch eine Zeile\nUnd die letzte"));
+    QTRY_VERIFY(caretInView(pane));
+    QVERIFY2(linesInView(pane) >= 3, qPrintable(QStringLiteral("%1 lines in view").arg(linesInView(pane))));
+    QVERIFY(pane->grab().save(screenshotPath(QStringLiteral("editing-%1-%2.png").arg(QString(mode).replace(u' ', u'-'), screenName))));
+    KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+    QTRY_VERIFY(caretInView(pane));
+    QVERIFY(linesInView(pane) >= 3);
+}
+
+void ContentViewScreensTest::scrolledBodiesByKeys_data()
+{
+    QTest::addColumn<QString>("which");
+    for (const char* which : {"restore preview", "statistics", "import report"})
+        QTest::newRow(which) << QString::fromLatin1(which);
+}
+
+// At 683x384 the scrolled bodies are reached by keys: Tab stops at every control of the window
+// in view, the body itself among them, and the page keys bring its last part into view.
+void ContentViewScreensTest::scrolledBodiesByKeys()
+{
+    QFETCH(QString, which);
+    const QString screenName = QStringLiteral("683x384");
+    LibraryTestArchive archive;
+    fillArchive(archive, which);
+    std::unique_ptr<ContentView> window = openOn(archive, screenName);
+    QTemporaryDir folder;
+    QWidget* opened = nullptr;
+    openFromLibrary(*window, which, screenName, folder, opened);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(opened->isVisible());
+    opened->activateWindow(); // the offscreen platform leaves a sheet inactive
+    QTRY_COMPARE(QApplication::activeWindow(), opened);
+    auto* body = opened->findChild<QScrollArea*>(QStringLiteral("scrolledBody"));
+    QVERIFY(body);
+    QTRY_VERIFY(body->verticalScrollBar()->maximum() > 0);
+
+    QWidget* first = KeyboardInput::focused();
+    QVERIFY(first && first->window() == opened);
+    bool bodyReached = false;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* now = KeyboardInput::focused();
+        QVERIFY(now && now->window() == opened);
+        // The focused widget is in view: in the window, and within the body's visible part
+        // when it lies in the body (a long list at least with its first row).
+        const QRect inWindow = rectIn(now, opened);
+        QVERIFY2(opened->rect().intersects(inWindow), qPrintable(describe(inWindow)));
+        if (now != body && body->widget()->isAncestorOf(now)) {
+            const QRect shown = body->viewport()->rect().intersected(rectIn(now, body->viewport()));
+            QVERIFY2(shown.height() >= std::min(now->height(), 20),
+                     qPrintable(QStringLiteral("%1 at %2 in %3").arg(QString::fromLatin1(now->metaObject()->className()),
+                                                                       describe(rectIn(now, body->viewport())),
+                                                                       describe(body->viewport()->rect()))));
+        }
+        if (now == body) {
+            bodyReached = true;
+            QScrollBar* bar = body->verticalScrollBar();
+            for (int pages = 0; pages < 20 && bar->value() < bar->maximum(); ++pages)
+                KeyboardInput::press(Qt::Key_PageDown);
+            QCOMPARE(bar->value(), bar->maximum());
+            KeyboardInput::press(Qt::Key_Up);
+            QVERIFY(bar->value() < bar->maximum());
+            QVERIFY(FocusRing::markedWidget(body) == body);
+        }
+        KeyboardInput::press(Qt::Key_Tab);
+        if (KeyboardInput::focused() == first)
+            break;
+    }
+    QVERIFY(bodyReached);
+    opened->close();
+}
+
+// The trash window lists many poems in its own scrolled list: it opens at the size it asks for
+// instead of growing to show them all.
+void ContentViewScreensTest::longTrashScrollsInItsWindow()
+{
+    LibraryTestArchive archive;
+    for (int i = 0; i < 60; ++i)
+        archive.add({.title = QStringLiteral("Gedicht %1").arg(i), .deletedAt = LibraryTestArchive::base()});
+    archive.save();
+    std::unique_ptr<ContentView> window = openOn(archive, QStringLiteral("1440x900"));
+    clickTile(*window, "Papierkorb");
+    TrashView* trash = window->trashView();
+    QVERIFY(trash);
+    QTRY_VERIFY(trash->isVisible());
+    QVERIFY2(trash->height() <= 600, qPrintable(describe(trash->geometry())));
+    QScrollArea* list = nullptr;
+    for (QScrollArea* area : trash->findChildren<QScrollArea*>()) {
+        if (area->isVisible())
+            list = area;
+    }
+    QVERIFY(list);
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+}
+
+// At 683x384 a poem shown takes the window's width (the sidebar and the list make way): its
+// title and counts are readable, the page and arrow keys scroll it, and "Liste" brings the
+// list back with the keyboard on it.
+void ContentViewScreensTest::readingPaneTakesTheWidth()
+{
+    LibraryTestArchive archive;
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    archive.addSaved({.title = QStringLiteral("Der lange Abendspaziergang"), .text = lines.join(u'\n')});
+    std::unique_ptr<ContentView> window = openOn(archive, QStringLiteral("683x384"));
+    QTRY_COMPARE(window->controller().rows().size(), 1);
+    QListView* list = window->listColumn()->listView();
+    list->setFocus(Qt::TabFocusReason);
+    KeyboardInput::press(Qt::Key_Down);
+    PoemDetailView* pane = nullptr;
+    QTRY_VERIFY((pane = qobject_cast<PoemDetailView*>(window->detailColumn()->pane())) && pane->isVisible());
+    QTRY_VERIFY(!window->listColumn()->isVisible());
+    QVERIFY(!window->sidebar()->isVisible());
+    QTRY_VERIFY2(pane->width() >= ContentView::detailColumnMinimumWidth,
+                 qPrintable(QStringLiteral("pane %1 wide").arg(pane->width())));
+    QTRY_VERIFY(KeyboardInput::focused() && pane->isAncestorOf(KeyboardInput::focused()));
+    QVERIFY(FocusRing::markedWidget(KeyboardInput::focused()));
+
+    QScrollBar* bar = pane->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    KeyboardInput::press(Qt::Key_PageDown);
+    QVERIFY(bar->value() > 0);
+    KeyboardInput::press(Qt::Key_PageUp);
+    QCOMPARE(bar->value(), 0);
+    // In the text (after a click into it) the arrow keys scroll too.
+    pane->reader()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(KeyboardInput::focused(), static_cast<QWidget*>(pane->reader()));
+    KeyboardInput::press(Qt::Key_Down);
+    QVERIFY(bar->value() > 0);
+    const int stepped = bar->value();
+    KeyboardInput::press(Qt::Key_PageDown);
+    QVERIFY(bar->value() > stepped);
+    KeyboardInput::press(Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(window->grab().save(screenshotPath(QStringLiteral("reading-683x384.png"))));
+
+    pane->headerBar()->backButton()->setFocus(Qt::TabFocusReason);
+    KeyboardInput::press(Qt::Key_Space);
+    QTRY_VERIFY(window->listColumn()->isVisible());
+    QTRY_COMPARE(KeyboardInput::focused(), static_cast<QWidget*>(list));
 }
 
 int main(int argc, char* argv[])

@@ -14,6 +14,14 @@
 #include "library/PoemListModel.h"
 #include "library/SearchField.h"
 #include "library/TrashView.h"
+#include "library/AnsweringPanelService.h"
+#include "library/ToolPanel.h"
+#include "library/ToolTile.h"
+#include "import_review/ImportReviewActions.h"
+#include "import_review/ImportReviewView.h"
+#include "app/AppPreferences.h"
+#include "settings/SettingsCommands.h"
+#include "settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -22,6 +30,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDialog>
+#include <QTimer>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -144,6 +155,35 @@ QStringList missingFrom(const Walk& walk, const QList<QWidget*>& controls)
     return missing;
 }
 
+
+// An open panel that is a window of its own: it takes the focus while it is open and answers
+// with its path once it has gone.
+class FocusTakingPanel : public PanelService {
+public:
+    explicit FocusTakingPanel(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    void runOpenPanel(QWidget* parent, const OpenPanel&, PathCompletion completion) override
+    {
+        auto* panel = new QDialog(parent);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        auto* field = new QLineEdit(panel);
+        panel->show();
+        panel->activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(50, panel, [panel, completion, path = m_path] {
+            panel->close();
+            completion(path);
+        });
+    }
+    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
+    AlertResult runAlert(QWidget*, const Alert&) override { return {}; }
+
+private:
+    QString m_path;
+};
+
 } // namespace
 
 class KeyboardFocusTest : public QObject {
@@ -161,6 +201,8 @@ private slots:
     void newPoemByKeys();
     void accessibleNames();
     void toolTileAndSecondaryWindowByKeys();
+    void focusComesBack_data();
+    void focusComesBack();
 
 private:
     struct Window {
@@ -446,6 +488,103 @@ void KeyboardFocusTest::toolTileAndSecondaryWindowByKeys()
     press(Qt::Key_W, Qt::ControlModifier);
     QTRY_VERIFY(!w->window->showTrash());
     QTRY_VERIFY(!trash || !trash->isVisible());
+}
+
+void KeyboardFocusTest::focusComesBack_data()
+{
+    QTest::addColumn<QString>("which");
+    for (const char* which : {"folder review", "writer mode", "csv import", "category rename"})
+        QTest::newRow(which) << QString::fromLatin1(which);
+}
+
+// Once a window or a mode that took the keyboard has gone, the keyboard is back where it came
+// from (the tile that opened it, the poem, the renamed category), with its ring.
+void KeyboardFocusTest::focusComesBack()
+{
+    QFETCH(QString, which);
+    auto w = shownWindow();
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    QTemporaryDir folder;
+    const auto tileNamed = [&](const char* title) { return w->window->sidebar()->toolPanel()->tile(QString::fromUtf8(title)); };
+    QWidget* expected = nullptr;
+    QWidget* window = w->window.get();
+    if (which == u"folder review") {
+        QFile file(folder.filePath(QStringLiteral("Abendlied.docx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        panels.paths = {folder.path()};
+        expected = tileNamed("Ordner scan");
+        expected->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(w->window->importReviewActions().reviewSheet(), 20000);
+        QPointer<ImportReviewView> review = w->window->importReviewActions().reviewSheet();
+        QTRY_VERIFY(review->isVisible());
+        review->activateWindow(); // the offscreen platform leaves a sheet inactive
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(review.data()));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!review || !review->isVisible());
+    } else if (which == u"writer mode") {
+        QVERIFY(openFirstPoemByKeys(*w));
+        w->pane()->setFocusMode(true);
+        QTRY_VERIFY(w->window->controller().isWriterModeActive());
+        QCOMPARE(focused(), static_cast<QWidget*>(w->pane()->editor()));
+        press(Qt::Key_Escape);
+        QVERIFY(!w->window->controller().isWriterModeActive());
+        expected = w->list();
+    } else if (which == u"csv import") {
+        const QString csv = folder.filePath(QStringLiteral("gedichte.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Titel,Kategorie\nHerbstmorgen,Natur\n");
+        file.close();
+        // A panel that holds the focus while it is open and answers as it goes, as the
+        // program's own file panel does.
+        PanelService::setShared(std::make_unique<FocusTakingPanel>(csv));
+        expected = tileNamed("Import");
+        expected->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QTRY_VERIFY2_WITH_TIMEOUT(w->window->sidebar()->statusLabel()->text().contains(QStringLiteral("CSV Import:")),
+                                  qPrintable(w->window->sidebar()->statusLabel()->text()), 20000);
+        QTRY_VERIFY(w->window->isEnabled());
+    } else if (which == u"category rename") {
+        AppPreferences::setPoemCategories({QStringLiteral("Liebe"), QStringLiteral("Natur"), QStringLiteral("Zeit")});
+        menuItem(*w->window, QStringLiteral("Einstellungen…"))->trigger();
+        SettingsView* settings = w->window->settingsCommands().settingsWindow();
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isVisible());
+        settings->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(settings));
+        window = settings;
+        const auto field = [&](const QString& name) -> QLineEdit* {
+            for (QWidget* row : settings->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+                if (!row->isHidden() && row->property("category").toString() == name)
+                    return row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+            }
+            return nullptr;
+        };
+        QVERIFY(field(QStringLiteral("Natur")));
+        field(QStringLiteral("Natur"))->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Wald"));
+        press(Qt::Key_Tab);
+        QCOMPARE(stopName(focused()), QStringLiteral("Umbenennen"));
+        press(Qt::Key_Space);
+        QTRY_VERIFY(field(QStringLiteral("Wald")));
+        expected = field(QStringLiteral("Wald"));
+    }
+    QVERIFY(expected);
+    // The window's focus child, which takes the keyboard as the window is active again (the
+    // offscreen platform leaves that to the test).
+    QTRY_COMPARE(window->focusWidget(), expected);
+    window->activateWindow();
+    QTRY_COMPARE(focused(), expected);
+    QVERIFY(focused()->window() == window);
+    QWidget* marked = FocusRing::markedWidget(focused());
+    QVERIFY(marked);
+    auto* ring = marked->findChild<QWidget*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly);
+    QVERIFY(ring && ring->isVisible());
+    if (which == u"category rename")
+        window->close();
 }
 
 QTEST_MAIN(KeyboardFocusTest)
