@@ -201,8 +201,10 @@ void PoemDetailView::takeKeyboard()
 {
     if (m_isEditing)
         focusEditor();
-    else if (QToolButton* back = m_header->backButton(); back && back->isVisible())
+    else if (QToolButton* back = m_header->backButton(); back && back->isVisible()) {
         back->setFocus(Qt::OtherFocusReason);
+        m_scroll->ensureWidgetVisible(back);
+    }
     else
         setFocus(Qt::OtherFocusReason);
 }
