@@ -124,6 +124,7 @@ private:
     void relayout();
     int editorMinimumHeight() const;
     void followCaret();
+    void showFindBarWithText();
     void showSaveStatus();
     void backToList();
     void finishWriting();

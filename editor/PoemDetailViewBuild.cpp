@@ -232,7 +232,11 @@ void PoemDetailView::buildToolbars()
         m_findBarSlot, PoemFindReplace::Hooks{
                            .isEditing = [this] { return m_isEditing; },
                            .isNarrow = [this] { return width() < 700; },
-                           .shownChanged = [this] { applyModes(); },
+                           .shownChanged = [this] {
+                               applyModes();
+                               if (findReplaceBar())
+                                   QTimer::singleShot(0, this, &PoemDetailView::showFindBarWithText);
+                           },
                        });
 }
 
@@ -341,4 +345,22 @@ void PoemDetailView::followCaret()
     const QRect caret = m_editor->cursorRect();
     const QPoint centre = m_editor->viewport()->mapTo(m_content, caret.center());
     m_scroll->ensureVisible(centre.x(), centre.y(), 0, caret.height() / 2 + 6);
+}
+
+// The find bar just opened on a pane that scrolls: it comes into view with the text below it,
+// as much of the text as the pane holds beside the bar.
+void PoemDetailView::showFindBarWithText()
+{
+    FindReplaceBar* bar = findReplaceBar();
+    if (!m_isEditing || !bar)
+        return;
+    m_columnLayout->activate();
+    if (m_scroll->verticalScrollBar()->maximum() == 0)
+        return;
+    const QRect frame(m_editorFrame->mapTo(m_content, QPoint(0, 0)), m_editorFrame->size());
+    const QRect shown(bar->mapTo(m_content, QPoint(0, 0)), bar->size());
+    const QRect both = frame.united(shown);
+    const int height = std::min(both.height(), m_scroll->viewport()->height());
+    m_scroll->verticalScrollBar()->setValue(both.top() + height - m_scroll->viewport()->height());
+    m_scroll->ensureVisible(shown.center().x(), shown.center().y(), 0, shown.height() / 2);
 }

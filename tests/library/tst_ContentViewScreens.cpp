@@ -667,6 +667,8 @@ void ContentViewScreensTest::editingKeepsTheTextInView()
             QVERIFY2(field->isVisible() && field->height() >= field->sizeHint().height(),
                      qPrintable(QStringLiteral("field %1 of %2").arg(field->height()).arg(field->sizeHint().height())));
         }
+        // The text below the bar keeps its lines while the keyboard is in the bar.
+        QTRY_VERIFY2(linesInView(pane) >= 3, qPrintable(QStringLiteral("%1 lines in view").arg(linesInView(pane))));
         pane->editor()->setFocus(Qt::TabFocusReason);
     }
     QCoreApplication::processEvents();
