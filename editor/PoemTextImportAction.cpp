@@ -8,6 +8,7 @@
 #include "app/Poem.h"
 #include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
+#include "import/TimedExtraction.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -16,20 +17,15 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QWidget>
 
-namespace {
-
-} // namespace
-
-// The file being read: its worker (owned), the poem it is for and that poem's text and rich
-// text when the read began (what the poet agreed to replace).
+// The file being read: its worker and the read under its time-out (owned), the poem it is for
+// and that poem's text and rich text when the read began (what the poet agreed to replace).
 struct PoemTextImportAction::Reading {
     ExtractionWorkerPool* pool = nullptr;
+    TimedExtraction* extraction = nullptr;
     QPointer<Poem> poem;
     QString path;
-    ExtractionBackend::Ticket ticket = 0;
     std::optional<QString> text;
     std::optional<QByteArray> richText;
 };
@@ -47,8 +43,10 @@ PoemTextImportAction::~PoemTextImportAction()
 // Ends a reading under way: its worker is killed and its answer never comes.
 void PoemTextImportAction::endReading()
 {
-    if (const std::unique_ptr<Reading> reading = std::move(m_reading))
+    if (const std::unique_ptr<Reading> reading = std::move(m_reading)) {
+        delete reading->extraction;
         delete reading->pool;
+    }
 }
 
 void PoemTextImportAction::readingChangedHook()
@@ -134,6 +132,12 @@ void PoemTextImportAction::failed(const QString& description)
     setStatus(L10n::localized(QStringLiteral("Textimport fehlgeschlagen: %@")).replace(QStringLiteral("%@"), description));
 }
 
+int PoemTextImportAction::timeoutSeconds(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 ? timeoutSecondsPDF
+                                                                                           : timeoutSecondsDOCX;
+}
+
 void PoemTextImportAction::importText(const QString& path)
 {
     Poem* shown = poem();
@@ -147,33 +151,21 @@ void PoemTextImportAction::importText(const QString& path)
     reading->text = shown->text();
     reading->richText = shown->richTextData();
     ExtractionWorkerPool* pool = reading->pool;
+    reading->extraction = new TimedExtraction(*pool, std::chrono::seconds(timeoutSeconds(path)));
+    TimedExtraction* extraction = reading->extraction;
     m_reading = std::move(reading);
-
-    // The time-out runs from the moment the worker has started on the file.
-    const int seconds = QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
-                            ? timeoutSecondsPDF
-                            : timeoutSecondsDOCX;
-    auto* timer = new QTimer(pool);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, pool, [this, pool, seconds] {
-        if (!m_reading || m_reading->pool != pool)
-            return;
-        pool->abandon(m_reading->ticket);
-        readingEnded({std::nullopt, std::nullopt, L10n::localizedFormat(QStringLiteral("Timeout nach %ds"), seconds)});
+    extraction->start(path, [this, pool](ExtractionBackend::Result result) {
+        if (m_reading && m_reading->pool == pool)
+            readingEnded(std::move(result));
     });
-    m_reading->ticket = pool->start(
-        path, [timer, seconds] { timer->start(std::chrono::seconds(seconds)); },
-        [this, pool](ExtractionBackend::Result result) {
-            if (m_reading && m_reading->pool == pool)
-                readingEnded(std::move(result));
-        });
     readingChangedHook();
 }
 
 void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
 {
     const std::unique_ptr<Reading> reading = std::move(m_reading);
-    // Called from within the pool: it goes once the event loop has left it.
+    // Called from within the pool: they go once the event loop has left it.
+    reading->extraction->deleteLater();
     reading->pool->deleteLater();
     // The text stays locked until the import has ended, a second question included.
     m_reading = std::make_unique<Reading>();
@@ -186,6 +178,10 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
     // The pane has moved on to another poem, or the poem is gone: nothing is written.
     if (!reading->poem || shown != reading->poem)
         return;
+    if (result.timedOut) {
+        failed(L10n::localizedFormat(QStringLiteral("Timeout nach %ds"), timeoutSeconds(reading->path)));
+        return;
+    }
     if (!result.text) {
         failed(result.errorDescription);
         return;

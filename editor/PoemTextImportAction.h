@@ -46,10 +46,11 @@ public:
     PoemTextImportAction(const PoemTextImportAction&) = delete;
     PoemTextImportAction& operator=(const PoemTextImportAction&) = delete;
 
-    // How long a file may take once its worker has started: the folder import's default
-    // time-outs (DOCX, and PDF).
+    // How long the worker may go without a sign of work on the file (started, a PDF page
+    // read): the folder import's default time-outs (DOCX, and PDF).
     static constexpr int timeoutSecondsDOCX = 8;
     static constexpr int timeoutSecondsPDF = 15;
+    static int timeoutSeconds(const QString& path);
 
     // The open panel for one PDF or DOCX file; its folder is remembered before anything else.
     void openSingleTextImportPanel();

@@ -1,6 +1,7 @@
 // The extraction worker: reads one request frame at a time on stdin (a file path), extracts
 // the file's text with DocumentTextExtractor and writes one response frame on stdout, until
-// stdin ends. The program runs it so that a file that hangs or crashes the document readers
+// stdin ends. While a PDF is read, a progress frame goes out after its first page and then at
+// most every quarter second, so that the program counts its time-out from the last page read. The program runs it so that a file that hangs or crashes the document readers
 // costs only this process, which it can end at any moment.
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
@@ -8,6 +9,7 @@
 #include "import/DocumentTextExtractor.h"
 #include "import/ExtractionFrame.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -66,11 +68,22 @@ bool writeFully(const QByteArray& bytes)
     return true;
 }
 
+constexpr qint64 progressIntervalMs = 250;
+
 ExtractionFrame::Response extract(const QString& path, const QString& editorFont)
 {
     ExtractionFrame::Response response;
+    QElapsedTimer sinceProgress;
+    const auto pageRead = [&sinceProgress] {
+        if (sinceProgress.isValid() && sinceProgress.elapsed() < progressIntervalMs)
+            return;
+        sinceProgress.start();
+        // A program that is gone no longer reads; the answer's write tells.
+        writeFully(ExtractionFrame::frame(ExtractionFrame::encodeProgress()));
+    };
     try {
-        const DocumentTextExtractor::ExtractedDocument document = DocumentTextExtractor::extractDocument(path, editorFont);
+        const DocumentTextExtractor::ExtractedDocument document =
+            DocumentTextExtractor::extractDocument(path, editorFont, pageRead);
         response.text = document.text;
         if (document.richText) {
             try {

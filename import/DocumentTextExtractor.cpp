@@ -137,17 +137,19 @@ DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::pdfKitU
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath)
 {
-    return extractDocument(filePath, nullptr);
+    return extractDocument(filePath, nullptr, {});
 }
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath,
-                                                                                const QString& editorFontName)
+                                                                                const QString& editorFontName,
+                                                                                const std::function<void()>& pageRead)
 {
-    return extractDocument(filePath, &editorFontName);
+    return extractDocument(filePath, &editorFontName, pageRead);
 }
 
 DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(const QString& filePath,
-                                                                                const QString* editorFontName)
+                                                                                const QString* editorFontName,
+                                                                                const std::function<void()>& pageRead)
 {
     // What follows the last "." of the last path component.
     const QString name = filePath.mid(filePath.lastIndexOf(u'/') + 1);
@@ -164,7 +166,7 @@ DocumentTextExtractor::ExtractedDocument DocumentTextExtractor::extractDocument(
         return ExtractedDocument{std::move(text), std::move(cleaned)};
     }
     if (ext == u"pdf") {
-        const QString text = cleanup(extractPDF(filePath));
+        const QString text = cleanup(extractPDF(filePath, pageRead));
         if (text.isEmpty())
             throw ExtractError::emptyText();
         return ExtractedDocument{text, nullptr};
@@ -465,7 +467,7 @@ QTextCharFormat DocumentTextExtractor::normalizedForEditor(const QTextCharFormat
 // ---------------------------------------------------------------------------------------
 // PDF
 
-QString DocumentTextExtractor::extractPDF(const QString& filePath)
+QString DocumentTextExtractor::extractPDF(const QString& filePath, const std::function<void()>& pageRead)
 {
     FileAccess access(filePath);
     const std::unique_ptr<PdfTextSource> source = PdfTextSource::open(filePath);
@@ -485,11 +487,13 @@ QString DocumentTextExtractor::extractPDF(const QString& filePath)
         }
         if (!usable.isEmpty())
             pages.append(pageText(std::move(usable)));
+        if (pageRead)
+            pageRead();
     }
     const QString byLines = pages.join(QStringLiteral("\n\n"));
     if (!byLines.trimmed().isEmpty())
         return byLines;
-    return source->wholeText();
+    return source->wholeText(pageRead);
 }
 
 // The lines top to bottom (one row left to right), with an empty line where the gap to

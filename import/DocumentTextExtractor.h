@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QTextCharFormat;
@@ -50,7 +51,9 @@ public:
     static ExtractedDocument extractDocument(const QString& filePath);
     // The same in the editor font `editorFontName` (what AppPreferences::editorFontName()
     // gives), for a caller that extracts many files in one run and reads the setting once.
-    static ExtractedDocument extractDocument(const QString& filePath, const QString& editorFontName);
+    // `pageRead`, when given, is called after each page of a PDF has been read.
+    static ExtractedDocument extractDocument(const QString& filePath, const QString& editorFontName,
+                                             const std::function<void()>& pageRead = {});
 
 private:
     friend class DocumentTextExtractorTest;
@@ -65,7 +68,8 @@ private:
     class CleaningSink;
 
     // `editorFontName` null: the setting's.
-    static ExtractedDocument extractDocument(const QString& filePath, const QString* editorFontName);
+    static ExtractedDocument extractDocument(const QString& filePath, const QString* editorFontName,
+                                             const std::function<void()>& pageRead);
     static std::unique_ptr<QTextDocument> extractDOCX(const QString& filePath);
     // extractDOCX and cleanupAttributed in one pass: the read paragraphs go straight into
     // the line clean-up, without a document of their own. `characters` receives what
@@ -75,7 +79,7 @@ private:
                                                              QString& characters);
     static std::unique_ptr<QTextDocument> cleanupAttributed(const QTextDocument& text);
     static QTextCharFormat normalizedForEditor(const QTextCharFormat& format, const EditorFont& font);
-    static QString extractPDF(const QString& filePath);
+    static QString extractPDF(const QString& filePath, const std::function<void()>& pageRead);
     static QString pageText(QList<PDFLine> lines);
     static void sortLines(QList<PDFLine>& lines);
     static double medianLineDistance(const QList<PDFLine>& sortedLines);

@@ -95,6 +95,16 @@ std::optional<QString> decodeRequest(const QByteArray& payload)
     return path;
 }
 
+QByteArray encodeProgress()
+{
+    return QByteArrayLiteral("P");
+}
+
+bool isProgress(const QByteArray& payload)
+{
+    return payload == "P";
+}
+
 QByteArray encodeResponse(const Response& response)
 {
     QByteArray out;

@@ -7,10 +7,12 @@
 
 // The messages between the program and its extraction worker processes. Every message is one
 // frame: the four bytes "QSXF", the payload's length as a 32-bit big-endian number, then the
-// payload. A request's payload is the file path in UTF-8. A response's payload starts with
-// one kind byte: 'T' (extracted) followed by the plain text and the encoded rich text, or 'E'
-// (the extractor threw) followed by the error's description; every text and byte field is a
-// 32-bit big-endian length and its bytes, texts in UTF-8. Readers accept nothing else.
+// payload. A request's payload is the file path in UTF-8. While it reads a file, the worker
+// may send progress frames, whose payload is the one byte 'P' (one more part of the file, a
+// PDF page, has been read). The response's payload starts with one kind byte: 'T' (extracted)
+// followed by the plain text and the encoded rich text, or 'E' (the extractor threw) followed
+// by the error's description; every text and byte field is a 32-bit big-endian length and its
+// bytes, texts in UTF-8. Readers accept nothing else.
 namespace ExtractionFrame {
 
 // Frames larger than this are refused (a poem's text and rich text never come near it).
@@ -31,6 +33,10 @@ QByteArray frame(const QByteArray& payload);
 
 QByteArray encodeRequest(const QString& filePath);
 std::optional<QString> decodeRequest(const QByteArray& payload);
+
+// A progress frame's payload.
+QByteArray encodeProgress();
+bool isProgress(const QByteArray& payload);
 
 QByteArray encodeResponse(const Response& response);
 // Nothing when the payload is not exactly one well-formed response.

@@ -64,11 +64,11 @@ void ExtractionWorkerPool::prestart()
     }
 }
 
-ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void()> begun,
+ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void()> working,
                                                      std::function<void(Result)> done)
 {
     const Ticket ticket = m_nextTicket++;
-    m_queue.enqueue(Job{ticket, filePath, std::move(begun), std::move(done)});
+    m_queue.enqueue(Job{ticket, filePath, std::move(working), std::move(done)});
     dispatch();
     return ticket;
 }
@@ -108,15 +108,17 @@ void ExtractionWorkerPool::dispatch()
         process->write(ExtractionFrame::frame(ExtractionFrame::encodeRequest(worker->job->filePath)));
         // A fresh worker begins when its process has started.
         if (!fresh && process->state() == QProcess::Running)
-            begin(*worker);
+            working(process);
     }
 }
 
-// The worker's process runs and has its file: the file's time begins.
-void ExtractionWorkerPool::begin(Worker& worker)
+// The worker's process runs and has its file, or has read a part of it: the file's time
+// begins again.
+void ExtractionWorkerPool::working(QProcess* process)
 {
-    if (worker.job && worker.job->begun)
-        worker.job->begun();
+    Worker* worker = workerOf(process);
+    if (worker && worker->job && worker->job->working)
+        worker->job->working();
 }
 
 ExtractionWorkerPool::Worker* ExtractionWorkerPool::idleWorker()
@@ -142,10 +144,7 @@ ExtractionWorkerPool::Worker* ExtractionWorkerPool::spawnWorker()
             ::_exit(127);
     });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
-    connect(process, &QProcess::started, this, [this, process] {
-        if (Worker* worker = workerOf(process))
-            begin(*worker);
-    });
+    connect(process, &QProcess::started, this, [this, process] { working(process); });
     // Queued: an end reported from inside start() or write() never pulls the worker away
     // under the caller.
     connect(
@@ -177,23 +176,30 @@ void ExtractionWorkerPool::onOutput(QProcess* process)
     if (!worker)
         return;
     worker->reader.append(process->readAllStandardOutput());
-    QByteArray payload;
-    switch (worker->reader.next(payload)) {
-    case ExtractionFrame::Reader::State::needMore:
-        return;
-    case ExtractionFrame::Reader::State::invalid:
-        break;
-    case ExtractionFrame::Reader::State::frame: {
-        const std::optional<ExtractionFrame::Response> response = ExtractionFrame::decodeResponse(payload);
-        // One answer per request: anything after it, or an answer nobody asked for, is a fault.
-        if (response && worker->job && worker->reader.isEmpty()) {
-            finish(*worker, Result{response->text, response->richTextData, response->errorDescription});
-            dispatch();
+    for (;;) {
+        QByteArray payload;
+        const ExtractionFrame::Reader::State state = worker->reader.next(payload);
+        if (state == ExtractionFrame::Reader::State::needMore)
             return;
+        if (state == ExtractionFrame::Reader::State::invalid || !worker->job)
+            break;
+        if (ExtractionFrame::isProgress(payload)) {
+            working(process);
+            // The file may have been abandoned meanwhile (its worker is then gone).
+            worker = workerOf(process);
+            if (!worker || !worker->job)
+                return;
+            continue;
         }
-        break;
+        const std::optional<ExtractionFrame::Response> response = ExtractionFrame::decodeResponse(payload);
+        // One answer per request: anything after it is a fault.
+        if (!response || !worker->reader.isEmpty())
+            break;
+        finish(*worker, Result{response->text, response->richTextData, response->errorDescription});
+        dispatch();
+        return;
     }
-    }
+    // An answer nobody asked for, or anything but a frame, is a fault.
     onEnded(process, failure("Der Leseprozess hat eine ungültige Antwort geschickt."));
 }
 

@@ -15,8 +15,8 @@ class QProcess;
 // most `maximumWorkers` at a time; more requests wait their turn. A worker that answered takes
 // the next file. An abandoned file's worker is killed at once, so a document that hangs the
 // readers holds no slot and no thread, and its answer never arrives. A worker that crashes,
-// exits or answers with anything but one well-formed frame fails its file only. Main thread
-// only; destroying the pool kills its workers.
+// exits or answers with anything but well-formed frames (progress, then one answer) fails its
+// file only. Main thread only; destroying the pool kills its workers.
 class ExtractionWorkerPool : public QObject, public ExtractionBackend {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ public:
     void prestart();
 
     using ExtractionBackend::start;
-    Ticket start(const QString& filePath, std::function<void()> begun, std::function<void(Result)> done) override;
+    Ticket start(const QString& filePath, std::function<void()> working, std::function<void(Result)> done) override;
     void abandon(Ticket ticket) override;
 
     // Worker processes alive now (busy or waiting for a file).
@@ -43,7 +43,7 @@ private:
     struct Job {
         Ticket ticket = 0;
         QString filePath;
-        std::function<void()> begun;
+        std::function<void()> working;
         std::function<void(Result)> done;
         bool retried = false;
     };
@@ -57,7 +57,7 @@ private:
     };
 
     void dispatch();
-    void begin(Worker& worker);
+    void working(QProcess* process);
     Worker* idleWorker();
     Worker* spawnWorker();
     void onOutput(QProcess* process);

@@ -106,12 +106,14 @@ std::optional<QList<PdfTextSource::Line>> PdfTextSource::lines(int pageIndex) co
     return out;
 }
 
-QString PdfTextSource::wholeText() const
+QString PdfTextSource::wholeText(const std::function<void()>& pageRead) const
 {
     QStringList pages;
     for (int i = 0; i < pageCount(); ++i) {
         if (const std::unique_ptr<Poppler::Page> page = m_document->page(i))
             pages.append(page->text(QRectF()));
+        if (pageRead)
+            pageRead();
     }
     return pages.join(u'\n');
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,8 +30,8 @@ public:
     int pageCount() const;
     // The lines of a page in poppler's reading order; nothing when the page cannot be had.
     std::optional<QList<Line>> lines(int pageIndex) const;
-    // The text of all pages, one after the other.
-    QString wholeText() const;
+    // The text of all pages, one after the other; `pageRead`, when given, is called after each.
+    QString wholeText(const std::function<void()>& pageRead = {}) const;
 
 private:
     explicit PdfTextSource(std::unique_ptr<Poppler::Document> document);

@@ -9,6 +9,7 @@
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "import/ExtractionWorkerPool.h"
+#include "import/TimedExtraction.h"
 #include "import_review/ImportReviewState.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
@@ -257,6 +258,8 @@ TextImportRun::TextImportRun(ManagedObjectContext& context, QList<Poem*> poems, 
 TextImportRun::~TextImportRun()
 {
     // Ends every extraction still under way (worker processes are killed).
+    for (const Slot& slot : std::as_const(m_slots))
+        delete slot.extraction;
     m_backend.reset();
     if (m_accessing)
         Bookmark::stopAccessingSecurityScopedResource(m_job.folderURL);
@@ -432,7 +435,7 @@ void TextImportRun::extractChunk(QList<WorkItem> chunk, int parallelism, std::fu
     m_slots.clear();
     m_slots.reserve(chunk.size());
     for (WorkItem& item : chunk)
-        m_slots.append(Slot{std::move(item), false, 0, nullptr});
+        m_slots.append(Slot{std::move(item), false, nullptr});
     m_results.clear();
     m_results.reserve(m_slots.size());
     m_chunkThen = std::move(then);
@@ -495,51 +498,35 @@ void TextImportRun::extractWithTimeout(int slotIndex)
         return;
     }
 
-    // The time-out runs from the moment a worker starts on the file, not while it waits.
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    m_slots[slotIndex].timer = timer;
-    const quint64 generation = m_chunkGeneration;
-    connect(timer, &QTimer::timeout, this, [this, slotIndex, generation] {
+    auto* extraction = new TimedExtraction(*m_backend, std::chrono::seconds(m_pass.timeoutSeconds), this);
+    m_slots[slotIndex].extraction = extraction;
+    extraction->start(item.fileURL, [this, slotIndex, generation = m_chunkGeneration, size,
+                                     threw](ExtractionBackend::Result result) {
         if (generation != m_chunkGeneration || m_slots[slotIndex].done)
             return;
-        // The extraction is ended for real: its worker is killed and its answer never comes.
-        m_backend->abandon(m_slots[slotIndex].ticket);
         Extracted record = recordFor(m_slots[slotIndex].item);
-        record.timedOut = true;
-        record.errorHint = QStringLiteral("timeout");
-        completeSlot(slotIndex, std::move(record));
-    });
-    const auto begun = [this, slotIndex, generation] {
-        if (generation != m_chunkGeneration || m_slots[slotIndex].done || !m_slots[slotIndex].timer)
+        if (result.timedOut) {
+            record.timedOut = true;
+            record.errorHint = QStringLiteral("timeout");
+        } else if (!result.text) {
+            threw(m_slots[slotIndex].item, size, result.errorDescription);
             return;
-        m_slots[slotIndex].timer->start(std::chrono::seconds(m_pass.timeoutSeconds));
-    };
-
-    const ExtractionBackend::Ticket ticket =
-        m_backend->start(item.fileURL, begun, [this, slotIndex, generation, size, threw](ExtractionBackend::Result result) {
-            if (generation != m_chunkGeneration || m_slots[slotIndex].done)
-                return;
-            if (!result.text) {
-                threw(m_slots[slotIndex].item, size, result.errorDescription);
-                return;
-            }
-            Extracted record = recordFor(m_slots[slotIndex].item);
+        } else {
             record.text = std::move(result.text);
             record.richTextData = std::move(result.richTextData);
-            completeSlot(slotIndex, std::move(record));
-        });
-    m_slots[slotIndex].ticket = ticket;
+        }
+        completeSlot(slotIndex, std::move(record));
+    });
 }
 
 void TextImportRun::completeSlot(int slotIndex, Extracted record)
 {
     Slot& slot = m_slots[slotIndex];
     slot.done = true;
-    if (slot.timer) {
-        slot.timer->stop();
-        slot.timer->deleteLater();
-        slot.timer = nullptr;
+    // Called from within the extraction's answer: it goes once the event loop has left it.
+    if (slot.extraction) {
+        slot.extraction->deleteLater();
+        slot.extraction = nullptr;
     }
     m_results.append(std::move(record));
     --m_running;

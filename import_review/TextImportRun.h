@@ -24,7 +24,7 @@ class ImportReviewState;
 struct TextImportOptions;
 class ManagedObjectContext;
 class Poem;
-class QTimer;
+class TimedExtraction;
 
 // The batch text import of a folder scan: the DOCX files and then the PDF files assigned in the
 // review sheet are extracted (in worker processes, a few at a time, each within its time-out),
@@ -149,8 +149,7 @@ private:
     struct Slot {
         WorkItem item;
         bool done = false;
-        ExtractionBackend::Ticket ticket = 0;
-        QTimer* timer = nullptr;
+        TimedExtraction* extraction = nullptr;
     };
 
     using WorkLists = std::pair<QList<WorkItem>, QList<WorkItem>>;

@@ -13,6 +13,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -142,6 +143,7 @@ private slots:
     void poemWithoutIdGetsNoUndo();
     void brokenWorkersLeaveThePoem_data();
     void brokenWorkersLeaveThePoem();
+    void aFileStillBeingReadIsNotCut();
     void textGoesOnlyToThePoemStillShown();
     void typingDuringTheReadChangesNothing();
     void textChangedDuringTheReadIsAskedForAgain_data();
@@ -400,6 +402,25 @@ void tst_PoemTextImportAction::brokenWorkersLeaveThePoem()
     f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("Herbst.docx")));
     QCOMPARE(f.status(), QStringLiteral("Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar."));
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
+}
+
+void tst_PoemTextImportAction::aFileStillBeingReadIsNotCut()
+{
+    // A long file: the worker reports a page read every second, for longer than the DOCX
+    // time-out of 8 seconds, and then answers "Neu".
+    const QTemporaryDir bin;
+    ExtractionWorkerPool::setWorkerProgram(standInWorker(
+        bin, "for i in 1 2 3 4 5 6 7 8 9 10; do printf 'QSXF\\000\\000\\000\\001P'; sleep 1; done\n"
+             "printf 'QSXF\\000\\000\\000\\011T\\000\\000\\000\\003Neu\\000'; exec sleep 600"));
+    Fixture f;
+    QElapsedTimer clock;
+    clock.start();
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("Herbst.docx")));
+    QCOMPARE(f.status(), QStringLiteral("Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar."));
+    QVERIFY2(clock.elapsed() > 9000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.poem->text(), QStringLiteral("Neu"));
+    RawConnection raw(f.storePath);
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Neu")});
 }
 
 void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()

@@ -43,6 +43,7 @@ void ExtractionFrameTest::malformedResponsesAreRefused_data()
     const QByteArray good = ExtractionFrame::encodeResponse(Response{QStringLiteral("Text"), QByteArray("r"), QString()});
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("unknown kind") << QByteArray("X\0\0\0\0", 5);
+    QTest::newRow("progress, no answer") << ExtractionFrame::encodeProgress();
     QTest::newRow("cut short") << good.left(good.size() - 1);
     QTest::newRow("trailing byte") << good + 'x';
     QTest::newRow("length beyond the end") << QByteArray("T\0\0\0\x09Text\0", 10);

@@ -3,6 +3,7 @@
 #include "import/ExtractionWorkerPool.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -120,6 +121,7 @@ private slots:
     void workerMemoryIsBounded();
     void workersEndWithTheProgram();
     void aFileBeginsWhenAWorkerTakesIt();
+    void aLongPdfReportsItsPages();
 };
 
 void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
@@ -209,6 +211,7 @@ void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly_data()
     QTest::newRow("exits without answer") << QByteArray("exit 0") << ended;
     QTest::newRow("foreign output") << QByteArray("echo 'Speicherzugriffsfehler'; exec sleep 600") << invalid;
     QTest::newRow("bad payload") << QByteArray("printf 'QSXF\\000\\000\\000\\001Z'; exec sleep 600") << invalid;
+    QTest::newRow("reads, then crashes") << QByteArray("printf 'QSXF\\000\\000\\000\\001P'; kill -SEGV $$") << ended;
     QTest::newRow("two answers") << QByteArray("printf 'QSXF\\000\\000\\000\\005E\\000\\000\\000\\000QSXF'; exec sleep 600")
                                  << invalid;
     QTest::newRow("missing program") << QByteArray() << QStringLiteral(
@@ -354,6 +357,26 @@ void ExtractionWorkerPoolTest::aFileBeginsWhenAWorkerTakesIt()
                [&](ExtractionBackend::Result) { done = true; });
     QVERIFY(begun);
     QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+}
+
+void ExtractionWorkerPoolTest::aLongPdfReportsItsPages()
+{
+    // The worker tells while it reads the pages, not only when it has begun (the pages' lines
+    // lie below the page: the reading finds no text in the end).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lang.pdf"));
+    writeLongPdf(pdf, 6000);
+    ExtractionWorkerPool pool(1);
+    QList<qint64> working;
+    std::optional<ExtractionBackend::Result> result;
+    QElapsedTimer clock;
+    clock.start();
+    pool.start(pdf, [&] { working << clock.elapsed(); }, [&](ExtractionBackend::Result r) { result = std::move(r); });
+    QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+    QCOMPARE(result->errorDescription, DocumentTextExtractor::ExtractError::emptyText().description());
+    // Begun, the first page, and then more while the pages are read (about four a second).
+    QVERIFY2(working.size() >= 3 + working.last() / 1000,
+             qPrintable(QStringLiteral("%1 in %2 ms").arg(working.size()).arg(working.last())));
 }
 
 QTEST_MAIN(ExtractionWorkerPoolTest)

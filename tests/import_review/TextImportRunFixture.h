@@ -61,21 +61,21 @@ struct FakeStats {
 };
 
 // Answers after a delay from a table of file names; a hanging file never answers. With a
-// number of workers, files beyond it wait for a free worker, and a file's time begins (`begun`)
+// number of workers, files beyond it wait for a free worker, and a file's time begins (`working`)
 // when a worker takes it. `running` counts the files handed over and not yet answered.
 class FakeBackend : public ExtractionBackend {
 public:
     FakeBackend(QHash<QString, FakeFile> files, std::shared_ptr<FakeStats> stats, int workers = 0)
         : m_files(std::move(files)), m_stats(std::move(stats)), m_workers(workers) {}
 
-    Ticket start(const QString& filePath, std::function<void()> begun, std::function<void(Result)> done) override
+    Ticket start(const QString& filePath, std::function<void()> working, std::function<void(Result)> done) override
     {
         const QString name = QFileInfo(filePath).fileName();
         const Ticket ticket = m_next++;
         m_stats->maxRunning = std::max(m_stats->maxRunning, ++m_stats->running);
         if (name.endsWith(QLatin1String(".pdf")))
             m_stats->maxRunningPdf = std::max(m_stats->maxRunningPdf, m_stats->running);
-        m_waiting.append(Job{ticket, name, std::move(begun), std::move(done)});
+        m_waiting.append(Job{ticket, name, std::move(working), std::move(done)});
         pump();
         return ticket;
     }
@@ -97,7 +97,7 @@ private:
     struct Job {
         Ticket ticket;
         QString name;
-        std::function<void()> begun;
+        std::function<void()> working;
         std::function<void(Result)> done;
     };
 
@@ -109,8 +109,8 @@ private:
             const FakeFile file = m_files.value(job.name);
             m_busy.insert(job.ticket);
             m_stats->started << job.name;
-            if (job.begun)
-                job.begun();
+            if (job.working)
+                job.working();
             if (file.hang)
                 continue;
             QTimer::singleShot(file.delayMs, &m_timers, [this, ticket = job.ticket, file, done = job.done] {
