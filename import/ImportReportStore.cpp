@@ -74,4 +74,13 @@ std::optional<ImportReport> load()
     return report;
 }
 
+bool hasReport()
+{
+    try {
+        return load().has_value();
+    } catch (const quill::Error&) {
+        return false;
+    }
+}
+
 } // namespace ImportReportStore

@@ -19,6 +19,9 @@ QString fileURL();
 // anything fails.
 void save(const ImportReport& report);
 
+// Whether a report that loads is stored; never throws.
+bool hasReport();
+
 // The stored report, or nothing when there is no file. A file with a missing key, a value of
 // the wrong type, a date in another form, an id that is no UUID or an unknown status does not
 // load at all.

@@ -145,6 +145,15 @@ QList<ImportUndoItem> load()
     return items;
 }
 
+bool hasRecord()
+{
+    try {
+        return !load().isEmpty();
+    } catch (const quill::Error&) {
+        return false;
+    }
+}
+
 void save(const QList<ImportUndoItem>& items)
 {
     const QString path = fileURL();

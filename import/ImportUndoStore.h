@@ -27,6 +27,10 @@ QString fileURL();
 // the last line feed is a batch whose writing was cut off, and was never saved: it is left out.
 QList<ImportUndoItem> load();
 
+// Whether a record that an undo would apply is stored: false when there is none, when it is
+// empty or spent, and when it cannot be read. Never throws.
+bool hasRecord();
+
 // Creates the folder when missing and replaces the record atomically; the old record stays
 // when anything fails.
 void save(const QList<ImportUndoItem>& items);

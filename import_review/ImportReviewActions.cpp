@@ -335,24 +335,6 @@ void ImportReviewActions::runImageImport(ImportReviewState& review)
 
 // ---- Report ----
 
-bool ImportReviewActions::hasReadableReport()
-{
-    try {
-        return ImportReportStore::load().has_value();
-    } catch (const quill::Error&) {
-        return false;
-    }
-}
-
-bool ImportReviewActions::hasPendingUndoRecord()
-{
-    try {
-        return !ImportUndoStore::load().isEmpty();
-    } catch (const quill::Error&) {
-        return false;
-    }
-}
-
 void ImportReviewActions::openImportReport()
 {
     std::optional<ImportReport> report;

@@ -78,10 +78,6 @@ public:
     // The undo tile: writes the previous texts of the last import back into the poems.
     void undoLastTextImport();
 
-    // Whether a non-empty undo record and a readable report are stored.
-    static bool hasPendingUndoRecord();
-    static bool hasReadableReport();
-
 signals:
     // The scan's work has ended (the review may be open); for tests and benchmarks.
     void folderScanFinished();

@@ -534,21 +534,13 @@ void LibraryController::finishProvisionalOrder()
 
 void LibraryController::refreshImportUndoFlag()
 {
-    try {
-        m_hasPendingTextImportUndo = !ImportUndoStore::load().isEmpty();
-    } catch (const quill::Error&) {
-        m_hasPendingTextImportUndo = false; // unreadable: as if there were none
-    }
+    m_hasPendingTextImportUndo = ImportUndoStore::hasRecord();
     refreshViews();
 }
 
 void LibraryController::refreshImportReportFlag()
 {
-    try {
-        m_hasImportReport = ImportReportStore::load().has_value();
-    } catch (const quill::Error&) {
-        m_hasImportReport = false;
-    }
+    m_hasImportReport = ImportReportStore::hasReport();
     refreshViews();
 }
 

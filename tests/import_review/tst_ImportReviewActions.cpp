@@ -51,8 +51,8 @@ struct Window {
                 .setScanStatus = [this](const QString& status) { statuses << status; },
                 .setScanningFolder = [this](bool on) { scanning << on; },
                 .setShowImportReview = [this](bool shown) { reviewShown << shown; },
-                .refreshImportUndoFlag = [this] { hasUndo = ImportReviewActions::hasPendingUndoRecord(); },
-                .refreshImportReportFlag = [this] { hasReport = ImportReviewActions::hasReadableReport(); },
+                .refreshImportUndoFlag = [this] { hasUndo = ImportUndoStore::hasRecord(); },
+                .refreshImportReportFlag = [this] { hasReport = ImportReportStore::hasReport(); },
                 .reloadRows = [this] { ++reloads; }};
     }
 
@@ -263,8 +263,8 @@ void ImportReviewActionsTest::pictureRunFromTheSheetAndItsUndo()
     QTest::mouseClick(review->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!window.actions.reviewSheet());
     QCOMPARE(window.reviewShown.last(), false);
-    QVERIFY(ImportReviewActions::hasPendingUndoRecord());
-    QVERIFY(ImportReviewActions::hasReadableReport());
+    QVERIFY(ImportUndoStore::hasRecord());
+    QVERIFY(ImportReportStore::hasReport());
 
     window.actions.undoLastTextImport();
     QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 2 Gedichte wiederhergestellt."));
@@ -405,14 +405,14 @@ void ImportReviewActionsTest::undoneRecordThatCannotBeDeletedIsNeverOfferedAgain
     // Later edits are never overwritten by the spent record.
     poem->setText(QStringLiteral("später bearbeitet"));
     window.archive.context.save();
-    QVERIFY(!ImportReviewActions::hasPendingUndoRecord());
+    QVERIFY(!ImportUndoStore::hasRecord());
     window.actions.undoLastTextImport();
     QCOMPARE(window.statuses.last(), QStringLiteral("Kein Import zum Rückgängigmachen vorhanden."));
     QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("später bearbeitet")));
 
     // A new import's record is offered again.
     ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("neu"), std::nullopt}});
-    QVERIFY(ImportReviewActions::hasPendingUndoRecord());
+    QVERIFY(ImportUndoStore::hasRecord());
 }
 
 void ImportReviewActionsTest::reportOpensOrSaysWhy()
