@@ -21,11 +21,11 @@ QColor paper();
 QColor paperBackdrop();
 QColor paperText();
 
-// The same numbers for the text system and the PDF writer.
 // The colour with its alpha set to `alpha`, or multiplied by `opacity`.
 QColor withAlpha(QColor color, qreal alpha);
 QColor withOpacity(QColor color, qreal opacity);
 
+// The same numbers for the text system and the PDF writer.
 QColor accentNSColor();
 QColor paperTextNSColor();
 

@@ -735,17 +735,6 @@ std::optional<QByteArray> PoemStore::SnapshotReader::readRichTextData(qint64 row
     return readRichText(*m_read, row);
 }
 
-void PoemStore::SnapshotReader::readRecords(const std::function<void(qint64, PoemValues&&)>& sink)
-{
-    try {
-        PoemStoreStatement rows(m_db, kSelectRecords);
-        while (rows.step() == SQLITE_ROW)
-            sink(rows.integer(0), ::readRecord(rows, 1));
-    } catch (const quill::Error& error) {
-        throw quill::Error(L10n::format(text(kReadFailed), error.description()));
-    }
-}
-
 void PoemStore::SnapshotReader::readChangeTimes(const std::function<void(qint64, const std::optional<QDateTime>&)>& sink)
 {
     try {

@@ -96,9 +96,6 @@ public:
 
         // The rich text of one record as the snapshot holds it (absent when it has none).
         std::optional<QByteArray> readRichTextData(qint64 row);
-        // Every record as the snapshot holds it, apart from its rich text, in row order.
-        // Throws quill::Error.
-        void readRecords(const std::function<void(qint64 row, PoemValues&& values)>& sink);
         // The row and the change time (updatedAt) of every record as the snapshot holds it, in
         // row order: what ordering the records takes, without their texts. Throws quill::Error.
         void readChangeTimes(const std::function<void(qint64 row, const std::optional<QDateTime>& updatedAt)>& sink);

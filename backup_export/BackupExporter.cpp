@@ -509,13 +509,6 @@ QString safetyBackupPath(const QString& prefix, const QDateTime& localTime)
 
 } // namespace
 
-SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix, const QDateTime& localTime)
-{
-    const QString path = safetyBackupPath(prefix, localTime);
-    const int count = writeBackup(poems, path);
-    return {path, count};
-}
-
 std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
                                                        const QDateTime& localTime, IfEmpty ifEmpty)
 {

@@ -194,15 +194,12 @@ private:
 // the calling thread; returns their number.
 int writeBackup(Snapshot& snapshot, const QString& path);
 
-// Writes a backup of the poems into the safety-backup folder as
-// "<cleaned prefix>-<yyyy-MM-dd-HHmmss>.json". A name taken already (a second backup with the
-// same prefix within one second) gets "-2", "-3", … before ".json", so no safety backup ever
-// replaces another. The stamp is taken from `localTime`.
-SafetyBackup writeAutomaticSafetyBackup(const QList<Poem*>& poems, const QString& prefix,
-                                        const QDateTime& localTime = quill::Clock::nowLocal());
-// The same from a snapshot, on any thread: its poems are listed and written (the stamp is
-// given, not read from the clock). With IfEmpty::skip a snapshot without poems writes nothing
-// and gives nothing.
+// Writes a backup of the snapshot's poems into the safety-backup folder as
+// "<cleaned prefix>-<yyyy-MM-dd-HHmmss>.json", on any thread: its poems are listed and written.
+// A name taken already (a second backup with the same prefix within one second) gets "-2",
+// "-3", … before ".json", so no safety backup ever replaces another. The stamp is taken from
+// `localTime`, not read from the clock. With IfEmpty::skip a snapshot without poems writes
+// nothing and gives nothing.
 std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
                                                        const QDateTime& localTime, IfEmpty ifEmpty = IfEmpty::write);
 

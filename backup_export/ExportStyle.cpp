@@ -91,16 +91,4 @@ std::optional<QByteArray> pngBytes(const QImage& image)
     return png;
 }
 
-QSizeF pictureSize(const QTextCharFormat& format, const QSize& pixels)
-{
-    const QTextImageFormat imageFormat = format.toImageFormat();
-    if (imageFormat.width() > 0 && imageFormat.height() > 0)
-        return QSizeF(imageFormat.width(), imageFormat.height());
-    if (const std::optional<RichTextFormat::Picture> picture = RichTextFormat::picture(format)) {
-        if (const std::optional<QSizeF> natural = RichTextFormat::naturalSizeInPoints(picture->data))
-            return *natural;
-    }
-    return QSizeF(pixels);
-}
-
 } // namespace ExportStyle

@@ -42,8 +42,4 @@ std::optional<QImage> pictureImage(const QTextDocument& document, const QTextCha
 // The image as PNG bytes; nothing when it is empty or cannot be encoded.
 std::optional<QByteArray> pngBytes(const QImage& image);
 
-// The size the picture is shown at, in points: the format's width and height when both are
-// above 0, else the picture's own size (resolution the file declares, 72 dpi otherwise).
-QSizeF pictureSize(const QTextCharFormat& format, const QSize& pixels);
-
 } // namespace ExportStyle

@@ -1,6 +1,7 @@
 #include "backup_export/PictureObjectHandler.h"
 
 #include "backup_export/ExportStyle.h"
+#include "platform/RichTextFormat.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -31,7 +32,7 @@ QSizeF PictureObjectHandler::intrinsicSize(QTextDocument* document, int, const Q
     const QImage& picture = image(*document, format);
     if (picture.isNull())
         return QSizeF();
-    return ExportStyle::pictureSize(format.toCharFormat(), picture.size());
+    return RichTextFormat::pictureSize(format.toCharFormat(), [&picture] { return picture.size(); });
 }
 
 void PictureObjectHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,

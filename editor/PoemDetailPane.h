@@ -37,6 +37,8 @@ public:
     };
 
     using Factory = std::function<PoemDetailPane*(const Inputs& inputs, QWidget* parent)>;
+    // Makes the program's pane, a PoemDetailView (defined beside it).
+    static Factory factory();
 
     using QWidget::QWidget;
 

@@ -140,7 +140,7 @@ PoemDetailView::~PoemDetailView()
     m_session->disconnect(this);
 }
 
-PoemDetailPane::Factory PoemDetailView::factory()
+PoemDetailPane::Factory PoemDetailPane::factory()
 {
     return [](const Inputs& inputs, QWidget* parent) -> PoemDetailPane* { return new PoemDetailView(inputs, parent); };
 }
@@ -214,7 +214,7 @@ void PoemDetailView::setTextHighlight(const QString& text)
     if (m_textHighlight == text)
         return;
     m_textHighlight = text;
-    m_reader->update(false, m_textHighlight, RichPoemTextView::EditorAppearance::standard);
+    m_reader->applyInputs(false, m_textHighlight, RichPoemTextView::EditorAppearance::standard);
     relayout();
 }
 
@@ -404,7 +404,7 @@ void PoemDetailView::applyModes()
     m_readerFrame->setVisible(!editing);
     m_bottomSpace->setVisible(!editing);
 
-    m_editor->update(!reading, QString(), writer ? RichPoemTextView::EditorAppearance::paper
+    m_editor->applyInputs(!reading, QString(), writer ? RichPoemTextView::EditorAppearance::paper
                                                  : RichPoemTextView::EditorAppearance::standard);
     // Kept hidden while the poem is read, or locked, the editor is no editor the commands
     // could act on.

@@ -41,8 +41,6 @@ public:
     PoemDetailView(const Inputs& inputs, QWidget* parent = nullptr);
     ~PoemDetailView() override;
 
-    static Factory factory();
-
     Poem* poem() const override;
     void showPoem(Poem* poem, bool startInWriterMode) override;
     void setTextHighlight(const QString& text) override;

@@ -1,16 +1,13 @@
 #include "editor/PoemTextImportAction.h"
-#include "editor/PoemEditSession.h"
 
 #include "app/AppPreferences.h"
 #include "widgets/FolderPanels.h"
 #include "app/L10n.h"
-#include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
 #include "import/TimedExtraction.h"
 #include "platform/LocalizedCompare.h"
-#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 
@@ -33,6 +30,7 @@ struct PoemTextImportAction::Reading {
 PoemTextImportAction::PoemTextImportAction(Hooks hooks)
     : m_hooks(std::move(hooks))
 {
+    Q_ASSERT(m_hooks.writeText);
 }
 
 PoemTextImportAction::~PoemTextImportAction()
@@ -224,13 +222,7 @@ void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString&
     const bool wasEditing = m_hooks.isEditing && m_hooks.isEditing();
     if (m_hooks.setEditing)
         m_hooks.setEditing(false);
-    std::optional<QString> failure;
-    if (m_hooks.writeText) {
-        failure = m_hooks.writeText(text, richText);
-    } else {
-        PoemEditSession session(shown, shown->managedObjectContext(), &quill::Clock::nowUtc);
-        failure = session.replaceText(text, richText);
-    }
+    const std::optional<QString> failure = m_hooks.writeText(text, richText);
     if (failure) {
         if (id) {
             try {

@@ -35,9 +35,8 @@ public:
         // A read began or ended (isReading() changed).
         std::function<void()> readingChanged;
         std::function<bool()> isEditing;
-        // Writes the imported text and rich text into the shown poem and saves them, as
-        // PoemEditSession::replaceText does (the pane's own session); without it, a session of
-        // the action's own does.
+        // Required: writes the imported text and rich text into the shown poem and saves them,
+        // as PoemEditSession::replaceText does (the pane's own session); a failure's text.
         std::function<std::optional<QString>(const QString& text, const std::optional<QByteArray>& richText)> writeText;
     };
 

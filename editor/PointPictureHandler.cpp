@@ -9,8 +9,6 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
-#include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -50,22 +48,7 @@ void PointPictureHandler::install(QTextDocument& document)
 QSizeF PointPictureHandler::intrinsicSize(QTextDocument* document, int, const QTextFormat& format)
 {
     const QTextImageFormat picture = format.toImageFormat();
-    const double width = picture.width();
-    const double height = picture.height();
-    if (width > 0 && height > 0)
-        return QSizeF(width, height);
-    QSizeF natural;
-    if (const std::optional<RichTextFormat::Picture> ours = RichTextFormat::picture(picture))
-        natural = RichTextFormat::naturalSizeInPoints(ours->data).value_or(QSizeF());
-    if (natural.isEmpty() && document)
-        natural = QSizeF(pictureImage(*document, picture).size());
-    if (natural.isEmpty())
-        return QSizeF(std::max(width, 0.0), std::max(height, 0.0));
-    if (width > 0)
-        return QSizeF(width, natural.height() * width / natural.width());
-    if (height > 0)
-        return QSizeF(natural.width() * height / natural.height(), height);
-    return natural;
+    return RichTextFormat::pictureSize(picture, [&] { return document ? pictureImage(*document, picture).size() : QSize(); });
 }
 
 void PointPictureHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,

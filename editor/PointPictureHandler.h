@@ -4,8 +4,8 @@
 #include <QTextObjectInterface>
 
 // Lays out and draws the pictures of an editor's document, whose layout works in points (one
-// point is one device-independent pixel): a picture takes its width and height in points, or
-// its natural size in points when it has none. Qt's own image handler would rescale it by the
+// point is one device-independent pixel): a picture takes the size RichTextFormat::pictureSize
+// gives it. Qt's own image handler would rescale it by the
 // layout's resolution. A picture whose bytes cannot be read keeps its place, drawn as a frame.
 class PointPictureHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT

@@ -196,7 +196,7 @@ void RichPoemTextView::send(const RichTextCommand& command)
         RichTextCommands::perform(command, *view);
 }
 
-void RichPoemTextView::update(bool isEditable, const QString& highlight, EditorAppearance appearance)
+void RichPoemTextView::applyInputs(bool isEditable, const QString& highlight, EditorAppearance appearance)
 {
     setReadOnly(!isEditable);
     setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction

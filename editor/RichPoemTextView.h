@@ -44,7 +44,7 @@ public:
     ~RichPoemTextView() override;
 
     // Brings the view up to date with new inputs and reloads by the reload rule.
-    void update(bool isEditable, const QString& highlight, EditorAppearance appearance);
+    void applyInputs(bool isEditable, const QString& highlight, EditorAppearance appearance);
     // The reload rule: the text is replaced when the stored values or the highlight differ from
     // what was last loaded or written back.
     void load();

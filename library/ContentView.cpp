@@ -1,7 +1,5 @@
 #include "library/ContentView.h"
 
-#include "editor/PoemDetailView.h"
-
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "widgets/FocusKeeper.h"
@@ -213,7 +211,7 @@ void ContentView::buildShell()
     buildListColumns(shell);
 
     m_detailColumn = new DetailColumn(*m_controller, shell);
-    m_detailColumn->setPaneFactory(PoemDetailView::factory());
+    m_detailColumn->setPaneFactory(PoemDetailPane::factory());
     m_controller->setOpensNewPoemsInWriterMode(true); // the editor's pane has the writer mode
     m_detailColumn->setMinimumWidth(detailMinimumWidth(m_controller->isWriterModeActive()));
     m_detailColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -186,6 +187,27 @@ std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes)
         return std::nullopt;
     const QSizeF dpi = declaredDpi(imageBytes).value_or(QSizeF(72, 72));
     return QSizeF(pixels.width() * 72.0 / dpi.width(), pixels.height() * 72.0 / dpi.height());
+}
+
+QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels)
+{
+    const QTextImageFormat image = format.toImageFormat();
+    const double width = image.width();
+    const double height = image.height();
+    if (width > 0 && height > 0)
+        return QSizeF(width, height);
+    QSizeF natural;
+    if (const std::optional<Picture> ours = picture(format))
+        natural = naturalSizeInPoints(ours->data).value_or(QSizeF());
+    if (natural.isEmpty())
+        natural = QSizeF(pixels());
+    if (natural.isEmpty())
+        return QSizeF(std::max(width, 0.0), std::max(height, 0.0));
+    if (width > 0)
+        return QSizeF(width, natural.height() * width / natural.width());
+    if (height > 0)
+        return QSizeF(natural.width() * height / natural.height(), height);
+    return natural;
 }
 
 namespace {

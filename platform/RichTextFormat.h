@@ -7,6 +7,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 #include <optional>
 
 // How formatted text lives in a QTextDocument throughout the program (editor, stored rich
@@ -71,5 +72,11 @@ std::optional<Picture> picture(const QTextCharFormat& format);
 // The natural size of a picture file in points: pixels scaled by the resolution the file
 // declares (PNG pHYs, JPEG JFIF density), 72 dpi when it declares none.
 std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes);
+
+// The size a picture is shown at, in points, by the editor and by every export alike: its
+// width and height when both are set (above 0); otherwise its natural size (that of its
+// bytes, or else `pixels()`, the decoded picture's size taken as points) scaled to the one
+// that is set, or unscaled. A picture with no natural size keeps what is set (0 for the rest).
+QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels);
 
 } // namespace RichTextFormat

@@ -18,7 +18,6 @@
 #include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PoemRichText.h"
-#include "app/SortDescriptor.h"
 #include "backup_export/BackupExporter.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
@@ -27,6 +26,7 @@
 #include "import/ExtractionWorkerPool.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/TextImportRun.h"
+#include "platform/Clock.h"
 #include "platform/JsonWriter.h"
 
 #include <QApplication>
@@ -182,12 +182,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("QUILL_BENCH_TRACE")) {
         QElapsedTimer t;
         t.start();
-        FetchRequest all = Poem::fetchRequest();
-        all.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-        const QList<Poem*> sorted = context.fetch(all);
-        const qint64 fetched = t.elapsed();
-        BackupExporter::writeAutomaticSafetyBackup(sorted, QStringLiteral("probe"));
-        std::fprintf(stderr, "  fetch %lld ms, safety backup %lld ms\n", fetched, t.elapsed() - fetched);
+        BackupExporter::Snapshot snapshot(context);
+        const qint64 taken = t.elapsed();
+        BackupExporter::writeAutomaticSafetyBackup(snapshot, QStringLiteral("probe"), quill::Clock::nowLocal());
+        std::fprintf(stderr, "  snapshot %lld ms, safety backup %lld ms\n", taken, t.elapsed() - taken);
     }
 
     // Every file assigned to a poem of its own.

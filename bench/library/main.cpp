@@ -691,7 +691,7 @@ PoemSearchIndex index;
             Poem* poem = controller.context().existingObject(controller.rows().at(huge).objectID);
             PoemDetailPane::Inputs inputs;
             inputs.poem = poem;
-            std::unique_ptr<PoemDetailPane> pane(PoemDetailView::factory()(inputs, nullptr));
+            std::unique_ptr<PoemDetailPane> pane(PoemDetailPane::factory()(inputs, nullptr));
             pane->resize(700, 900);
             pane->show();
             QPixmap paneFrame(pane->size());
@@ -700,7 +700,7 @@ PoemSearchIndex index;
             // Opening it for writing shows the title in the editable fields.
             t.restart();
             inputs.startInWriterMode = true;
-            std::unique_ptr<PoemDetailPane> writer(PoemDetailView::factory()(inputs, nullptr));
+            std::unique_ptr<PoemDetailPane> writer(PoemDetailPane::factory()(inputs, nullptr));
             writer->resize(700, 900);
             writer->show();
             writer->render(&paneFrame);

@@ -3,8 +3,8 @@
 // characters, one poem in a hundred with 50 KB of rich text): the longest stretch the window's
 // thread spends away from its event loop (a timer that should tick every 10 ms) from the call
 // until the outcome is back, as each caller writes it now (the snapshot on the window's thread,
-// the file on the worker pool), and for comparison a fetch of every poem and the file written
-// from the fetched poems on the window's thread. Goal: no stretch over 100 ms. Medians of the
+// the file on the worker pool), and for comparison the snapshot and the file both written on
+// the window's thread. Goal: no stretch over 100 ms. Medians of the
 // runs; the load average is printed beside them.
 //
 //   bench_safety_backups [runs=3] [poems=20000]
@@ -17,6 +17,7 @@
 #include "app/Poem.h"
 #include "backup_export/BackupExporter.h"
 #include "platform/ApplicationFolder.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,16 +86,15 @@ int main(int argc, char* argv[])
             bool done = false;
             onThisThread.push_back(longestStretch(
                 [&] {
-                    FetchRequest request = Poem::fetchRequest();
-                    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-                    BackupExporter::writeAutomaticSafetyBackup(context.fetch(request), prefix);
+                    BackupExporter::Snapshot snapshot(context);
+                    BackupExporter::writeAutomaticSafetyBackup(snapshot, prefix, quill::Clock::nowLocal());
                     done = true;
                 },
                 [&] { return done; }));
             QDir(BackupExporter::automaticBackupDirectory()).removeRecursively();
         }
         std::printf("  %-17s snapshot here, file on the worker pool: %8.1f ms (goal <= 100 ms); "
-                    "fetch and file on the window's thread: %8.1f ms\n",
+                    "snapshot and file on the window's thread: %8.1f ms\n",
                     qPrintable(prefix), BenchSupport::median(background), BenchSupport::median(onThisThread));
     }
     std::printf("load average: %s\n", qPrintable(BenchSupport::loadAverage()));

@@ -649,8 +649,7 @@ void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
 {
     PersistenceController controller(true);
     ManagedObjectContext& context = controller.container().viewContext();
-    insert(context, poem(uuid(1), QStringLiteral("Eins")));
-    insert(context, poem(std::nullopt, std::nullopt));
+    const QList<PoemBackup> poems{poem(uuid(1), QStringLiteral("Eins")), poem(std::nullopt, std::nullopt)};
 
     const QString folder = ApplicationFolder::path() + QStringLiteral("/Safety Backups");
     QVERIFY(!QFileInfo::exists(ApplicationFolder::path()));
@@ -658,10 +657,15 @@ void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
     QCOMPARE(timestamp(moment), QStringLiteral("2024-05-07-090302"));
 
     // Three in the same second, each with a different number of poems.
-    const QList<Poem*> poems = allPoems(context);
+    const auto write = [&](const QString& prefix) {
+        Snapshot snapshot(context);
+        return *writeAutomaticSafetyBackup(snapshot, prefix, moment);
+    };
     QStringList names;
     for (int count = 0; count < 3; ++count) {
-        const SafetyBackup safety = writeAutomaticSafetyBackup(poems.mid(0, count), QStringLiteral("Pre Restore"), moment);
+        if (count > 0)
+            insert(context, poems[count - 1]);
+        const SafetyBackup safety = write(QStringLiteral("Pre Restore"));
         QCOMPARE(QFileInfo(safety.url).absolutePath(), folder);
         QCOMPARE(safety.count, count);
         QCOMPARE(BackupCodec::readFile(safety.url).poems.size(), count);
@@ -669,7 +673,7 @@ void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
     }
     QCOMPARE(names, (QStringList{"pre-restore-2024-05-07-090302.json", "pre-restore-2024-05-07-090302-2.json",
                                  "pre-restore-2024-05-07-090302-3.json"}));
-    QCOMPARE(QFileInfo(writeAutomaticSafetyBackup({}, QStringLiteral("!"), moment).url).fileName(),
+    QCOMPARE(QFileInfo(write(QStringLiteral("!")).url).fileName(),
              QStringLiteral("-2024-05-07-090302.json"));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
 }

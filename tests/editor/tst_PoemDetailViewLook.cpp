@@ -596,7 +596,7 @@ void tst_PoemDetailViewLook::widestPictureIsVisibleWidthLess64()
     QApplication::processEvents();
     QVERIFY(!view.verticalScrollBar()->isVisible());
     QCOMPARE(view.maximumPictureWidth(), 636.0);
-    view.update(true, QString(), RichPoemTextView::EditorAppearance::paper);
+    view.applyInputs(true, QString(), RichPoemTextView::EditorAppearance::paper);
     QCOMPARE(view.maximumPictureWidth(), 636.0);
 }
 

@@ -4,6 +4,7 @@
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/PoemDetailView.h"
+#include "editor/PoemEditSession.h"
 #include "editor/RecordingPanels.h"
 #include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
@@ -438,8 +439,12 @@ void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()
     // The pane moves on to another poem while the file is read: neither poem gets its text.
     Poem* shown = f.poem;
     QStringList statuses;
+    const auto write = [&shown](const QString& text, const std::optional<QByteArray>& richText) {
+        PoemEditSession session(shown, shown->managedObjectContext(), &quill::Clock::nowUtc);
+        return session.replaceText(text, richText);
+    };
     PoemTextImportAction action({nullptr, [&shown] { return shown; }, [&statuses](const QString& s) { statuses << s; }, {},
-                                 {}, {}, {}, {}, {}});
+                                 {}, {}, {}, {}, write});
     action.importText(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
     QVERIFY(action.isReading());
     shown = other;

@@ -223,14 +223,14 @@ void tst_RichPoemTextView::hostUpdatesNeverReloadAfterOwnWrite()
     KeyboardInput::typeInto(view.get(), QStringLiteral("rot"));
     const QTextDocument* document = view->document();
     view->load();
-    view->update(true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view->applyInputs(true, QString(), RichPoemTextView::EditorAppearance::standard);
     QCOMPARE(view->document(), document);
     QCOMPARE(view->textCursor().position(), 8);
     QVERIFY(view->document()->isUndoAvailable());
     QCOMPARE(stored.plain, QStringLiteral("Abendrot"));
     // A change of look is no edit: nothing is written and the undo history stays.
     const int writes = stored.writes;
-    view->update(true, QString(), RichPoemTextView::EditorAppearance::paper);
+    view->applyInputs(true, QString(), RichPoemTextView::EditorAppearance::paper);
     QCOMPARE(stored.writes, writes);
     QVERIFY(view->document()->isUndoAvailable());
     QCOMPARE(view->document(), document);
@@ -348,7 +348,7 @@ void tst_RichPoemTextView::readingViewMarksMatchesAndWritesNothing()
     QVERIFY(view->isReadOnly());
     QVERIFY(RichPoemTextView::editorTextView() != view.get());
     // A term that folds to nothing marks nothing.
-    view->update(false, QString(QChar(0x0301)), RichPoemTextView::EditorAppearance::standard);
+    view->applyInputs(false, QString(QChar(0x0301)), RichPoemTextView::EditorAppearance::standard);
     for (auto it = view->document()->begin().begin(); !it.atEnd(); ++it)
         QCOMPARE(it.fragment().charFormat().background().style(), Qt::NoBrush);
     QCOMPARE(stored.writes, 0);
