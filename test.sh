@@ -14,7 +14,9 @@ cmake -DSOURCE_DIR="$root" -P "$root/cmake/CheckLayering.cmake"
 configure_and_build
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "$(nproc)" -LE screenshots "$@"
+# The pictures of the windows (screenshots/ in the build folder), apart from the checks.
+ctest --output-on-failure --parallel "$(nproc)" -L screenshots "$@"
 # Every reader of outside files briefly under libFuzzer (20 s each; QUILL_FUZZ_SECONDS=0
 # leaves it out); a crash, a sanitizer report or a hang fails the run.
 if [ "${QUILL_FUZZ_SECONDS:-20}" != 0 ]; then

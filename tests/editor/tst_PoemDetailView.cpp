@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "support/KeyboardInput.h"
 #include "support/RawConnection.h"
+#include "support/Screenshots.h"
 #include "support/ReadAloud.h"
 
 #include <QApplication>
@@ -1136,6 +1137,7 @@ void tst_PoemDetailView::languageSwitchShowsTheTextsOfANewPane()
 
 void tst_PoemDetailView::screenshots()
 {
+    QUILL_SCREENSHOTS_ONLY();
     Fixture f(QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht\n\n"
                              "Schon stand im Nebelkleid die Eiche\nein aufgetürmter Riese da"));
     f.poem->setIsPublished(true);

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -602,6 +603,7 @@ void tst_PoemDetailViewLook::widestPictureIsVisibleWidthLess64()
 
 void tst_PoemDetailViewLook::screenshots()
 {
+    QUILL_SCREENSHOTS_ONLY();
     // The writer mode of a new poem (no title yet) beside the other shots of the pane.
     Fixture f{QString()};
     const QString folder = QStringLiteral(QUILL_BUILD_DIR) + QStringLiteral("/screenshots");

@@ -9,6 +9,7 @@
 #include "reports/ReportTestArchive.h"
 #include "reports/ReportWindowTesting.h"
 #include "reports/StatisticsView.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QListView>
@@ -210,6 +211,7 @@ void ReportActionsTest::failedFetchShowsItsError()
 
 void ReportActionsTest::screenshots()
 {
+    QUILL_SCREENSHOTS_ONLY();
     Window w;
     const char* categories[] = {"Natur", "Liebe", "Natur", "Zyklus 2", "Natur", "Liebe", "", "Zyklus 10"};
     const QStringList titles{"Herbsttag", "Herbsttag", "Abendlied", "Abendlied (Kopie)", "Mondnacht", "Mondnacht!",
