@@ -3,6 +3,7 @@
 
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
+#include "platform/Error.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 

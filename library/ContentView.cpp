@@ -12,6 +12,7 @@
 #include "app/SortDescriptor.h"
 #include "library/WindowChromeStyler.h"
 #include "backup_export/BackupActions.h"
+#include "import_review/CSVImportAction.h"
 #include "import_review/ImportReviewActions.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
@@ -68,6 +69,11 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
             .refreshImportReportFlag = [controller] { controller->refreshImportReportFlag(); },
             .reloadRows = [controller] { controller->reloadRows(); },
         });
+    m_csvImportAction = std::make_unique<CSVImportAction>(
+        context, CSVImportAction::Hooks{
+                     .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
+                     .reloadRows = [controller] { controller->reloadRows(); },
+                 });
     // The reports fetch themselves, so that a failed fetch reaches the status line as an
     // error rather than as an empty archive.
     m_reportActions = std::make_unique<ReportActions>(
@@ -114,7 +120,7 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
 
 void ContentView::holdInputWhileImportingCSV()
 {
-    const bool hold = m_controller->isImportingCSV();
+    const bool hold = m_csvImportAction->isImporting();
     if (hold == m_inputHeld)
         return;
     m_inputHeld = hold;
@@ -455,7 +461,7 @@ void ContentView::openCSVPanel()
         this, panel,
         FolderPanels::afterPanel(this, AppPreferences::FolderKind::csv, QStringLiteral("CSV-Auswahl abgebrochen."),
                                  [this](const QString& status) { m_controller->setScanStatus(status); },
-                                 [this](const QString& path) { m_controller->importCSV(path); }));
+                                 [this](const QString& path) { m_csvImportAction->importCSV(path); }));
 }
 
 TrashView* ContentView::trashView() const

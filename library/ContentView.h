@@ -12,6 +12,7 @@
 #include <memory>
 
 class BackupActions;
+class CSVImportAction;
 class ImportReviewActions;
 class ReportActions;
 class DetailColumn;
@@ -40,6 +41,7 @@ public:
     LibraryController& controller() const { return *m_controller; }
     BackupActions& backupActions() const { return *m_backupActions; }
     ImportReviewActions& importReviewActions() const { return *m_importActions; }
+    CSVImportAction& csvImportAction() const { return *m_csvImportAction; }
     ReportActions& reportActions() const { return *m_reportActions; }
     // The menu commands of the settings and info windows, in the window's menu bar.
     SettingsCommands& settingsCommands() const { return *m_settingsCommands; }
@@ -51,8 +53,8 @@ public:
     // What the tool tiles do; the tiles not built yet call the controller's empty slots.
     ToolActions toolActions();
 
-    // CSV import: the panel, then the controller's import of the chosen file (the folder that
-    // holds it is remembered).
+    // CSV import: the panel, then the import of the chosen file (the folder that holds it is
+    // remembered).
     void openCSVPanel();
 
     // Opens (true) or closes the trash window.
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<LibraryController> m_controller;
     std::unique_ptr<BackupActions> m_backupActions;
     std::unique_ptr<ImportReviewActions> m_importActions;
+    std::unique_ptr<CSVImportAction> m_csvImportAction;
     std::unique_ptr<ReportActions> m_reportActions;
     std::unique_ptr<SettingsCommands> m_settingsCommands;
     bool m_showTrash = false;

@@ -6,8 +6,6 @@
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
 #include "app/TitleKey.h"
-#include "backup_export/BackupExporter.h"
-#include "import/CSVImporter.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "library/MediumDateFormatter.h"
@@ -18,7 +16,6 @@
 #include "platform/LocalizedCompare.h"
 #include "platform/UserDefaults.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -552,42 +549,6 @@ QString LibraryController::textHighlightQuery() const
     return m_searchMode == SearchMode::text || m_searchMode == SearchMode::all ? query : QString();
 }
 
-
-void LibraryController::importCSV(const QString& path)
-{
-    if (m_isImportingCSV)
-        return;
-    // Every poem as it is now, written off the window's thread; the import follows once the
-    // file is on disk.
-    m_isImportingCSV = true;
-    setScanStatus(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
-    BackupExporter::writeAutomaticSafetyBackupInBackground(
-        m_context, QStringLiteral("pre-csv-import"), this, [this, path](const BackupExporter::SafetyBackupOutcome& outcome) {
-            m_isImportingCSV = false;
-            importCSVAfterSafetyBackup(path, outcome);
-        });
-}
-
-void LibraryController::importCSVAfterSafetyBackup(const QString& path, const BackupExporter::SafetyBackupOutcome& outcome)
-{
-    if (outcome.failure) {
-        setScanStatus(L10n::localizedFormat(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (%@)"),
-                                            *outcome.failure));
-        return;
-    }
-    const BackupExporter::SafetyBackup& backup = *outcome.written;
-    const CSVImporter::Result result = CSVImporter::importGedichte(path, m_context);
-    if (result.error) {
-        setScanStatus(L10n::localizedFormat(QStringLiteral("CSV Fehler: %@ | %@"), *result.error, result.diagnostics));
-    } else {
-        setScanStatus(L10n::localizedFormat(
-            QStringLiteral("CSV Import: %d neu, %d aktualisiert, %d übersprungen. Zeilen: %d, Spalten: %d, "
-                           "Trennzeichen: %@. Sicherheitsbackup: %@. %@"),
-            result.inserted, result.updated, result.skipped, result.rows, result.maxColumns, result.delimiter,
-            QFileInfo(backup.url).fileName(), result.diagnostics));
-    }
-    reloadRows();
-}
 
 void LibraryController::restoreDidFinish()
 {

@@ -2,7 +2,6 @@
 
 #include "app/ObjectID.h"
 #include "app/SortDescriptor.h"
-#include "backup_export/BackupExporter.h"
 #include "library/LibraryTypes.h"
 #include "library/PoemSearchIndex.h"
 
@@ -56,8 +55,6 @@ public:
     SidebarScope sidebarScope() const { return m_sidebarScope; }
     PoemSortMode sortMode() const { return m_sortMode; }
     bool isScanningFolder() const { return m_isScanningFolder; }
-    // A CSV import waits for its safety backup: the window takes no input meanwhile.
-    bool isImportingCSV() const { return m_isImportingCSV; }
     // The tool tiles are all disabled while a folder scan runs.
     bool toolsEnabled() const { return !m_isScanningFolder; }
     const std::optional<QString>& scanStatus() const { return m_scanStatus; }
@@ -132,11 +129,6 @@ public:
     // poem that cannot be loaded gives "Gedicht konnte nicht geladen werden.".
     void duplicateRowPoem(const ObjectID& objectID);
     void trashRowPoem(const ObjectID& objectID);
-    // Writes a "pre-csv-import" safety backup of every poem as it is now, off the window's
-    // thread, and imports nothing when that fails; otherwise, once the file is on disk,
-    // imports the file, reports in the status line and reloads the list. While the backup is
-    // written the status line says so and a second import is ignored.
-    void importCSV(const QString& path);
     // After a restore replaced poems: nothing selected, the list reloaded.
     void restoreDidFinish();
 
@@ -159,7 +151,6 @@ signals:
     void writerModeChanged(bool active);
 
 private:
-    void importCSVAfterSafetyBackup(const QString& path, const BackupExporter::SafetyBackupOutcome& outcome);
     void persistSearchMode();
     void persistSortMode();
     void reportWrite(const UserDefaults::WriteCheck& check);
@@ -195,7 +186,6 @@ private:
     SidebarScope m_sidebarScope = SidebarScope::archive;
     PoemSortMode m_sortMode = PoemSortMode::updated;
     bool m_isScanningFolder = false;
-    bool m_isImportingCSV = false;
     std::optional<QString> m_scanStatus;
     quint64 m_scanStatusRevision = 0;
     bool m_hasPendingTextImportUndo = false;

@@ -1,6 +1,7 @@
 // The tool tiles of the library window (trash, backup, restore sheet, reader package, daily
 // backup, CSV import, import flags) with panels answered by a test service.
 
+#include "import_review/CSVImportAction.h"
 #include "library/ContentViewFixture.h"
 #include "support/BusyWorkerPool.h"
 #include "support/RecordingWorkspace.h"
@@ -420,12 +421,12 @@ void ContentViewToolsTest::csvImportHoldsTheWindowUntilItsSafetyBackupIsWritten(
     writeFile(path, "Titel;Kategorie\nAbendlied;Natur\n");
 
     auto busy = std::make_unique<BusyWorkerPool>();
-    window->controller().importCSV(path);
+    window->csvImportAction().importCSV(path);
     QCOMPARE(statusLine(*window), QStringLiteral("Sicherheitsbackup wird erstellt…"));
     QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
     QTest::keyClicks(keys, QStringLiteral("xyz"));
     QTest::keyClick(keys, Qt::Key_N, Qt::ControlModifier);
-    window->controller().importCSV(path);
+    window->csvImportAction().importCSV(path);
     QCOMPARE(evening->text(), QStringLiteral("alt"));
     QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
 
@@ -492,7 +493,7 @@ void ContentViewToolsTest::unreadableCSVFileIsReportedAfterTheSafetyBackup()
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Winter")});
     auto window = archive.shownWindow();
-    window->controller().importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
+    window->csvImportAction().importCSV(m_files.filePath(QStringLiteral("fehlt.csv")));
     QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Fehler: Datei konnte nicht gelesen werden")),
                  qPrintable(statusLine(*window)));
     QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
@@ -510,7 +511,7 @@ void ContentViewToolsTest::failedSafetyBackupImportsNothing()
 
     const QString path = m_files.filePath(QStringLiteral("neu.csv"));
     writeFile(path, "Titel\nNeu\n");
-    window->controller().importCSV(path);
+    window->csvImportAction().importCSV(path);
     QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV-Import abgebrochen: Sicherheitsbackup fehlgeschlagen (")),
                  qPrintable(statusLine(*window)));
     QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
@@ -568,8 +569,8 @@ void ContentViewToolsTest::unreadableArchiveStopsTheSafetyBackup()
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY(!statusLine(*window).isEmpty()); // after the first frame
     } else if (prefix == QStringLiteral("pre-csv-import")) {
-        window->controller().importCSV(csvPath);
-        QTRY_VERIFY(!window->controller().isImportingCSV());
+        window->csvImportAction().importCSV(csvPath);
+        QTRY_VERIFY(!window->csvImportAction().isImporting());
     } else {
         QTest::mouseClick(window->findChild<BackupRestoreView*>()->restoreMissingButton(), Qt::LeftButton);
         QTRY_VERIFY(!window->backupActions().isRestoring());
