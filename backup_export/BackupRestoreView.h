@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup_export/BackupExporter.h"
-#include "platform/PresentedSheet.h"
+#include "widgets/PresentedSheet.h"
 
 #include <QColor>
 #include <QLocale>

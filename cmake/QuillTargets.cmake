@@ -16,10 +16,23 @@ function(quill_include_view layer out)
   set(${out} ${view} PARENT_SCOPE)
 endfunction()
 
-# One static library per subsystem folder. Sources are picked up from the folder
+# The libraries of the folders below a layer in cmake/Layers.cmake: what it links.
+function(quill_layer_libraries layer out)
+  set(libraries "")
+  foreach(folder IN LISTS below_${layer})
+    list(APPEND libraries quill_${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES libraries)
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# One static library per subsystem folder, linked to the libraries of the folders below it
+# (cmake/Layers.cmake) and to the outside libraries LIBS. Sources are picked up from the folder
 # (subfolders included), so adding a type never means editing a build file.
 function(quill_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  quill_layer_libraries(${name} below)
+  list(PREPEND ARG_LIBS ${below})
   set(dir ${CMAKE_SOURCE_DIR}/${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)

@@ -6,7 +6,7 @@
 #include "platform/ScreenFit.h"
 #include "widgets/StyledLabel.h"
 #include "widgets/WindowShortcuts.h"
-#include "platform/ElidedLabel.h"
+#include "widgets/ElidedLabel.h"
 #include "platform/SymbolIcons.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ReportDateFormatter.h"
-#include "platform/PresentedSheet.h"
+#include "widgets/PresentedSheet.h"
 #include "reports/DuplicateCheckReport.h"
 
 #include <functional>

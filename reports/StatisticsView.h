@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup_export/PDFExporter.h"
-#include "platform/PresentedSheet.h"
+#include "widgets/PresentedSheet.h"
 #include "reports/StatisticsReport.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "app/AppPreferences.h"
 #include "import_review/ImportReportView.h"
-#include "platform/ElidedLabel.h"
+#include "widgets/ElidedLabel.h"
 #include "support/ReadAloud.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,4 @@
-#include "platform/PresentedSheet.h"
+#include "widgets/PresentedSheet.h"
 
 #include <QCloseEvent>
 
