@@ -5,7 +5,6 @@
 #include "widgets/ShownText.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
-#include "editor/RetranslatedTexts.h"
 #include "widgets/RoundedPanel.h"
 #include "platform/SymbolIcons.h"
 
@@ -58,8 +57,6 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("writerTitleField"));
     m_title->setMaxLength(std::numeric_limits<int>::max());
-    m_title->setPlaceholderText(text("Titel"));
-    m_title->setAccessibleName(m_title->placeholderText());
     m_title->setFont(EditorFonts::roboto(14, QFont::Medium));
     m_title->setFixedWidth(220);
     m_title->setFrame(false);
@@ -90,6 +87,7 @@ DetailHeaderBar::DetailHeaderBar(Actions actions, QWidget* parent)
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::PlaceholderText, AppTheme::libraryMutedText());
     setPalette(p);
+    retranslate();
     applyKind();
 }
 
@@ -101,15 +99,18 @@ std::function<void()> DetailHeaderBar::call(const std::function<void()>& action)
     };
 }
 
-QToolButton* DetailHeaderBar::button(QWidget* row, const QString& label, const QString& symbol, const QString& help,
-                                     bool titled, std::function<void()> action)
+QToolButton* DetailHeaderBar::button(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled,
+                                     std::function<void()> action)
 {
     auto* b = new QToolButton(row);
     b->setFocusPolicy(Qt::TabFocus);
-    b->setText(label);
-    b->setAccessibleName(label);
-    if (!help.isEmpty())
-        b->setToolTip(help);
+    addText([b, label, help] {
+        b->setText(text(label));
+        b->setAccessibleName(b->text());
+        // A writer control's tooltip is set anew too: a folded title left its name there.
+        if (help || b->property("writerControl").toBool())
+            b->setToolTip(help ? text(help) : QString());
+    });
     if (!symbol.isEmpty())
         b->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
     b->setToolButtonStyle(titled ? (symbol.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon)
@@ -121,7 +122,7 @@ QToolButton* DetailHeaderBar::button(QWidget* row, const QString& label, const Q
     return b;
 }
 
-QToolButton* DetailHeaderBar::menuButton(QWidget* row, const QString& label, const QString& symbol, const QString& help,
+QToolButton* DetailHeaderBar::menuButton(QWidget* row, const char* label, const QString& symbol, const char* help,
                                          bool titled, QMenu* menu)
 {
     QToolButton* b = button(row, label, symbol, help, titled, [] {});
@@ -130,9 +131,10 @@ QToolButton* DetailHeaderBar::menuButton(QWidget* row, const QString& label, con
     return b;
 }
 
-QAction* DetailHeaderBar::addItem(QMenu* menu, const QString& title, const QString& symbol, std::function<void()> action)
+QAction* DetailHeaderBar::addItem(QMenu* menu, const char* title, const QString& symbol, std::function<void()> action)
 {
-    QAction* item = menu->addAction(title);
+    QAction* item = menu->addAction(QString());
+    addText([item, title] { item->setText(text(title)); });
     if (!symbol.isEmpty())
         item->setIcon(SymbolIcons::icon(symbol));
     connect(item, &QAction::triggered, this, std::move(action));
@@ -143,13 +145,13 @@ QMenu* DetailHeaderBar::exportMenu(QWidget* parent, bool withSymbols)
 {
     auto* menu = new QMenu(parent);
     if (withSymbols) {
-        addItem(menu, text("Druckvorschau"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
-        addItem(menu, text("Drucken"), QStringLiteral("printer"), call(m_actions.print));
+        addItem(menu, "Druckvorschau", QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
+        addItem(menu, "Drucken", QStringLiteral("printer"), call(m_actions.print));
         menu->addSeparator();
     }
-    addItem(menu, text("TXT: Rohtext speichern"), withSymbols ? QStringLiteral("doc.plaintext") : QString(), call(m_actions.exportTxt));
-    addItem(menu, text("DOCX: Word-Dokument"), withSymbols ? QStringLiteral("doc.richtext") : QString(), call(m_actions.exportDocx));
-    addItem(menu, text("PDF: Druckfertig"), withSymbols ? QStringLiteral("doc") : QString(), call(m_actions.exportPdf));
+    addItem(menu, "TXT: Rohtext speichern", withSymbols ? QStringLiteral("doc.plaintext") : QString(), call(m_actions.exportTxt));
+    addItem(menu, "DOCX: Word-Dokument", withSymbols ? QStringLiteral("doc.richtext") : QString(), call(m_actions.exportDocx));
+    addItem(menu, "PDF: Druckfertig", withSymbols ? QStringLiteral("doc") : QString(), call(m_actions.exportPdf));
     return menu;
 }
 
@@ -161,22 +163,22 @@ void DetailHeaderBar::buildFull()
     auto* layout = new QHBoxLayout(r.widget);
     layout->setContentsMargins(2, 0, 2, 2);
     layout->setSpacing(10);
-    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), QString(), true, call(m_actions.back));
+    r.back = button(r.widget, "Liste", QStringLiteral("chevron.left"), nullptr, true, call(m_actions.back));
     layout->addStretch(1);
-    QToolButton* exporting = menuButton(r.widget, text("Exportieren..."), QStringLiteral("square.and.arrow.up"),
-                                        text("Exportieren"), true, exportMenu(r.widget, true));
+    QToolButton* exporting = menuButton(r.widget, "Exportieren...", QStringLiteral("square.and.arrow.up"),
+                                        "Exportieren", true, exportMenu(r.widget, true));
     exporting->setFixedSize(134, 30);
     m_export = exporting;
-    m_duplicate = button(r.widget, text("Duplizieren"), QStringLiteral("doc.on.doc"),
-                         text("Gedicht als neue Variante duplizieren"), true, call(m_actions.duplicate));
-    m_import = button(r.widget, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), QString(), true,
+    m_duplicate = button(r.widget, "Duplizieren", QStringLiteral("doc.on.doc"),
+                         "Gedicht als neue Variante duplizieren", true, call(m_actions.duplicate));
+    m_import = button(r.widget, "Text importieren…", QStringLiteral("doc.text.magnifyingglass"), nullptr, true,
                       call(m_actions.importText));
-    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(true, m_actions.openRhymeSearch, r.widget));
-    r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
-                      text("Writer-Modus ein/aus"), true, call(m_actions.toggleWriterMode));
-    r.edit = button(r.widget, text("Bearbeiten"), QString(), text("Bearbeiten an/aus"), true, call(m_actions.toggleEditing));
+    layout->addWidget(FormattingToolbar::makeRhymeMenuButton(true, m_actions.openRhymeSearch, r.widget, textAdder()));
+    r.writer = button(r.widget, "Writer", QStringLiteral("rectangle.expand.vertical"),
+                      "Writer-Modus ein/aus", true, call(m_actions.toggleWriterMode));
+    r.edit = button(r.widget, "Bearbeiten", QString(), "Bearbeiten an/aus", true, call(m_actions.toggleEditing));
     r.edit->setCheckable(true);
-    m_trash = button(r.widget, text("In Papierkorb"), QStringLiteral("trash"), QString(), true, call(m_actions.trash));
+    m_trash = button(r.widget, "In Papierkorb", QStringLiteral("trash"), nullptr, true, call(m_actions.trash));
 }
 
 // The compact and the minimal row: the back button, the writer and editing switches, and
@@ -191,33 +193,33 @@ void DetailHeaderBar::buildNarrow(Kind kind)
     auto* layout = new QHBoxLayout(r.widget);
     layout->setContentsMargins(compact ? 2 : 0, 0, compact ? 2 : 0, 2);
     layout->setSpacing(compact ? 8 : 6);
-    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), text("Liste"), false, call(m_actions.back));
+    r.back = button(r.widget, "Liste", QStringLiteral("chevron.left"), "Liste", false, call(m_actions.back));
     layout->addSpacing(compact ? 8 : 4);
     layout->addStretch(1);
     if (compact) {
-        menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"), text("Exportieren"), false,
+        menuButton(r.widget, "Exportieren", QStringLiteral("square.and.arrow.up"), "Exportieren", false,
                    exportMenu(r.widget, true));
-        layout->addWidget(FormattingToolbar::makeRhymeMenuButton(false, m_actions.openRhymeSearch, r.widget));
+        layout->addWidget(FormattingToolbar::makeRhymeMenuButton(false, m_actions.openRhymeSearch, r.widget, textAdder()));
     }
-    r.writer = button(r.widget, QStringLiteral("Writer"), QStringLiteral("rectangle.expand.vertical"),
-                      text("Writer-Modus ein/aus"), false, call(m_actions.toggleWriterMode));
-    r.edit = button(r.widget, text("Bearbeiten"), QStringLiteral("pencil"), text("Bearbeiten an/aus"), false,
+    r.writer = button(r.widget, "Writer", QStringLiteral("rectangle.expand.vertical"),
+                      "Writer-Modus ein/aus", false, call(m_actions.toggleWriterMode));
+    r.edit = button(r.widget, "Bearbeiten", QStringLiteral("pencil"), "Bearbeiten an/aus", false,
                     call(m_actions.toggleEditing));
     r.edit->setCheckable(true);
     auto* tools = new QMenu(r.widget);
     if (!compact) {
-        addItem(tools, text("Druckvorschau"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
-        addItem(tools, text("Drucken"), QStringLiteral("printer"), call(m_actions.print));
+        addItem(tools, "Druckvorschau", QStringLiteral("doc.text.magnifyingglass"), call(m_actions.printPreview));
+        addItem(tools, "Drucken", QStringLiteral("printer"), call(m_actions.print));
         QMenu* exporting = exportMenu(tools, false);
-        exporting->setTitle(text("Exportieren"));
+        addText([exporting] { exporting->setTitle(text("Exportieren")); });
         tools->addMenu(exporting);
         tools->addSeparator();
     }
-    addItem(tools, text("Duplizieren"), QStringLiteral("doc.on.doc"), call(m_actions.duplicate));
-    addItem(tools, text("Text importieren…"), QStringLiteral("doc.text.magnifyingglass"), call(m_actions.importText));
+    addItem(tools, "Duplizieren", QStringLiteral("doc.on.doc"), call(m_actions.duplicate));
+    addItem(tools, "Text importieren…", QStringLiteral("doc.text.magnifyingglass"), call(m_actions.importText));
     tools->addSeparator();
-    addItem(tools, text("In Papierkorb"), QStringLiteral("trash"), call(m_actions.trash));
-    menuButton(r.widget, text("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), text("Weitere Werkzeuge"), false, tools);
+    addItem(tools, "In Papierkorb", QStringLiteral("trash"), call(m_actions.trash));
+    menuButton(r.widget, "Weitere Werkzeuge", QStringLiteral("ellipsis.circle"), "Weitere Werkzeuge", false, tools);
 }
 
 QWidget* DetailHeaderBar::brand(bool compact, QWidget* parent)
@@ -257,23 +259,23 @@ void DetailHeaderBar::buildWriter(bool compact)
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(compact ? 8 : 10);
     const bool titled = !compact;
-    r.back = button(r.widget, text("Liste"), QStringLiteral("chevron.left"), compact ? text("Liste") : QString(), titled,
+    r.back = button(r.widget, "Liste", QStringLiteral("chevron.left"), compact ? "Liste" : nullptr, titled,
                     call(m_actions.back));
     layout->addWidget(brand(compact, r.widget));
     layout->addStretch(1);
-    QToolButton* exporting = menuButton(r.widget, text("Exportieren"), QStringLiteral("square.and.arrow.up"),
-                                        compact ? text("Exportieren") : QString(), titled, exportMenu(r.widget, true));
+    QToolButton* exporting = menuButton(r.widget, "Exportieren", QStringLiteral("square.and.arrow.up"),
+                                        compact ? "Exportieren" : nullptr, titled, exportMenu(r.widget, true));
     QToolButton* print = nullptr;
     if (!compact)
-        print = button(r.widget, text("Drucken"), QStringLiteral("printer"), QString(), true, call(m_actions.print));
-    QToolButton* fullScreen = button(r.widget, text("Vollbild"), QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                                     compact ? text("Vollbild") : QString(), titled, call(m_actions.toggleFullScreen));
-    r.notes = button(r.widget, text("Notizen ausblenden"), QStringLiteral("note.text"), QString(), titled, call(m_actions.toggleNotes));
-    r.tools = button(r.widget, text("Werkzeuge ausblenden"), QStringLiteral("eye.slash"), QString(), titled,
+        print = button(r.widget, "Drucken", QStringLiteral("printer"), nullptr, true, call(m_actions.print));
+    QToolButton* fullScreen = button(r.widget, "Vollbild", QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                     compact ? "Vollbild" : nullptr, titled, call(m_actions.toggleFullScreen));
+    r.notes = button(r.widget, "Notizen ausblenden", QStringLiteral("note.text"), nullptr, titled, call(m_actions.toggleNotes));
+    r.tools = button(r.widget, "Werkzeuge ausblenden", QStringLiteral("eye.slash"), nullptr, titled,
                      call(m_actions.toggleTools));
-    QToolButton* rhymes = FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget);
+    QToolButton* rhymes = FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget, textAdder());
     layout->addWidget(rhymes);
-    r.done = button(r.widget, text("Fertig"), QStringLiteral("checkmark"), compact ? text("Fertig") : QString(), titled,
+    r.done = button(r.widget, "Fertig", QStringLiteral("checkmark"), compact ? "Fertig" : nullptr, titled,
                     call(m_actions.done));
     for (QToolButton* control : r.widget->findChildren<QToolButton*>())
         styleWriterControl(control, titled ? 10 : 8);
@@ -289,7 +291,6 @@ void DetailHeaderBar::styleWriterControl(QToolButton* control, int padding)
     control->setAutoRaise(true);
     control->setProperty("writerControl", true);
     control->installEventFilter(this);
-    control->setProperty("writerToolTip", control->toolTip());
     QPalette p = control->palette();
     p.setColor(QPalette::ButtonText, AppTheme::accent());
     control->setPalette(p);
@@ -501,10 +502,32 @@ void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
     fitWriterRow();
 }
 
+void DetailHeaderBar::addText(std::function<void()> show)
+{
+    m_texts.push_back(std::move(show));
+}
+
+std::function<void(std::function<void()>)> DetailHeaderBar::textAdder()
+{
+    return [this](std::function<void()> show) { addText(std::move(show)); };
+}
+
 void DetailHeaderBar::retranslate()
 {
-    const DetailHeaderBar fresh(m_actions);
-    RetranslatedTexts::takeFrom(fresh, *this);
+    m_title->setPlaceholderText(text("Titel"));
+    m_title->setAccessibleName(m_title->placeholderText());
+    for (const std::function<void()>& show : m_texts)
+        show();
+    // A writer control keeps its own tooltip for when its title is shown (foldWriterLabel) and
+    // is measured with its new title, as styleWriterControl() does.
+    for (Kind kind : {Kind::writer, Kind::writerCompact}) {
+        for (QToolButton* control : m_rows[index(kind)].widget->findChildren<QToolButton*>()) {
+            if (!control->property("writerControl").toBool())
+                continue;
+            control->setProperty("writerToolTip", control->toolTip());
+            sizeWriterControl(control, kind == Kind::writer ? 10 : 8);
+        }
+    }
     // The writer's switches name what they would do now; the row measures its new titles.
     setWriterPanels(m_notesVisible, m_toolsHidden);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -54,8 +55,8 @@ public:
     void setWriterPanels(bool notesVisible, bool toolsHidden);
     // Shows the poem's title in the writer's title field, unless it holds it already.
     void setTitle(const QString& title);
-    // Shows the texts in the language chosen now; the shown row, its state and the title
-    // field (text, caret, focus) stay.
+    // Sets every text of the bar in the language chosen now (from the constructor and on a
+    // language change); the shown row, its state and the title field (text, caret, focus) stay.
     void retranslate();
 
     // The controls of the row shown now (buttons folded into a menu there are the full row's).
@@ -89,12 +90,16 @@ private:
         QList<QToolButton*> folding; // titles that may give way, in order
     };
 
-    QToolButton* button(QWidget* row, const QString& label, const QString& symbol, const QString& help, bool titled,
+    // The controls take their texts (German keys, looked up; no help: no tooltip) in retranslate().
+    QToolButton* button(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled,
                         std::function<void()> action);
-    QToolButton* menuButton(QWidget* row, const QString& label, const QString& symbol, const QString& help, bool titled,
+    QToolButton* menuButton(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled,
                             QMenu* menu);
     QMenu* exportMenu(QWidget* parent, bool withSymbols);
-    QAction* addItem(QMenu* menu, const QString& title, const QString& symbol, std::function<void()> action);
+    QAction* addItem(QMenu* menu, const char* title, const QString& symbol, std::function<void()> action);
+    // Remembers how one text is set; retranslate() sets them all, in the order they came.
+    void addText(std::function<void()> show);
+    std::function<void(std::function<void()>)> textAdder();
     std::function<void()> call(const std::function<void()>& action) const;
     void buildFull();
     void buildNarrow(Kind kind);
@@ -113,6 +118,7 @@ private:
     Actions m_actions;
     Kind m_kind = Kind::full;
     bool m_editing = false;
+    std::vector<std::function<void()>> m_texts;
     bool m_notesVisible = true;
     bool m_toolsHidden = false;
     Row m_rows[5];

@@ -4,7 +4,6 @@
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
-#include "editor/RetranslatedTexts.h"
 #include "platform/SymbolIcons.h"
 
 #include <QEvent>
@@ -28,8 +27,6 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     setObjectName(kind == Kind::full ? QStringLiteral("fullFindReplaceBar") : QStringLiteral("compactFindReplaceBar"));
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("findField"));
-    m_find->setPlaceholderText(L10n::localized(QStringLiteral("Suchen")));
-    m_find->setAccessibleName(m_find->placeholderText());
     connect(m_find, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_actions.findTextEdited)
             m_actions.findTextEdited(text);
@@ -40,18 +37,16 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     });
     m_replace = new QLineEdit(this);
     m_replace->setObjectName(QStringLiteral("replaceField"));
-    m_replace->setPlaceholderText(L10n::localized(QStringLiteral("Ersetzen durch")));
-    m_replace->setAccessibleName(m_replace->placeholderText());
     connect(m_replace, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_actions.replaceTextEdited)
             m_actions.replaceTextEdited(text);
     });
 
-    m_previous = makeButton(QStringLiteral("chevron.up"), QString(), QStringLiteral("Vorheriger Treffer"), m_actions.findPrevious);
-    m_next = makeButton(QStringLiteral("chevron.down"), QString(), QStringLiteral("Nächster Treffer"), m_actions.findNext);
-    m_replaceOne = makeButton(QString(), QStringLiteral("Ersetzen"), QString(), m_actions.replaceCurrent);
-    m_replaceAll = makeButton(QString(), QStringLiteral("Alle"), QString(), m_actions.replaceAll);
-    m_close = makeButton(QStringLiteral("xmark"), QString(), QStringLiteral("Suchen/Ersetzen schließen"), m_actions.close);
+    m_previous = makeButton(QStringLiteral("chevron.up"), m_actions.findPrevious);
+    m_next = makeButton(QStringLiteral("chevron.down"), m_actions.findNext);
+    m_replaceOne = makeButton(QString(), m_actions.replaceCurrent);
+    m_replaceAll = makeButton(QString(), m_actions.replaceAll);
+    m_close = makeButton(QStringLiteral("xmark"), m_actions.close);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findReplaceStatus"));
@@ -101,10 +96,11 @@ FindReplaceBar::FindReplaceBar(Kind kind, Actions actions, QWidget* parent)
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     setWriterMode(false);
+    retranslate();
 }
 
-QToolButton* FindReplaceBar::makeButton(const QString& symbol, const QString& text, const QString& help,
-                                        const std::function<void()>& action)
+// A button with a symbol, or (none given) with a text.
+QToolButton* FindReplaceBar::makeButton(const QString& symbol, const std::function<void()>& action)
 {
     auto* button = new QToolButton(this);
     // Reached by Tab; a click leaves the caret in the field or the editor.
@@ -113,14 +109,7 @@ QToolButton* FindReplaceBar::makeButton(const QString& symbol, const QString& te
         button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
-        button->setText(L10n::localized(text));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
-    if (!help.isEmpty()) {
-        button->setToolTip(L10n::localized(help));
-        button->setAccessibleName(L10n::localized(help));
-    } else {
-        button->setAccessibleName(button->text());
     }
     connect(button, &QToolButton::clicked, this, [action] {
         if (action)
@@ -131,8 +120,21 @@ QToolButton* FindReplaceBar::makeButton(const QString& symbol, const QString& te
 
 void FindReplaceBar::retranslate()
 {
-    const FindReplaceBar fresh(m_kind, m_actions);
-    RetranslatedTexts::takeFrom(fresh, *this);
+    const auto text = [](const char* german) { return L10n::localized(QString::fromUtf8(german)); };
+    m_find->setPlaceholderText(text("Suchen"));
+    m_find->setAccessibleName(m_find->placeholderText());
+    m_replace->setPlaceholderText(text("Ersetzen durch"));
+    m_replace->setAccessibleName(m_replace->placeholderText());
+    // A symbol's help is its name; a text names its button.
+    for (const auto& [button, help] : {std::pair{m_previous, "Vorheriger Treffer"}, std::pair{m_next, "Nächster Treffer"},
+                                       std::pair{m_close, "Suchen/Ersetzen schließen"}}) {
+        button->setToolTip(text(help));
+        button->setAccessibleName(button->toolTip());
+    }
+    for (const auto& [button, label] : {std::pair{m_replaceOne, "Ersetzen"}, std::pair{m_replaceAll, "Alle"}}) {
+        button->setText(text(label));
+        button->setAccessibleName(button->text());
+    }
 }
 
 void FindReplaceBar::setTexts(const QString& find, const QString& replace)

@@ -33,7 +33,8 @@ public:
     void setTexts(const QString& find, const QString& replace);
     void setStatus(const std::optional<QString>& status);
     void setWriterMode(bool writer);
-    // Shows the texts in the language chosen now; the search and its status stay.
+    // Sets every text of the bar in the language chosen now (from the constructor and on a
+    // language change); the search and its status stay.
     void retranslate();
 
     QLineEdit* findField() const { return m_find; }
@@ -53,8 +54,7 @@ private:
     // The bar's fill as painted (translucent, over the pane).
     QColor fillColour() const;
     void applyStatusColour();
-    QToolButton* makeButton(const QString& symbol, const QString& text, const QString& help,
-                            const std::function<void()>& action);
+    QToolButton* makeButton(const QString& symbol, const std::function<void()>& action);
 
     Kind m_kind;
     Actions m_actions;

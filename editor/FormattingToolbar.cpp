@@ -4,7 +4,6 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/ParagraphSpacingOption.h"
-#include "editor/RetranslatedTexts.h"
 #include "editor/TextColorOption.h"
 #include "platform/SymbolIcons.h"
 
@@ -21,6 +20,12 @@ namespace {
 QString tr_(const char* german)
 {
     return L10n::localized(QString::fromUtf8(german));
+}
+
+// A text to look up in the language chosen at the moment it is shown.
+std::function<QString()> lookedUp(const char* german)
+{
+    return [german] { return tr_(german); };
 }
 
 // A colour swatch: a 12-point circle with its outline.
@@ -89,12 +94,18 @@ FormattingToolbar::FormattingToolbar(Variant variant, Actions actions, QWidget* 
         break;
     }
     row->addStretch(1);
+    retranslate();
+}
+
+void FormattingToolbar::addText(std::function<void()> show)
+{
+    m_texts.push_back(std::move(show));
 }
 
 void FormattingToolbar::retranslate()
 {
-    const FormattingToolbar fresh(m_variant, m_actions);
-    RetranslatedTexts::takeFrom(fresh, *this);
+    for (const std::function<void()>& show : m_texts)
+        show();
 }
 
 // Every tool as its own button, the colours as swatches.
@@ -116,12 +127,12 @@ void FormattingToolbar::buildFull(QHBoxLayout* row)
     addButton(row, "Suchen und ersetzen", "magnifyingglass", "Im Gedicht suchen und ersetzen", [this] { toggleFindReplace(); });
     addButton(row, "Standardabschluss einfügen", "doc.badge.plus", "Standardabschluss einfügen", [this] { insertFooter(); });
     addButton(row, "Bild einfügen", "photo.badge.plus", "Bild in das Gedicht einfügen", [this] { openImagePanel(); });
-    QToolButton* sizes = menuButton(tr_("Bildgröße"), QStringLiteral("photo.on.rectangle.angled"), imageSizeMenu(this));
-    sizes->setToolTip(tr_("Bildgröße ändern"));
-    row->addWidget(sizes);
+    row->addWidget(menuButton("Bildgröße", QStringLiteral("photo.on.rectangle.angled"), imageSizeMenu(this), "Bildgröße ändern"));
     addButton(row, "Bildunterschrift einfügen", "text.below.photo", "Bildunterschrift einfügen", command(Kind::insertCaption));
     addButton(row, "Abschnittsmarke einfügen", "line.horizontal.3", "Abschnittsmarke einfügen", command(Kind::insertDivider));
-    row->addWidget(makeRhymeMenuButton(false, m_actions.openRhymeSearch, this));
+    row->addWidget(makeRhymeMenuButton(false, m_actions.openRhymeSearch, this, [this](std::function<void()> show) {
+        addText(std::move(show));
+    }));
 }
 
 // The formats as buttons, the colours and the other tools in menus.
@@ -135,11 +146,11 @@ void FormattingToolbar::buildCompact(QHBoxLayout* row)
     addSizeButtons(row);
     row->addWidget(makeDivider(this));
     addParagraphButtons(row);
-    row->addWidget(menuButton(tr_("Schriftfarbe"), QStringLiteral("paintpalette"), colourMenu(this)));
+    row->addWidget(menuButton("Schriftfarbe", QStringLiteral("paintpalette"), colourMenu(this)));
     auto* tools = new QMenu(this);
     addTextTools(tools);
     addPictureTools(tools);
-    row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
+    row->addWidget(menuButton("Weitere Werkzeuge", QStringLiteral("ellipsis.circle"), tools));
 }
 
 // Bold, italic and underline as buttons, everything else in two menus.
@@ -150,28 +161,32 @@ void FormattingToolbar::buildMinimal(QHBoxLayout* row)
     row->setSpacing(5);
     addStyleButtons(row);
     auto* format = new QMenu(this);
-    addAction(format, tr_("Schrift kleiner"), command(Kind::decreaseFontSize));
-    addAction(format, tr_("Schrift größer"), command(Kind::increaseFontSize));
+    addAction(format, lookedUp("Schrift kleiner"), command(Kind::decreaseFontSize));
+    addAction(format, lookedUp("Schrift größer"), command(Kind::increaseFontSize));
     format->addSeparator();
-    addAction(format, tr_("Linksbündig"), command(Kind::alignLeft));
-    addAction(format, tr_("Zentriert"), command(Kind::alignCenter));
-    addAction(format, tr_("Rechtsbündig"), command(Kind::alignRight));
-    format->addMenu(spacingMenu(format, tr_("Zeilen- und Absatzabstand")));
-    format->addMenu(colourMenu(format, tr_("Schriftfarbe")));
-    row->addWidget(menuButton(tr_("Textformatierung"), QStringLiteral("textformat"), format));
+    addAction(format, lookedUp("Linksbündig"), command(Kind::alignLeft));
+    addAction(format, lookedUp("Zentriert"), command(Kind::alignCenter));
+    addAction(format, lookedUp("Rechtsbündig"), command(Kind::alignRight));
+    format->addMenu(spacingMenu(format, "Zeilen- und Absatzabstand"));
+    format->addMenu(colourMenu(format, "Schriftfarbe"));
+    row->addWidget(menuButton("Textformatierung", QStringLiteral("textformat"), format));
     auto* tools = new QMenu(this);
     addTextTools(tools);
     tools->addSeparator();
     addPictureTools(tools);
     tools->addSeparator();
-    QMenu* rhymes = tools->addMenu(tr_("Reime…"));
+    QMenu* rhymes = tools->addMenu(QString());
     // Built when opened, so that the first entry names the default service of that moment.
-    connect(rhymes, &QMenu::aboutToShow, this, [this, rhymes] {
+    const auto fillRhymes = [this, rhymes] {
         rhymes->clear();
         fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
+    };
+    connect(rhymes, &QMenu::aboutToShow, this, fillRhymes);
+    addText([rhymes, fillRhymes] {
+        rhymes->setTitle(tr_("Reime…"));
+        fillRhymes();
     });
-    fillRhymeMenu(rhymes, m_actions.openRhymeSearch);
-    row->addWidget(menuButton(tr_("Weitere Werkzeuge"), QStringLiteral("ellipsis.circle"), tools));
+    row->addWidget(menuButton("Weitere Werkzeuge", QStringLiteral("ellipsis.circle"), tools));
 }
 
 // Bold, italic and underline, in every width.
@@ -197,31 +212,31 @@ void FormattingToolbar::addParagraphButtons(QHBoxLayout* row)
     addButton(row, "Linksbündig", "text.alignleft", "Linksbündig", command(Kind::alignLeft));
     addButton(row, "Zentriert", "text.aligncenter", "Zentriert", command(Kind::alignCenter));
     addButton(row, "Rechtsbündig", "text.alignright", "Rechtsbündig", command(Kind::alignRight));
-    row->addWidget(menuButton(tr_("Zeilen- und Absatzabstand"), QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
+    row->addWidget(menuButton("Zeilen- und Absatzabstand", QStringLiteral("line.3.horizontal.decrease"), spacingMenu(this)));
 }
 
 // The text tools of the smaller toolbars' tools menu.
 void FormattingToolbar::addTextTools(QMenu* tools)
 {
-    addAction(tools, tr_("Formatierung entfernen"), command(RichTextCommand::Kind::clearFormatting));
-    addAction(tools, tr_("Rechtschreibung prüfen"), command(RichTextCommand::Kind::checkSpelling));
-    addAction(tools, tr_("Suchen und ersetzen"), [this] { toggleFindReplace(); });
-    addAction(tools, tr_("Standardabschluss einfügen"), [this] { insertFooter(); });
+    addAction(tools, lookedUp("Formatierung entfernen"), command(RichTextCommand::Kind::clearFormatting));
+    addAction(tools, lookedUp("Rechtschreibung prüfen"), command(RichTextCommand::Kind::checkSpelling));
+    addAction(tools, lookedUp("Suchen und ersetzen"), [this] { toggleFindReplace(); });
+    addAction(tools, lookedUp("Standardabschluss einfügen"), [this] { insertFooter(); });
 }
 
 // The picture tools of the smaller toolbars' tools menu.
 void FormattingToolbar::addPictureTools(QMenu* tools)
 {
-    addAction(tools, tr_("Bild einfügen"), [this] { openImagePanel(); });
-    tools->addMenu(imageSizeMenu(tools, tr_("Bildgröße")));
-    addAction(tools, tr_("Bildunterschrift einfügen"), command(RichTextCommand::Kind::insertCaption));
-    addAction(tools, tr_("Abschnittsmarke einfügen"), command(RichTextCommand::Kind::insertDivider));
+    addAction(tools, lookedUp("Bild einfügen"), [this] { openImagePanel(); });
+    tools->addMenu(imageSizeMenu(tools, "Bildgröße"));
+    addAction(tools, lookedUp("Bildunterschrift einfügen"), command(RichTextCommand::Kind::insertCaption));
+    addAction(tools, lookedUp("Abschnittsmarke einfügen"), command(RichTextCommand::Kind::insertDivider));
 }
 
 void FormattingToolbar::addButton(QHBoxLayout* row, const char* label, const char* symbol, const char* help,
                                   std::function<void()> action)
 {
-    row->addWidget(iconButton(tr_(label), QString::fromUtf8(symbol), tr_(help), std::move(action)));
+    row->addWidget(iconButton(label, QString::fromUtf8(symbol), help, std::move(action)));
 }
 
 std::function<void()> FormattingToolbar::command(RichTextCommand::Kind kind)
@@ -253,43 +268,56 @@ void FormattingToolbar::sendKind(RichTextCommand::Kind kind)
         m_actions.send(RichTextCommand::simple(kind));
 }
 
-QToolButton* FormattingToolbar::iconButton(const QString& label, const QString& symbol, const QString& help,
+QToolButton* FormattingToolbar::iconButton(const char* label, const QString& symbol, const char* help,
                                            std::function<void()> action)
 {
     auto* button = new QToolButton(this);
     button->setFocusPolicy(Qt::TabFocus);
     button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setAccessibleName(label);
-    button->setToolTip(help);
+    addText([button, label, help] {
+        button->setAccessibleName(tr_(label));
+        button->setToolTip(tr_(help));
+    });
     button->setAutoRaise(false);
     connect(button, &QToolButton::clicked, this, std::move(action));
     return button;
 }
 
-QToolButton* FormattingToolbar::menuButton(const QString& label, const QString& symbol, QMenu* menu)
+QToolButton* FormattingToolbar::menuButton(const char* label, const QString& symbol, QMenu* menu, const char* help)
 {
     auto* button = new QToolButton(this);
     button->setFocusPolicy(Qt::TabFocus);
     button->setIcon(SymbolIcons::tintedIcon(symbol, AppTheme::accent()));
-    button->setAccessibleName(label);
-    button->setToolTip(label);
+    addText([button, label, help] {
+        button->setAccessibleName(tr_(label));
+        button->setToolTip(tr_(help ? help : label));
+    });
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     return button;
 }
 
-void FormattingToolbar::addAction(QMenu* menu, const QString& label, std::function<void()> action)
+void FormattingToolbar::addAction(QMenu* menu, std::function<QString()> label, std::function<void()> action)
 {
-    QAction* item = menu->addAction(label);
+    QAction* item = menu->addAction(QString());
+    addText([item, label = std::move(label)] { item->setText(label()); });
     connect(item, &QAction::triggered, this, std::move(action));
 }
 
-QMenu* FormattingToolbar::spacingMenu(QWidget* parent, const QString& title)
+QMenu* FormattingToolbar::titledMenu(QWidget* parent, const char* title)
 {
-    auto* menu = new QMenu(title, parent);
+    auto* menu = new QMenu(parent);
+    if (title)
+        addText([menu, title] { menu->setTitle(tr_(title)); });
+    return menu;
+}
+
+QMenu* FormattingToolbar::spacingMenu(QWidget* parent, const char* title)
+{
+    QMenu* menu = titledMenu(parent, title);
     for (const ParagraphSpacingOption option : ParagraphSpacingOptions::allCases()) {
-        addAction(menu, ParagraphSpacingOptions::title(option), [this, option] {
+        addAction(menu, [option] { return ParagraphSpacingOptions::title(option); }, [this, option] {
             if (m_actions.send)
                 m_actions.send(RichTextCommand::paragraphSpacing(ParagraphSpacingOptions::line(option),
                                                                  ParagraphSpacingOptions::after(option)));
@@ -298,11 +326,11 @@ QMenu* FormattingToolbar::spacingMenu(QWidget* parent, const QString& title)
     return menu;
 }
 
-QMenu* FormattingToolbar::colourMenu(QWidget* parent, const QString& title)
+QMenu* FormattingToolbar::colourMenu(QWidget* parent, const char* title)
 {
-    auto* menu = new QMenu(title, parent);
+    QMenu* menu = titledMenu(parent, title);
     for (const TextColorOption option : TextColorOptions::allCases()) {
-        addAction(menu, TextColorOptions::title(option), [this, option] {
+        addAction(menu, [option] { return TextColorOptions::title(option); }, [this, option] {
             if (m_actions.send)
                 m_actions.send(RichTextCommand::textColor(TextColorOptions::textColor(option)));
         });
@@ -310,11 +338,11 @@ QMenu* FormattingToolbar::colourMenu(QWidget* parent, const QString& title)
     return menu;
 }
 
-QMenu* FormattingToolbar::imageSizeMenu(QWidget* parent, const QString& title)
+QMenu* FormattingToolbar::imageSizeMenu(QWidget* parent, const char* title)
 {
-    auto* menu = new QMenu(title, parent);
+    QMenu* menu = titledMenu(parent, title);
     for (const WriterImageSize size : WriterImageSizes::allCases()) {
-        addAction(menu, WriterImageSizes::title(size), [this, size] {
+        addAction(menu, [size] { return WriterImageSizes::title(size); }, [this, size] {
             if (m_actions.send)
                 m_actions.send(RichTextCommand::resizeSelectedImage(size));
         });
@@ -334,8 +362,10 @@ QWidget* FormattingToolbar::colourGroup()
     row->addWidget(palette);
     for (const TextColorOption option : TextColorOptions::allCases()) {
         auto* swatch = new Swatch(option, group);
-        swatch->setAccessibleName(TextColorOptions::title(option));
-        swatch->setToolTip(TextColorOptions::title(option));
+        addText([swatch, option] {
+            swatch->setAccessibleName(TextColorOptions::title(option));
+            swatch->setToolTip(swatch->accessibleName());
+        });
         connect(swatch, &QToolButton::clicked, this, [this, option] {
             if (m_actions.send)
                 m_actions.send(RichTextCommand::textColor(TextColorOptions::textColor(option)));
@@ -381,23 +411,25 @@ QFrame* FormattingToolbar::makeDivider(QWidget* parent)
 }
 
 QToolButton* FormattingToolbar::makeRhymeMenuButton(bool withTitle, std::function<void(std::optional<RhymeProvider>)> open,
-                                                    QWidget* parent)
+                                                    QWidget* parent, const std::function<void(std::function<void()>)>& addText)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("rhymeSearchMenu"));
     button->setFocusPolicy(Qt::TabFocus);
     button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("quote.bubble"), AppTheme::accent()));
-    const QString title = L10n::localized(QStringLiteral("Reime…"));
-    button->setText(title);
     button->setToolButtonStyle(withTitle ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    button->setAccessibleName(title);
-    button->setToolTip(L10n::localized(QStringLiteral("Reime zum markierten Wort suchen")));
     auto* menu = new QMenu(button);
-    QObject::connect(menu, &QMenu::aboutToShow, button, [menu, open] {
+    const auto fill = [menu, open] {
         menu->clear();
         fillRhymeMenu(menu, open);
+    };
+    QObject::connect(menu, &QMenu::aboutToShow, button, fill);
+    addText([button, fill] {
+        button->setText(tr_("Reime…"));
+        button->setAccessibleName(button->text());
+        button->setToolTip(tr_("Reime zum markierten Wort suchen"));
+        fill();
     });
-    fillRhymeMenu(menu, open);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     QObject::connect(button, &QToolButton::clicked, button, [open] {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFrame;
 class QHBoxLayout;
@@ -34,7 +35,8 @@ public:
     FormattingToolbar(Variant variant, Actions actions, QWidget* parent = nullptr);
 
     Variant variant() const { return m_variant; }
-    // Shows the texts in the language chosen now.
+    // Sets every text of the bar in the language chosen now (from the constructor and on a
+    // language change).
     void retranslate();
     // The icon button or menu button with this label (its accessible name), if the row has one.
     QToolButton* button(const QString& label) const;
@@ -42,9 +44,10 @@ public:
     // The thin vertical line between groups of buttons (also in the find bar).
     static QFrame* makeDivider(QWidget* parent);
     // The rhyme menu button (the full toolbar's, the header bars' and the writer header's):
-    // a plain click searches with the default service, its menu offers every service.
+    // a plain click searches with the default service, its menu offers every service. How its
+    // texts are set goes to `addText`, for the owner's retranslate().
     static QToolButton* makeRhymeMenuButton(bool withTitle, std::function<void(std::optional<RhymeProvider>)> open,
-                                            QWidget* parent);
+                                            QWidget* parent, const std::function<void(std::function<void()>)>& addText);
     // Fills a menu with the rhyme entries: "Mit %@ suchen", a divider, one entry per service.
     static void fillRhymeMenu(QMenu* menu, const std::function<void(std::optional<RhymeProvider>)>& open);
 
@@ -67,16 +70,20 @@ private:
     void toggleFindReplace();
     void insertFooter();
     void openImagePanel();
-    QToolButton* iconButton(const QString& label, const QString& symbol, const QString& help,
-                            std::function<void()> action);
-    QToolButton* menuButton(const QString& label, const QString& symbol, QMenu* menu);
-    void addAction(QMenu* menu, const QString& label, std::function<void()> action);
+    // The controls take their texts (German keys, looked up) in retranslate().
+    QToolButton* iconButton(const char* label, const QString& symbol, const char* help, std::function<void()> action);
+    QToolButton* menuButton(const char* label, const QString& symbol, QMenu* menu, const char* help = nullptr);
+    void addAction(QMenu* menu, std::function<QString()> label, std::function<void()> action);
     void sendKind(RichTextCommand::Kind kind);
-    QMenu* spacingMenu(QWidget* parent, const QString& title = QString());
-    QMenu* colourMenu(QWidget* parent, const QString& title = QString());
-    QMenu* imageSizeMenu(QWidget* parent, const QString& title = QString());
+    QMenu* titledMenu(QWidget* parent, const char* title);
+    QMenu* spacingMenu(QWidget* parent, const char* title = nullptr);
+    QMenu* colourMenu(QWidget* parent, const char* title = nullptr);
+    QMenu* imageSizeMenu(QWidget* parent, const char* title = nullptr);
     QWidget* colourGroup();
+    // Remembers how one text is set; retranslate() sets them all, in the order they came.
+    void addText(std::function<void()> show);
 
     Variant m_variant;
     Actions m_actions;
+    std::vector<std::function<void()>> m_texts;
 };

@@ -131,7 +131,8 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_notesPanel->showNotes();
     refreshStats();
     applyModes();
-    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &PoemDetailView::retranslate);
+    retranslate();
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &PoemDetailView::languageChanged);
 }
 
 PoemDetailView::~PoemDetailView()
@@ -460,22 +461,28 @@ void PoemDetailView::cancelImportReading()
 void PoemDetailView::retranslate()
 {
     const auto text = [](const char* german) { return L10n::localized(QString::fromUtf8(german)); };
+    m_poemHeading->setText(text("Gedicht"));
+    m_readingLabel->setText(text("Lesemodus"));
+    m_editor->setAccessibleName(text("Gedichttext"));
+    m_reader->setAccessibleName(text("Gedichttext (nur lesen)"));
+    m_importCancelButton->setText(text("Abbrechen"));
+}
+
+void PoemDetailView::languageChanged()
+{
     m_header->retranslate();
     for (FormattingToolbar* bar : {m_fullToolbar, m_compactToolbar, m_minimalToolbar})
         bar->retranslate();
     m_findReplace->retranslate();
     m_stats->retranslate();
     m_footerStats->retranslate();
-
     m_meta->retranslate();
+    m_notesPanel->retranslate();
+    retranslate();
+    // The texts that stand for the poem's values and the pane's state.
+    m_meta->showValues();
     if (poem())
         m_header->setTitle(poem()->title().value_or(QString()));
-    m_poemHeading->setText(text("Gedicht"));
-    m_readingLabel->setText(text("Lesemodus"));
-    m_editor->setAccessibleName(text("Gedichttext"));
-    m_reader->setAccessibleName(text("Gedichttext (nur lesen)"));
-    m_notesPanel->retranslate();
-    m_importCancelButton->setText(text("Abbrechen"));
     showReadingLine();
     showSaveStatus();
     relayout();

@@ -112,10 +112,13 @@ private:
     void refreshStats();
     void refreshAfterOwnEdit();
     void applyModes();
+    // The pane's own texts in the language chosen now (from the constructor and on a language
+    // change); its parts set theirs in their own retranslate().
+    void retranslate();
     // A language change: every text of the pane in the new language, in place; the poem, the
     // modes, the text with its caret, selection, scroll position and undo history, and the
     // keyboard focus stay.
-    void retranslate();
+    void languageChanged();
     // Stops the file being read for the text (the reading line's button, Escape).
     void cancelImportReading();
     void showReadingLine();

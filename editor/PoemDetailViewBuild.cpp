@@ -86,11 +86,11 @@ void PoemDetailView::buildTextPanel()
     m_headingRow = new QWidget(m_textPanel);
     auto* heading = new QHBoxLayout(m_headingRow);
     heading->setContentsMargins(0, 0, 0, 0);
-    m_poemHeading = StyledLabel::make(L10n::localized(QStringLiteral("Gedicht")), EditorFonts::roboto(14, QFont::Medium),
+    m_poemHeading = StyledLabel::make(QString(), EditorFonts::roboto(14, QFont::Medium),
                                       AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
     heading->addWidget(m_poemHeading);
     heading->addStretch(1);
-    m_readingLabel = StyledLabel::make(L10n::localized(QStringLiteral("Lesemodus")), EditorFonts::roboto(12),
+    m_readingLabel = StyledLabel::make(QString(), EditorFonts::roboto(12),
                                        AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
     heading->addWidget(m_readingLabel);
     rows->addWidget(m_headingRow);
@@ -110,7 +110,6 @@ void PoemDetailView::buildTextPanel()
                                              m_importReadingRow, Qt::PlainText);
     reading->addWidget(m_importReadingLabel);
     m_importCancelButton = new QToolButton(m_importReadingRow);
-    m_importCancelButton->setText(L10n::localized(QStringLiteral("Abbrechen")));
     m_importCancelButton->setFocusPolicy(Qt::TabFocus);
     m_importCancelButton->setFont(EditorFonts::roboto(12));
     connect(m_importCancelButton, &QToolButton::clicked, this, &PoemDetailView::cancelImportReading);
@@ -147,7 +146,6 @@ void PoemDetailView::buildTextPanel()
     m_editor = new RichPoemTextView(editorBindings(true), true, QString(), RichPoemTextView::EditorAppearance::standard,
                                     m_editorFrame);
     m_editor->setObjectName(QStringLiteral("poemEditor"));
-    m_editor->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext")));
     connect(m_editor, &RichPoemTextView::pasteChanged, this, [this] {
         showReadingLine();
         relayout();
@@ -185,7 +183,6 @@ void PoemDetailView::buildTextPanel()
     m_reader = new RichPoemTextView(editorBindings(false), false, m_textHighlight,
                                     RichPoemTextView::EditorAppearance::standard, m_readerFrame);
     m_reader->setObjectName(QStringLiteral("poemReader"));
-    m_reader->setAccessibleName(L10n::localized(QStringLiteral("Gedichttext (nur lesen)")));
     m_reader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_reader->installEventFilter(this);
     readerLayout->addWidget(m_reader);

@@ -41,8 +41,6 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     // Title: the field while editing, the text otherwise.
     m_titleField = new QLineEdit(this);
     m_titleField->setObjectName(QStringLiteral("titleField"));
-    m_titleField->setPlaceholderText(L10n::localized(QStringLiteral("Titel")));
-    m_titleField->setAccessibleName(m_titleField->placeholderText());
     // A poem's title may be longer than a line edit keeps by default: never cut it.
     m_titleField->setMaxLength(std::numeric_limits<int>::max());
     connect(m_titleField, &QLineEdit::textEdited, m_session, &PoemEditSession::setTitle);
@@ -63,7 +61,6 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     dateRow->addWidget(calendar);
     m_dateEdit = new QDateEdit(dateControl);
     m_dateEdit->setObjectName(QStringLiteral("dateEdit"));
-    m_dateEdit->setAccessibleName(L10n::localized(QStringLiteral("Datum")));
     calendar->setBuddy(m_dateEdit);
     m_dateEdit->setCalendarPopup(true);
     m_dateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -88,7 +85,6 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     categoryRow->addWidget(tag);
     m_categoryMenu = new QComboBox(categoryControl);
     m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
-    m_categoryMenu->setAccessibleName(L10n::localized(QStringLiteral("Kategorie")));
     tag->setBuddy(m_categoryMenu);
     m_categoryMenu->setMinimumWidth(120);
     m_categoryMenu->setMaximumWidth(360);
@@ -114,9 +110,9 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     // Flags.
     auto* flags = new QHBoxLayout;
     flags->setSpacing(14);
-    m_published = new QCheckBox(L10n::localized(QStringLiteral("Veröffentlicht")), this);
+    m_published = new QCheckBox(this);
     m_published->setObjectName(QStringLiteral("publishedBox"));
-    m_podcast = new QCheckBox(L10n::localized(QStringLiteral("Podcast")), this);
+    m_podcast = new QCheckBox(this);
     m_podcast->setObjectName(QStringLiteral("podcastBox"));
     for (QCheckBox* box : {m_published, m_podcast}) {
         box->setPalette(PoemDetailLayout::libraryControlPalette(box->palette()));
@@ -137,6 +133,7 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
 
     for (QWidget* control : std::initializer_list<QWidget*>{m_titleField, m_dateEdit, m_categoryMenu})
         control->setPalette(PoemDetailLayout::libraryControlPalette(control->palette()));
+    retranslate();
 }
 
 void PoemMetaPanel::showValues()
@@ -252,8 +249,6 @@ void PoemMetaPanel::retranslate()
         m_categoryMenu->setItemText(0, text("Keine Kategorie"));
     m_published->setText(text("Veröffentlicht"));
     m_podcast->setText(text("Podcast"));
-    // "(ohne Titel)" and "unbekannt" stand for a missing title and date.
-    showValues();
 }
 
 bool PoemMetaPanel::eventFilter(QObject* watched, QEvent* event)

@@ -30,6 +30,9 @@ public:
     void setEditing(bool editing);
     // The short form for a narrow or low pane: closer rows, date above category.
     void setCompact(bool compact);
+    // Sets the panel's own texts in the language chosen now (from the constructor and on a
+    // language change; the poem's values, with their texts for a missing title and date,
+    // follow with showValues()).
     void retranslate();
 
     // What a person sees.

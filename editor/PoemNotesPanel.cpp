@@ -19,7 +19,6 @@ PoemNotesPanel::PoemNotesPanel(PoemEditSession* session, QWidget* parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("writerNotesPanel"));
-    setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
     setLook({AppTheme::withAlpha(AppTheme::paper(), 0.94), AppTheme::withAlpha(Qt::black, 0.12), 1, 8,
              AppTheme::withAlpha(Qt::black, 0.12), 6});
     auto* layout = new QVBoxLayout(this);
@@ -30,7 +29,7 @@ PoemNotesPanel::PoemNotesPanel(PoemEditSession* session, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("note.text"), 16, AppTheme::accent()));
     heading->addWidget(icon);
-    m_heading = StyledLabel::make(L10n::localized(QStringLiteral("Notizen")), EditorFonts::roboto(14, QFont::DemiBold),
+    m_heading = StyledLabel::make(QString(), EditorFonts::roboto(14, QFont::DemiBold),
                                   AppTheme::paperText(), this, Qt::PlainText);
     heading->addWidget(m_heading);
     heading->addStretch(1);
@@ -43,7 +42,6 @@ PoemNotesPanel::PoemNotesPanel(PoemEditSession* session, QWidget* parent)
     frameLayout->setContentsMargins(2, 2, 2, 2);
     m_notes = new QPlainTextEdit(frame);
     m_notes->setObjectName(QStringLiteral("notesEditor"));
-    m_notes->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
     m_notes->setFont(EditorFonts::roboto(13));
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->viewport()->setAutoFillBackground(false);
@@ -57,6 +55,7 @@ PoemNotesPanel::PoemNotesPanel(PoemEditSession* session, QWidget* parent)
             m_session->setNotes(m_notes->toPlainText());
     });
     layout->addWidget(frame, 1);
+    retranslate();
 }
 
 void PoemNotesPanel::showNotes()
@@ -76,5 +75,5 @@ void PoemNotesPanel::retranslate()
 {
     setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
     m_heading->setText(L10n::localized(QStringLiteral("Notizen")));
-    m_notes->setAccessibleName(L10n::localized(QStringLiteral("Notizen zum Gedicht")));
+    m_notes->setAccessibleName(accessibleName());
 }

@@ -30,7 +30,7 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
         inner->setSpacing(4);
         badge.value = new QLabel(QStringLiteral("0"), badge.frame);
         badge.value->setFont(EditorFonts::roboto(12, QFont::DemiBold));
-        badge.label = new QLabel(L10n::localizedCount(key, 0), badge.frame);
+        badge.label = new QLabel(badge.frame);
         badge.label->setFont(EditorFonts::roboto(12));
         inner->addWidget(badge.value);
         inner->addWidget(badge.label);
@@ -39,6 +39,7 @@ WritingStatsBar::WritingStatsBar(QWidget* parent)
     }
     row->addStretch(1);
     applyColours();
+    retranslate();
 }
 
 const QStringList& WritingStatsBar::labelKeys()
