@@ -102,6 +102,14 @@ void SpellCheckHighlighter::markStep()
     }
 }
 
+void SpellCheckHighlighter::setMarksQuietly(int from, int to)
+{
+    if (!m_document)
+        return;
+    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to; block = block.next())
+        setMarks(block);
+}
+
 void SpellCheckHighlighter::hold()
 {
     m_held = true;

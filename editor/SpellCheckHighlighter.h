@@ -45,6 +45,10 @@ public:
     void hold();
     void markHeld();
 
+    // Sets the marks of the paragraphs from `from` to `to` without laying them out again: for an
+    // owner that lays them out next.
+    void setMarksQuietly(int from, int to);
+
     // The misspelt words of one paragraph's text: positions and lengths in the paragraph.
     QList<QPair<int, int>> misspeltRanges(const QString& paragraph) const;
 
