@@ -109,6 +109,8 @@ double layoutLength(double points)
     return points * qt_defaultDpiY() / 72.0;
 }
 
+void reportLaidOutPart(QTextDocument& doc, int from, int to);
+
 } // namespace
 
 RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight,
@@ -352,24 +354,36 @@ void RichPoemTextView::layOutUpTo(int position)
     const QTextBlock last = document()->findBlock(position);
     if (!first.isValid() || !last.isValid() || first.position() > position)
         return;
-    layOut(first.position(), last.position() + last.length());
-    m_layoutFrontier = last.position() + last.length();
+    // At once, up to the caret, perhaps most of the text: its spelling marks follow in their
+    // own steps.
+    const int to = last.position() + last.length();
+    document()->markContentsDirty(first.position(), to - first.position());
+    reportLaidOutPart(*document(), first.position(), to);
+    m_layoutFrontier = to;
 }
 
 void RichPoemTextView::layOut(int from, int to)
 {
-    QTextDocument* doc = document();
     // The spelling marks go in first: the paragraphs are then laid out once, with them.
     m_spell->setMarksQuietly(from, to);
-    doc->markContentsDirty(from, to - from);
+    document()->markContentsDirty(from, to - from);
+    reportLaidOutPart(*document(), from, to);
+}
+
+namespace {
+
+void reportLaidOutPart(QTextDocument& doc, int from, int to)
+{
     // A part laid out this way changes the size of the document without the layout telling
     // so: the view's scroll bars and the pane learn it here. (The size of the whole document
     // would lay all of it out, should Qt's lazy run still be on: the part's bottom is taken.)
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    const QRectF part = layout->blockBoundingRect(doc->findBlock(std::max(from, to - 1)));
-    const double bottom = part.bottom() + doc->rootFrame()->frameFormat().bottomMargin() * 72.0 / qt_defaultDpiY();
-    emit layout->documentSizeChanged(QSizeF(doc->textWidth(), bottom));
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const QRectF part = layout->blockBoundingRect(doc.findBlock(std::max(from, to - 1)));
+    const double bottom = part.bottom() + doc.rootFrame()->frameFormat().bottomMargin() * 72.0 / qt_defaultDpiY();
+    emit layout->documentSizeChanged(QSizeF(doc.textWidth(), bottom));
 }
+
+} // namespace
 
 std::unique_ptr<QTextDocument> RichPoemTextView::storedDocument(bool* fromRichText) const
 {
