@@ -328,8 +328,24 @@ void PoemDetailView::focusEditor()
 {
     if (!isVisible())
         return; // a pane off screen hands out no focus (a hidden focus widget would take keys)
+    leaveReadingView();
     m_editorRow->setVisible(true);
     m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+// The reading view goes and the column takes the pane's height before the editor comes on
+// screen in the column. Left as they were, the column would keep the height of the whole text
+// (the reading view's) and the editor would lay all of it out at once for a view as tall; a
+// reading view resized in the narrower column would as well.
+void PoemDetailView::leaveReadingView()
+{
+    if (m_readerFrame->isVisible()) {
+        // Hidden with the keyboard, it would pass the keyboard on to the next field.
+        if (m_reader->hasFocus())
+            m_reader->clearFocus();
+        m_readerFrame->setVisible(false);
+    }
+    fitColumnToPane();
 }
 
 // Leaving editing: the keyboard, when it is in the pane, goes to the read-only view, never on
@@ -399,6 +415,8 @@ void PoemDetailView::applyModes()
     m_findBarSlot->setVisible(editing && m_findReplace->isShown());
     m_findReplace->setWriterMode(writer);
     m_stats->setVisible(!writer);
+    if (editing)
+        leaveReadingView();
     m_editorRow->setVisible(editing);
     m_notesPanel->setVisible(editing && writer && m_isWriterNotesVisible);
     m_footer->setVisible(editing && writer);

@@ -126,6 +126,8 @@ private:
     int editorMinimumHeight() const;
     void followCaret();
     void showFindBarWithText();
+    void fitColumnToPane();
+    void leaveReadingView();
     void showSaveStatus();
     void backToList();
     void finishWriting();

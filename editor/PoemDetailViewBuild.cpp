@@ -239,6 +239,37 @@ void PoemDetailView::buildToolbars()
 
 // ---- layout -----------------------------------------------------------------------------------
 
+// While editing the column fills the pane and does not scroll as a whole (but on a pane too low
+// for it).
+void PoemDetailView::fitColumnToPane()
+{
+    const int w = width();
+    const int h = height();
+    const PoemDetailLayout::Sizes sizes = PoemDetailLayout::sizesFor(w, h, m_isFocusMode);
+    const int columnWidth = std::max(0, std::min(w - 2 * sizes.paddingX, sizes.maxWidth));
+    const int x = sizes.paddingX + std::max(0, (w - 2 * sizes.paddingX - columnWidth) / 2);
+    // The column fills the pane, the editor taking the height its other parts leave. On a
+    // pane lower than the column's least height (the text at a few lines) the pane scrolls
+    // as a whole instead of squeezing its parts, and follows the caret (followCaret()).
+    const int columnHeight = std::max(0, h - sizes.paddingTop - sizes.paddingBottom);
+    const int needed = m_column->minimumSizeHint().height();
+    if (needed <= columnHeight) {
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->verticalScrollBar()->setValue(0);
+        m_content->resize(w, h);
+        m_column->setGeometry(x, sizes.paddingTop, columnWidth, columnHeight);
+    } else {
+        if (m_scroll->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded && m_editor->hasFocus())
+            QTimer::singleShot(0, this, &PoemDetailView::followCaret);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int contentWidth = w - m_scroll->verticalScrollBar()->sizeHint().width();
+        const int fitted = std::max(0, std::min(contentWidth - 2 * sizes.paddingX, sizes.maxWidth));
+        const int left = sizes.paddingX + std::max(0, (contentWidth - 2 * sizes.paddingX - fitted) / 2);
+        m_content->resize(contentWidth, sizes.paddingTop + needed + sizes.paddingBottom);
+        m_column->setGeometry(left, sizes.paddingTop, fitted, needed);
+    }
+}
+
 void PoemDetailView::relayout()
 {
     const int w = width();
@@ -281,26 +312,7 @@ void PoemDetailView::relayout()
     // The writer's dark strip at the leading edge never reaches under the page's content.
     m_writerStripWidth = std::clamp(x, 0, 64);
     if (m_isEditing) {
-        // The column fills the pane, the editor taking the height its other parts leave. On a
-        // pane lower than the column's least height (the text at a few lines) the pane scrolls
-        // as a whole instead of squeezing its parts, and follows the caret (followCaret()).
-        const int columnHeight = std::max(0, h - sizes.paddingTop - sizes.paddingBottom);
-        const int needed = m_column->minimumSizeHint().height();
-        if (needed <= columnHeight) {
-            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            m_scroll->verticalScrollBar()->setValue(0);
-            m_content->resize(w, h);
-            m_column->setGeometry(x, sizes.paddingTop, columnWidth, columnHeight);
-        } else {
-            if (m_scroll->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded && m_editor->hasFocus())
-                QTimer::singleShot(0, this, &PoemDetailView::followCaret);
-            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            const int contentWidth = w - m_scroll->verticalScrollBar()->sizeHint().width();
-            const int fitted = std::max(0, std::min(contentWidth - 2 * sizes.paddingX, sizes.maxWidth));
-            const int left = sizes.paddingX + std::max(0, (contentWidth - 2 * sizes.paddingX - fitted) / 2);
-            m_content->resize(contentWidth, sizes.paddingTop + needed + sizes.paddingBottom);
-            m_column->setGeometry(left, sizes.paddingTop, fitted, needed);
-        }
+        fitColumnToPane();
     } else {
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_columnLayout->activate();

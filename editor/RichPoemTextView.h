@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class SpellCheckHighlighter;
 
 // The view in which a poem's text is shown and written. It shows the stored rich text (flat
@@ -124,11 +125,14 @@ public:
     // The part of the viewport seen on screen, in viewport coordinates.
     QRect visibleArea() const;
     // The height the whole text takes in a view of `width` that does not scroll, inset included.
-    // A long text (more than stepwiseLayoutCharacters) is not laid out at once: the layout goes
-    // on in steps on the event loop, and until it is done this is the height laid out so far;
-    // laidOutHeightChanged() tells of each step.
+    // A long text (more than stepwiseLayoutCharacters) is not laid out at once: after its first
+    // screen the layout goes on in steps on the event loop, each of about layoutStepMilliseconds
+    // (at least one paragraph), and until it is done this is the height laid out so far;
+    // laidOutHeightChanged() tells of each step. A new width (a new size of the view) lays the
+    // text out again in the same way.
     int documentHeightForWidth(int width);
     static constexpr int stepwiseLayoutCharacters = 100000;
+    static constexpr int layoutStepMilliseconds = 25;
     // The whole text is laid out for the width it has.
     bool isLaidOut() const;
 
@@ -177,6 +181,12 @@ private:
     void paintNow();
     void convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing);
     void insertPasted(QTextCursor cursor, const QTextDocument& converted, const QTextCharFormat& typing);
+    void scheduleLayoutSteps();
+    void layoutStep();
+    // Lays the paragraphs out from the end of the laid-out part up to `position`.
+    void layOutUpTo(int position);
+    void layOut(int from, int to);
+    QTextBlock firstBlockNotLaidOut() const;
 
     Bindings m_bindings;
     QString m_highlight;
@@ -197,6 +207,11 @@ private:
     int m_seenRevision = -1;
     // The height of the document laid out so far, as its layout last reported it.
     double m_laidOutHeight = 0;
+    // The steps of a long text's layout: where the laid-out part ended after the last step, and
+    // how many characters the next step takes (adjusted to the time the steps take).
+    QTimer* m_layoutTimer = nullptr;
+    int m_layoutFrontier = 0;
+    int m_layoutStepCharacters = 4000;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;

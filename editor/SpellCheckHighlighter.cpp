@@ -10,6 +10,43 @@
 
 #include <algorithm>
 
+namespace {
+
+// The marks of a paragraph as last set, with the length the paragraph had then: while that is
+// the length it had before a change, they fit the text the change was made in (whatever else
+// set the layout's formats meanwhile, an input method's composition for one).
+class ParagraphMarks : public QTextBlockUserData {
+public:
+    int length = -1;
+    QList<QPair<int, int>> ranges;
+};
+
+ParagraphMarks* storedMarks(const QTextBlock& block)
+{
+    return static_cast<ParagraphMarks*>(block.userData());
+}
+
+void storeMarks(QTextBlock block, const QList<QPair<int, int>>& ranges)
+{
+    ParagraphMarks* marks = storedMarks(block);
+    if (!marks) {
+        marks = new ParagraphMarks;
+        block.setUserData(marks);
+    }
+    marks->length = block.length();
+    marks->ranges = ranges;
+}
+
+QTextCharFormat markFormat()
+{
+    QTextCharFormat mark;
+    mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    mark.setUnderlineColor(Qt::red);
+    return mark;
+}
+
+} // namespace
+
 SpellCheckHighlighter::SpellCheckHighlighter(QObject* parent)
     : QObject(parent)
     , m_stepTimer(new QTimer(this))
@@ -102,6 +139,14 @@ void SpellCheckHighlighter::markStep()
     }
 }
 
+void SpellCheckHighlighter::setMarksQuietly(int from, int to)
+{
+    if (!m_document)
+        return;
+    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to; block = block.next())
+        setMarks(block);
+}
+
 void SpellCheckHighlighter::hold()
 {
     m_held = true;
@@ -126,6 +171,11 @@ void SpellCheckHighlighter::contentsChanged(int position, int removed, int added
     // The next step starts where its paragraph is now (an edit across it: at the edit).
     if (m_nextStep > position)
         m_nextStep = std::max(position, m_nextStep + added - removed);
+    // A change inside one long paragraph is marked now, before the paragraph is laid out for
+    // it: only its words around the change are checked again, and marked now they cost no
+    // second layout of the whole paragraph (which a held mark would).
+    if (markAroundChange(position, removed, added))
+        return;
     if (m_held) {
         // Later changes move what lies behind them: the span grows to cover them all.
         const int shift = added - removed;
@@ -134,6 +184,50 @@ void SpellCheckHighlighter::contentsChanged(int position, int removed, int added
         return;
     }
     markBlocks(position, position + added);
+}
+
+bool SpellCheckHighlighter::markAroundChange(int position, int removed, int added)
+{
+    QTextBlock block = m_document->findBlock(position);
+    QTextLayout* layout = block.layout();
+    const ParagraphMarks* marks = storedMarks(block);
+    const int offset = position - block.position();
+    const int shift = added - removed;
+    // Inside the paragraph (no paragraph made or joined), marked for its text before the
+    // change, and no composition shown in it.
+    if (!layout || !marks || block.length() < incrementalCharacters || offset + added > block.length() - 1
+        || marks->length != block.length() - shift || !layout->preeditAreaText().isEmpty())
+        return false;
+    const QString text = block.text();
+    // From the blank before the change to the blank after it: no word reaches across a blank.
+    int start = offset;
+    while (start > 0 && !text.at(start - 1).isSpace())
+        --start;
+    int end = std::min<int>(offset + added, int(text.size()));
+    while (end < text.size() && !text.at(end).isSpace())
+        ++end;
+    QList<QPair<int, int>> ranges;
+    for (const auto& [wordStart, length] : marks->ranges) {
+        if (wordStart + length <= start)
+            ranges.append({wordStart, length});
+    }
+    for (const auto& [wordStart, length] : misspeltRanges(text.mid(start, end - start)))
+        ranges.append({start + wordStart, length});
+    // Marks behind the window were set in the text before the change: they move with it.
+    for (const auto& [wordStart, length] : marks->ranges) {
+        if (wordStart >= end - shift)
+            ranges.append({wordStart + shift, length});
+    }
+    storeMarks(block, ranges);
+    QList<QTextLayout::FormatRange> formats;
+    const QTextCharFormat mark = markFormat();
+    for (const auto& [wordStart, length] : ranges)
+        formats.append(QTextLayout::FormatRange{wordStart, length, mark});
+    // Set while the document tells of the change: the paragraph is laid out for both at once.
+    layout->setFormats(formats);
+    if (!formats.isEmpty())
+        m_markedDocument = m_document;
+    return true;
 }
 
 void SpellCheckHighlighter::markBlocks(int position, int end)
@@ -194,11 +288,11 @@ bool SpellCheckHighlighter::setMarks(const QTextBlock& block)
     if (!layout)
         return false;
     QList<QTextLayout::FormatRange> ranges;
-    QTextCharFormat mark;
-    mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    mark.setUnderlineColor(Qt::red);
-    for (const auto& [start, length] : misspeltRanges(block.text()))
+    const QTextCharFormat mark = markFormat();
+    const QList<QPair<int, int>> misspelt = misspeltRanges(block.text());
+    for (const auto& [start, length] : misspelt)
         ranges.append(QTextLayout::FormatRange{start, length, mark});
+    storeMarks(block, misspelt);
     const QList<QTextLayout::FormatRange> old = layout->formats();
     if (old.size() == ranges.size()) {
         bool same = true;

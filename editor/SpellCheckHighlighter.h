@@ -41,9 +41,16 @@ public:
     bool isMarkingInSteps() const { return m_nextStep >= 0; }
     // While held, the paragraphs that change are noted and keep their marks; markHeld() marks
     // them and ends the hold. Marking relays a paragraph out, which the owner may want to do
-    // after the change is on screen.
+    // after the change is on screen. A change inside a paragraph of at least
+    // incrementalCharacters is marked at once all the same: only the words around it are
+    // checked again, before the paragraph is laid out for the change.
     void hold();
     void markHeld();
+    static constexpr int incrementalCharacters = 2000;
+
+    // Sets the marks of the paragraphs from `from` to `to` without laying them out again: for an
+    // owner that lays them out next.
+    void setMarksQuietly(int from, int to);
 
     // The misspelt words of one paragraph's text: positions and lengths in the paragraph.
     QList<QPair<int, int>> misspeltRanges(const QString& paragraph) const;
@@ -53,6 +60,7 @@ private:
     void markBlocks(int position, int end);
     void markBlock(const QTextBlock& block);
     bool setMarks(const QTextBlock& block);
+    bool markAroundChange(int position, int removed, int added);
     void markStep();
 
     QPointer<QTextDocument> m_document;

@@ -185,6 +185,7 @@ private slots:
     void damagedRichTextOpensAsPlainText();
     void readingViewMarksTheSearchText();
     void longTextIsLaidOutInStepsAndReadToItsEnd();
+    void longPoemTurnsToEditingWithoutLayingOutAllOfIt();
     void writerModeIsReportedAsALevel();
     void headerActions();
     void layoutByWidthAndHeight_data();
@@ -906,6 +907,35 @@ void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
         QCOMPARE(marks.first().start, 5);
         QCOMPARE(marks.first().length, 3);
     }
+}
+
+void tst_PoemDetailView::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
+{
+    QStringList lines;
+    for (int i = 1; i <= 20000; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i, 5, 10, QLatin1Char('0'));
+    const QString text = lines.join(QLatin1Char('\n'));
+    Fixture f(text);
+    PoemDetailView& pane = f.open();
+    pane.resize(1200, 900); // wide enough for the full toolbar
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY(pane.reader()->isLaidOut());
+    QTRY_VERIFY(pane.reader()->height() > 100000);
+    QTest::qWait(300);
+
+    // The pencil: the editor comes on screen as tall as the pane (not as the whole text the
+    // reading view showed), with its beginning laid out and the rest to follow in steps.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QVERIFY(pane.isEditing() && editor->isVisible());
+    QVERIFY(editor->height() <= pane.height());
+    QCOMPARE(editor->toPlainText(), text);
+    QVERIFY(editor->document()->begin().layout()->lineCount() > 0);
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    QTRY_VERIFY(editor->isLaidOut());
+    QVERIFY(editor->verticalScrollBar()->maximum() > 100000);
+    QVERIFY(!f.context.hasChanges());
 }
 
 void tst_PoemDetailView::writerModeIsReportedAsALevel()

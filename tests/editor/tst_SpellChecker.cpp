@@ -8,6 +8,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -28,6 +29,8 @@ private slots:
     void poemsAreCheckedInGermanAndEnglish();
     void contextMenuOffersSuggestionsAndAdding();
     void fullDiskKeepsTheListAndSaysSo();
+    void longParagraphKeepsItsMarksWhileTyped_data();
+    void longParagraphKeepsItsMarksWhileTyped();
 };
 
 void tst_SpellChecker::checksAndSuggests_data()
@@ -231,6 +234,62 @@ void tst_SpellChecker::fullDiskKeepsTheListAndSaysSo()
     QVERIFY(panels.alerts.first().informativeText.contains(path));
     QVERIFY(!view.document()->begin().layout()->formats().isEmpty());
     QCOMPARE(TestFiles::read(path), kept);
+}
+
+void tst_SpellChecker::longParagraphKeepsItsMarksWhileTyped_data()
+{
+    // Keys typed into one long paragraph, at a place counted from a misspelt "Hauss" in its
+    // middle (-1: at its end).
+    QTest::addColumn<int>("fromMisspelt");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("a misspelt word typed before another") << 0 << "Hauss ";
+    QTest::newRow("a misspelt word put right") << 5 << "\b";
+    QTest::newRow("a word made wrong") << 6 << "x";
+    QTest::newRow("the blank between two words removed") << 6 << "\b";
+    QTest::newRow("at the paragraph's end") << -1 << " Hauss";
+}
+
+void tst_SpellChecker::longParagraphKeepsItsMarksWhileTyped()
+{
+    QFETCH(int, fromMisspelt);
+    QFETCH(QString, keys);
+    SpellChecker& german = SpellChecker::forLanguage(SpellChecker::Language::German);
+    QVERIFY(german.isAvailable());
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 8000; ++i)
+        paragraph += (i % 7 == 3 ? QStringLiteral("Hauss ") : QStringLiteral("Das Haus steht im Licht "));
+    QString plain = paragraph.trimmed();
+    RichPoemTextView::Bindings bindings;
+    bindings.plainText = [&plain] { return plain; };
+    bindings.richTextData = [] { return std::optional<QByteArray>(); };
+    bindings.write = [&](const QString& text, const QByteArray&) { plain = text; };
+    RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view.spellHighlighter()->setChecker(&german);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTextCursor at(view.document());
+    at.setPosition(fromMisspelt < 0 ? view.document()->characterCount() - 1
+                                    : int(plain.indexOf(QStringLiteral("Hauss"), 4000)) + fromMisspelt);
+    view.setTextCursor(at);
+    int layouts = 0;
+    connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::update, &view, [&] { ++layouts; });
+
+    for (const QChar key : keys) {
+        layouts = 0;
+        if (key == u'\b')
+            QTest::keyClick(&view, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(&view, QString(key));
+        // The paragraph is laid out once for the key and its marks together.
+        QCOMPARE(layouts, 1);
+        // The marks are those a check of the whole paragraph gives.
+        QList<QPair<int, int>> marks;
+        for (const QTextLayout::FormatRange& range : view.document()->begin().layout()->formats())
+            marks.append({range.start, range.length});
+        QCOMPARE(marks, view.spellHighlighter()->misspeltRanges(view.document()->begin().text()));
+    }
+    QCOMPARE(plain, view.document()->begin().text());
 }
 
 QTEST_MAIN(tst_SpellChecker)
