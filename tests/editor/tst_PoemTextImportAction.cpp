@@ -3,18 +3,23 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupRestoreView.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RecordingPanels.h"
 #include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "support/BusyWorkerPool.h"
 #include "support/RawConnection.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -150,6 +155,7 @@ private slots:
     void readCanBeCancelled();
     void otherPoemOrClosedPaneCancelsTheRead_data();
     void otherPoemOrClosedPaneCancelsTheRead();
+    void importEndingWhileARestoreWaitsIsInItsSafetyBackup();
 };
 
 void tst_PoemTextImportAction::init()
@@ -631,6 +637,55 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
     QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
     QCOMPARE(other->text(), QStringLiteral("Schnee"));
     QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+}
+
+// The poet starts a text import, then a restore that updates the same poem: the import ends
+// while the restore's safety backup is written. The restore overwrites the poem, and the
+// imported text is in the safety backup it names.
+void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup()
+{
+    Fixture f;
+    QStringList statuses;
+    QWidget window;
+    BackupActions actions(&window, f.context,
+                          {.fetchAllPoems = [&f](bool) { return f.context.fetch(Poem::fetchRequest()); },
+                           .setScanStatus = [&statuses](const QString& status) { statuses << status; },
+                           .setLastBackupURL = [](const std::optional<QString>&) {},
+                           .restoreDidFinish = [] {}});
+    BackupExporter::PoemBackup fromBackup = BackupExporter::PoemBackup::from(*f.poem);
+    fromBackup.text = QStringLiteral("Text aus dem Backup");
+    fromBackup.richTextData = std::nullopt;
+    fromBackup.updatedAt = QDateTime(QDate(2025, 5, 5), QTime(5, 5), Qt::UTC);
+    BackupExporter::Backup backup;
+    backup.app = QStringLiteral("quillStead");
+    backup.exportedAt = *fromBackup.updatedAt;
+    backup.poems = {fromBackup};
+    backup.poemCount = 1;
+    const QString backupPath = f.dir.filePath(QStringLiteral("sicherung.json"));
+    AtomicFile::write(backupPath, BackupCodec::encode(backup));
+
+    f.panels.paths << f.file(QStringLiteral("formatiert.docx"), QStringLiteral("Herbst.docx"));
+    f.panels.buttons << 0;
+    f.pane->headerBar()->importTextButton()->click();
+    QTRY_VERIFY(f.pane->importAction().isReading());
+    actions.previewBackupRestore(backupPath);
+    QCOMPARE(actions.restorePreview()->updateCount, 1);
+    auto busy = std::make_unique<BusyWorkerPool>();
+    actions.restoreSheet()->primaryButton()->click();
+    QVERIFY(actions.isRestoring());
+    QVERIFY(QTest::qWaitFor([&f] { return f.pane->importStatus().has_value(); }, 30000));
+    QVERIFY2(f.poem->text()->startsWith(QStringLiteral("Normal fett kursiv beides")), qPrintable(f.status()));
+    busy.reset();
+    QTRY_VERIFY(!actions.isRestoring());
+
+    QCOMPARE(f.poem->text(), QStringLiteral("Text aus dem Backup"));
+    QVERIFY2(statuses.size() == 1 && statuses[0].startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 1 aktualisiert.")),
+             qPrintable(statuses.join(u" | ")));
+    const QString safetyName = statuses[0].section(QStringLiteral("Sicherheitskopie: "), 1);
+    const BackupExporter::Backup safety = BackupCodec::readFile(BackupExporter::automaticBackupDirectory() + u'/' + safetyName);
+    QCOMPARE(safety.poems.size(), 1);
+    QVERIFY2(safety.poems[0].text.value_or(QString()).startsWith(QStringLiteral("Normal fett kursiv beides")),
+             qPrintable(safety.poems[0].text.value_or(QString())));
 }
 
 QTEST_MAIN(tst_PoemTextImportAction)
