@@ -121,8 +121,10 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     // The prominent style: filled in the accent colour.
     m_primaryButton->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px; padding: 5px 14px; }"
-        "QPushButton:pressed { background-color: %2; }")
-                                       .arg(AppTheme::accent().name(), AppTheme::accent().darker(115).name()));
+        "QPushButton:pressed { background-color: %2; }"
+        "QPushButton:disabled { background-color: %3; }")
+                                       .arg(AppTheme::accent().name(), AppTheme::accent().darker(115).name(),
+                                            AppTheme::withOpacity(AppTheme::accent(), 0.45).name(QColor::HexArgb)));
     m_waitingLabel = label(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")), 12.5, QFont::Normal,
                            secondaryText, "waitingLabel");
     m_waitingLabel->hide();

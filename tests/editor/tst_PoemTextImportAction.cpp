@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "support/BusyWorkerPool.h"
 #include "support/RawConnection.h"
+#include "support/UndoRecordOnDisk.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -156,6 +157,8 @@ private slots:
     void otherPoemOrClosedPaneCancelsTheRead_data();
     void otherPoemOrClosedPaneCancelsTheRead();
     void importEndingWhileARestoreWaitsIsInItsSafetyBackup();
+    void killedBeforeTheSaveGivesTheEarlierRecordBack();
+    void paneTakenDownDuringTheSecondQuestion();
 };
 
 void tst_PoemTextImportAction::init()
@@ -625,6 +628,14 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
         QVERIFY(f.pane->importStatusLabel()->isVisible());
         QVERIFY(!f.pane->importReadingRow()->isVisible());
         QVERIFY(slow.windowStatus.isEmpty());
+        // Back at the poem, it says what became of its import; the other one then no more.
+        f.pane->showPoem(f.poem, false);
+        QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
+        QVERIFY(f.pane->importStatusLabel()->isVisible());
+        f.pane->showPoem(other, false);
+        QCOMPARE(f.pane->importStatus(), std::nullopt);
+        f.pane->showPoem(f.poem, false);
+        QCOMPARE(f.pane->importStatus(), std::nullopt);
     } else {
         f.pane->hide();
         QCOMPARE(slow.windowStatus, QStringList{QStringLiteral("Textimport abgebrochen: Gedicht geschlossen")});
@@ -686,6 +697,71 @@ void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup
     QCOMPARE(safety.poems.size(), 1);
     QVERIFY2(safety.poems[0].text.value_or(QString()).startsWith(QStringLiteral("Normal fett kursiv beides")),
              qPrintable(safety.poems[0].text.value_or(QString())));
+}
+
+// The program is killed after the import wrote its undo record, before the poem's save
+// committed: a new start offers the earlier import's record again, and the poem is as it was.
+void tst_PoemTextImportAction::killedBeforeTheSaveGivesTheEarlierRecordBack()
+{
+    Fixture f;
+    std::optional<UndoRecordOnDisk> beforeSave;
+    QObject::connect(&f.context, &ManagedObjectContext::willSave, f.pane.get(),
+                     [&beforeSave] { beforeSave = UndoRecordOnDisk::take(); });
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'abgestürzt'); END"));
+    }
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY(beforeSave);
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    beforeSave->putBack();
+    // This import's record stands until the start settles it.
+    QCOMPARE(ImportUndoStore::load().size(), 1);
+
+    // The start (the store holds what it held before the import).
+    QCOMPARE(RawConnection(f.storePath).rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alter Text")});
+    ImportUndoStore::settleInterruptedImport(f.context);
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+
+    // Killed once the save has committed: the start keeps this import's record.
+    std::optional<UndoRecordOnDisk> afterSave;
+    QObject::connect(&f.context, &ManagedObjectContext::didSave, f.pane.get(),
+                     [&afterSave] { afterSave = UndoRecordOnDisk::take(); });
+    f.panels.paths << f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("b.docx"));
+    f.panels.buttons << 0;
+    f.pane->headerBar()->importTextButton()->click();
+    QVERIFY2(QTest::qWaitFor([&f] { return f.status().startsWith(QStringLiteral("Text importiert")); }, 30000),
+             qPrintable(f.status()));
+    const QList<ImportUndoItem> record = ImportUndoStore::load();
+    QCOMPARE(record, (QList<ImportUndoItem>{ImportUndoItem{f.id, QStringLiteral("Herbst"), QStringLiteral("Alter Text"), f.oldRich}}));
+    QVERIFY(afterSave);
+    afterSave->putBack();
+    ImportUndoStore::settleInterruptedImport(f.context);
+    QCOMPARE(ImportUndoStore::load(), record);
+    QCOMPARE(UndoRecordOnDisk::take().files.keys(), QStringList{QStringLiteral("last_text_import_undo.json")});
+}
+
+// The pane goes while the question after the read is open: the answer writes nothing, and
+// nothing of the gone pane is touched.
+void tst_PoemTextImportAction::paneTakenDownDuringTheSecondQuestion()
+{
+    SlowRead slow;
+    Fixture& f = slow.f;
+    slow.start();
+    QVERIFY(f.pane->importAction().isReading());
+    f.poem->setText(QStringLiteral("Anderswo geschrieben"));
+    f.context.save();
+    f.panels.buttons << 0;
+    f.panels.duringAlert = [&f] { f.pane.reset(); };
+    QVERIFY(QTest::qWaitFor([&f] { return !f.pane; }, 30000));
+    QCOMPARE(f.panels.alerts.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(f.poem->text(), QStringLiteral("Anderswo geschrieben"));
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
 }
 
 QTEST_MAIN(tst_PoemTextImportAction)
