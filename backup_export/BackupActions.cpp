@@ -148,24 +148,27 @@ void BackupActions::previewBackupRestore(const QString& path)
 
 void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
 {
+    if (m_chosenRestore)
+        return; // the sheet waits already
+    m_chosenRestore = ChosenRestore{std::move(preview), mode};
+    if (m_sheet)
+        m_sheet->setWaiting(true);
+    // A backup still written for a restore taken back serves this one: it is written again
+    // when anything changed since it began.
     if (m_restoring)
         return;
-    // The sheet waits, its buttons off, while the safety backup is written off the window's
-    // thread; the restore follows on this thread once the file is on disk.
+    // The restore follows on this thread once the file is on disk.
     m_restoring = true;
-    if (m_sheet)
-        m_sheet->setEnabled(false);
-    const quint64 askedFrom = m_previewNumber;
     BackupExporter::writeAutomaticSafetyBackupInBackground(
-        m_context, QStringLiteral("pre-restore"), &m_receiver,
-        [this, preview = std::move(preview), mode, askedFrom](const BackupExporter::SafetyBackupOutcome& safety) {
+        m_context, QStringLiteral("pre-restore"), &m_receiver, [this](const BackupExporter::SafetyBackupOutcome& safety) {
             m_restoring = false;
-            if (m_sheet)
-                m_sheet->setEnabled(true);
-            // The sheet was closed meanwhile: the poet has taken the restore back.
-            if (askedFrom != m_previewNumber)
+            // Taken back when the sheet was closed meanwhile.
+            if (!m_chosenRestore)
                 return;
-            restoreAfterSafetyBackup(preview, mode, safety);
+            const ChosenRestore chosen = *std::exchange(m_chosenRestore, std::nullopt);
+            if (m_sheet)
+                m_sheet->setWaiting(false);
+            restoreAfterSafetyBackup(chosen.preview, chosen.mode, safety);
         });
 }
 
@@ -236,7 +239,8 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
     // Every poem, trash included, as it is now; no poem: no file.
     m_dailyBackup->writing = BackupExporter::writeAutomaticSafetyBackupInBackground(
         m_context, QStringLiteral("daily"), receiver,
-        [this](const DailyOutcome& outcome) { finishDailyBackup(outcome, true); }, BackupExporter::IfEmpty::skip);
+        [this](const DailyOutcome& outcome) { finishDailyBackup(outcome, true); }, BackupExporter::IfEmpty::skip,
+        BackupExporter::Holds::askedFor);
 }
 
 bool BackupActions::isDailyBackupRunning() const
@@ -295,8 +299,12 @@ void BackupActions::setRestorePreview(std::optional<Preview> preview)
         m_sheet->deleteLater();
         m_sheet = nullptr;
     }
+    // The sheet closed while its restore waited for the safety backup: the poet took it back.
+    if (m_chosenRestore) {
+        m_chosenRestore.reset();
+        setStatus(L10n::localized(QStringLiteral("Backup-Wiederherstellung abgebrochen.")));
+    }
     m_restorePreview = std::move(preview);
-    ++m_previewNumber;
     if (!m_restorePreview)
         return;
     m_sheet = new BackupRestoreView(

@@ -59,12 +59,16 @@ public:
     void exportBackup(const QString& path);
     // Compares the backup with the archive and, when it can be read, opens the restore sheet.
     void previewBackupRestore(const QString& path);
-    // The restore sheet's choice: a "pre-restore" safety backup of every poem as it is now,
-    // written off the window's thread while the sheet waits with its buttons off, then the
-    // restore. On success the sheet closes; on failure it stays open and nothing is rolled
-    // back. A second choice while one is under way is ignored.
+    // The restore sheet's choice: a "pre-restore" safety backup of every poem, written off the
+    // window's thread while the sheet waits (it says so, its restore buttons off), then the
+    // restore. The backup holds the archive as it is when the restore runs: what was saved
+    // meanwhile (an import ending) is written again first. On success the sheet closes; on
+    // failure it stays open and nothing is rolled back. Closing the sheet meanwhile (Escape
+    // too) takes the restore back and says so in the status line; a restore chosen on a sheet
+    // opened again while that backup is still written waits for it and then runs. A second
+    // choice on the waiting sheet is ignored.
     void restoreBackup(BackupExporter::Preview preview, BackupExporter::RestoreMode mode);
-    // Whether a restore waits for its safety backup.
+    // Whether a restore's safety backup is being written.
     bool isRestoring() const;
     void exportReaderPackage(const QString& path);
     // At most once per calendar day while daily backups are on and a poem exists. Every poem
@@ -107,10 +111,14 @@ private:
     std::optional<BackupExporter::Preview> m_restorePreview;
     QPointer<BackupRestoreView> m_sheet;
     std::unique_ptr<DailyBackup> m_dailyBackup; // while one is written or not yet reported
-    bool m_restoring = false;
-    // Counts the previews shown: a restore goes on only while the preview it was asked from
-    // is still the one shown (the poet may close the sheet while its safety backup is written).
-    quint64 m_previewNumber = 0;
+    bool m_restoring = false; // a "pre-restore" safety backup is being written
+    // The restore chosen on the sheet shown, waiting for that backup; closing the sheet takes
+    // it back.
+    struct ChosenRestore {
+        BackupExporter::Preview preview;
+        BackupExporter::RestoreMode mode;
+    };
+    std::optional<ChosenRestore> m_chosenRestore;
     // Answers from the worker pool (the restore's safety backup) reach this object only while
     // it lives.
     QObject m_receiver;

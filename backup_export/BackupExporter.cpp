@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -520,12 +521,37 @@ std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const
     return SafetyBackup{path, count};
 }
 
-QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjectContext& context, const QString& prefix,
-                                                                    QObject* receiver,
-                                                                    std::function<void(const SafetyBackupOutcome&)> then,
-                                                                    IfEmpty ifEmpty)
+namespace {
+
+// Passes written on the worker pool before a safety backup that is still overtaken by changes
+// is written on the main thread.
+constexpr int backgroundPasses = 3;
+
+// Notes whether any poem of the context changed (or the context went) while it lives.
+class ChangeWatch : public QObject {
+public:
+    explicit ChangeWatch(ManagedObjectContext& context)
+        : m_context(&context)
+    {
+        connect(&context, &ManagedObjectContext::objectChanged, this, [this] { m_changed = true; });
+    }
+    // The context when nothing in it changed since the watch began; else none.
+    ManagedObjectContext* unchanged() const { return m_changed ? nullptr : m_context.data(); }
+    ManagedObjectContext* context() const { return m_context.data(); }
+
+private:
+    QPointer<ManagedObjectContext> m_context;
+    bool m_changed = false;
+};
+
+QFuture<SafetyBackupOutcome> writeSafetyBackupPass(ManagedObjectContext& context, const QString& prefix, QObject* receiver,
+                                                   std::function<void(const SafetyBackupOutcome&)> then, IfEmpty ifEmpty,
+                                                   Holds holds, int pass)
 {
     const QDateTime stamp = quill::Clock::nowLocal();
+    std::shared_ptr<ChangeWatch> watch;
+    if (holds == Holds::answer)
+        watch = std::make_shared<ChangeWatch>(context);
     std::shared_ptr<Snapshot> snapshot;
     std::optional<QString> failure = quill::failureOf([&] { snapshot = std::make_shared<Snapshot>(context); });
     return quill::runInBackground(
@@ -541,7 +567,36 @@ QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjec
             quill::releaseFreeMemory();
             return outcome;
         },
-        [then = std::move(then)](const SafetyBackupOutcome& outcome) { then(outcome); });
+        [then = std::move(then), watch, prefix, receiver, ifEmpty, holds, pass](const SafetyBackupOutcome& outcome) mutable {
+            ManagedObjectContext* const context = watch ? watch->context() : nullptr;
+            const bool overtaken = watch && !outcome.failure && context && !watch->unchanged();
+            if (!overtaken) {
+                then(outcome);
+                return;
+            }
+            // Something changed while the file was written: the operation waiting for it
+            // would overwrite what the file does not hold. Written again, as it is now.
+            if (pass < backgroundPasses) {
+                writeSafetyBackupPass(*context, prefix, receiver, std::move(then), ifEmpty, holds, pass + 1);
+                return;
+            }
+            SafetyBackupOutcome now;
+            now.failure = quill::failureOf([&] {
+                Snapshot snapshot(*context);
+                now.written = writeAutomaticSafetyBackup(snapshot, prefix, quill::Clock::nowLocal(), ifEmpty);
+            });
+            then(now);
+        });
+}
+
+} // namespace
+
+QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjectContext& context, const QString& prefix,
+                                                                    QObject* receiver,
+                                                                    std::function<void(const SafetyBackupOutcome&)> then,
+                                                                    IfEmpty ifEmpty, Holds holds)
+{
+    return writeSafetyBackupPass(context, prefix, receiver, std::move(then), ifEmpty, holds, 1);
 }
 
 // ---- Preview and restore ----

@@ -210,16 +210,30 @@ struct SafetyBackupOutcome {
     std::optional<QString> failure;
 };
 
+// Which moment of the archive a safety backup written in the background holds.
+enum class Holds {
+    // The moment it was asked for (the daily backup: it overwrites nothing).
+    askedFor,
+    // The moment its answer comes: when any poem of the context changed while it was written
+    // (an import saved, an edit not saved yet), it is written
+    // again, into a file of its own, and the answer names the last file. An operation that
+    // overwrites poems once the backup is on disk thus never overwrites what the backup does
+    // not hold. The passes after the first are written on the worker pool too, up to a few;
+    // when the archive still changes after them, the last pass is written on the main thread.
+    answer,
+};
+
 // The safety backup of every poem of the context as it is now, written off the window's
 // thread: the snapshot is taken here on the main thread, and its poems are listed and written
 // on the worker pool, which then gives freed memory back to the system. `then` receives the
 // outcome on the main thread, always through the event loop (a snapshot that cannot be taken
-// too) and only while `receiver` lives. Returns the writing's future: waiting for it waits for
-// the file (the answer still comes through the event loop).
+// too) and only while `receiver` lives. Returns the first writing's future: waiting for it
+// waits for its file (the answer still comes through the event loop, after any later pass).
 QFuture<SafetyBackupOutcome> writeAutomaticSafetyBackupInBackground(ManagedObjectContext& context, const QString& prefix,
                                                                     QObject* receiver,
                                                                     std::function<void(const SafetyBackupOutcome&)> then,
-                                                                    IfEmpty ifEmpty = IfEmpty::write);
+                                                                    IfEmpty ifEmpty = IfEmpty::write,
+                                                                    Holds holds = Holds::answer);
 
 // Reads the backup file and counts it against the local poems (all of them, trash included,
 // the most recently changed first). Throws when the file cannot be read or decoded; changes

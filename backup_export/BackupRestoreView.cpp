@@ -121,10 +121,16 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     // The prominent style: filled in the accent colour.
     m_primaryButton->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px; padding: 5px 14px; }"
-        "QPushButton:pressed { background-color: %2; }")
-                                       .arg(AppTheme::accent().name(), AppTheme::accent().darker(115).name()));
+        "QPushButton:pressed { background-color: %2; }"
+        "QPushButton:disabled { background-color: %3; }")
+                                       .arg(AppTheme::accent().name(), AppTheme::accent().darker(115).name(),
+                                            AppTheme::withOpacity(AppTheme::accent(), 0.45).name(QColor::HexArgb)));
+    m_waitingLabel = label(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")), 12.5, QFont::Normal,
+                           secondaryText, "waitingLabel");
+    m_waitingLabel->hide();
     bottom->addWidget(m_cancelButton, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
+    bottom->addWidget(m_waitingLabel, 0, Qt::AlignVCenter);
     bottom->addWidget(m_restoreMissingButton, 0, Qt::AlignVCenter);
     bottom->addWidget(m_primaryButton, 0, Qt::AlignVCenter);
     column->addLayout(bottom);
@@ -140,6 +146,18 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
         if (m_onRestoreMissingAndUpdate)
             m_onRestoreMissingAndUpdate();
     });
+}
+
+void BackupRestoreView::setWaiting(bool waiting)
+{
+    m_waitingLabel->setVisible(waiting);
+    m_restoreMissingButton->setEnabled(!waiting && m_preview.createCount != 0);
+    m_primaryButton->setEnabled(!waiting);
+}
+
+bool BackupRestoreView::isWaiting() const
+{
+    return !m_waitingLabel->isHidden();
 }
 
 QString BackupRestoreView::primaryButtonTitle(const BackupExporter::Preview& preview)

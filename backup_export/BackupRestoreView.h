@@ -15,7 +15,9 @@ class QLabel;
 // what to do with it. It changes nothing itself: every button calls one callback, and the
 // window that presents it runs the restore and closes it by dropping the preview (a close
 // or Escape from the user calls onCancel and leaves the sheet open until then). Return
-// presses no button.
+// presses no button. While the window writes the safety backup of a chosen restore the sheet
+// waits: it says so above its buttons, the restore buttons are off, and Escape, "Schließen"
+// and "Abbrechen" still take the restore back through onCancel.
 class BackupRestoreView : public PresentedSheet {
     Q_OBJECT
 
@@ -25,6 +27,12 @@ public:
                       QWidget* parent = nullptr);
 
     const BackupExporter::Preview& preview() const { return m_preview; }
+
+    // Shows or ends the waiting for a restore's safety backup.
+    void setWaiting(bool waiting);
+    bool isWaiting() const;
+    // The line shown while waiting ("Sicherheitsbackup wird erstellt…").
+    QLabel* waitingLabel() const { return m_waitingLabel; }
 
     // The derived texts (looked up).
     static QString primaryButtonTitle(const BackupExporter::Preview& preview);
@@ -60,4 +68,5 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_restoreMissingButton = nullptr;
     QPushButton* m_primaryButton = nullptr;
+    QLabel* m_waitingLabel = nullptr;
 };

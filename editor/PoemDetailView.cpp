@@ -169,12 +169,20 @@ void PoemDetailView::connectSession()
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
     const bool otherPoem = poem != this->poem();
+    const QString readCancelled = L10n::localized(QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
+    if (otherPoem && m_importAction.isReading())
+        m_readCancelledFor = m_importAction.readingPoem();
     m_session->setPoem(poem, poem ? poem->managedObjectContext() : nullptr);
     // The status line spoke of the poem shown before.
     m_importStatus.reset();
     // A file read for the poem shown before is not read on for this one.
     if (otherPoem)
-        m_importAction.cancelReading(L10n::localized(QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt")));
+        m_importAction.cancelReading(readCancelled);
+    // Back at the poem whose read was cancelled: it says so.
+    if (otherPoem && poem && poem == m_readCancelledFor) {
+        m_importStatus = readCancelled;
+        m_readCancelledFor = nullptr;
+    }
     // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history.
     m_editor->reload();
     // The reading view follows when it is shown (its load finds the other poem's values).

@@ -16,6 +16,8 @@
 #include "editor/RichPoemTextView.h"
 
 #include <memory>
+#include <QPointer>
+
 #include <optional>
 
 class QLabel;
@@ -143,6 +145,8 @@ private:
     bool m_isEditing = false;
     bool m_isFocusMode = false;
     std::optional<QString> m_importStatus;
+    // The poem whose file was being read when another poem was chosen: shown again, it says so.
+    QPointer<Poem> m_readCancelledFor;
     bool m_isWriterToolbarHidden = false;
     bool m_isWriterNotesVisible = true;
     bool m_onScreen = false;

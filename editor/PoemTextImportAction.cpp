@@ -58,6 +58,11 @@ QString PoemTextImportAction::readingFileName() const
     return m_reading ? QFileInfo(m_reading->path).fileName() : QString();
 }
 
+Poem* PoemTextImportAction::readingPoem() const
+{
+    return m_reading ? m_reading->poem.data() : nullptr;
+}
+
 void PoemTextImportAction::cancelReading(const QString& status)
 {
     if (!m_reading)
@@ -168,7 +173,7 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
     // The text stays locked until the import has ended, a second question included.
     m_reading = std::make_unique<Reading>();
     m_reading->path = reading->path;
-    const auto unlock = qScopeGuard([this] {
+    auto unlock = qScopeGuard([this] {
         m_reading.reset();
         readingChangedHook();
     });
@@ -186,10 +191,18 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
     }
     // The text changed while the file was read: the poet's yes was for another text.
     if ((shown->text() != reading->text || shown->richTextData() != reading->richText)
-        && !LocalizedCompare::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()
-        && !confirmReplacingExistingText()) {
-        setStatus(L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
-        return;
+        && !LocalizedCompare::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()) {
+        const std::weak_ptr<int> alive = m_alive;
+        const bool replace = confirmReplacingExistingText();
+        // The pane, and this action with it, was taken down while the question was open.
+        if (alive.expired()) {
+            unlock.dismiss();
+            return;
+        }
+        if (!replace) {
+            setStatus(L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
+            return;
+        }
     }
     // Cancelled, or another poem shown, while the question was open.
     if (!m_reading || poem() != shown)
@@ -238,6 +251,9 @@ void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString&
         return;
     }
 
+    // Saved: the earlier record is needed no more.
+    if (id)
+        ImportUndoStore::forgetPrevious();
     if (id && m_hooks.onTextImportUndoChanged)
         m_hooks.onTextImportUndoChanged();
     const QString fileName = QFileInfo(path).fileName();

@@ -67,6 +67,8 @@ public:
     QString readingFileName() const;
     // Ends a read under way (its worker too) and shows `status`; nothing when no file is read.
     void cancelReading(const QString& status);
+    // The poem a file is being read for (none when no file is read, or the poem is gone).
+    Poem* readingPoem() const;
 
     // The panel's message for a title (empty: the generic one).
     static QString panelMessage(const QString& title);
@@ -83,4 +85,6 @@ private:
 
     Hooks m_hooks;
     std::unique_ptr<Reading> m_reading;
+    // Gone with the action: a question answered after it was taken down finds it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

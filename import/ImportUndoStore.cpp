@@ -1,5 +1,7 @@
 #include "import/ImportUndoStore.h"
 #include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
 
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -198,20 +202,45 @@ void removeLeftovers()
     }
 }
 
+namespace {
+
+QString previousCopyURL()
+{
+    return ApplicationFolder::filePath(QStringLiteral("last_text_import_undo.previous.json"));
+}
+
+// Writes the record's bytes (none: the record is removed) as the record, unmarked.
+void putRecord(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes) {
+        clear();
+        return;
+    }
+    UserDefaults::remove(spentKey);
+    ApplicationFolder::create();
+    writeRecord(fileURL(), [&bytes](QIODevice& file) { return file.write(*bytes) == bytes->size(); });
+}
+
+} // namespace
+
 PreviousRecord keepPrevious()
 {
     const QString path = fileURL();
     PreviousRecord previous;
     QFile file(path);
-    if (!file.exists())
-        return previous;
-    if (!file.open(QIODevice::ReadOnly))
-        throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
-    previous.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
-    const std::optional<QString> spent = UserDefaults::string(spentKey);
-    previous.spent = spent && !spent->isEmpty() && *spent == fingerprintOf(*previous.bytes);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
+        previous.bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
+        const std::optional<QString> spent = UserDefaults::string(spentKey);
+        previous.spent = spent && !spent->isEmpty() && *spent == fingerprintOf(*previous.bytes);
+    }
+    // A record that cannot be offered any more is kept as none: empty.
+    const QByteArray copy = previous.bytes && !previous.spent ? *previous.bytes : QByteArray();
+    ApplicationFolder::create();
+    writeRecord(previousCopyURL(), [&copy](QIODevice& out) { return out.write(copy) == copy.size(); });
     return previous;
 }
 
@@ -219,6 +248,7 @@ void restorePrevious(const PreviousRecord& previous)
 {
     if (!previous.bytes) {
         clear();
+        forgetPrevious();
         return;
     }
     // The mark comes first: the record it names is back only after the rename, so there is
@@ -229,6 +259,57 @@ void restorePrevious(const PreviousRecord& previous)
         UserDefaults::remove(spentKey);
     ApplicationFolder::create();
     writeRecord(fileURL(), [&previous](QIODevice& file) { return file.write(*previous.bytes) == previous.bytes->size(); });
+    forgetPrevious();
+}
+
+void forgetPrevious()
+{
+    try {
+        QFile::remove(previousCopyURL());
+    } catch (const quill::Error&) {
+    }
+}
+
+void settleInterruptedImport(ManagedObjectContext& context)
+{
+    try {
+        QFile copy(previousCopyURL());
+        if (!copy.exists())
+            return;
+        QList<ImportUndoItem> items;
+        try {
+            items = load();
+        } catch (const quill::Error&) {
+            return; // nothing to tell by: both stay
+        }
+        QHash<QUuid, const Poem*> poemById;
+        for (const Poem* poem : context.fetch(Poem::fetchRequest())) {
+            if (const std::optional<QUuid> id = poem->id(); id && !poemById.contains(*id))
+                poemById.insert(*id, poem);
+        }
+        // The earliest item of a poem holds what it had before the import.
+        QSet<QUuid> seen;
+        bool applied = false;
+        for (const ImportUndoItem& item : std::as_const(items)) {
+            if (seen.contains(item.id))
+                continue;
+            seen.insert(item.id);
+            const Poem* poem = poemById.value(item.id);
+            if (poem && (poem->text() != item.previousText || poem->richTextData() != item.previousRichTextData)) {
+                applied = true;
+                break;
+            }
+        }
+        if (!applied) {
+            if (!copy.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray bytes = copy.readAll();
+            copy.close();
+            putRecord(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes));
+        }
+        forgetPrevious();
+    } catch (const quill::Error&) {
+    }
 }
 
 void clear()
@@ -247,6 +328,11 @@ void clear()
 void markSpent()
 {
     UserDefaults::setValue(spentKey, fingerprint(fileURL()));
+}
+
+void unmarkSpent()
+{
+    UserDefaults::remove(spentKey);
 }
 
 QString moveAside()

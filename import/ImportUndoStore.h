@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class ManagedObjectContext;
+
 #include <memory>
 #include <optional>
 
@@ -55,16 +57,32 @@ struct PreviousRecord {
     std::optional<QByteArray> bytes;
     bool spent = false;
 };
-// Keeps the record as it stands, whatever its form (a journal, a damaged file). Throws when
-// an existing record cannot be read.
+// Keeps the record as it stands, whatever its form (a journal, a damaged file), in memory and
+// on disk beside it ("last_text_import_undo.previous.json"; empty when there is no record to
+// go back to, or a spent one), so that an import killed before its first save commits gets it
+// back at the next start (settleInterruptedImport()). Throws when an existing record cannot be
+// read or the copy cannot be written; the record is then untouched.
 PreviousRecord keepPrevious();
 // Puts a kept record back as it was, a spent one still spent, and removes the record when
-// there was none. Throws when the record cannot be written or removed.
+// there was none; the copy beside it goes. Throws when the record cannot be written or
+// removed.
 void restorePrevious(const PreviousRecord& previous);
+// The import's first save has committed: the kept copy goes. Failures are ignored.
+void forgetPrevious();
+// At start, before the record is offered: when a copy kept by keepPrevious() is still there,
+// the import that replaced the record ended before it was done. When none of the stored
+// record's poems holds anything else than what its first item says it held before (the
+// import's first save never committed), the kept record is put back; otherwise the stored
+// record stays. The copy goes either way; a stored record that cannot be read is left as it
+// is, and so is the copy. Failures are ignored.
+void settleInterruptedImport(ManagedObjectContext& context);
 
-// For a record that was applied but could not be removed: from now on load() treats that
-// exact record as empty, so it is never applied a second time. A later save() ends this.
+// For a record about to be applied (or applied but not removed): from now on load() treats
+// that exact record as empty, so it is never applied a second time. The mark is on disk when
+// this returns. A later save() or clear() ends it, and so does unmarkSpent() (the undo that
+// marked it could not be saved).
 void markSpent();
+void unmarkSpent();
 
 // Moves a record that cannot be read out of the way, keeping its bytes for inspection, and
 // returns where it now lies. Throws when it cannot be moved.

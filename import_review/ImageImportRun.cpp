@@ -196,8 +196,10 @@ void ImageImportRun::complete()
             return;
         }
         try {
+            ImportUndoStore::keepPrevious();
             ImportUndoStore::save(m_undoItems);
         } catch (const quill::Error& error) {
+            ImportUndoStore::forgetPrevious();
             end(error.description());
             return;
         }
@@ -217,9 +219,11 @@ void ImageImportRun::complete()
                 ImportUndoStore::save(previousRecord);
             } catch (const quill::Error&) {
             }
+            ImportUndoStore::forgetPrevious();
             end(error.description());
             return;
         }
+        ImportUndoStore::forgetPrevious();
         m_pending.clear();
         for (const ImportReport::Item& item : std::as_const(m_reportItems)) {
             if (item.status == ImportReport::Item::Status::Imported)

@@ -434,10 +434,14 @@ void ImportReviewActions::undoLastTextImport()
             poem->setUpdatedAt(quill::Clock::nowUtc());
             ++restored;
         }
+        // Spent from the moment the texts are back: a program ended between the save and the
+        // removal below must not offer the record again over later edits.
+        ImportUndoStore::markSpent();
         undo.save();
     } catch (const quill::Error& error) {
         // Nothing of the failed undo stays pending; the record stays for another try.
         undo.takeBack();
+        ImportUndoStore::unmarkSpent();
         fail(error.description());
         return;
     }
@@ -447,8 +451,7 @@ void ImportReviewActions::undoLastTextImport()
     try {
         ImportUndoStore::clear();
     } catch (const quill::Error& error) {
-        // The texts are back; the record must never be applied again over later edits.
-        ImportUndoStore::markSpent();
+        // The texts are back, and the record is marked spent: it is never applied again.
         status += QLatin1Char(' ')
             + L10n::localizedFormat(QStringLiteral("Die Rückgängig-Datei konnte nicht gelöscht werden und wird nicht mehr angeboten (%@)."),
                                     error.description());

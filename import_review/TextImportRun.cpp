@@ -568,6 +568,7 @@ void TextImportRun::writeUndoRecord()
             ImportUndoStore::clear();
         } catch (const quill::Error&) {
         }
+        ImportUndoStore::forgetPrevious();
     }
 }
 
@@ -619,6 +620,8 @@ void TextImportRun::finish(Totals totals)
         writeUndoRecord();
         undoPromised = m_undoRecordWritten;
         m_undoJournal.close();
+        // Its poems are saved: the record from before the run is needed no more.
+        ImportUndoStore::forgetPrevious();
     } else if (m_undoRecordReplaced) {
         m_undoJournal.close();
         try {

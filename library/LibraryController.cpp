@@ -510,8 +510,10 @@ void LibraryController::loadInitialState()
 {
     m_allowsProvisionalOrder = true;
     reloadRows();
-    // Copies of the undo record that a program ended mid-write left behind.
+    // Copies of the undo record that a program ended mid-write left behind, and the record
+    // of an import ended before its first save.
     ImportUndoStore::removeLeftovers();
+    ImportUndoStore::settleInterruptedImport(m_context);
     refreshImportUndoFlag();
     refreshImportReportFlag();
     refreshTrashCount();

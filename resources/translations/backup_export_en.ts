@@ -20,6 +20,10 @@
         <translation>Create Safety Copy</translation>
     </message>
     <message>
+        <source>Sicherheitsbackup wird erstellt…</source>
+        <translation>Creating safety backup…</translation>
+    </message>
+    <message>
         <source>Keine Änderungen nötig</source>
         <translation>No Changes Needed</translation>
     </message>

@@ -13,11 +13,14 @@
 #include "platform/WorkerPool.h"
 #include "support/BusyWorkerPool.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -299,16 +302,20 @@ void BackupActionsTest::restoreThroughTheSheet()
     window.actions.previewBackupRestore(path);
     QVERIFY(window.statuses.isEmpty());
     QVERIFY(window.actions.restorePreview());
-    BackupRestoreView* sheet = window.actions.restoreSheet();
+    QPointer<BackupRestoreView> sheet = window.actions.restoreSheet();
     QVERIFY(sheet && sheet->isVisible());
     QCOMPARE(sheet->preview().createCount, 1);
     QCOMPARE(sheet->preview().updateCount, 1);
+    QVERIFY(!sheet->waitingLabel()->isVisible());
 
-    // The safety backup is written off the window's thread; the sheet waits meanwhile and a
-    // second click does nothing.
+    // The safety backup is written off the window's thread; the sheet says so meanwhile, its
+    // restore buttons are off, and a second choice does nothing.
     QTest::mouseClick(sheet->findChild<QPushButton*>(button), Qt::LeftButton);
     QVERIFY(window.actions.isRestoring());
-    QVERIFY(!sheet->isEnabled());
+    QVERIFY(sheet->isWaiting() && sheet->waitingLabel()->isVisible());
+    QCOMPARE(sheet->waitingLabel()->text(), QStringLiteral("Sicherheitsbackup wird erstellt…"));
+    QVERIFY(!sheet->primaryButton()->isEnabled() && !sheet->restoreMissingButton()->isEnabled());
+    QVERIFY(sheet->closeButton()->isEnabled() && sheet->cancelButton()->isEnabled());
     QVERIFY(window.statuses.isEmpty());
     window.actions.restoreBackup(*window.actions.restorePreview(), BackupExporter::RestoreMode::missingAndUpdate);
     QTRY_VERIFY(!window.actions.isRestoring());
@@ -324,7 +331,7 @@ void BackupActionsTest::restoreThroughTheSheet()
     QCOMPARE(window.finishedRestores, 1);
     QVERIFY(!window.actions.restorePreview());
     QVERIFY(!window.actions.restoreSheet());
-    QVERIFY(!sheet->isVisible());
+    QVERIFY(!sheet || !sheet->isVisible());
     QCOMPARE(window.poems(true).size(), 2);
     QCOMPARE(kept->title(), title);
     QVERIFY(!window.context().hasChanges());
@@ -339,49 +346,76 @@ void BackupActionsTest::restoreThroughTheSheet()
 
 void BackupActionsTest::closingTheSheetDuringItsSafetyBackupRestoresNothing_data()
 {
-    QTest::addColumn<bool>("openedAgain");
-    QTest::newRow("closed") << false;
-    QTest::newRow("closed, and the backup opened again") << true;
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("then");
+    for (const char* leave : {"window close", "Escape", "Abbrechen"}) {
+        QTest::addRow("%s", leave) << leave << "";
+        QTest::addRow("%s, opened again", leave) << leave << "opened again";
+        QTest::addRow("%s, opened again and chosen while the backup is written", leave) << leave << "chosen";
+    }
 }
 
-// The poet closes the waiting sheet through the window manager while the safety backup is
-// written: the restore is taken back, the archive stays as it was, and a sheet opened again
-// restores only when it is asked to.
+// The poet leaves the waiting sheet while the safety backup is written: the restore is taken
+// back and the status line says so, the archive stays as it was, and a sheet opened again
+// restores when it is asked to, also while the first backup is still being written.
 void BackupActionsTest::closingTheSheetDuringItsSafetyBackupRestoresNothing()
 {
-    QFETCH(bool, openedAgain);
+    QFETCH(QString, leave);
+    QFETCH(QString, then);
     Window window;
+    window.statuses << QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 0 aktualisiert. Sicherheitskopie: alt.json");
     Poem* kept = window.add(QStringLiteral("Eins"));
     const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
     writeChangedAndAddedBackup(path, *kept);
     window.actions.previewBackupRestore(path);
-    BackupRestoreView* sheet = window.actions.restoreSheet();
+    QPointer<BackupRestoreView> sheet = window.actions.restoreSheet();
     QVERIFY(sheet && sheet->isVisible());
+    sheet->activateWindow();
+    QTRY_VERIFY(sheet->isActiveWindow());
 
     auto busy = std::make_unique<BusyWorkerPool>();
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("primaryButton")), Qt::LeftButton);
-    QVERIFY(window.actions.isRestoring());
-    QCloseEvent close; // as the window manager's close button sends it
-    QCoreApplication::sendEvent(sheet->windowHandle(), &close);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    QVERIFY(window.actions.isRestoring() && sheet->isWaiting());
+    if (leave == u"window close") {
+        QCloseEvent close; // as the window manager's close button sends it
+        QCoreApplication::sendEvent(sheet->windowHandle(), &close);
+    } else if (leave == u"Escape") {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && sheet->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    }
     QVERIFY(!window.actions.restoreSheet() && !window.actions.restorePreview());
-    if (openedAgain)
+    QCOMPARE(window.status(), QStringLiteral("Backup-Wiederherstellung abgebrochen."));
+    QCOMPARE(window.statuses.size(), 2);
+    if (!then.isEmpty())
         window.actions.previewBackupRestore(path);
+    QPointer<BackupRestoreView> again = window.actions.restoreSheet();
+    if (then == u"chosen") {
+        QTest::mouseClick(again->primaryButton(), Qt::LeftButton);
+        QVERIFY(again->isWaiting());
+    }
     busy.reset();
     QTRY_VERIFY(!window.actions.isRestoring());
     QCoreApplication::processEvents();
 
-    QCOMPARE(window.finishedRestores, 0);
-    QVERIFY2(window.statuses.isEmpty(), qPrintable(window.statuses.join(u" | ")));
-    QCOMPARE(window.poems(true).size(), 1);
-    QCOMPARE(kept->title(), QStringLiteral("Eins"));
-    QVERIFY(!window.context().hasChanges());
-    if (!openedAgain)
-        return;
-    // The sheet opened again waits for its own answer, and restores with it.
-    BackupRestoreView* again = window.actions.restoreSheet();
-    QVERIFY(again && again->isVisible() && again->isEnabled());
-    QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("primaryButton")), Qt::LeftButton);
+    if (then != u"chosen") {
+        QCOMPARE(window.finishedRestores, 0);
+        QCOMPARE(window.statuses.size(), 2);
+        QCOMPARE(window.poems(true).size(), 1);
+        QCOMPARE(kept->title(), QStringLiteral("Eins"));
+        QVERIFY(!window.context().hasChanges());
+        if (then.isEmpty())
+            return;
+        // The sheet opened again waits for its own answer, and restores with it.
+        QVERIFY(again && again->isVisible() && !again->isWaiting());
+        QTest::mouseClick(again->primaryButton(), Qt::LeftButton);
+    }
     QTRY_COMPARE(window.finishedRestores, 1);
+    QVERIFY2(window.status().startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 1 neu ergänzt, 1 aktualisiert.")),
+             qPrintable(window.status()));
+    QVERIFY(!window.actions.restoreSheet());
     QCOMPARE(window.poems(true).size(), 2);
     QCOMPARE(kept->title(), QStringLiteral("Eins, neu"));
 }
@@ -450,7 +484,7 @@ void BackupActionsTest::failedSafetyBackupRestoresNothing()
     writeFile(safetyFolder(), "im Weg");
     QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY(!window.actions.isRestoring());
-    QVERIFY(window.actions.restoreSheet()->isEnabled());
+    QVERIFY(!window.actions.restoreSheet()->isWaiting() && window.actions.restoreSheet()->primaryButton()->isEnabled());
     QVERIFY2(window.status().startsWith(QStringLiteral(
                  "Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (")),
              qPrintable(window.status()));

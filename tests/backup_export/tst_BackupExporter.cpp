@@ -5,6 +5,7 @@
 #include "backup_export/BackupExporter.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/Error.h"
+#include "support/BusyWorkerPool.h"
 #include "support/RawConnection.h"
 
 #include <QDir>
@@ -143,6 +144,8 @@ private slots:
     void cleanedPrefix();
     void safetyBackupsNeverReplaceEachOther();
     void snapshotIsListedWhereItIsWritten();
+    void safetyBackupHoldsTheArchiveAsItIsAnswered_data();
+    void safetyBackupHoldsTheArchiveAsItIsAnswered();
 };
 
 void BackupExporterTest::matchKeys_data()
@@ -727,6 +730,57 @@ void BackupExporterTest::snapshotIsListedWhereItIsWritten()
     const QString path = store.dir.filePath(QStringLiteral("snapshot.json"));
     QCOMPARE(writeBackup(fileSnapshot, path), 5);
     QCOMPARE(poemsIn(path), expected);
+}
+
+void BackupExporterTest::safetyBackupHoldsTheArchiveAsItIsAnswered_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("askedFor");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("nothing changed") << "" << false << 1 << "Eins";
+    QTest::newRow("saved meanwhile") << "saved" << false << 2 << "Eins, importiert";
+    QTest::newRow("changed meanwhile, not saved") << "changed" << false << 2 << "Eins, importiert";
+    QTest::newRow("saved meanwhile, the moment asked for") << "saved" << true << 1 << "Eins";
+}
+
+// What is saved or changed while a safety backup is written (an import ending meanwhile) is in
+// the file the answer names, so the operation waiting for it overwrites nothing the backup
+// lacks; the earlier file stays. The daily backup holds the moment it was asked for.
+void BackupExporterTest::safetyBackupHoldsTheArchiveAsItIsAnswered()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, askedFor);
+    QFETCH(int, files);
+    QFETCH(QString, title);
+    QDir(ApplicationFolder::path()).removeRecursively();
+    StoreOnDisk store;
+    Poem* eins = insert(store.context, poem(uuid(1), QStringLiteral("Eins")));
+    insert(store.context, poem(uuid(2), QStringLiteral("Zwei")));
+    store.context.save();
+
+    QObject receiver;
+    std::optional<SafetyBackupOutcome> answer;
+    auto busy = std::make_unique<BusyWorkerPool>();
+    writeAutomaticSafetyBackupInBackground(
+        store.context, QStringLiteral("pre-test"), &receiver, [&answer](const SafetyBackupOutcome& outcome) { answer = outcome; },
+        IfEmpty::write, askedFor ? Holds::askedFor : Holds::answer);
+    if (!meanwhile.isEmpty()) {
+        eins->setTitle(QStringLiteral("Eins, importiert"));
+        if (meanwhile == u"saved")
+            store.context.save();
+    }
+    busy.reset();
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!answer->failure);
+    QCOMPARE(QDir(automaticBackupDirectory()).entryList({QStringLiteral("pre-test-*")}, QDir::Files).size(), files);
+    QCOMPARE(answer->written->count, 2);
+    const Backup written = BackupCodec::readFile(answer->written->url);
+    QCOMPARE(written.poems.size(), 2);
+    QStringList titles;
+    for (const PoemBackup& p : written.poems)
+        titles << p.title.value_or(QString());
+    QVERIFY2(titles.contains(title), qPrintable(titles.join(u", ")));
 }
 
 QTEST_GUILESS_MAIN(BackupExporterTest)

@@ -7,6 +7,9 @@
 
 #include <QList>
 
+#include <functional>
+#include <utility>
+
 #include <optional>
 
 class RecordingPanels : public PanelService {
@@ -16,6 +19,8 @@ public:
     QList<Alert> alerts;
     QList<std::optional<QString>> paths;
     QList<int> buttons;
+    // Runs while the next alert is open (once).
+    std::function<void()> duringAlert;
 
     void runOpenPanel(QWidget*, const OpenPanel& panel, PathCompletion completion) override
     {
@@ -30,6 +35,8 @@ public:
     AlertResult runAlert(QWidget*, const Alert& alert) override
     {
         alerts << alert;
+        if (const std::function<void()> during = std::exchange(duringAlert, {}))
+            during();
         return AlertResult{buttons.isEmpty() ? -1 : buttons.takeFirst(), QString()};
     }
 

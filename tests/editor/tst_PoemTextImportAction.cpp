@@ -3,6 +3,9 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupRestoreView.h"
 #include "editor/PoemDetailView.h"
 #include "editor/PoemEditSession.h"
 #include "editor/RecordingPanels.h"
@@ -10,13 +13,16 @@
 #include "import/ImportUndoStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "support/BusyWorkerPool.h"
 #include "support/RawConnection.h"
+#include "support/UndoRecordOnDisk.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -153,6 +159,9 @@ private slots:
     void readCanBeCancelled();
     void otherPoemOrClosedPaneCancelsTheRead_data();
     void otherPoemOrClosedPaneCancelsTheRead();
+    void importEndingWhileARestoreWaitsIsInItsSafetyBackup();
+    void killedBeforeTheSaveGivesTheEarlierRecordBack();
+    void paneTakenDownDuringTheSecondQuestion();
 };
 
 void tst_PoemTextImportAction::init()
@@ -645,6 +654,14 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
         QVERIFY(f.pane->importStatusLabel()->isVisible());
         QVERIFY(!f.pane->importReadingRow()->isVisible());
         QVERIFY(slow.windowStatus.isEmpty());
+        // Back at the poem, it says what became of its import; the other one then no more.
+        f.pane->showPoem(f.poem, false);
+        QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
+        QVERIFY(f.pane->importStatusLabel()->isVisible());
+        f.pane->showPoem(other, false);
+        QCOMPARE(f.pane->importStatus(), std::nullopt);
+        f.pane->showPoem(f.poem, false);
+        QCOMPARE(f.pane->importStatus(), std::nullopt);
     } else {
         f.pane->hide();
         QCOMPARE(slow.windowStatus, QStringList{QStringLiteral("Textimport abgebrochen: Gedicht geschlossen")});
@@ -656,6 +673,120 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
     QTest::qWait(200);
     QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
     QCOMPARE(other->text(), QStringLiteral("Schnee"));
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+}
+
+// The poet starts a text import, then a restore that updates the same poem: the import ends
+// while the restore's safety backup is written. The restore overwrites the poem, and the
+// imported text is in the safety backup it names.
+void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup()
+{
+    Fixture f;
+    QStringList statuses;
+    QWidget window;
+    BackupActions actions(&window, f.context,
+                          {.fetchAllPoems = [&f](bool) { return f.context.fetch(Poem::fetchRequest()); },
+                           .setScanStatus = [&statuses](const QString& status) { statuses << status; },
+                           .setLastBackupURL = [](const std::optional<QString>&) {},
+                           .restoreDidFinish = [] {}});
+    BackupExporter::PoemBackup fromBackup = BackupExporter::PoemBackup::from(*f.poem);
+    fromBackup.text = QStringLiteral("Text aus dem Backup");
+    fromBackup.richTextData = std::nullopt;
+    fromBackup.updatedAt = QDateTime(QDate(2025, 5, 5), QTime(5, 5), Qt::UTC);
+    BackupExporter::Backup backup;
+    backup.app = QStringLiteral("quillStead");
+    backup.exportedAt = *fromBackup.updatedAt;
+    backup.poems = {fromBackup};
+    backup.poemCount = 1;
+    const QString backupPath = f.dir.filePath(QStringLiteral("sicherung.json"));
+    AtomicFile::write(backupPath, BackupCodec::encode(backup));
+
+    f.panels.paths << f.file(QStringLiteral("formatiert.docx"), QStringLiteral("Herbst.docx"));
+    f.panels.buttons << 0;
+    f.pane->headerBar()->importTextButton()->click();
+    QTRY_VERIFY(f.pane->importAction().isReading());
+    actions.previewBackupRestore(backupPath);
+    QCOMPARE(actions.restorePreview()->updateCount, 1);
+    auto busy = std::make_unique<BusyWorkerPool>();
+    actions.restoreSheet()->primaryButton()->click();
+    QVERIFY(actions.isRestoring());
+    QVERIFY(QTest::qWaitFor([&f] { return f.pane->importStatus().has_value(); }, 30000));
+    QVERIFY2(f.poem->text()->startsWith(QStringLiteral("Normal fett kursiv beides")), qPrintable(f.status()));
+    busy.reset();
+    QTRY_VERIFY(!actions.isRestoring());
+
+    QCOMPARE(f.poem->text(), QStringLiteral("Text aus dem Backup"));
+    QVERIFY2(statuses.size() == 1 && statuses[0].startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 1 aktualisiert.")),
+             qPrintable(statuses.join(u" | ")));
+    const QString safetyName = statuses[0].section(QStringLiteral("Sicherheitskopie: "), 1);
+    const BackupExporter::Backup safety = BackupCodec::readFile(BackupExporter::automaticBackupDirectory() + u'/' + safetyName);
+    QCOMPARE(safety.poems.size(), 1);
+    QVERIFY2(safety.poems[0].text.value_or(QString()).startsWith(QStringLiteral("Normal fett kursiv beides")),
+             qPrintable(safety.poems[0].text.value_or(QString())));
+}
+
+// The program is killed after the import wrote its undo record, before the poem's save
+// committed: a new start offers the earlier import's record again, and the poem is as it was.
+void tst_PoemTextImportAction::killedBeforeTheSaveGivesTheEarlierRecordBack()
+{
+    Fixture f;
+    std::optional<UndoRecordOnDisk> beforeSave;
+    QObject::connect(&f.context, &ManagedObjectContext::willSave, f.pane.get(),
+                     [&beforeSave] { beforeSave = UndoRecordOnDisk::take(); });
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'abgestürzt'); END"));
+    }
+    f.importThroughHeader(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
+    QVERIFY(beforeSave);
+    {
+        RawConnection raw(f.storePath);
+        raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    beforeSave->putBack();
+    // This import's record stands until the start settles it.
+    QCOMPARE(ImportUndoStore::load().size(), 1);
+
+    // The start (the store holds what it held before the import).
+    QCOMPARE(RawConnection(f.storePath).rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alter Text")});
+    ImportUndoStore::settleInterruptedImport(f.context);
+    QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
+
+    // Killed once the save has committed: the start keeps this import's record.
+    std::optional<UndoRecordOnDisk> afterSave;
+    QObject::connect(&f.context, &ManagedObjectContext::didSave, f.pane.get(),
+                     [&afterSave] { afterSave = UndoRecordOnDisk::take(); });
+    f.panels.paths << f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("b.docx"));
+    f.panels.buttons << 0;
+    f.pane->headerBar()->importTextButton()->click();
+    QVERIFY2(QTest::qWaitFor([&f] { return f.status().startsWith(QStringLiteral("Text importiert")); }, 30000),
+             qPrintable(f.status()));
+    const QList<ImportUndoItem> record = ImportUndoStore::load();
+    QCOMPARE(record, (QList<ImportUndoItem>{ImportUndoItem{f.id, QStringLiteral("Herbst"), QStringLiteral("Alter Text"), f.oldRich}}));
+    QVERIFY(afterSave);
+    afterSave->putBack();
+    ImportUndoStore::settleInterruptedImport(f.context);
+    QCOMPARE(ImportUndoStore::load(), record);
+    QCOMPARE(UndoRecordOnDisk::take().files.keys(), QStringList{QStringLiteral("last_text_import_undo.json")});
+}
+
+// The pane goes while the question after the read is open: the answer writes nothing, and
+// nothing of the gone pane is touched.
+void tst_PoemTextImportAction::paneTakenDownDuringTheSecondQuestion()
+{
+    SlowRead slow;
+    Fixture& f = slow.f;
+    slow.start();
+    QVERIFY(f.pane->importAction().isReading());
+    f.poem->setText(QStringLiteral("Anderswo geschrieben"));
+    f.context.save();
+    f.panels.buttons << 0;
+    f.panels.duringAlert = [&f] { f.pane.reset(); };
+    QVERIFY(QTest::qWaitFor([&f] { return !f.pane; }, 30000));
+    QCOMPARE(f.panels.alerts.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(f.poem->text(), QStringLiteral("Anderswo geschrieben"));
+    QVERIFY(!f.context.hasChanges());
     QCOMPARE(ImportUndoStore::load(), (QList<ImportUndoItem>{earlierItem, earlierItem}));
 }
 

@@ -1,3 +1,6 @@
+#include "app/ManagedObjectContext.h"
+#include "app/PersistenceController.h"
+#include "app/Poem.h"
 #include "import/ImportUndoStore.h"
 #include "platform/Error.h"
 #include "support/TestFiles.h"
@@ -34,6 +37,8 @@ private slots:
     void leftoverCopiesGo();
     void keptRecordComesBackAsItWas_data();
     void keptRecordComesBackAsItWas();
+    void startSettlesAnImportEndedBeforeItsFirstSave_data();
+    void startSettlesAnImportEndedBeforeItsFirstSave();
 };
 
 void ImportUndoStoreTest::init()
@@ -392,6 +397,55 @@ void ImportUndoStoreTest::keptRecordComesBackAsItWas()
         QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()), *bytes);
     QCOMPARE(ImportUndoStore::load(), loaded);
     QCOMPARE(loaded.isEmpty(), record == QLatin1String("none") || record == QLatin1String("spent"));
+}
+
+void ImportUndoStoreTest::startSettlesAnImportEndedBeforeItsFirstSave_data()
+{
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<bool>("applied");
+    for (const char* earlier : {"none", "plain", "spent"}) {
+        QTest::addRow("%s, nothing saved", earlier) << earlier << false;
+        QTest::addRow("%s, saved", earlier) << earlier << true;
+    }
+}
+
+// An import kept the earlier record, wrote its own and ended before (or right after) its first
+// save: the start gives the earlier record back when no poem of the new one changed, and keeps
+// the new one otherwise. A spent earlier record is not offered again either way.
+void ImportUndoStoreTest::startSettlesAnImportEndedBeforeItsFirstSave()
+{
+    QFETCH(QString, earlier);
+    QFETCH(bool, applied);
+    PersistenceController controller(true);
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = context.insertNewPoem();
+    poem->setId(poemB);
+    poem->setText(QStringLiteral("vorher"));
+    context.save();
+    const QList<ImportUndoItem> earlierItems{{poemA, QStringLiteral("A"), QStringLiteral("alt"), std::nullopt}};
+    if (earlier != u"none")
+        ImportUndoStore::save(earlierItems);
+    if (earlier == u"spent")
+        ImportUndoStore::markSpent();
+
+    ImportUndoStore::keepPrevious();
+    const QList<ImportUndoItem> items{{poemB, QStringLiteral("B"), QStringLiteral("vorher"), std::nullopt},
+                                      {poemB, QStringLiteral("B"), QStringLiteral("zwischendurch"), std::nullopt}};
+    ImportUndoStore::save(items);
+    if (applied) {
+        poem->setText(QStringLiteral("importiert"));
+        context.save();
+    }
+
+    ImportUndoStore::settleInterruptedImport(context);
+    const QList<ImportUndoItem> expected = applied ? items : earlier == u"plain" ? earlierItems : QList<ImportUndoItem>();
+    QCOMPARE(ImportUndoStore::load(), expected);
+    QCOMPARE(QFileInfo::exists(ImportUndoStore::fileURL()), applied || earlier == u"plain");
+    QCOMPARE(QDir(TestFiles::applicationFolder()).entryList({QStringLiteral("last_text_import_undo*")}, QDir::Files).size(),
+             applied || earlier == u"plain" ? 1 : 0);
+    // Settled once: a second start changes nothing.
+    ImportUndoStore::settleInterruptedImport(context);
+    QCOMPARE(ImportUndoStore::load(), expected);
 }
 
 QTEST_GUILESS_MAIN(ImportUndoStoreTest)

@@ -420,7 +420,7 @@ void ImageImportRunTest::sheetStaysBusyWhileTheSafetyBackupIsWritten()
     QCOMPARE(pictureCount(morgen->richTextData()), 0);
     QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
     QVERIFY(!ImportReportStore::load());
-    // Saved while the backup waits: not in it.
+    // Saved while the backup waits: written again with it before any picture is attached.
     untouched->setText(QStringLiteral("später"));
     archive.context.save();
 
@@ -428,16 +428,26 @@ void ImageImportRunTest::sheetStaysBusyWhileTheSafetyBackupIsWritten()
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->isImporting(), 20000);
     QCOMPARE(shown, (QStringList{backupLine, "Bilder: 1/2", "Bilder: 2/2"}));
     QVERIFY(!sheet->progressLabel()->isVisible());
-    QCOMPARE(safetyBackups().size(), 1);
-    QCOMPARE(sheet->statusLabel()->text(), QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.")
-                                               .arg(safetyBackups().first()));
+    // The first file holds the archive as the import began, the one named the archive as the
+    // pictures came.
+    const QStringList files = safetyBackups();
+    QCOMPARE(files.size(), 2);
+    const QString status = sheet->statusLabel()->text();
+    const QString named = status == QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(files[0])
+                              ? files[0]
+                              : files[1];
+    QCOMPARE(status, QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(named));
     QCOMPARE(pictureCount(abend->richTextData()), 1);
     QCOMPARE(pictureCount(morgen->richTextData()), 1);
     QVERIFY(!archive.context.hasChanges());
-    const QJsonArray backup =
-        backupPoems(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + safetyBackups().first());
+    const QString backupFolder = TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/");
+    QCOMPARE(backupPoems(backupFolder + (named == files[0] ? files[1] : files[0])), backupPoems(expectedPath));
+    const QJsonArray backup = backupPoems(backupFolder + named);
     QCOMPARE(backup.size(), 4);
-    QCOMPARE(backup, backupPoems(expectedPath));
+    QStringList texts;
+    for (const QJsonValue& poem : backup)
+        texts << poem.toObject().value(QStringLiteral("text")).toString();
+    QVERIFY2(texts.contains(QStringLiteral("später")), qPrintable(texts.join(u" | ")));
 
     // Once the run has ended, the window manager's close closes the sheet.
     QCloseEvent after;

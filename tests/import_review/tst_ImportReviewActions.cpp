@@ -9,6 +9,7 @@
 #include "import_review/ReviewTestArchive.h"
 #include "platform/PanelService.h"
 #include "support/TestFiles.h"
+#include "support/UndoRecordOnDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,7 @@ private slots:
     void undoWithoutRecord();
     void failedUndoSaveLeavesNothingPending();
     void undoneRecordThatCannotBeDeletedIsNeverOfferedAgain();
+    void undoKilledOnceItsSaveCommittedIsNotOfferedAgain();
     void reportOpensOrSaysWhy();
 };
 
@@ -413,6 +415,40 @@ void ImportReviewActionsTest::undoneRecordThatCannotBeDeletedIsNeverOfferedAgain
     // A new import's record is offered again.
     ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("neu"), std::nullopt}});
     QVERIFY(ImportUndoStore::hasRecord());
+}
+
+// The program is killed right after the undo's save committed, before the record is removed.
+// A new start does not offer the record again, so an edit made then is never overwritten.
+void ImportReviewActionsTest::undoKilledOnceItsSaveCommittedIsNotOfferedAgain()
+{
+    Window window;
+    Poem* poem = window.archive.add(QStringLiteral("Abend"), QStringLiteral("importiert"));
+    window.archive.context.save();
+    ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("vorher"), std::nullopt}});
+
+    std::optional<UndoRecordOnDisk> atCommit;
+    QObject::connect(&window.archive.context, &ManagedObjectContext::didSave, &window.widget,
+                     [&atCommit] { atCommit = UndoRecordOnDisk::take(); });
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 1 Gedichte wiederhergestellt."));
+    QVERIFY(atCommit && !atCommit->files.isEmpty());
+    atCommit->putBack();
+
+    // The new start: the poet edits the poem, then looks for an undo.
+    QVERIFY(!ImportReviewActions::hasPendingUndoRecord());
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("vorher")));
+    poem->setText(QStringLiteral("nach dem Neustart bearbeitet"));
+    window.archive.context.save();
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Kein Import zum Rückgängigmachen vorhanden."));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("nach dem Neustart bearbeitet")));
+
+    // A failed undo leaves its record offered (the mark is taken back with the save).
+    ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("vorher"), std::nullopt}});
+    std::unique_ptr<RawConnection> refusal = window.archive.refuseSaves();
+    window.actions.undoLastTextImport();
+    QVERIFY(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")));
+    QVERIFY(ImportReviewActions::hasPendingUndoRecord());
 }
 
 void ImportReviewActionsTest::reportOpensOrSaysWhy()

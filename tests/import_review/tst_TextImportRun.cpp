@@ -211,7 +211,7 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     // them yet (they are read from the store's file where it is written).
     for (const Poem* poem : unchanged)
         QVERIFY2(poem->values().writerNotes->isDetached(), qPrintable(*poem->title()));
-    // Saved while the backup waits: not in it.
+    // Saved while the backup waits: written again with it before the run begins.
     untouched->setTitle(QStringLiteral("Später geändert"));
     untouched->setRichTextData(QByteArrayLiteral("später"));
     run.archive.context.save();
@@ -221,11 +221,22 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     QVERIFY(QTest::qWaitFor([&] { return !sheet.isImporting(); }, 30000));
     const QString status = sheet.state().statusText().value_or(QString());
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 3 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
-    QVERIFY(status.contains(QStringLiteral(" Sicherheitsbackup: ") + safetyBackupName() + QLatin1Char('.')));
+    const QStringList names = QDir(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups"))
+                                  .entryList({QStringLiteral("pre-text-import-*")}, QDir::Files);
+    QCOMPARE(names.size(), 2);
+    const QString named = status.contains(QStringLiteral(" Sicherheitsbackup: ") + names[0] + QLatin1Char('.')) ? names[0] : names[1];
+    QVERIFY(status.contains(QStringLiteral(" Sicherheitsbackup: ") + named + QLatin1Char('.')));
+    const BackupExporter::Backup latest =
+        BackupCodec::readFile(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + named);
+    QVERIFY(std::any_of(latest.poems.cbegin(), latest.poems.cend(), [](const BackupExporter::PoemBackup& poem) {
+        return poem.title == QStringLiteral("Später geändert");
+    }));
     QCOMPARE(run.progress.mid(0, 3), (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"),
                                                  QStringLiteral("Zu importieren: DOCX 3, PDF 0"),
                                                  QStringLiteral("DOCX: Start… (0/3)")}));
-    const QString safetyPath = TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + safetyBackupName();
+    // The first file holds every poem as it was when the run was started.
+    const QString safetyPath =
+        TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + (named == names[0] ? names[1] : names[0]);
     const BackupExporter::Backup backup = BackupCodec::readFile(safetyPath);
     QCOMPARE(backup.poems.size(), 6);
     QStringList titles;

@@ -262,6 +262,9 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches_data()
     QTest::newRow("after the third batch is saved") << QStringLiteral("didSave 3") << 150;
     // The record of the third batch is written, the batch is not saved yet.
     QTest::newRow("before the third batch is saved") << QStringLiteral("willSave 3") << 100;
+    // The record of the first batch is written, nothing is saved: the earlier import's record
+    // comes back.
+    QTest::newRow("before the first batch is saved") << QStringLiteral("willSave 1") << 0;
 }
 
 void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
@@ -270,6 +273,7 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
     QFETCH(int, savedPoems);
     const QTemporaryDir folder;
     const QString store = folder.filePath(QStringLiteral("store.sqlite"));
+    ImportUndoItem earlier;
     {
         PersistenceController controller(store);
         for (int i = 0; i < killedRunPoems; ++i) {
@@ -277,10 +281,17 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
             poem->setId(QUuid::createUuid());
             poem->setTitle(killedRunPoemTitle(i));
             poem->setText(QStringLiteral("vorher %1").arg(i));
+            if (i == 0)
+                earlier = ImportUndoItem{*poem->id(), killedRunPoemTitle(i), QStringLiteral("vor dem früheren Import"), std::nullopt};
         }
         controller.container().viewContext().save();
     }
-    const QStringList before = RawConnection(store).rows(QStringLiteral("SELECT title, text, richTextData FROM Poem ORDER BY title"));
+    QStringList before = RawConnection(store).rows(QStringLiteral("SELECT title, text, richTextData FROM Poem ORDER BY title"));
+    // The record of an earlier import, which set the first poem's text.
+    ImportUndoStore::save({earlier});
+    const QString childFolder = folder.filePath(QStringLiteral("data/quillStead"));
+    QVERIFY(TestFiles::write(childFolder + QStringLiteral("/last_text_import_undo.json"), TestFiles::read(ImportUndoStore::fileURL())));
+    ImportUndoStore::clear();
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -298,15 +309,24 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
             changed << row.section(QLatin1Char('|'), 0, 0);
     }
     QCOMPARE(changed.size(), savedPoems);
-    QVERIFY(TestFiles::write(ImportUndoStore::fileURL(),
-                             TestFiles::read(folder.filePath(QStringLiteral("data/quillStead/last_text_import_undo.json")))));
-    QCOMPARE(ImportUndoStore::load().size(), moment.startsWith(QLatin1String("willSave")) ? savedPoems + 50 : savedPoems);
-
-    // Undo puts back exactly what the store held before the import.
+    for (const QString& name : QDir(childFolder).entryList({QStringLiteral("last_text_import_undo*")}, QDir::Files))
+        QVERIFY(TestFiles::write(TestFiles::applicationFolder() + u'/' + name, TestFiles::read(childFolder + u'/' + name)));
     PersistenceController controller(store);
     ManagedObjectContext& context = controller.container().viewContext();
+    ImportUndoStore::settleInterruptedImport(context);
+    if (savedPoems == 0) {
+        QCOMPARE(ImportUndoStore::load(), QList<ImportUndoItem>{earlier});
+    } else {
+        QCOMPARE(ImportUndoStore::load().size(), moment.startsWith(QLatin1String("willSave")) ? savedPoems + 50 : savedPoems);
+    }
+
+    // Undo puts back exactly what the store held before the import (before the earlier one,
+    // when it is that import's record).
     const QString undoStatus = undoLastTextImport(context, [&](bool) { return context.fetch(Poem::fetchRequest()); });
-    QCOMPARE(undoStatus, QStringLiteral("Letzter Import rückgängig gemacht: %1 Gedichte wiederhergestellt.").arg(savedPoems));
+    QCOMPARE(undoStatus,
+             QStringLiteral("Letzter Import rückgängig gemacht: %1 Gedichte wiederhergestellt.").arg(savedPoems == 0 ? 1 : savedPoems));
+    if (savedPoems == 0)
+        before.first().replace(QStringLiteral("vorher 0"), QStringLiteral("vor dem früheren Import"));
     QCOMPARE(RawConnection(store).rows(QStringLiteral("SELECT title, text, richTextData FROM Poem ORDER BY title")), before);
 }
 
