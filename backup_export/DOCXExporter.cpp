@@ -404,7 +404,8 @@ QList<DOCXExporter::ExportImage> DOCXExporter::richImages(const QTextDocument& r
                 image.relationshipId = QStringLiteral("rIdImage%1").arg(image.id);
                 image.fileName = QStringLiteral("image-%1.png").arg(image.id);
                 image.data = png->first;
-                const QSizeF points = RichTextFormat::pictureSize(format, [&] { return png->second; });
+                const QSizeF points = RichTextFormat::pictureSize(format, [&] { return png->second; },
+                                                                       RichTextFormat::HalfBounds::Ignore);
                 std::tie(image.cx, image.cy) = imageExtent(points);
                 image.position = fragment.position() + i;
                 images.append(image);

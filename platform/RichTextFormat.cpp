@@ -189,7 +189,7 @@ std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes)
     return QSizeF(pixels.width() * 72.0 / dpi.width(), pixels.height() * 72.0 / dpi.height());
 }
 
-QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels)
+QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels, HalfBounds halfBounds)
 {
     const QTextImageFormat image = format.toImageFormat();
     const double width = image.width();
@@ -201,6 +201,8 @@ QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& 
         natural = naturalSizeInPoints(ours->data).value_or(QSizeF());
     if (natural.isEmpty())
         natural = QSizeF(pixels());
+    if (halfBounds == HalfBounds::Ignore)
+        return natural;
     if (natural.isEmpty())
         return QSizeF(std::max(width, 0.0), std::max(height, 0.0));
     if (width > 0)

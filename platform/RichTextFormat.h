@@ -77,6 +77,10 @@ std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes);
 // width and height when both are set (above 0); otherwise its natural size (that of its
 // bytes, or else `pixels()`, the decoded picture's size taken as points) scaled to the one
 // that is set, or unscaled. A picture with no natural size keeps what is set (0 for the rest).
-QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels);
+// How a picture with only one of width and height set is sized: the editor scales its natural
+// size to the one that is set; the exports take such bounds as unset and write the natural size.
+enum class HalfBounds { Scale, Ignore };
+QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels,
+                   HalfBounds halfBounds = HalfBounds::Scale);
 
 } // namespace RichTextFormat
