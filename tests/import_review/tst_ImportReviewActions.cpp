@@ -435,7 +435,7 @@ void ImportReviewActionsTest::undoKilledOnceItsSaveCommittedIsNotOfferedAgain()
     atCommit->putBack();
 
     // The new start: the poet edits the poem, then looks for an undo.
-    QVERIFY(!ImportReviewActions::hasPendingUndoRecord());
+    QVERIFY(!ImportUndoStore::hasRecord());
     QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("vorher")));
     poem->setText(QStringLiteral("nach dem Neustart bearbeitet"));
     window.archive.context.save();
@@ -448,7 +448,7 @@ void ImportReviewActionsTest::undoKilledOnceItsSaveCommittedIsNotOfferedAgain()
     std::unique_ptr<RawConnection> refusal = window.archive.refuseSaves();
     window.actions.undoLastTextImport();
     QVERIFY(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")));
-    QVERIFY(ImportReviewActions::hasPendingUndoRecord());
+    QVERIFY(ImportUndoStore::hasRecord());
 }
 
 void ImportReviewActionsTest::reportOpensOrSaysWhy()
