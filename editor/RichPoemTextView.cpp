@@ -578,6 +578,10 @@ bool RichPoemTextView::event(QEvent* event)
 {
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) || m_isTyping)
         return QTextEdit::event(event);
+    if (m_pasteSource) {
+        event->accept(); // a paste is going in
+        return true;
+    }
     m_isTyping = true;
     if (event->type() == QEvent::InputMethod) {
         const auto* input = static_cast<const QInputMethodEvent*>(event);
@@ -900,23 +904,64 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         convertPaste(pasted, typing);
         return;
     }
-    if (const std::unique_ptr<QTextDocument> converted = PastedText::convert(pasted, typing))
-        insertPasted(textCursor(), *converted, typing);
+    if (std::unique_ptr<QTextDocument> converted = PastedText::convert(pasted, typing))
+        insertPasted(textCursor(), std::move(converted), typing);
 }
 
-void RichPoemTextView::insertPasted(QTextCursor cursor, const QTextDocument& converted, const QTextCharFormat& typing)
+void RichPoemTextView::insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted,
+                                    const QTextCharFormat& typing)
 {
+    m_pasteSource = std::move(converted);
+    m_pasteNextBlock = 0;
+    m_pasteCursor = cursor;
+    m_pasteTyping = typing;
     // The marks of a long pasted text are set in steps afterwards, as for a long poem loaded.
-    const bool longText = converted.characterCount() > SpellCheckHighlighter::stepwiseCharacters;
-    if (longText)
+    if (m_pasteSource->characterCount() > SpellCheckHighlighter::stepwiseCharacters) {
         m_spell->setDocument(nullptr);
-    cursor.insertFragment(QTextDocumentFragment(&converted));
-    if (longText)
+        m_spellDetached = true;
+    }
+    insertPasteStep();
+}
+
+// A part of the pasted text of at most pasteStepBlocks paragraphs goes in; the next one on the
+// next turn of the event loop. All parts make one step to undo, and the text is written back
+// once, when the last part is in; meanwhile the text takes no keys.
+void RichPoemTextView::insertPasteStep()
+{
+    const std::shared_ptr<QTextDocument> source = m_pasteSource;
+    const int count = source->blockCount();
+    const int last = std::min(m_pasteNextBlock + pasteStepBlocks, count) - 1;
+    const bool final = last == count - 1;
+    QTextCursor part(source.get());
+    part.setPosition(source->findBlockByNumber(m_pasteNextBlock).position());
+    part.setPosition(final ? source->characterCount() - 1 : source->findBlockByNumber(last + 1).position(),
+                     QTextCursor::KeepAnchor);
+    if (m_pasteNextBlock == 0)
+        m_pasteCursor.beginEditBlock();
+    else
+        m_pasteCursor.joinPreviousEditBlock();
+    m_isUpdating = !final;
+    m_pasteCursor.insertFragment(part.selection());
+    m_pasteCursor.endEditBlock();
+    m_isUpdating = false;
+    m_pasteNextBlock = last + 1;
+    if (!final) {
+        emit pasteChanged();
+        QTimer::singleShot(0, this, [this, source] {
+            if (m_pasteSource == source)
+                insertPasteStep();
+        });
+        return;
+    }
+    m_pasteSource.reset();
+    if (std::exchange(m_spellDetached, false))
         m_spell->setDocument(document());
-    setTextCursor(cursor);
+    setTextCursor(std::exchange(m_pasteCursor, QTextCursor()));
     // What is typed next takes the typing attributes, not the last pasted run's look.
-    setCurrentCharFormat(typing);
+    setCurrentCharFormat(m_pasteTyping);
     ensureCursorVisible();
+    if (count > pasteStepBlocks)
+        emit pasteChanged();
 }
 
 // A large paste is converted on the worker pool while the window goes on; it goes where the
@@ -944,13 +989,23 @@ void RichPoemTextView::convertPaste(const PastedText::Source& pasted, const QTex
         const QTextCursor at = std::exchange(m_pasteCursor, QTextCursor());
         emit pasteChanged();
         if (converted && target == document() && !isReadOnly())
-            insertPasted(at, *converted, typing);
+            insertPasted(at, converted, typing);
     });
     emit pasteChanged();
 }
 
 void RichPoemTextView::cancelPaste()
 {
+    if (m_pasteSource) {
+        // Partly in: the parts go again, as one step.
+        m_pasteSource.reset();
+        m_pasteCursor = QTextCursor();
+        document()->undo();
+        if (std::exchange(m_spellDetached, false))
+            m_spell->setDocument(document());
+        emit pasteChanged();
+        return;
+    }
     if (!m_pasteCancelled)
         return;
     m_pasteCancelled->store(true);

@@ -137,7 +137,10 @@ public:
     bool isLaidOut() const;
 
     // A large paste is being converted off the window's thread; it goes in when done.
-    bool isConvertingPaste() const { return bool(m_pasteCancelled); }
+    bool isConvertingPaste() const { return m_pasteCancelled || m_pasteSource; }
+    // A long pasted text goes in in parts of at most this many paragraphs, one per turn of
+    // the event loop.
+    static constexpr int pasteStepBlocks = 1000;
     // Drops the paste being converted: nothing of it goes in.
     void cancelPaste();
 
@@ -180,7 +183,8 @@ private:
     void writeBack();
     void paintNow();
     void convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing);
-    void insertPasted(QTextCursor cursor, const QTextDocument& converted, const QTextCharFormat& typing);
+    void insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing);
+    void insertPasteStep();
     void scheduleLayoutSteps();
     void layoutStep();
     // Lays the paragraphs out from the end of the laid-out part up to `position`.
@@ -218,6 +222,13 @@ private:
     // The large paste being converted: its cancel flag, and where it goes.
     std::shared_ptr<std::atomic_bool> m_pasteCancelled;
     QTextCursor m_pasteCursor;
+    // The converted paste going in, the first of its paragraphs still to go, the format typed
+    // text takes after it.
+    std::shared_ptr<QTextDocument> m_pasteSource;
+    int m_pasteNextBlock = 0;
+    QTextCharFormat m_pasteTyping;
+    // The spelling marks wait for a long paste to be in.
+    bool m_spellDetached = false;
 
     static QPointer<RichPoemTextView> s_active;
 };

@@ -131,7 +131,8 @@ int main(int argc, char* argv[])
             bool done = false;
             while (!done && total.elapsed() < limit) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
-                done = editor->document()->characterCount() > before || answered.alerts > alertsBefore;
+                done = (editor->document()->characterCount() > before && !editor->isConvertingPaste())
+                       || answered.alerts > alertsBefore;
             }
             const double seconds = total.nsecsElapsed() / 1e9;
             holds.push_back(meter.stop());

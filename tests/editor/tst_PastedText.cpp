@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -172,7 +173,9 @@ struct Fixture : PoemPane {
         bindings.richTextData = [rich] { return std::optional<QByteArray>(rich); };
         bindings.plainText = [this] { return storedText(); };
         RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
-        view.show(); // a long text is loaded on screen
+        // A long text is loaded on screen (shown here without taking the pane's activation).
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
         return RichTextDocument::copy(*view.document());
     }
 
@@ -288,7 +291,7 @@ void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook()
 
 // A paste far over the size converted at once goes on off the window's thread: the pane says so
 // with a line that has a button to stop it. Typing goes on meanwhile; the paste then goes where
-// the caret was. Cancelled, nothing of it goes in.
+// the caret was, in parts, one per turn of the event loop. Cancelled, nothing of it goes in.
 void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
 {
     const QString page = largePage(12000);
@@ -326,6 +329,27 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
              qPrintable(text.left(80)));
     QVERIFY(text.endsWith(QStringLiteral("Strophe 11999 erste Zeile\nzweite Zeile")));
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened()), text);
+    // The paste, gone in in parts, is one step to undo.
+    KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter weiter"));
+
+    // Stopped while its parts go in: keys typed meanwhile are not taken, and the parts in go again.
+    auto* again = new QMimeData;
+    again->setHtml(page);
+    QApplication::clipboard()->setMimeData(again);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    const int before = pane.editor()->document()->characterCount();
+    QElapsedTimer waited;
+    waited.start();
+    while (pane.editor()->document()->characterCount() == before && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QVERIFY(pane.editor()->isConvertingPaste());
+    QVERIFY(pane.importReadingRow()->isVisible());
+    KeyboardInput::typeInto(pane.editor(), QStringLiteral("x"));
+    QTest::mouseClick(pane.importReadingRow()->findChild<QToolButton*>(), Qt::LeftButton);
+    QVERIFY(!pane.editor()->isConvertingPaste());
+    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiter weiter"));
+    QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter weiter"));
 
     // Another poem chosen meanwhile: the paste was meant for the first one.
     auto* data = new QMimeData;
@@ -341,7 +365,8 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     pane.showPoem(other, false);
     QVERIFY(!pane.editor()->isConvertingPaste());
     QTest::qWait(1500);
-    QCOMPARE(f.stored(QStringLiteral("ifnull(text, '')")), (QStringList{text, QStringLiteral("Anderer Text")}));
+    QCOMPARE(f.stored(QStringLiteral("ifnull(text, '')")),
+             (QStringList{QStringLiteral("Anfang weiter weiter"), QStringLiteral("Anderer Text")}));
 }
 
 // A paste too large to convert within bounded memory is not taken, and the poet is told.
