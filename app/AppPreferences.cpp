@@ -7,9 +7,14 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QCollator>
 #include <QLocale>
+#include <QMutex>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -206,34 +211,96 @@ void resetFolder(FolderKind kind)
 QStringList normalizedCategories(const QStringList& names)
 {
     QStringList kept;
-    QStringList keptFolded;
+    QSet<QString> keptFolded;
+    kept.reserve(names.size());
+    keptFolded.reserve(names.size());
     for (const QString& name : names) {
         const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(name);
         if (trimmed.isEmpty())
             continue;
-        const QString folded = CaseFolding::foldedIgnoringDiacritics(trimmed);
-        if (keptFolded.contains(folded))
-            continue;
+        const qsizetype before = keptFolded.size();
+        keptFolded.insert(CaseFolding::foldedIgnoringDiacritics(trimmed));
+        if (keptFolded.size() == before)
+            continue; // an earlier name equals it, case and diacritics aside
         kept.append(trimmed);
-        keptFolded.append(folded);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
-        return LocalizedCompare::localizedStandardCompare(a, b) < 0;
-    });
-    return kept;
+    // Sorted by the collator's keys, each made once: the order of its comparison.
+    const QCollator collator = LocalizedCompare::localizedStandardCollator();
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(size_t(kept.size()));
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        keys.emplace_back(collator.sortKey(kept[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(kept.size());
+    for (const auto& key : keys)
+        sorted.append(kept[key.second]);
+    return sorted;
 }
+
+namespace {
+
+// The stored list is read often (every reload of the library's list, every look at the
+// category menu) and changes seldom: its normalised form is kept for the stored value it was
+// made from, in the order's locale. The value read shares its data with the one before while
+// nothing wrote the setting, so the comparison is quick.
+struct NormalizedCache {
+    QMutex mutex;
+    QStringList stored;
+    QStringList normalized;
+    QLocale locale;
+    bool known = false;
+};
+
+NormalizedCache& normalizedCache()
+{
+    static NormalizedCache cache;
+    return cache;
+}
+
+QLocale orderLocale()
+{
+    return LocalizedCompare::localizedStandardCollator().locale();
+}
+
+} // namespace
 
 QStringList poemCategories()
 {
-    return normalizedCategories(UserDefaults::stringList(kPoemCategories).value_or(QStringList()));
+    const QStringList stored = storedPoemCategories();
+    const QLocale locale = orderLocale();
+    NormalizedCache& cache = normalizedCache();
+    const QMutexLocker lock(&cache.mutex);
+    if (!cache.known || stored != cache.stored || locale != cache.locale) {
+        cache.normalized = normalizedCategories(stored);
+        cache.stored = stored;
+        cache.locale = locale;
+        cache.known = true;
+    }
+    return cache.normalized;
+}
+
+QStringList storedPoemCategories()
+{
+    return UserDefaults::stringList(kPoemCategories).value_or(QStringList());
 }
 
 void setPoemCategories(const QStringList& names)
 {
     const QStringList normalized = normalizedCategories(names);
-    if (UserDefaults::stringList(kPoemCategories).value_or(QStringList()) == normalized)
+    if (storedPoemCategories() == normalized)
         return;
     UserDefaults::setValue(kPoemCategories, normalized);
+    // What is stored now is its own normalised form: the next read needs no sorting.
+    if (const QStringList stored = storedPoemCategories(); stored == normalized) {
+        NormalizedCache& cache = normalizedCache();
+        const QMutexLocker lock(&cache.mutex);
+        cache.stored = stored;
+        cache.normalized = normalized;
+        cache.locale = orderLocale();
+        cache.known = true;
+    }
     emit categoriesNotifier().poemCategoriesChanged();
 }
 

@@ -52,6 +52,8 @@ QStringList normalizedCategories(const QStringList& names);
 
 // The stored category list "poemCategories", normalised; empty when absent or of another type.
 QStringList poemCategories();
+// The stored category list as it is stored (not normalised); empty when absent or of another type.
+QStringList storedPoemCategories();
 // Stores the list normalised. Writes nothing when the stored value is that list already (an
 // absent value counting as the empty list);
 // otherwise writes it and emits CategoriesNotifier::poemCategoriesChanged().

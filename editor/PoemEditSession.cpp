@@ -41,19 +41,28 @@ PoemEditSession::~PoemEditSession()
         disconnect(m_poemConnection);
 }
 
+namespace {
+
+// The poem's own category (trimmed) before the normalised list when the list lacks it.
+QStringList offeredCategories(const std::optional<QString>& category, const QStringList& list)
+{
+    const QString own = LocalizedCompare::trimmedWhitespaceAndNewlines(category.value_or(QString()));
+    if (own.isEmpty() || list.contains(own, Qt::CaseSensitive))
+        return list;
+    return QStringList{own} + list;
+}
+
+} // namespace
+
 QStringList PoemEditSession::availableCategories() const
 {
-    const QStringList setting = AppPreferences::poemCategories();
-    return availableCategories(poem() ? poem()->category() : std::nullopt, setting);
+    // The stored list comes normalised already.
+    return offeredCategories(poem() ? poem()->category() : std::nullopt, AppPreferences::poemCategories());
 }
 
 QStringList PoemEditSession::availableCategories(const std::optional<QString>& category, const QStringList& setting)
 {
-    const QString own = LocalizedCompare::trimmedWhitespaceAndNewlines(category.value_or(QString()));
-    const QStringList list = AppPreferences::normalizedCategories(setting);
-    if (own.isEmpty() || list.contains(own, Qt::CaseSensitive))
-        return list;
-    return QStringList{own} + list;
+    return offeredCategories(category, AppPreferences::normalizedCategories(setting));
 }
 
 Poem* PoemEditSession::poem() const

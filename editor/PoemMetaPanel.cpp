@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,19 +202,29 @@ void PoemMetaPanel::refreshCategories()
     Poem* poem = m_session->poem();
     const QString own = poem ? LocalizedCompare::trimmedWhitespaceAndNewlines(poem->category().value_or(QString()))
                              : QString();
+    // The list read shares its data with the one shown while the settings hold the same
+    // names: then the comparison costs nothing and the menu stays as it is.
     const QStringList names = m_session->availableCategories();
-    QStringList entries{QString()};
-    entries += names;
-    bool same = m_categoryMenu->count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = m_categoryMenu->itemData(i).toString() == entries[i];
-    if (!same) {
-        m_categoryMenu->clear();
-        m_categoryMenu->addItem(L10n::localized(QStringLiteral("Keine Kategorie")), QString());
-        for (const QString& name : names)
-            m_categoryMenu->addItem(ShownText::bounded(name), name);
+    if (names != m_shownCategories || m_categoryMenu->count() != names.size() + 1) {
+        // The entries in one model, handed over at once: adding them one by one makes the
+        // menu take each in turn.
+        auto* model = new QStandardItemModel(m_categoryMenu);
+        QList<QStandardItem*> items;
+        items.reserve(names.size() + 1);
+        auto* none = new QStandardItem(L10n::localized(QStringLiteral("Keine Kategorie")));
+        none->setData(QString(), Qt::UserRole);
+        items.append(none);
+        for (const QString& name : names) {
+            auto* item = new QStandardItem(ShownText::bounded(name));
+            item->setData(name, Qt::UserRole);
+            items.append(item);
+        }
+        model->appendColumn(items);
+        m_categoryMenu->setModel(model);
+        m_shownCategories = names;
     }
-    m_categoryMenu->setCurrentIndex(std::max(0, int(entries.indexOf(own))));
+    const qsizetype at = own.isEmpty() ? 0 : m_shownCategories.indexOf(own) + 1;
+    m_categoryMenu->setCurrentIndex(int(std::max<qsizetype>(0, at)));
 }
 
 void PoemMetaPanel::setEditing(bool editing)

@@ -2,6 +2,8 @@
 
 #include "widgets/RoundedPanel.h"
 
+#include <QStringList>
+
 class PoemEditSession;
 class QBoxLayout;
 class QCheckBox;
@@ -63,4 +65,5 @@ private:
     QLabel* m_categoryLabel = nullptr;
     QCheckBox* m_published = nullptr;
     QCheckBox* m_podcast = nullptr;
+    QStringList m_shownCategories; // the names the menu offers after "Keine Kategorie"
 };

@@ -5,6 +5,7 @@
 #include "import/CSVImporter.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 CSVImportAction::CSVImportAction(ManagedObjectContext& context, Hooks hooks, QObject* parent)
     : QObject(parent)
@@ -23,8 +24,18 @@ void CSVImportAction::importCSV(const QString& path)
     m_hooks.setScanStatus(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
     BackupExporter::writeAutomaticSafetyBackupInBackground(
         m_context, QStringLiteral("pre-csv-import"), this, [this, path](const BackupExporter::SafetyBackupOutcome& outcome) {
-            m_isImporting = false;
-            importAfterSafetyBackup(path, outcome);
+            if (outcome.failure) {
+                m_isImporting = false;
+                importAfterSafetyBackup(path, outcome);
+                return;
+            }
+            // The import itself runs on the window's thread: the status line says so, and the
+            // window shows it before the import begins.
+            m_hooks.setScanStatus(L10n::localized(QStringLiteral("CSV wird importiert…")));
+            QTimer::singleShot(0, this, [this, path, outcome] {
+                m_isImporting = false;
+                importAfterSafetyBackup(path, outcome);
+            });
         });
 }
 

@@ -16,12 +16,15 @@
 #include "platform/LocalizedCompare.h"
 #include "platform/UserDefaults.h"
 
+#include <QCollator>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -46,8 +49,8 @@ QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::Categ
         if (!filter.name.isEmpty())
             merged.append(filter.name);
     }
-    const QStringList stored = AppPreferences::normalizedCategories(merged);
-    AppPreferences::setPoemCategories(stored);
+    AppPreferences::setPoemCategories(merged);
+    const QStringList stored = AppPreferences::poemCategories();
 
     for (const QString& name : stored) {
         if (!present.contains(PoemSearchIndex::comparable(name))) {
@@ -56,15 +59,29 @@ QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::Categ
         }
     }
 
-    std::stable_sort(filters.begin(), filters.end(),
-                     [](const CategoryFilter& a, const CategoryFilter& b) {
-                         if (a.name.isEmpty() != b.name.isEmpty())
-                             return b.name.isEmpty();
-                         if (a.count != b.count)
-                             return a.count > b.count;
-                         return LocalizedCompare::localizedStandardCompare(a.displayName(), b.displayName()) < 0;
-                     });
-    return filters;
+    // The order of the sidebar: poems first, then the most poems, then by name (the collator's
+    // keys made once per name); the poems without category last.
+    const QCollator collator = LocalizedCompare::localizedStandardCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(filters.size()));
+    for (const CategoryFilter& filter : std::as_const(filters))
+        keys.push_back(collator.sortKey(filter.displayName()));
+    std::vector<qsizetype> order(size_t(filters.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        const CategoryFilter& a = filters[x];
+        const CategoryFilter& b = filters[y];
+        if (a.name.isEmpty() != b.name.isEmpty())
+            return b.name.isEmpty();
+        if (a.count != b.count)
+            return a.count > b.count;
+        return keys[size_t(x)].compare(keys[size_t(y)]) < 0;
+    });
+    QList<CategoryFilter> sorted;
+    sorted.reserve(filters.size());
+    for (const qsizetype i : order)
+        sorted.append(filters[i]);
+    return sorted;
 }
 
 } // namespace
@@ -240,7 +257,15 @@ void LibraryController::reloadRows()
     m_publishedCount = archive.published;
     m_podcastCount = archive.podcast;
 
-    m_categoryFilters = categoryFiltersOf(m_index->categoryCounts());
+    // The filters are made again only when the poems' categories or the stored list changed
+    // since: a title typed letter by letter leaves both as they were.
+    const std::vector<PoemSearchIndex::CategoryCount>& categoryCounts = m_index->categoryCounts();
+    if (!m_filtersKnown || categoryCounts != m_filterCounts || AppPreferences::storedPoemCategories() != m_filterStoredList) {
+        m_categoryFilters = categoryFiltersOf(categoryCounts);
+        m_filterCounts = categoryCounts;
+        m_filterStoredList = AppPreferences::storedPoemCategories();
+        m_filtersKnown = true;
+    }
     if (m_selectedCategory) {
         const bool stillThere = std::any_of(m_categoryFilters.cbegin(), m_categoryFilters.cend(), [&](const CategoryFilter& f) {
             return sameCategoryName(f.name, *m_selectedCategory);

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace UserDefaults {
 class WriteCheck;
@@ -168,6 +170,11 @@ private:
 
     PoemRowList m_rows;
     QList<CategoryFilter> m_categoryFilters;
+    // What the filters were made from: the poems' category counts and the stored list after
+    // the filters wrote it.
+    std::vector<PoemSearchIndex::CategoryCount> m_filterCounts;
+    QStringList m_filterStoredList;
+    bool m_filtersKnown = false;
     QString m_searchText;
     std::optional<QString> m_selectedCategory;
     std::optional<ObjectID> m_selectedPoemObjectID;

@@ -130,7 +130,7 @@ void LibrarySidebar::buildScopes(QVBoxLayout* column)
     }
 }
 
-// "Alle Kategorien" and the list of category buttons (rebuildCategoryButtons() fills it).
+// "Alle Kategorien" and the list of category buttons (showCategoryFilters() fills it).
 void LibrarySidebar::buildCategories(QVBoxLayout* column)
 {
     QVBoxLayout* categories = addSection(column, L10n::localized(QStringLiteral("Kategorien")), 7);
@@ -217,10 +217,11 @@ void LibrarySidebar::refresh()
     }
 
     if (m_shownFilters != m_controller.categoryFilters())
-        rebuildCategoryButtons();
+        showCategoryFilters();
     const std::optional<QString>& selected = m_controller.selectedCategory();
     m_allCategoriesButton->setCount(m_controller.activePoemCount());
     m_allCategoriesButton->setSelected(!selected.has_value());
+    // A click toggles its button by itself: every button is told again what is chosen.
     for (int i = 0; i < m_categoryButtons.size(); ++i) {
         m_categoryButtons[i]->setSelected(selected
                                           && LibraryController::sameCategoryName(*selected, m_shownFilters[i].name));
@@ -276,22 +277,41 @@ bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void LibrarySidebar::rebuildCategoryButtons()
+// The buttons stay where they are: each takes the title and count of the filter at its place,
+// and only the buttons the new list has more or fewer are made or removed. A count that changes
+// (and with it the order) only repaints the buttons whose filter changed.
+void LibrarySidebar::showCategoryFilters()
 {
-    qDeleteAll(m_categoryButtons);
-    m_categoryButtons.clear();
-    m_shownFilters = m_controller.categoryFilters();
-    for (const CategoryFilter& filter : m_shownFilters) {
+    const QList<CategoryFilter>& filters = m_controller.categoryFilters();
+    while (m_categoryButtons.size() > filters.size())
+        delete m_categoryButtons.takeLast();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const CategoryFilter& filter = filters[i];
+        if (i < m_categoryButtons.size()) {
+            if (i < m_shownFilters.size() && m_shownFilters[i] == filter)
+                continue;
+            CategoryFilterButton* button = m_categoryButtons[i];
+            const QString title = ShownText::bounded(LibraryController::displayCategoryName(filter.name));
+            if (button->text() != title)
+                button->setTitle(title);
+            if (button->count() != filter.count)
+                button->setCount(filter.count);
+            continue;
+        }
         auto* button = new CategoryFilterButton(QStringLiteral("tag"),
                                                 ShownText::bounded(LibraryController::displayCategoryName(filter.name)));
         button->setCount(filter.count);
-        const QString name = filter.name;
-        connect(button, &QAbstractButton::clicked, this, [this, name] { m_controller.selectCategory(name); });
+        // The button chooses the filter shown on it when it is clicked.
+        connect(button, &QAbstractButton::clicked, this, [this, i] {
+            if (i < m_shownFilters.size())
+                m_controller.selectCategory(m_shownFilters[i].name);
+        });
         m_categoryLayout->addWidget(button);
         // Tab reaches the new buttons where they stand, before the tools below them.
         QWidget::setTabOrder(m_categoryButtons.isEmpty() ? m_allCategoriesButton : m_categoryButtons.last(), button);
         m_categoryButtons.append(button);
     }
+    m_shownFilters = filters;
 }
 
 void LibrarySidebar::paintEvent(QPaintEvent*)

@@ -49,7 +49,7 @@ private:
     void buildScopes(QVBoxLayout* column);
     void buildCategories(QVBoxLayout* column);
     void buildStatus(QVBoxLayout* column);
-    void rebuildCategoryButtons();
+    void showCategoryFilters();
     void scrollToStatus();
     void keepStatusInView();
 

@@ -95,6 +95,7 @@ public:
     struct CategoryCount {
         QString name;
         int count = 0;
+        friend bool operator==(const CategoryCount&, const CategoryCount&) = default;
     };
 
     // The texts of a row that depend on the interface language and the date format.

@@ -19,6 +19,12 @@ SidebarButton::SidebarButton(const QString& symbolName, const QString& title, QW
     setCount(0);
 }
 
+void SidebarButton::setTitle(const QString& title)
+{
+    setText(title);
+    setAccessibleName(title);
+}
+
 void SidebarButton::setCount(int count)
 {
     m_count = count;
@@ -28,6 +34,8 @@ void SidebarButton::setCount(int count)
 
 void SidebarButton::setSelected(bool selected)
 {
+    if (selected == isChecked())
+        return;
     setChecked(selected);
     update();
 }

@@ -13,6 +13,8 @@ class SidebarButton : public QAbstractButton {
 public:
     SidebarButton(const QString& symbolName, const QString& title, QWidget* parent = nullptr);
 
+    // The title shown and read out.
+    void setTitle(const QString& title);
     void setCount(int count);
     int count() const { return m_count; }
     void setSelected(bool selected);

@@ -8,6 +8,10 @@
         <translation>Creating safety backup…</translation>
     </message>
     <message>
+        <source>CSV wird importiert…</source>
+        <translation>Importing the CSV…</translation>
+    </message>
+    <message>
         <source>Zuletzt geändert</source>
         <translation>Last modified</translation>
     </message>

@@ -16,6 +16,7 @@ private slots:
     void pickersChangeModeAndOrder();
     void choiceTheSettingsCannotKeepIsReported();
     void scopesAndCategoriesFilter();
+    void categoryButtonsStayWhenCountsChange();
     void duplicateAndTrashFromTheContextMenu_data();
     void duplicateAndTrashFromTheContextMenu();
     void contextMenuOfAVanishedPoem();
@@ -157,6 +158,54 @@ void ContentViewTest::choiceTheSettingsCannotKeepIsReported()
     QVERIFY(sidebar->statusSection()->isVisible());
     QCOMPARE(sidebar->statusLabel()->text(),
              L10n::localized(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
+}
+
+// A count that changes, and with it the order of the categories, repaints the buttons that
+// are there: none is made anew, and each chooses the category it shows.
+void ContentViewTest::categoryButtonsStayWhenCountsChange()
+{
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Eins"), .category = QStringLiteral("Natur")});
+    archive.addSaved({.title = QStringLiteral("Zwei"), .category = QStringLiteral("Natur")});
+    Poem* city = archive.addSaved({.title = QStringLiteral("Drei"), .category = QStringLiteral("Stadt")});
+    Poem* loose = archive.addSaved({.title = QStringLiteral("Vier")});
+    Poem* other = archive.addSaved({.title = QStringLiteral("Fünf")});
+    const auto window = archive.shownWindow();
+    LibrarySidebar* sidebar = window->sidebar();
+    const auto shown = [sidebar] {
+        QStringList out;
+        for (const CategoryFilterButton* button : sidebar->categoryButtons())
+            out << button->text() + QLatin1Char('=') + QString::number(button->count());
+        return out;
+    };
+    QCOMPARE(shown(), (QStringList{"Alle Kategorien=5", "Natur=2", "Stadt=1", "Ohne Kategorie=2"}));
+    QList<QPointer<CategoryFilterButton>> before;
+    for (CategoryFilterButton* button : sidebar->categoryButtons())
+        before << button;
+
+    // Stadt overtakes Natur: the same four buttons, two of them with new titles.
+    loose->setCategory(QStringLiteral("Stadt"));
+    other->setCategory(QStringLiteral("Stadt"));
+    archive.save();
+    window->controller().reloadRows();
+    QCOMPARE(shown(), (QStringList{"Alle Kategorien=5", "Stadt=3", "Natur=2"}));
+    const QList<CategoryFilterButton*> after = sidebar->categoryButtons();
+    for (qsizetype i = 0; i < after.size(); ++i)
+        QCOMPARE(after[i], before[i].data());
+    QVERIFY(!before[3]); // "Ohne Kategorie" has no poems left
+
+    QTest::mouseClick(after[1], Qt::LeftButton);
+    QCOMPARE(window->controller().selectedCategory(), std::optional<QString>(QStringLiteral("Stadt")));
+    QCOMPARE(cardTitles(*window).size(), 3);
+    QVERIFY(after[1]->isSelected() && !after[2]->isSelected());
+
+    // Natur overtakes again: the same buttons, and the mark of the chosen category follows it.
+    city->setCategory(QStringLiteral("Natur"));
+    archive.save();
+    window->controller().reloadRows();
+    QCOMPARE(shown(), (QStringList{"Alle Kategorien=5", "Natur=3", "Stadt=2"}));
+    QCOMPARE(sidebar->categoryButtons(), after);
+    QVERIFY(after[2]->isSelected() && !after[1]->isSelected());
 }
 
 void ContentViewTest::scopesAndCategoriesFilter()

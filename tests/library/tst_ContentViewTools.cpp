@@ -420,6 +420,12 @@ void ContentViewToolsTest::csvImportHoldsTheWindowUntilItsSafetyBackupIsWritten(
     const QString path = m_files.filePath(QStringLiteral("abend.csv"));
     writeFile(path, "Titel;Kategorie\nAbendlied;Natur\n");
 
+    QStringList statuses; // each status line the window was given, once
+    connect(&window->controller(), &LibraryController::stateChanged, window.get(), [&] {
+        const QString status = window->controller().scanStatus().value_or(QString());
+        if (statuses.value(statuses.size() - 1) != status)
+            statuses << status;
+    });
     auto busy = std::make_unique<BusyWorkerPool>();
     window->csvImportAction().importCSV(path);
     QCOMPARE(statusLine(*window), QStringLiteral("Sicherheitsbackup wird erstellt…"));
@@ -432,6 +438,10 @@ void ContentViewToolsTest::csvImportHoldsTheWindowUntilItsSafetyBackupIsWritten(
 
     busy.reset();
     QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Import: 0 neu, 1 aktualisiert")), qPrintable(statusLine(*window)));
+    // What the window says while the file is read in, after the backup.
+    QCOMPARE(statuses.mid(0, 2), (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"),
+                                              QStringLiteral("CSV wird importiert…")}));
+    QCOMPARE(statuses.size(), 3);
     QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
     const BackupExporter::Backup backup = BackupCodec::readFile(
         ApplicationFolder::path() + QStringLiteral("/Safety Backups/") + safetyBackups(QStringLiteral("pre-csv-import")).first());
