@@ -186,6 +186,7 @@ void SettingsView::buildContent()
     if (QWidget* old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(content);
+    orderTabsAsShown();
     m_column->activate();
     m_scroll->verticalScrollBar()->setValue(scrolled);
     focus.restoreIn(content);
@@ -528,41 +529,90 @@ QWidget* SettingsView::categorySection()
     m_categoryFailureLabel->setWordWrap(false);
     m_categoryFailureLabel->setVisible(!m_categoryFailure.isEmpty());
     layout->addWidget(m_categoryFailureLabel);
-    auto* rows = new QWidget;
-    m_categoryRows = new QVBoxLayout(rows);
-    m_categoryRows->setContentsMargins(0, 0, 0, 0);
-    m_categoryRows->setSpacing(8);
-    layout->addWidget(rows);
+    m_categorySectionLayout = layout;
+    m_categoryRows = nullptr;
     rebuildCategoryRows();
     return content;
 }
 
+// The rows are made in one pass in a box of their own, which then takes the old box's place:
+// the window lays them out once, however many there are.
 void SettingsView::rebuildCategoryRows()
 {
-    if (!m_categoryRows)
+    if (!m_categorySectionLayout)
         return;
-    const FocusKeeper focus(m_categoryRows->parentWidget());
-    while (QLayoutItem* item = m_categoryRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    QWidget* old = m_categoryRows;
+    const FocusKeeper focus(old);
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("categoryRows"));
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    m_categoryRowControls.clear();
     if (m_categories.isEmpty()) {
         auto* empty = new QLabel(loc("Noch keine Kategorien festgelegt."));
         empty->setObjectName(QStringLiteral("noCategories"));
         SettingsStyle::makeNote(empty);
         empty->setFont(SettingsStyle::roboto(12, QFont::Medium));
-        m_categoryRows->addWidget(empty);
-        return;
+        layout->addWidget(empty);
+    } else {
+        m_categoryRowControls.reserve(m_categories.size());
+        // The two symbols are drawn once for all rows.
+        const QPixmap tag = SymbolIcons::pixmap(QStringLiteral("tag"), 14, AppTheme::accent());
+        const QIcon trash = SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B));
+        for (const QString& name : std::as_const(m_categories))
+            layout->addWidget(categoryRow(name, tag, trash));
     }
-    for (const QString& name : std::as_const(m_categories))
-        m_categoryRows->addWidget(categoryRow(name));
-    focus.restoreIn(m_categoryRows->parentWidget());
+    if (old) {
+        delete m_categorySectionLayout->replaceWidget(old, rows);
+        old->hide();
+        old->deleteLater();
+    } else {
+        m_categorySectionLayout->addWidget(rows);
+    }
+    rows->show(); // with the window, or at once when the window is on screen
+    m_categoryRows = rows;
+    orderTabsAsShown();
+    if (old)
+        focus.restoreIn(rows);
 }
 
-QWidget* SettingsView::categoryRow(const QString& name)
+namespace {
+
+// The widgets Tab stops at, in the order of the layouts that place them: top to bottom, and
+// left to right within a row.
+void collectTabStops(const QLayout* layout, QList<QWidget*>& stops)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                stops.append(widget);
+            else if (const QLayout* inner = widget->layout())
+                collectTabStops(inner, stops);
+        } else if (const QLayout* inner = item->layout()) {
+            collectTabStops(inner, stops);
+        }
+    }
+}
+
+} // namespace
+
+void SettingsView::orderTabsAsShown()
+{
+    QWidget* content = m_scroll ? m_scroll->widget() : nullptr;
+    if (!content || !content->layout())
+        return;
+    // While a new column is being made, its parts are not in the window yet.
+    if (m_categoryRows && !content->isAncestorOf(m_categoryRows))
+        return;
+    QList<QWidget*> stops;
+    collectTabStops(content->layout(), stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+QWidget* SettingsView::categoryRow(const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("categoryRow"));
@@ -571,7 +621,7 @@ QWidget* SettingsView::categoryRow(const QString& name)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* tag = new QLabel;
-    tag->setPixmap(SymbolIcons::pixmap(QStringLiteral("tag"), 14, AppTheme::accent()));
+    tag->setPixmap(tagSymbol);
     tag->setFixedWidth(16);
     layout->addWidget(tag);
     auto* field = new QLineEdit(m_categoryEdits.value(name, name));
@@ -594,20 +644,32 @@ QWidget* SettingsView::categoryRow(const QString& name)
     layout->addWidget(rename);
     auto* remove = new QToolButton;
     remove->setObjectName(QStringLiteral("removeCategory"));
-    remove->setIcon(SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B)));
+    remove->setIcon(trashSymbol);
     remove->setToolTip(loc("Kategorie entfernen"));
     remove->setAccessibleName(loc("Kategorie entfernen"));
     connect(remove, &QToolButton::clicked, this, [this, name] { removeCategory(name); });
     layout->addWidget(remove);
+    m_categoryRowControls.append({name, field, rename});
     return row;
 }
 
 void SettingsView::refreshCategories()
 {
-    m_categories = AppPreferences::poemCategories();
+    const QStringList categories = AppPreferences::poemCategories();
     m_categoryEdits.clear();
-    for (const QString& name : std::as_const(m_categories))
+    for (const QString& name : categories)
         m_categoryEdits.insert(name, name);
+    if (categories == m_categories && m_categoryRows) {
+        // The same rows: only what was typed into them and not applied goes.
+        for (const CategoryRowControls& row : std::as_const(m_categoryRowControls)) {
+            if (row.field->text() != row.name) {
+                row.field->setText(row.name);
+                row.rename->setEnabled(false);
+            }
+        }
+        return;
+    }
+    m_categories = categories;
     rebuildCategoryRows();
 }
 
@@ -806,5 +868,9 @@ void SettingsView::rebuildFolderSection()
     m_column->removeWidget(old);
     old->hide();
     old->deleteLater();
+    // Shown and laid out now, not with the next round of events: its buttons take clicks at once.
+    m_folderSection->show();
+    m_column->activate();
+    orderTabsAsShown();
     focus.restoreIn(m_folderSection);
 }

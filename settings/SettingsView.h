@@ -19,7 +19,9 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QIcon;
 class QLineEdit;
+class QPixmap;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -92,7 +94,10 @@ private:
     QWidget* categorySection();
     QWidget* rhymeSection();
     QWidget* folderSection();
-    QWidget* categoryRow(const QString& name);
+    QWidget* categoryRow(const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol);
+    // Tab goes through the column's controls as they stand on the screen, also after a part
+    // of it was made anew.
+    void orderTabsAsShown();
     QWidget* folderRow(const QString& title, AppPreferences::FolderKind kind);
     void rebuildCategoryRows();
     void rebuildFolderSection();
@@ -132,7 +137,15 @@ private:
     QPointer<QPushButton> m_checkButton;
     QPointer<QLabel> m_updateStatus;
     QPointer<QLabel> m_languageNote;
-    QPointer<QVBoxLayout> m_categoryRows;
+    QPointer<QVBoxLayout> m_categorySectionLayout;
+    QPointer<QWidget> m_categoryRows; // the box of the rows (or of the note that there are none)
+    // Each row's name, rename field and rename button.
+    struct CategoryRowControls {
+        QString name;
+        QLineEdit* field;
+        QPushButton* rename;
+    };
+    QList<CategoryRowControls> m_categoryRowControls;
     QPointer<QPushButton> m_addCategoryButton;
     QPointer<QLineEdit> m_newCategoryField;
     QPointer<QLabel> m_categoryFailureLabel;

@@ -66,6 +66,39 @@ public:
     AlertResult runAlert(QWidget*, const Alert&) override { return {}; }
 };
 
+// The Tab stops from the focused widget on, by Tab key presses, until the focus comes back to
+// one it has been at or leaves the column.
+QList<QWidget*> tabWalk(QWidget* column)
+{
+    QList<QWidget*> stops;
+    for (int i = 0; i < 400; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !column->isAncestorOf(focus) || stops.contains(focus))
+            break;
+        stops << focus;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+// Where a widget stands in the column, for a reader of the screen: a widget wholly above
+// another comes first, and of two on one line the left one.
+bool standsBefore(QWidget* column, QWidget* a, QWidget* b)
+{
+    const QRect ra(a->mapTo(column, QPoint(0, 0)), a->size());
+    const QRect rb(b->mapTo(column, QPoint(0, 0)), b->size());
+    if (ra.bottom() < rb.top())
+        return true;
+    if (rb.bottom() < ra.top())
+        return false;
+    return ra.left() < rb.left();
+}
+
+QString nameOf(QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
 } // namespace
 
 class SettingsViewTest : public QObject {
@@ -85,6 +118,7 @@ private slots:
     void renameCarriesToLiveAndTrashedPoems();
     void renameMergesAndIgnoresBlankNames();
     void removeClearsTheCategoryOnItsPoems();
+    void tabFollowsTheScreen();
     void failedSaveTakesBackTheChange_data();
     void failedSaveTakesBackTheChange();
     void foldersAreChosenAndForgotten();
@@ -451,6 +485,49 @@ void SettingsViewTest::removeClearsTheCategoryOnItsPoems()
     QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), QStringList());
     QVERIFY(visibleLabelTexts(view.get()).contains(QStringLiteral("Noch keine Kategorien festgelegt.")));
     quill::Clock::reset();
+}
+
+// Tab goes down the column as it stands on the screen, through the category rows and on to
+// the rhyme service, also once the rows were made anew after a rename.
+void SettingsViewTest::tabFollowsTheScreen()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("poemCategories"),
+                           QStringList{QStringLiteral("Natur"), QStringLiteral("Liebe"), QStringLiteral("Stadt")});
+    fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Natur"));
+    fixture.context().save();
+    auto view = fixture.openWindow();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QWidget* column = view->findChild<QWidget*>(QStringLiteral("settingsColumn"));
+    QVERIFY(column);
+
+    for (int round = 0; round < 2; ++round) {
+        view->findChild<QToolButton*>(QStringLiteral("privacyDetails"))->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> stops = tabWalk(column);
+        QStringList names;
+        for (QWidget* stop : stops)
+            names << nameOf(stop);
+        for (qsizetype i = 1; i < stops.size(); ++i)
+            QVERIFY2(standsBefore(column, stops[i - 1], stops[i]), qPrintable(names.join(QStringLiteral(" > "))));
+        // Every category row's field is among the stops, between the new name and the rhymes.
+        const qsizetype newName = names.indexOf(QStringLiteral("newCategoryName"));
+        const qsizetype rhymes = names.indexOf(QStringLiteral("defaultRhymeProvider"));
+        QVERIFY2(newName >= 0 && rhymes > newName, qPrintable(names.join(QStringLiteral(" > "))));
+        QCOMPARE(names.mid(newName + 1, rhymes - newName - 1).count(QStringLiteral("categoryEdit")), 3);
+        QCOMPARE(names.last(), QStringLiteral("resetFolder"));
+
+        if (round == 0) {
+            QWidget* row = categoryRow(view.get(), QStringLiteral("Natur"));
+            auto* edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+            edit->selectAll();
+            KeyboardInput::typeInto(edit, QStringLiteral("Landschaft"));
+            QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
+            settle();
+            QCOMPARE(shownCategories(view.get()),
+                     (QStringList{QStringLiteral("Landschaft"), QStringLiteral("Liebe"), QStringLiteral("Stadt")}));
+        }
+    }
 }
 
 void SettingsViewTest::failedSaveTakesBackTheChange_data()
