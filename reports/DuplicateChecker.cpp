@@ -160,7 +160,8 @@ std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTe
     s.title = QString(trimmed).replace(u'\n', u' ');
     s.dateText = poem.date() ? texts.dateFormatter.string(*poem.date()) : texts.unknownDate;
     s.category = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.category().value_or(QString()));
-    s.hasText = !LocalizedCompare::trimmedWhitespaceAndNewlines(poem.text().value_or(QString())).isEmpty();
+    const std::optional<QString> text = poem.text();
+    s.hasText = text && std::any_of(text->cbegin(), text->cend(), [](QChar c) { return !c.isSpace(); });
     return s;
 }
 
@@ -275,14 +276,19 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
     return pairs;
 }
 
-DuplicateCheckReport check(const QList<Poem*>& poems)
+QList<DuplicatePoemSnapshot> snapshots(const QList<Poem*>& poems)
 {
     const SnapshotTexts texts;
-    QList<DuplicatePoemSnapshot> snapshots;
-    snapshots.reserve(poems.size());
+    QList<DuplicatePoemSnapshot> result;
+    result.reserve(poems.size());
     for (const Poem* poem : poems)
         if (std::optional<DuplicatePoemSnapshot> s = snapshot(*poem, texts))
-            snapshots.append(std::move(*s));
+            result.append(std::move(*s));
+    return result;
+}
+
+DuplicateCheckReport check(const QList<DuplicatePoemSnapshot>& snapshots)
+{
     DuplicateCheckReport report;
     report.exactGroups = findExactGroups(snapshots);
     report.similarPairs = findSimilarPairs(snapshots, report.exactGroups);
@@ -290,6 +296,11 @@ DuplicateCheckReport check(const QList<Poem*>& poems)
     report.createdAt = quill::Clock::nowUtc();
     report.poemCount = snapshots.size();
     return report;
+}
+
+DuplicateCheckReport check(const QList<Poem*>& poems)
+{
+    return check(snapshots(poems));
 }
 
 } // namespace DuplicateChecker

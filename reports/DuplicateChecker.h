@@ -9,7 +9,8 @@
 class Poem;
 
 // Finds poems with equal titles (the same title key) and pairs of very similar titles. It
-// only reads the poems. Main thread only, since it reads managed poems.
+// only reads the poems. What reads managed poems (check(poems), snapshots(), snapshot()) runs
+// on the main thread; the check of the snapshots runs on any thread.
 //
 // The pair search returns exactly the pairs that testing every pair of candidates would
 // return: per pair, (1) the shorter key has at least 4 characters, (2) the lengths of the keys
@@ -23,6 +24,8 @@ namespace DuplicateChecker {
 constexpr double similarityThreshold = 0.88;
 
 DuplicateCheckReport check(const QList<Poem*>& poems);
+// The same check of poems taken as snapshots (in the order of the poems) beforehand.
+DuplicateCheckReport check(const QList<DuplicatePoemSnapshot>& snapshots);
 
 // What the snapshots of one check share, made once per check: the date formatter (the medium
 // date of the interface language, in the time zone of that moment) and the looked-up
@@ -35,6 +38,8 @@ struct SnapshotTexts {
 
 // Nothing when the trimmed title is empty.
 std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTexts& texts = SnapshotTexts());
+// The snapshots of the poems that have one, in their order.
+QList<DuplicatePoemSnapshot> snapshots(const QList<Poem*>& poems);
 
 // Groups of two or more snapshots with the same non-empty key, each sorted by title and the
 // groups by their first title (localised standard order, stable).

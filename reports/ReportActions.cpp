@@ -1,5 +1,6 @@
 #include "reports/ReportActions.h"
 
+#include "app/BackgroundTask.h"
 #include "app/L10n.h"
 #include "platform/Error.h"
 #include "reports/DuplicateCheckView.h"
@@ -47,10 +48,25 @@ std::optional<QList<Poem*>> ReportActions::fetchPoems()
 
 void ReportActions::runDuplicateCheck()
 {
+    if (m_checkingDuplicates)
+        return;
     const std::optional<QList<Poem*>> poems = fetchPoems();
     if (!poems)
         return;
-    setDuplicateCheckReport(DuplicateChecker::check(*poems));
+    // The managed poems are read here; the worker sees only the snapshots' values.
+    QList<DuplicatePoemSnapshot> snapshots = DuplicateChecker::snapshots(*poems);
+    m_checkingDuplicates = true;
+    quill::runInBackground(
+        &m_lifetime, [snapshots = std::move(snapshots)] { return DuplicateChecker::check(snapshots); },
+        [this](DuplicateCheckReport report) {
+            m_checkingDuplicates = false;
+            showDuplicateCheck(std::move(report));
+        });
+}
+
+void ReportActions::showDuplicateCheck(DuplicateCheckReport report)
+{
+    setDuplicateCheckReport(std::move(report));
     m_hooks.setScanStatus(L10n::localizedFormat(QStringLiteral("Duplikatprüfung: %d gleiche Titel, %d ähnliche Titel gefunden."),
                                                 qint64(m_duplicateCheckReport->exactGroups.size()),
                                                 qint64(m_duplicateCheckReport->similarPairs.size())));

@@ -793,6 +793,7 @@ void PoetsDayTest::reportsSettingsAndEnglish()
 
     // The duplicate check finds nothing to complain about in this archive.
     QVERIFY(clickTile("Duplikate"));
+    QTRY_VERIFY(m_window->reportActions().duplicateCheckSheet());
     QVERIFY2(statusLine().startsWith(QStringLiteral("Duplikatprüfung: 0 gleiche Titel")), qPrintable(statusLine()));
     DuplicateCheckView* duplicates = m_window->reportActions().duplicateCheckSheet();
     QVERIFY(duplicates && duplicates->isVisible());

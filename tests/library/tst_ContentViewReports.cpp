@@ -54,7 +54,7 @@ void ContentViewReportsTest::duplicateTile()
     const auto window = archive.shownWindow();
 
     clickTile(*window, "Duplikate");
-    QCOMPARE(statusLine(*window), QStringLiteral("Duplikatprüfung: 1 gleiche Titel, 1 ähnliche Titel gefunden."));
+    QTRY_COMPARE(statusLine(*window), QStringLiteral("Duplikatprüfung: 1 gleiche Titel, 1 ähnliche Titel gefunden."));
     DuplicateCheckView* sheet = window->reportActions().duplicateCheckSheet();
     QVERIFY(sheet && sheet->isVisible());
     QCOMPARE(sheet->parentWidget(), window.get());

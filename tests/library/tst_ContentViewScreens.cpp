@@ -259,6 +259,7 @@ void openFromLibrary(ContentView& window, const QString& which, const QString& s
         opened = window.reportActions().statisticsSheet();
     } else if (which == u"duplicate check") {
         clickTile(window, "Duplikate");
+        QTRY_VERIFY(window.reportActions().duplicateCheckSheet());
         opened = window.reportActions().duplicateCheckSheet();
     } else if (which == u"import report") {
         clickTile(window, "Importbericht");

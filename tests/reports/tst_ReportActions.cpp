@@ -64,6 +64,8 @@ private slots:
     void initTestCase();
     void init();
     void duplicateCheck();
+    void duplicateCheckMeanwhile_data();
+    void duplicateCheckMeanwhile();
     void duplicateCheckSpeaksEnglish_data();
     void duplicateCheckSpeaksEnglish();
     void statistics();
@@ -99,7 +101,7 @@ void ReportActionsTest::duplicateCheck()
     w.widget.show();
 
     w.actions.runDuplicateCheck();
-    QCOMPARE(w.status(), QStringLiteral("Duplikatprüfung: 1 gleiche Titel, 1 ähnliche Titel gefunden."));
+    QTRY_COMPARE(w.status(), QStringLiteral("Duplikatprüfung: 1 gleiche Titel, 1 ähnliche Titel gefunden."));
     DuplicateCheckView* sheet = w.actions.duplicateCheckSheet();
     QVERIFY(sheet && sheet->isVisible());
     QCOMPARE(labelText(sheet, "summary"),
@@ -116,6 +118,67 @@ void ReportActionsTest::duplicateCheck()
     QVERIFY(!w.actions.duplicateCheckReport());
     QVERIFY(!w.actions.duplicateCheckSheet());
     QVERIFY(!w.archive.context().hasChanges());
+}
+
+void ReportActionsTest::duplicateCheckMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a second click") << "click";
+    QTest::newRow("the poem renamed and another deleted") << "edit";
+    QTest::newRow("the window closed") << "close";
+}
+
+// The titles are compared off the window's thread: what the poet does meanwhile neither
+// doubles the sheet, nor changes the report of the moment of the click, nor reaches a window
+// that is gone.
+void ReportActionsTest::duplicateCheckMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    auto w = std::make_unique<Window>();
+    w->add("Herbsttag", "2024-01-01T00:00:00");
+    w->add("Herbsttag", "2024-02-01T00:00:00");
+    w->add("Abendlied", "2024-03-01T00:00:00");
+    w->archive.save();
+    w->widget.show();
+
+    w->actions.runDuplicateCheck();
+    QVERIFY(w->actions.isCheckingDuplicates());
+    QVERIFY(!w->actions.duplicateCheckSheet());
+    if (meanwhile == u"click") {
+        w->actions.runDuplicateCheck();
+    } else if (meanwhile == u"edit") {
+        const QList<Poem*> poems = w->archive.context().fetch(Poem::fetchRequest());
+        for (Poem* poem : poems) {
+            if (poem->title() == u"Abendlied")
+                poem->setTitle(QStringLiteral("Morgenlied"));
+            else if (poem->updatedAt() == utc("2024-01-01T00:00:00"))
+                w->archive.context().deleteObject(poem);
+        }
+        w->archive.save();
+    } else {
+        // The window's own actions go with it; the answer then reaches no one.
+        QStringList told;
+        ReportActions::Hooks hooks = w->hooks();
+        hooks.setScanStatus = [&told](const QString& status) { told << status; };
+        auto actions = std::make_unique<ReportActions>(&w->widget, hooks);
+        actions->runDuplicateCheck();
+        QVERIFY(actions->isCheckingDuplicates());
+        actions.reset();
+        QTRY_VERIFY(w->actions.duplicateCheckSheet()); // the first check, which stays
+        QTest::qWait(100);
+        QVERIFY(told.isEmpty());
+        QCOMPARE(w->widget.findChildren<DuplicateCheckView*>().size(), 1);
+        return;
+    }
+    QTRY_VERIFY(w->actions.duplicateCheckSheet());
+    QVERIFY(!w->actions.isCheckingDuplicates());
+    QCOMPARE(w->statuses, QStringList{"Duplikatprüfung: 1 gleiche Titel, 0 ähnliche Titel gefunden."});
+    QCOMPARE(labelText(w->actions.duplicateCheckSheet(), "summary"),
+             QStringLiteral("3 Gedichte geprüft. 1 gleiche Titel, 0 ähnliche Titel gefunden. Es wurde nichts verändert."));
+    // No second sheet follows.
+    QTest::qWait(100);
+    QCOMPARE(w->statuses.size(), 1);
+    QCOMPARE(w->widget.findChildren<DuplicateCheckView*>().size(), 1);
 }
 
 void ReportActionsTest::duplicateCheckSpeaksEnglish_data()
@@ -146,6 +209,7 @@ void ReportActionsTest::duplicateCheckSpeaksEnglish()
 
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
     w.actions.runDuplicateCheck();
+    QTRY_VERIFY(!w.actions.isCheckingDuplicates());
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
     QTEST(w.status(), "englishStatus");
     QVERIFY(w.actions.duplicateCheckSheet());
@@ -153,6 +217,7 @@ void ReportActionsTest::duplicateCheckSpeaksEnglish()
     QTest::mouseClick(w.actions.duplicateCheckSheet()->closeButton(), Qt::LeftButton);
 
     w.actions.runDuplicateCheck();
+    QTRY_VERIFY(!w.actions.isCheckingDuplicates());
     QTEST(w.status(), "germanStatus");
 }
 
@@ -233,6 +298,7 @@ void ReportActionsTest::screenshots()
     saveScreenshot(w.actions.statisticsSheet(), QStringLiteral("reports-statistics.png"));
 
     w.actions.runDuplicateCheck();
+    QTRY_VERIFY(w.actions.duplicateCheckSheet());
     w.actions.duplicateCheckSheet()->resize(760, 640);
     QCoreApplication::processEvents();
     saveScreenshot(w.actions.duplicateCheckSheet(), QStringLiteral("reports-duplicates.png"));
