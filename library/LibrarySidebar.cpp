@@ -139,11 +139,11 @@ void LibrarySidebar::buildCategories(QVBoxLayout* column)
     connect(m_allCategoriesButton, &QAbstractButton::clicked, this,
             [this] { m_controller.selectCategory(std::nullopt); });
     categories->addWidget(m_allCategoriesButton);
-    auto* categoryList = new QWidget;
-    m_categoryLayout = new QVBoxLayout(categoryList);
+    m_categoryList = new QWidget;
+    m_categoryLayout = new QVBoxLayout(m_categoryList);
     m_categoryLayout->setContentsMargins(0, 0, 0, 0);
     m_categoryLayout->setSpacing(7);
-    categories->addWidget(categoryList);
+    categories->addWidget(m_categoryList);
 }
 
 // The running scan, the status text and the button for the file it names.
@@ -285,6 +285,13 @@ void LibrarySidebar::showCategoryFilters()
     const QList<CategoryFilter>& filters = m_controller.categoryFilters();
     while (m_categoryButtons.size() > filters.size())
         delete m_categoryButtons.takeLast();
+    // New buttons join the list while it is hidden, which is then shown once: each button
+    // shown on its own in a shown list would lay out the whole list again. The keyboard stays
+    // on the button it was on.
+    const bool adding = filters.size() > m_categoryButtons.size() && m_categoryList->isVisible();
+    QWidget* focused = QApplication::focusWidget();
+    if (adding)
+        m_categoryList->hide();
     for (qsizetype i = 0; i < filters.size(); ++i) {
         const CategoryFilter& filter = filters[i];
         if (i < m_categoryButtons.size()) {
@@ -310,6 +317,11 @@ void LibrarySidebar::showCategoryFilters()
         // Tab reaches the new buttons where they stand, before the tools below them.
         QWidget::setTabOrder(m_categoryButtons.isEmpty() ? m_allCategoriesButton : m_categoryButtons.last(), button);
         m_categoryButtons.append(button);
+    }
+    if (adding) {
+        m_categoryList->show();
+        if (focused && m_categoryList->isAncestorOf(focused) && QApplication::focusWidget() != focused)
+            focused->setFocus(Qt::OtherFocusReason);
     }
     m_shownFilters = filters;
 }

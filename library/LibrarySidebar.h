@@ -61,6 +61,7 @@ private:
     QLabel* m_brandCount = nullptr;
     QList<ScopeButton*> m_scopeButtons;
     CategoryFilterButton* m_allCategoriesButton = nullptr;
+    QWidget* m_categoryList = nullptr; // the buttons of the categories, without "Alle Kategorien"
     QVBoxLayout* m_categoryLayout = nullptr;
     QList<CategoryFilterButton*> m_categoryButtons;
     QList<CategoryFilter> m_shownFilters;
