@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -535,8 +536,12 @@ QWidget* SettingsView::categorySection()
     return content;
 }
 
-// The rows are made in one pass in a box of their own, which then takes the old box's place:
-// the window lays them out once, however many there are.
+namespace {
+void collectTabStops(const QLayout* layout, QList<QWidget*>& stops);
+}
+
+// The rows are made in a box of their own, which then takes the old box's place: the window
+// lays the first block of rows out once, and each further block once (categoryRowBlock()).
 void SettingsView::rebuildCategoryRows()
 {
     if (!m_categorySectionLayout)
@@ -557,12 +562,9 @@ void SettingsView::rebuildCategoryRows()
         layout->addWidget(empty);
     } else {
         m_categoryRowControls.reserve(m_categories.size());
-        // The two symbols are drawn once for all rows.
-        const QPixmap tag = SymbolIcons::pixmap(QStringLiteral("tag"), 14, AppTheme::accent());
-        const QIcon trash = SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B));
-        for (const QString& name : std::as_const(m_categories))
-            layout->addWidget(categoryRow(name, tag, trash));
+        layout->addWidget(categoryRowBlock(0));
     }
+    const quint64 generation = ++m_categoryRowsGeneration;
     if (old) {
         delete m_categorySectionLayout->replaceWidget(old, rows);
         old->hide();
@@ -575,6 +577,47 @@ void SettingsView::rebuildCategoryRows()
     orderTabsAsShown();
     if (old)
         focus.restoreIn(rows);
+    if (m_categoryRowControls.size() < m_categories.size())
+        QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
+}
+
+// A long list comes in blocks of rows, one block per turn of the event loop: the window opens
+// with the first block and stays answering while the rest follow. Each block is laid out once.
+QWidget* SettingsView::categoryRowBlock(qsizetype from)
+{
+    constexpr qsizetype kRowsPerBlock = 100;
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    // The two symbols are drawn once for all rows of the block.
+    const QPixmap tag = SymbolIcons::pixmap(QStringLiteral("tag"), 14, AppTheme::accent());
+    const QIcon trash = SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B));
+    const qsizetype to = std::min(m_categories.size(), from + kRowsPerBlock);
+    for (qsizetype i = from; i < to; ++i)
+        layout->addWidget(categoryRow(m_categories[i], tag, trash));
+    return block;
+}
+
+void SettingsView::appendCategoryRows(quint64 generation)
+{
+    // A list made anew since, or a column gone with a language change, takes no old blocks.
+    if (generation != m_categoryRowsGeneration || !m_categoryRows || !m_categoryRows->layout()
+        || m_categoryRowControls.isEmpty())
+        return;
+    QWidget* lastStop = m_categoryRowControls.last().remove;
+    QWidget* block = categoryRowBlock(m_categoryRowControls.size());
+    m_categoryRows->layout()->addWidget(block);
+    block->show();
+    // Tab goes on from the last row before into the new ones, in their order.
+    QList<QWidget*> stops;
+    collectTabStops(block->layout(), stops);
+    for (QWidget* stop : std::as_const(stops)) {
+        QWidget::setTabOrder(lastStop, stop);
+        lastStop = stop;
+    }
+    if (m_categoryRowControls.size() < m_categories.size())
+        QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
 }
 
 namespace {
@@ -649,7 +692,7 @@ QWidget* SettingsView::categoryRow(const QString& name, const QPixmap& tagSymbol
     remove->setAccessibleName(loc("Kategorie entfernen"));
     connect(remove, &QToolButton::clicked, this, [this, name] { removeCategory(name); });
     layout->addWidget(remove);
-    m_categoryRowControls.append({name, field, rename});
+    m_categoryRowControls.append({name, field, rename, remove});
     return row;
 }
 

@@ -24,6 +24,7 @@ class QLineEdit;
 class QPixmap;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 class UpdateManager;
 
@@ -98,6 +99,10 @@ private:
     // Tab goes through the column's controls as they stand on the screen, also after a part
     // of it was made anew.
     void orderTabsAsShown();
+    // The rows of m_categories from `from` on, as many as one block holds.
+    QWidget* categoryRowBlock(qsizetype from);
+    // The next block of a long list, unless the list was made anew since.
+    void appendCategoryRows(quint64 generation);
     QWidget* folderRow(const QString& title, AppPreferences::FolderKind kind);
     void rebuildCategoryRows();
     void rebuildFolderSection();
@@ -144,7 +149,9 @@ private:
         QString name;
         QLineEdit* field;
         QPushButton* rename;
+        QToolButton* remove;
     };
+    quint64 m_categoryRowsGeneration = 0; // grows with every list of rows made anew
     QList<CategoryRowControls> m_categoryRowControls;
     QPointer<QPushButton> m_addCategoryButton;
     QPointer<QLineEdit> m_newCategoryField;
