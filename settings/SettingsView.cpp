@@ -741,7 +741,7 @@ void SettingsView::renameCategory(const QString& name)
 {
     const QString replacement = m_categoryEdits.value(name, name);
     QWidget* focused = QApplication::focusWidget();
-    const bool fromRows = focused && m_categoryRows && m_categoryRows->parentWidget()->isAncestorOf(focused);
+    const bool fromRows = focused && m_categoryRows && m_categoryRows->isAncestorOf(focused);
     changeCategory([&] { return CategoryRenamer(m_context).rename(name, replacement); });
     // The keyboard stays with the category: in the field of its row, under its new name (or
     // its old one when the rename did not take).
@@ -756,10 +756,9 @@ void SettingsView::renameCategory(const QString& name)
 
 QLineEdit* SettingsView::categoryField(const QString& name) const
 {
-    for (int i = 0; m_categoryRows && i < m_categoryRows->count(); ++i) {
-        QWidget* row = m_categoryRows->itemAt(i)->widget();
-        if (row && row->property("category").toString() == name)
-            return row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    for (const CategoryRowControls& row : m_categoryRowControls) {
+        if (row.name == name)
+            return row.field;
     }
     return nullptr;
 }
