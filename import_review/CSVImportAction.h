@@ -14,9 +14,9 @@ struct SafetyBackupOutcome;
 // The library window's CSV import: writes a "pre-csv-import" safety backup of every poem as it
 // is now, off the window's thread, and imports nothing when that fails; otherwise, once the
 // file is on disk, imports the file, reports in the status line and has the list reloaded.
-// While the backup is written the status line says so and a second import is ignored. The
-// window supplies its status line and list through hooks, as for the folder scan. Main thread
-// only.
+// While the backup is written, and then while the file is read in, the status line says so;
+// a second import meanwhile is ignored. The window supplies its status line and list through
+// hooks, as for the folder scan. Main thread only.
 class CSVImportAction : public QObject {
     Q_OBJECT
 
