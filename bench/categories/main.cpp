@@ -22,6 +22,7 @@
 #include "app/TitleKey.h"
 #include "editor/PoemDetailView.h"
 #include "editor/PoemMetaPanel.h"
+#include "import_review/CSVImportAction.h"
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
@@ -128,8 +129,8 @@ Run runOnce(const QString& folder, const QString& csvPath)
     settle(500);
     LibraryController& controller = window->controller();
 
-    run.import = measure([&] { controller.importCSV(csvPath); },
-                         [&] { return !controller.isImportingCSV() && controller.scanStatus()
+    run.import = measure([&] { window->csvImportAction().importCSV(csvPath); },
+                         [&] { return !window->csvImportAction().isImporting() && controller.scanStatus()
                                    && controller.scanStatus()->startsWith(QStringLiteral("CSV")); });
     run.status = controller.scanStatus().value_or(QString());
 

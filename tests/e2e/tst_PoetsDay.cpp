@@ -39,6 +39,7 @@
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "library/TrashView.h"
+#include "library/WindowFrameOverlay.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
@@ -70,6 +71,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -304,8 +306,14 @@ bool PoetsDayTest::start()
     m_delegate = std::make_unique<QuillSteadApplicationDelegate>(m_store->container().viewContext());
     m_window = std::make_unique<ContentView>(m_store->container().viewContext());
     m_delegate->watchMainWindow(m_window.get());
+    // A start ends with the window's first frame and the turn of the event loop after it, in
+    // which the day's backup begins with the poems as they are then.
+    QSignalSpy painted(m_window->findChild<WindowFrameOverlay*>(), &WindowFrameOverlay::framePainted);
     m_window->show();
-    return QTest::qWaitForWindowExposed(m_window.get());
+    if (!QTest::qWaitForWindowExposed(m_window.get()) || !QTest::qWaitFor([&painted] { return !painted.isEmpty(); }))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
 }
 
 bool PoetsDayTest::quit()
