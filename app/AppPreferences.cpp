@@ -65,7 +65,12 @@ QString key(FolderKind kind)
     return {};
 }
 
-AppLanguage appLanguage()
+namespace {
+
+thread_local int languageHolds = 0;
+thread_local AppLanguage heldLanguage = AppLanguage::System;
+
+AppLanguage storedAppLanguage()
 {
     const std::optional<QString> stored = UserDefaults::string(kAppLanguage);
     if (!stored)
@@ -77,9 +82,29 @@ AppLanguage appLanguage()
     return AppLanguage::System;
 }
 
+} // namespace
+
+AppLanguage appLanguage()
+{
+    return languageHolds > 0 ? heldLanguage : storedAppLanguage();
+}
+
+LanguageReadingHold::LanguageReadingHold()
+{
+    if (languageHolds++ == 0)
+        heldLanguage = storedAppLanguage();
+}
+
+LanguageReadingHold::~LanguageReadingHold()
+{
+    --languageHolds;
+}
+
 void setAppLanguage(AppLanguage language)
 {
     UserDefaults::setValue(kAppLanguage, rawValue(language));
+    if (languageHolds > 0)
+        heldLanguage = language;
     applyAppLanguage(language);
 }
 

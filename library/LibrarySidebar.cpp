@@ -1,5 +1,6 @@
 #include "library/LibrarySidebar.h"
 
+#include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "widgets/ShownText.h"
@@ -205,6 +206,8 @@ QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
 
 void LibrarySidebar::refresh()
 {
+    // One reading of the interface language for every button's text.
+    const AppPreferences::LanguageReadingHold language;
     m_toolPanel->refresh();
     m_brandCount->setText(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
 
