@@ -556,7 +556,7 @@ QFuture<SafetyBackupOutcome> writeSafetyBackupPass(ManagedObjectContext& context
     std::optional<QString> failure = quill::failureOf([&] { snapshot = std::make_shared<Snapshot>(context); });
     return quill::runInBackground(
         receiver,
-        [snapshot = std::move(snapshot), failure, prefix, stamp, ifEmpty]() mutable {
+        [snapshot = std::move(snapshot), failure, prefix, stamp, ifEmpty, holds]() mutable {
             SafetyBackupOutcome outcome;
             outcome.failure = failure;
             if (!failure) {
@@ -564,7 +564,12 @@ QFuture<SafetyBackupOutcome> writeSafetyBackupPass(ManagedObjectContext& context
                     [&] { outcome.written = writeAutomaticSafetyBackup(*snapshot, prefix, stamp, ifEmpty); });
             }
             snapshot.reset(); // its read of the store ends with the writing
-            quill::releaseFreeMemory();
+            // The memory goes back after the daily backup, which nothing waits for. A backup
+            // before an operation is followed at once by that operation on the window's thread,
+            // and handing memory back holds every thread's allocations while it walks the heap
+            // (up to a second in a large heap): the window would wait for it.
+            if (holds == Holds::askedFor)
+                quill::releaseFreeMemory();
             return outcome;
         },
         [then = std::move(then), watch, prefix, receiver, ifEmpty, holds, pass](const SafetyBackupOutcome& outcome) mutable {
