@@ -548,6 +548,7 @@ void SettingsView::rebuildCategoryRows()
         return;
     QWidget* old = m_categoryRows;
     const FocusKeeper focus(old);
+    const bool focusInRows = old && old->isAncestorOf(QApplication::focusWidget());
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("categoryRows"));
     auto* layout = new QVBoxLayout(rows);
@@ -575,8 +576,10 @@ void SettingsView::rebuildCategoryRows()
     rows->show(); // with the window, or at once when the window is on screen
     m_categoryRows = rows;
     orderTabsAsShown();
-    if (old)
-        focus.restoreIn(rows);
+    // The keyboard stays in the list; when the list went empty, it goes to the field for a new
+    // category rather than on to the next section.
+    if (old && !focus.restoreIn(rows) && focusInRows && m_newCategoryField)
+        m_newCategoryField->setFocus(Qt::OtherFocusReason);
     if (m_categoryRowControls.size() < m_categories.size())
         QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
 }
@@ -729,8 +732,13 @@ void SettingsView::addCategory()
     list.append(name);
     keepChange([&list] { AppPreferences::setPoemCategories(list); });
     m_newCategoryName.clear();
-    if (m_newCategoryField)
+    if (m_newCategoryField) {
         m_newCategoryField->clear();
+        // Added by the keyboard: it goes back to the field, ready for the next name, rather
+        // than on with the button that is turned off now.
+        if (m_addCategoryButton && m_addCategoryButton->hasFocus())
+            m_newCategoryField->setFocus(Qt::OtherFocusReason);
+    }
     if (m_addCategoryButton)
         m_addCategoryButton->setEnabled(false);
     setCategoryFailure(QString());

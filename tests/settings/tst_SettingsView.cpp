@@ -119,6 +119,8 @@ private slots:
     void renameMergesAndIgnoresBlankNames();
     void removeClearsTheCategoryOnItsPoems();
     void tabFollowsTheScreen();
+    void keyboardStaysWithTheCategories_data();
+    void keyboardStaysWithTheCategories();
     void failedSaveTakesBackTheChange_data();
     void failedSaveTakesBackTheChange();
     void foldersAreChosenAndForgotten();
@@ -528,6 +530,57 @@ void SettingsViewTest::tabFollowsTheScreen()
                      (QStringList{QStringLiteral("Landschaft"), QStringLiteral("Liebe"), QStringLiteral("Stadt")}));
         }
     }
+}
+
+// A category added or removed by the keyboard keeps the keyboard in the section: a word typed
+// next never lands in the rhyme service below it.
+void SettingsViewTest::keyboardStaysWithTheCategories_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("removed"); // empty: "Meer" is added
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<QStringList>("shownAfter");
+
+    QTest::newRow("added") << QStringList{QStringLiteral("Natur")} << QString() << "newCategoryName"
+                           << QStringList{QStringLiteral("Meer"), QStringLiteral("Natur")};
+    QTest::newRow("last row removed") << QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")}
+                                      << "Natur" << "removeCategory" << QStringList{QStringLiteral("Liebe")};
+    QTest::newRow("only row removed") << QStringList{QStringLiteral("Natur")} << "Natur" << "newCategoryName"
+                                      << QStringList();
+}
+
+void SettingsViewTest::keyboardStaysWithTheCategories()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, removed);
+    QFETCH(QString, focusAfter);
+    QFETCH(QStringList, shownAfter);
+
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("poemCategories"), stored);
+    auto view = fixture.openWindow();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    const QVariant rhymes = UserDefaults::value(QStringLiteral("defaultRhymeProvider"));
+
+    if (removed.isEmpty()) {
+        auto* field = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QStringLiteral("Meer"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("addCategory"));
+    } else {
+        categoryRow(view.get(), removed)->findChild<QToolButton*>(QStringLiteral("removeCategory"))->setFocus(Qt::TabFocusReason);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+
+    QCOMPARE(shownCategories(view.get()), shownAfter);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(nameOf(QApplication::focusWidget()), focusAfter);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    settle();
+    QCOMPARE(UserDefaults::value(QStringLiteral("defaultRhymeProvider")), rhymes);
 }
 
 void SettingsViewTest::failedSaveTakesBackTheChange_data()
