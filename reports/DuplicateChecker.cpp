@@ -167,21 +167,31 @@ std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTe
 
 QList<DuplicateTitleGroup> findExactGroups(const QList<DuplicatePoemSnapshot>& snapshots)
 {
-    QHash<QString, qsizetype> indexOfKey;
-    QList<DuplicateTitleGroup> groups;
+    // Each key once, and how many titles have it: only keys that two or more share make a
+    // group, so the many titles of their own are neither copied nor given a group.
+    std::vector<QString> keys;
+    keys.reserve(size_t(snapshots.size()));
+    QHash<QString, qsizetype> titlesWithKey;
+    titlesWithKey.reserve(snapshots.size());
     for (const DuplicatePoemSnapshot& s : snapshots) {
         bool ascii = true;
-        const QString key = comparisonKey(s.title, &ascii);
-        if (key.isEmpty())
+        keys.push_back(comparisonKey(s.title, &ascii));
+        if (!keys.back().isEmpty())
+            ++titlesWithKey[keys.back()];
+    }
+    QHash<QString, qsizetype> indexOfKey;
+    QList<DuplicateTitleGroup> groups;
+    for (qsizetype i = 0; i < snapshots.size(); ++i) {
+        const QString& key = keys[size_t(i)];
+        if (key.isEmpty() || titlesWithKey.value(key) < 2)
             continue;
         auto it = indexOfKey.constFind(key);
         if (it == indexOfKey.constEnd()) {
             it = indexOfKey.insert(key, groups.size());
-            groups.append(DuplicateTitleGroup{QUuid(), normalizeTitle(s.title), {}});
+            groups.append(DuplicateTitleGroup{QUuid(), normalizeTitle(snapshots[i].title), {}});
         }
-        groups[*it].poems.append(s);
+        groups[*it].poems.append(snapshots[i]);
     }
-    groups.removeIf([](const DuplicateTitleGroup& g) { return g.poems.size() < 2; });
 
     const QCollator collator = LocalizedCompare::localizedStandardCollator();
     const auto byTitle = [&](const DuplicatePoemSnapshot& a, const DuplicatePoemSnapshot& b) {
