@@ -30,8 +30,8 @@ Language languageForPreferredList(const QStringList& preferredLanguages);
 // gives "en", anything else the system's locale.
 QLocale locale();
 
-// Announces a change of the language setting. Every window that listens rebuilds its texts
-// and takes locale() at once; what the platform itself shows (Qt's standard dialogs) follows
+// Announces a change of the language setting. Every window that listens sets its texts anew
+// (its retranslate()) and takes locale() at once; what the platform itself shows (Qt's standard dialogs) follows
 // at the next start.
 class LanguageNotifier : public QObject {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
-#include "widgets/FocusKeeper.h"
 #include "widgets/FocusRing.h"
 #include "widgets/FolderPanels.h"
 #include "app/L10n.h"
@@ -88,9 +87,9 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
         });
 
     setWindowTitle(QStringLiteral("quillStead"));
-    setLocale(L10n::locale()); // the interface language's, from the start on, as after a switch
     resize(defaultSize);
     buildToolBar();
+    retranslate(); // the locale too: the columns made next take it from the start on
     m_writerModeAnimation = new QVariantAnimation(this);
     m_writerModeAnimation->setDuration(180);
     m_writerModeAnimation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -104,7 +103,7 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
                                             "QMenuBar::item:selected { background: rgba(179, 144, 67, 36); border-radius: 4px; }")
                                  .arg(AppTheme::libraryBlack().name(), AppTheme::libraryText().name()));
     m_settingsCommands->setOnPoemsSaved([controller] { controller->reloadRows(); });
-    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &ContentView::retranslate);
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &ContentView::languageChanged);
     m_frameOverlay = new WindowFrameOverlay(this);
     m_frameOverlay->setGeometry(rect());
     m_frameOverlay->raise();
@@ -183,11 +182,9 @@ void ContentView::buildToolBar()
     trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(trailing);
 
-    const QString newPoem = L10n::localized(QStringLiteral("Neues Gedicht"));
     m_newPoemAction = m_toolBar->addAction(SymbolIcons::tintedIcon(QStringLiteral("plus"), AppTheme::accent(), 18),
-                                           newPoem, this, [this] { m_controller->addPoem(); });
+                                           QString(), this, [this] { m_controller->addPoem(); });
     m_newPoemAction->setObjectName(QStringLiteral("newPoemAction"));
-    m_newPoemAction->setToolTip(newPoem);
     // Ctrl+N belongs to the window, not to the toolbar item: it makes a new poem also in writer
     // mode, where the item is hidden.
     auto* newPoemKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
@@ -214,7 +211,17 @@ void ContentView::buildShell()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    buildListColumns(shell);
+    m_sidebar = new LibrarySidebar(*m_controller, toolActions(), shell);
+    m_sidebar->setFixedWidth(sidebarWidth);
+    layout->addWidget(m_sidebar);
+    m_listColumn = new LibraryListColumn(*m_controller, shell);
+    m_listColumn->setMinimumWidth(LibraryListColumn::minimumColumnWidth);
+    m_listColumn->setMaximumWidth(LibraryListColumn::maximumColumnWidth);
+    connect(m_listColumn, &LibraryListColumn::editSelectedPoemRequested, this, [this] {
+        if (PoemDetailPane* pane = m_detailColumn->pane())
+            pane->editText();
+    });
+    layout->addWidget(m_listColumn);
 
     m_detailColumn = new DetailColumn(*m_controller, shell);
     m_detailColumn->setPaneFactory(PoemDetailPane::factory());
@@ -226,56 +233,23 @@ void ContentView::buildShell()
     setCentralWidget(shell);
 }
 
-void ContentView::buildListColumns(QWidget* shell)
-{
-    auto* sidebar = new LibrarySidebar(*m_controller, toolActions(), shell);
-    sidebar->setFixedWidth(sidebarWidth);
-    auto* listColumn = new LibraryListColumn(*m_controller, shell);
-    listColumn->setMinimumWidth(LibraryListColumn::minimumColumnWidth);
-    listColumn->setMaximumWidth(LibraryListColumn::maximumColumnWidth);
-    connect(listColumn, &LibraryListColumn::editSelectedPoemRequested, this, [this] {
-        if (PoemDetailPane* pane = m_detailColumn->pane())
-            pane->editText();
-    });
-
-    auto* layout = static_cast<QBoxLayout*>(shell->layout());
-    if (m_sidebar && m_listColumn) {
-        delete layout->replaceWidget(m_sidebar, sidebar);
-        delete layout->replaceWidget(m_listColumn, listColumn);
-    } else {
-        layout->insertWidget(0, sidebar);
-        layout->insertWidget(1, listColumn);
-    }
-    m_sidebar = sidebar;
-    m_listColumn = listColumn;
-}
-
 void ContentView::retranslate()
 {
     setLocale(L10n::locale());
     const QString newPoem = L10n::localized(QStringLiteral("Neues Gedicht"));
     m_newPoemAction->setText(newPoem);
     m_newPoemAction->setToolTip(newPoem);
+}
 
-    // The detail column stays where it is and takes its new texts itself: the open poem keeps
-    // its modes, its place in the text and its undo history, and the keyboard stays in it.
-    m_writerModeAnimation->stop();
-    m_writerModeAnimation->disconnect(this);
-    QWidget* oldSidebar = m_sidebar;
-    QWidget* oldListColumn = m_listColumn;
-    const FocusKeeper sidebarFocus(oldSidebar);
-    const FocusKeeper listFocus(oldListColumn);
-    buildListColumns(centralWidget());
-    applyWriterModeLayout(false);
-    if (m_frameOverlay)
-        m_frameOverlay->raise();
-    for (QWidget* old : {oldSidebar, oldListColumn}) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_controller->reloadRows();
-    sidebarFocus.restoreIn(m_sidebar);
-    listFocus.restoreIn(m_listColumn);
+// The widgets stay as they are and take their new texts: the search typed, the list's place,
+// the open poem with its modes and undo history, and the keyboard stay where they were. The
+// detail column and the menus take theirs themselves.
+void ContentView::languageChanged()
+{
+    retranslate();
+    m_sidebar->retranslate();
+    m_listColumn->retranslate();
+    m_controller->reloadRows(); // the cards' texts ("unbekannt", "Noch kein Gedichttext hinterlegt.")
 }
 
 void ContentView::showEvent(QShowEvent* event)

@@ -90,10 +90,6 @@ protected:
 private:
     void buildToolBar();
     void buildShell();
-    // The sidebar and the list look their texts up when they are made: a language change
-    // makes them anew around the same controller, so the list state stays. In a shell that
-    // holds them they take the places of the former ones.
-    void buildListColumns(QWidget* shell);
     void fitToScreen();
     void applyWriterModeLayout(bool animated);
     // On a screen too narrow for the three columns, a poem shown takes the window's width: the
@@ -108,9 +104,11 @@ private:
     void holdInputWhileImportingCSV();
     // The detail column's minimum width, narrowed where the screen has no room for it.
     int detailMinimumWidth(bool writer) const;
-    // A language change: the toolbar's texts, the sidebar and the list made anew, the detail
-    // column kept as it is (it takes its new texts itself).
+    // Sets the window's own texts (the toolbar's) and its locale in the language chosen now,
+    // from the constructor and on a language change.
     void retranslate();
+    // A language change: the window and its columns take their new texts.
+    void languageChanged();
 
     std::unique_ptr<LibraryController> m_controller;
     std::unique_ptr<BackupActions> m_backupActions;

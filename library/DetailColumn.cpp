@@ -28,7 +28,7 @@ DetailColumn::DetailColumn(LibraryController& controller, QWidget* parent)
     m_placeholder = new EmptyDetailBrandView(this);
     m_stack->addWidget(m_placeholder);
 
-    m_failure = LibraryStyle::label(failureText(), 14, QFont::Normal, AppTheme::libraryMutedText(), this);
+    m_failure = LibraryStyle::label(QString(), 14, QFont::Normal, AppTheme::libraryMutedText(), this);
     m_failure->setObjectName(QStringLiteral("detailFailure"));
     m_failure->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_failure);
@@ -39,16 +39,12 @@ DetailColumn::DetailColumn(LibraryController& controller, QWidget* parent)
     m_stack->addWidget(m_paneHolder);
     connect(&m_controller, &LibraryController::stateChanged, this, &DetailColumn::refresh);
     connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &DetailColumn::retranslate);
-}
-
-QString DetailColumn::failureText()
-{
-    return L10n::localized(QStringLiteral("Gedicht konnte nicht geladen werden."));
+    retranslate();
 }
 
 void DetailColumn::retranslate()
 {
-    m_failure->setText(failureText());
+    m_failure->setText(L10n::localized(QStringLiteral("Gedicht konnte nicht geladen werden.")));
     m_placeholder->retranslate();
 }
 

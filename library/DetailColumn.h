@@ -30,10 +30,10 @@ public:
 
 private:
     PoemDetailPane::Inputs makeInputs(Poem* poem) const;
-    // A language change: the column's own texts; the pane takes its new texts itself and is
-    // kept with the poem, its modes and its place in the text.
+    // Sets the column's own texts in the language chosen now (from the constructor and on a
+    // language change); the pane takes its new texts itself and is kept with the poem, its
+    // modes and its place in the text.
     void retranslate();
-    static QString failureText();
     void removePane();
     void showSelection();
 

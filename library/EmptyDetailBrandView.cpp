@@ -39,21 +39,16 @@ EmptyDetailBrandView::EmptyDetailBrandView(QWidget* parent)
     }
     layout->addWidget(logo, 0, Qt::AlignHCenter);
 
-    QLabel* prompt = LibraryStyle::label(promptText(), 14, QFont::Medium, AppTheme::libraryMutedText(), this);
-    prompt->setObjectName(QStringLiteral("emptyDetailText"));
-    layout->addWidget(prompt, 0, Qt::AlignHCenter);
+    m_prompt = LibraryStyle::label(QString(), 14, QFont::Medium, AppTheme::libraryMutedText(), this);
+    m_prompt->setObjectName(QStringLiteral("emptyDetailText"));
+    layout->addWidget(m_prompt, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-}
-
-QString EmptyDetailBrandView::promptText()
-{
-    return L10n::localized(QStringLiteral("Wähle ein Gedicht."));
+    retranslate();
 }
 
 void EmptyDetailBrandView::retranslate()
 {
-    if (auto* prompt = findChild<QLabel*>(QStringLiteral("emptyDetailText")))
-        prompt->setText(promptText());
+    m_prompt->setText(L10n::localized(QStringLiteral("Wähle ein Gedicht.")));
 }
 
 void EmptyDetailBrandView::paintEvent(QPaintEvent*)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 // The detail column while no poem is selected: the logo (or a book symbol) above
 // "Wähle ein Gedicht.".
 class EmptyDetailBrandView : public QWidget {
@@ -10,12 +12,12 @@ class EmptyDetailBrandView : public QWidget {
 public:
     explicit EmptyDetailBrandView(QWidget* parent = nullptr);
 
-    // Shows the prompt in the language chosen now.
+    // Shows the prompt in the language chosen now (from the constructor and on a language change).
     void retranslate();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QString promptText();
+    QLabel* m_prompt = nullptr;
 };

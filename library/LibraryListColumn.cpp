@@ -29,27 +29,45 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     : QWidget(parent)
     , m_controller(controller)
 {
-    setAccessibleName(L10n::localized(QStringLiteral("Gedichtbibliothek")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 19, 18); // one more on the trailing edge for the border line
     layout->setSpacing(14);
-    const QString heading = buildHeader(layout);
+    buildHeader(layout);
     buildSearchControls(layout);
     m_hint = new MissingTextHint(this);
     layout->addWidget(m_hint);
-    buildList(layout, heading);
+    buildList(layout);
     connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
-    refresh();
+    retranslate();
 }
 
-QString LibraryListColumn::buildHeader(QVBoxLayout* layout)
+void LibraryListColumn::retranslate()
+{
+    setAccessibleName(L10n::localized(QStringLiteral("Gedichtbibliothek")));
+    m_heading->setText(L10n::localized(QStringLiteral("Gedichte")));
+    m_list->setAccessibleName(m_heading->text());
+    m_searchField->retranslate();
+    m_searchModeLabel->setText(L10n::localized(QStringLiteral("Suche")));
+    m_searchModePicker->setAccessibleName(m_searchModeLabel->text());
+    const QList<SearchMode> searchModes = LibraryChoice::allCases<SearchMode>();
+    for (int i = 0; i < searchModes.size(); ++i)
+        m_searchModePicker->setItemText(i, LibraryChoice::title(searchModes[i]));
+    m_sortModeLabel->setText(L10n::localized(QStringLiteral("Sortierung")));
+    m_sortModePicker->setAccessibleName(m_sortModeLabel->text());
+    const QList<PoemSortMode> sortModes = LibraryChoice::allCases<PoemSortMode>();
+    for (int i = 0; i < sortModes.size(); ++i)
+        m_sortModePicker->setItemText(i, LibraryChoice::title(sortModes[i]));
+    m_hint->retranslate();
+    refresh(); // the sort order's title and the count line
+}
+
+void LibraryListColumn::buildHeader(QVBoxLayout* layout)
 {
     auto* header = new QVBoxLayout;
     header->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
-    auto* heading = StyledLabel::make(L10n::localized(QStringLiteral("Gedichte")), RobotoFont::font(22, QFont::Medium),
-                                      AppTheme::libraryText(), this);
-    titleRow->addWidget(heading, 0, Qt::AlignBottom);
+    m_heading = StyledLabel::make(QString(), RobotoFont::font(22, QFont::Medium), AppTheme::libraryText(), this);
+    titleRow->addWidget(m_heading, 0, Qt::AlignBottom);
     titleRow->addStretch(1);
     m_sortTitle = StyledLabel::make(QString(), RobotoFont::font(11, QFont::Medium), AppTheme::libraryMutedText(), this);
     m_sortTitle->setObjectName(QStringLiteral("sortTitle"));
@@ -59,7 +77,6 @@ QString LibraryListColumn::buildHeader(QVBoxLayout* layout)
     m_countLine->setObjectName(QStringLiteral("countLine"));
     header->addWidget(m_countLine);
     layout->addLayout(header);
-    return heading->text();
 }
 
 void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
@@ -72,26 +89,22 @@ void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
 
     auto* pickers = new QHBoxLayout;
     pickers->setSpacing(6);
-    QLabel* searchModeLabel = StyledLabel::make(L10n::localized(QStringLiteral("Suche")), RobotoFont::font(12),
-                                                AppTheme::libraryMutedText(), this);
-    pickers->addWidget(searchModeLabel);
+    m_searchModeLabel = StyledLabel::make(QString(), RobotoFont::font(12), AppTheme::libraryMutedText(), this);
+    pickers->addWidget(m_searchModeLabel);
     m_searchModePicker = new MenuPicker(this);
     m_searchModePicker->setObjectName(QStringLiteral("searchModePicker"));
-    m_searchModePicker->setAccessibleName(searchModeLabel->text());
-    searchModeLabel->setBuddy(m_searchModePicker);
-    for (const SearchMode mode : LibraryChoice::allCases<SearchMode>())
-        m_searchModePicker->addItem(LibraryChoice::title(mode));
+    m_searchModeLabel->setBuddy(m_searchModePicker);
+    for (qsizetype i = 0; i < LibraryChoice::allCases<SearchMode>().size(); ++i)
+        m_searchModePicker->addItem(QString());
     pickers->addWidget(m_searchModePicker);
     pickers->addSpacing(6);
-    QLabel* sortModeLabel = StyledLabel::make(L10n::localized(QStringLiteral("Sortierung")), RobotoFont::font(12),
-                                              AppTheme::libraryMutedText(), this);
-    pickers->addWidget(sortModeLabel);
+    m_sortModeLabel = StyledLabel::make(QString(), RobotoFont::font(12), AppTheme::libraryMutedText(), this);
+    pickers->addWidget(m_sortModeLabel);
     m_sortModePicker = new MenuPicker(this);
     m_sortModePicker->setObjectName(QStringLiteral("sortModePicker"));
-    m_sortModePicker->setAccessibleName(sortModeLabel->text());
-    sortModeLabel->setBuddy(m_sortModePicker);
-    for (const PoemSortMode mode : LibraryChoice::allCases<PoemSortMode>())
-        m_sortModePicker->addItem(LibraryChoice::title(mode));
+    m_sortModeLabel->setBuddy(m_sortModePicker);
+    for (qsizetype i = 0; i < LibraryChoice::allCases<PoemSortMode>().size(); ++i)
+        m_sortModePicker->addItem(QString());
     pickers->addWidget(m_sortModePicker);
     pickers->addStretch(1);
     controls->addLayout(pickers);
@@ -104,11 +117,10 @@ void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
     });
 }
 
-void LibraryListColumn::buildList(QVBoxLayout* layout, const QString& accessibleName)
+void LibraryListColumn::buildList(QVBoxLayout* layout)
 {
     m_list = new PoemCardList(this);
     m_list->setObjectName(QStringLiteral("poemList"));
-    m_list->setAccessibleName(accessibleName);
     m_model = new PoemListModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new PoemCardDelegate(m_list));

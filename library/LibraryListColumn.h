@@ -29,6 +29,9 @@ public:
     explicit LibraryListColumn(LibraryController& controller, QWidget* parent = nullptr);
 
     void refresh();
+    // Sets every text of the column in the language chosen now (from the constructor and on a
+    // language change); the search typed, the choices, the list's place and the keyboard stay.
+    void retranslate();
 
     SearchField* searchField() const { return m_searchField; }
     QComboBox* searchModePicker() const { return m_searchModePicker; }
@@ -58,14 +61,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The sections, top to bottom; the header gives the list's accessible name.
-    QString buildHeader(QVBoxLayout* layout);
+    // The sections, top to bottom; they take their texts in retranslate().
+    void buildHeader(QVBoxLayout* layout);
     void buildSearchControls(QVBoxLayout* layout);
-    void buildList(QVBoxLayout* layout, const QString& accessibleName);
+    void buildList(QVBoxLayout* layout);
     void scrollToSelection();
 
     LibraryController& m_controller;
+    QLabel* m_heading = nullptr;
     SearchField* m_searchField = nullptr;
+    QLabel* m_searchModeLabel = nullptr;
+    QLabel* m_sortModeLabel = nullptr;
     QComboBox* m_searchModePicker = nullptr;
     QComboBox* m_sortModePicker = nullptr;
     QLabel* m_sortTitle = nullptr;

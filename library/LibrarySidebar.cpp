@@ -47,14 +47,15 @@ QString scopeSymbol(SidebarScope scope)
     return QString();
 }
 
-QVBoxLayout* addSection(QVBoxLayout* column, const QString& heading, int spacing, QWidget** sectionOut = nullptr)
+// A section under its heading (which takes its text in retranslate()).
+QVBoxLayout* addSection(QVBoxLayout* column, NavSectionLabel** heading, int spacing, QWidget** sectionOut = nullptr)
 {
     auto* section = new QWidget;
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    if (!heading.isEmpty())
-        layout->addWidget(new NavSectionLabel(heading, section));
+    *heading = new NavSectionLabel(QString(), section);
+    layout->addWidget(*heading);
     column->addWidget(section);
     if (sectionOut)
         *sectionOut = section;
@@ -67,7 +68,6 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     : QWidget(parent)
     , m_controller(controller)
 {
-    setAccessibleName(L10n::localized(QStringLiteral("Hauptnavigation")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 1, 0); // the border line along the trailing edge
     outer->setSpacing(0);
@@ -99,6 +99,29 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     // Watches for the poet's first key or click in the window (see refresh()).
     qApp->installEventFilter(this);
     connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
+    retranslate();
+}
+
+void LibrarySidebar::retranslate()
+{
+    setAccessibleName(L10n::localized(QStringLiteral("Hauptnavigation")));
+    m_libraryHeading->setTitle(L10n::localized(QStringLiteral("Bibliothek")));
+    const QList<SidebarScope> scopes = LibraryChoice::allCases<SidebarScope>();
+    for (qsizetype i = 0; i < scopes.size(); ++i)
+        m_scopeButtons[i]->setTitle(LibraryChoice::title(scopes[i]));
+    m_categoriesHeading->setTitle(L10n::localized(QStringLiteral("Kategorien")));
+    m_allCategoriesButton->setTitle(L10n::localized(QStringLiteral("Alle Kategorien")));
+    m_toolPanel->retranslate();
+    const QString status = L10n::localized(QStringLiteral("Status"));
+    m_statusHeading->setTitle(status);
+    m_scanLabel->setText(L10n::localized(QStringLiteral("Scan läuft...")));
+    m_statusLabel->setAccessibleName(status);
+    m_revealButton->setText(L10n::localized(QStringLiteral("Im Dateimanager zeigen")));
+    // The category buttons take their titles anew ("Ohne Kategorie") and read their counts in
+    // the new language; refresh() gives the scopes theirs.
+    for (CategoryFilterButton* button : categoryButtons())
+        button->retranslate();
+    m_shownFilters.clear();
     refresh();
 }
 
@@ -121,9 +144,9 @@ void LibrarySidebar::buildBrand(QVBoxLayout* column)
 // A button for each scope of the archive.
 void LibrarySidebar::buildScopes(QVBoxLayout* column)
 {
-    QVBoxLayout* library = addSection(column, L10n::localized(QStringLiteral("Bibliothek")), 7);
+    QVBoxLayout* library = addSection(column, &m_libraryHeading, 7);
     for (const SidebarScope scope : LibraryChoice::allCases<SidebarScope>()) {
-        auto* button = new ScopeButton(scopeSymbol(scope), LibraryChoice::title(scope));
+        auto* button = new ScopeButton(scopeSymbol(scope), QString());
         button->setObjectName(QStringLiteral("scope:") + LibraryChoice::rawValue(scope));
         connect(button, &QAbstractButton::clicked, this, [this, scope] { m_controller.selectScope(scope); });
         library->addWidget(button);
@@ -134,9 +157,8 @@ void LibrarySidebar::buildScopes(QVBoxLayout* column)
 // "Alle Kategorien" and the list of category buttons (showCategoryFilters() fills it).
 void LibrarySidebar::buildCategories(QVBoxLayout* column)
 {
-    QVBoxLayout* categories = addSection(column, L10n::localized(QStringLiteral("Kategorien")), 7);
-    m_allCategoriesButton = new CategoryFilterButton(QStringLiteral("tray.full"),
-                                                     L10n::localized(QStringLiteral("Alle Kategorien")));
+    QVBoxLayout* categories = addSection(column, &m_categoriesHeading, 7);
+    m_allCategoriesButton = new CategoryFilterButton(QStringLiteral("tray.full"), QString());
     connect(m_allCategoriesButton, &QAbstractButton::clicked, this,
             [this] { m_controller.selectCategory(std::nullopt); });
     categories->addWidget(m_allCategoriesButton);
@@ -150,7 +172,7 @@ void LibrarySidebar::buildCategories(QVBoxLayout* column)
 // The running scan, the status text and the button for the file it names.
 void LibrarySidebar::buildStatus(QVBoxLayout* column)
 {
-    QVBoxLayout* status = addSection(column, L10n::localized(QStringLiteral("Status")), 8, &m_statusSection);
+    QVBoxLayout* status = addSection(column, &m_statusHeading, 8, &m_statusSection);
     m_scanRow = new QWidget;
     auto* scanLayout = new QHBoxLayout(m_scanRow);
     scanLayout->setContentsMargins(0, 0, 0, 0);
@@ -160,9 +182,8 @@ void LibrarySidebar::buildStatus(QVBoxLayout* column)
     progress->setTextVisible(false);
     progress->setFixedSize(16, 16);
     scanLayout->addWidget(progress);
-    scanLayout->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Scan läuft...")), 12, QFont::Medium,
-                                              AppTheme::libraryMutedText(), m_scanRow),
-                          1);
+    m_scanLabel = LibraryStyle::label(QString(), 12, QFont::Medium, AppTheme::libraryMutedText(), m_scanRow);
+    scanLayout->addWidget(m_scanLabel, 1);
     status->addWidget(m_scanRow);
 
     // The status text, and under it the button for the file it names: side by side they do
@@ -173,11 +194,10 @@ void LibrarySidebar::buildStatus(QVBoxLayout* column)
     statusLayout->setSpacing(6);
     m_statusLabel = new SelectableStatusText(m_statusRow);
     m_statusLabel->setObjectName(QStringLiteral("statusText"));
-    m_statusLabel->setAccessibleName(L10n::localized(QStringLiteral("Status")));
     m_statusLabel->setFont(RobotoFont::font(12, QFont::Normal));
     StyledLabel::setTextColor(m_statusLabel, AppTheme::libraryMutedText());
     statusLayout->addWidget(m_statusLabel);
-    m_revealButton = new QPushButton(L10n::localized(QStringLiteral("Im Dateimanager zeigen")), m_statusRow);
+    m_revealButton = new QPushButton(m_statusRow);
     m_revealButton->setObjectName(QStringLiteral("revealButton"));
     m_revealButton->setFlat(true);
     m_revealButton->setCursor(Qt::PointingHandCursor);

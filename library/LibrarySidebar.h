@@ -10,6 +10,7 @@
 class BrandLogo;
 class LibraryController;
 class CategoryFilterButton;
+class NavSectionLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +29,9 @@ public:
     LibrarySidebar(LibraryController& controller, const ToolActions& toolActions, QWidget* parent = nullptr);
 
     void refresh();
+    // Sets every text of the column in the language chosen now (from the constructor and on a
+    // language change); the state it shows, the scroll place and the keyboard stay.
+    void retranslate();
 
     ToolPanel* toolPanel() const { return m_toolPanel; }
 
@@ -59,6 +63,9 @@ private:
     QElapsedTimer m_followingStatus; // since a new status was written, while it is followed
     bool m_poetHasActed = false;     // a key or click in the window since it opened
     QLabel* m_brandCount = nullptr;
+    NavSectionLabel* m_libraryHeading = nullptr;
+    NavSectionLabel* m_categoriesHeading = nullptr;
+    NavSectionLabel* m_statusHeading = nullptr;
     QList<ScopeButton*> m_scopeButtons;
     CategoryFilterButton* m_allCategoriesButton = nullptr;
     QWidget* m_categoryList = nullptr; // the buttons of the categories, without "Alle Kategorien"
@@ -69,6 +76,7 @@ private:
     QWidget* m_statusSection = nullptr;
     QWidget* m_scanRow = nullptr;
     QWidget* m_statusRow = nullptr;
+    QLabel* m_scanLabel = nullptr;
     SelectableStatusText* m_statusLabel = nullptr;
     QPushButton* m_revealButton = nullptr;
 };

@@ -22,6 +22,7 @@ MenuPicker::MenuPicker(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { updateGeometry(); }); // a new title
     view()->setStyleSheet(QStringLiteral("QAbstractItemView { color: %1; background: %2; selection-background-color: %3;"
                                          " selection-color: %4; border: 1px solid %5; outline: none; }")
                               .arg(AppTheme::libraryText().name(), AppTheme::libraryCard().name(),

@@ -23,18 +23,23 @@ MissingTextHint::MissingTextHint(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("doc.text.magnifyingglass"), 13, AppTheme::gold()));
     headingRow->addWidget(icon);
-    headingRow->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Texte ergänzen")), 13, QFont::DemiBold,
-                                              AppTheme::libraryText(), this),
-                          1);
+    m_heading = LibraryStyle::label(QString(), 13, QFont::DemiBold, AppTheme::libraryText(), this);
+    headingRow->addWidget(m_heading, 1);
     layout->addLayout(headingRow);
 
-    QLabel* paragraph = LibraryStyle::label(
+    m_paragraph = LibraryStyle::label(QString(), 11.5, QFont::Normal, AppTheme::libraryMutedText(), this);
+    m_paragraph->setObjectName(QStringLiteral("missingTextHintText"));
+    m_paragraph->setWordWrap(true);
+    layout->addWidget(m_paragraph);
+    retranslate();
+}
+
+void MissingTextHint::retranslate()
+{
+    m_heading->setText(L10n::localized(QStringLiteral("Texte ergänzen")));
+    m_paragraph->setText(
         L10n::localized(QStringLiteral("Diese Ansicht zeigt nur Gedichte ohne hinterlegten Text. Nutze „Ordner scan“ "
-                                       "für mehrere Dateien oder „Text importieren“ am Gedicht.")),
-        11.5, QFont::Normal, AppTheme::libraryMutedText(), this);
-    paragraph->setObjectName(QStringLiteral("missingTextHintText"));
-    paragraph->setWordWrap(true);
-    layout->addWidget(paragraph);
+                                       "für mehrere Dateien oder „Text importieren“ am Gedicht.")));
 }
 
 void MissingTextHint::paintEvent(QPaintEvent*)

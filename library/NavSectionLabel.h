@@ -8,7 +8,10 @@ class NavSectionLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit NavSectionLabel(const QString& title, QWidget* parent = nullptr);
+    explicit NavSectionLabel(const QString& title = QString(), QWidget* parent = nullptr);
+
+    // Shows the (already looked-up) title in capitals.
+    void setTitle(const QString& title);
 
     static QColor headingColor() { return QColor(137, 120, 92); }
 };

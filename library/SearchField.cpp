@@ -28,8 +28,6 @@ SearchField::SearchField(QWidget* parent)
     m_lineEdit->setObjectName(QStringLiteral("searchField"));
     m_lineEdit->setFrame(false);
     m_lineEdit->setFont(RobotoFont::font(13));
-    m_lineEdit->setPlaceholderText(L10n::localized(QStringLiteral("Titel oder Text suchen")));
-    m_lineEdit->setAccessibleName(m_lineEdit->placeholderText());
     setFocusProxy(m_lineEdit); // the whole field shows the focus of its text
     QPalette p = m_lineEdit->palette();
     p.setColor(QPalette::Base, Qt::transparent);
@@ -46,8 +44,6 @@ SearchField::SearchField(QWidget* parent)
     m_clearButton->setCursor(Qt::ArrowCursor);
     m_clearButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("xmark.circle.fill"), AppTheme::libraryMutedText(), 14));
     m_clearButton->setIconSize(QSize(14, 14));
-    m_clearButton->setAccessibleName(L10n::localized(QStringLiteral("Suche löschen")));
-    m_clearButton->setToolTip(m_clearButton->accessibleName());
     m_clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     m_clearButton->setVisible(false);
     layout->addWidget(m_clearButton);
@@ -57,6 +53,15 @@ SearchField::SearchField(QWidget* parent)
         emit textChanged(text);
     });
     connect(m_clearButton, &QToolButton::clicked, m_lineEdit, [this] { m_lineEdit->setText(QString()); });
+    retranslate();
+}
+
+void SearchField::retranslate()
+{
+    m_lineEdit->setPlaceholderText(L10n::localized(QStringLiteral("Titel oder Text suchen")));
+    m_lineEdit->setAccessibleName(m_lineEdit->placeholderText());
+    m_clearButton->setAccessibleName(L10n::localized(QStringLiteral("Suche löschen")));
+    m_clearButton->setToolTip(m_clearButton->accessibleName());
 }
 
 QString SearchField::text() const

@@ -19,6 +19,9 @@ public:
     QString text() const;
     // Sets the text without emitting textChanged.
     void showText(const QString& text);
+    // Sets the placeholder and the names read out in the language chosen now; the text typed,
+    // the caret and the keyboard stay.
+    void retranslate();
 
 signals:
     void textChanged(const QString& text);

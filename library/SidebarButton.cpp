@@ -28,8 +28,13 @@ void SidebarButton::setTitle(const QString& title)
 void SidebarButton::setCount(int count)
 {
     m_count = count;
-    setAccessibleDescription(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), count));
+    retranslate();
     update();
+}
+
+void SidebarButton::retranslate()
+{
+    setAccessibleDescription(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), m_count));
 }
 
 void SidebarButton::setSelected(bool selected)

@@ -16,6 +16,8 @@ public:
     // The title shown and read out.
     void setTitle(const QString& title);
     void setCount(int count);
+    // Reads the count out in the language chosen now.
+    void retranslate();
     int count() const { return m_count; }
     void setSelected(bool selected);
     bool isSelected() const { return isChecked(); }

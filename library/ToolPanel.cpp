@@ -36,7 +36,8 @@ ToolPanel::ToolPanel(const LibraryController& controller, const ToolActions& act
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    layout->addWidget(new NavSectionLabel(L10n::localized(QStringLiteral("Werkzeuge")), this));
+    m_heading = new NavSectionLabel(QString(), this);
+    layout->addWidget(m_heading);
 
     struct Row {
         QString title;
@@ -67,13 +68,23 @@ ToolPanel::ToolPanel(const LibraryController& controller, const ToolActions& act
         {kTrash, QStringLiteral("%d gelöscht"), QStringLiteral("trash"), orNothing(actions.showTrash)},
     };
     for (const Row& row : rows) {
-        ToolTile* tile = sidebarActionButton(L10n::localized(row.title), L10n::localized(row.subtitle), row.symbol,
-                                             false, row.action, this);
+        ToolTile* tile = sidebarActionButton(QString(), QString(), row.symbol, false, row.action, this);
         layout->addWidget(tile);
         m_tiles.append(tile);
         m_keys.append(row.title);
+        m_subtitleKeys.append(row.subtitle);
     }
-    refresh();
+    retranslate();
+}
+
+void ToolPanel::retranslate()
+{
+    m_heading->setTitle(L10n::localized(QStringLiteral("Werkzeuge")));
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        m_tiles[i]->setTitle(L10n::localized(m_keys[i]));
+        m_tiles[i]->setSubtitle(L10n::localized(m_subtitleKeys[i]));
+    }
+    refresh(); // the subtitles that hold a count
 }
 
 ToolTile* ToolPanel::sidebarActionButton(const QString& title, const QString& subtitle, const QString& systemImage,
@@ -96,7 +107,7 @@ void ToolPanel::refresh()
         else if (key == kUndoImport)
             tile->setVisible(m_controller.hasPendingTextImportUndo());
         else if (key == kTrash)
-            tile->setSubtitle(L10n::localizedFormat(QStringLiteral("%d gelöscht"), m_controller.trashCount()));
+            tile->setSubtitle(L10n::localizedFormat(m_subtitleKeys[i], m_controller.trashCount()));
         tile->setEnabled(enabled);
     }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class LibraryController;
+class NavSectionLabel;
 class ToolTile;
 
 // The sidebar's "Werkzeuge" section: one tile per archive-wide action. "Importbericht" and
@@ -22,6 +23,9 @@ public:
     ToolPanel(const LibraryController& controller, const ToolActions& actions, QWidget* parent = nullptr);
 
     void refresh();
+    // Sets the heading's and the tiles' texts in the language chosen now (from the constructor
+    // and on a language change).
+    void retranslate();
 
     // The tiles shown, top to bottom.
     QList<ToolTile*> visibleTiles() const;
@@ -33,6 +37,8 @@ public:
 
 private:
     const LibraryController& m_controller;
+    NavSectionLabel* m_heading = nullptr;
     QList<ToolTile*> m_tiles;
-    QStringList m_keys; // the German titles of the tiles, in order
+    QStringList m_keys;         // the German titles of the tiles, in order
+    QStringList m_subtitleKeys; // and their German subtitles
 };

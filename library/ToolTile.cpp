@@ -25,12 +25,17 @@ ToolTile::ToolTile(const QString& title, const QString& subtitle, const QString&
     , m_subtitle(subtitle)
     , m_symbolName(symbolName)
 {
-    setText(title);
-    setAccessibleName(title);
+    setTitle(title);
     setAccessibleDescription(subtitle);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ToolTile::setTitle(const QString& title)
+{
+    setText(title);
+    setAccessibleName(title);
 }
 
 void ToolTile::setSubtitle(const QString& subtitle)

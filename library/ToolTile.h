@@ -10,6 +10,8 @@ class ToolTile : public QAbstractButton {
 public:
     ToolTile(const QString& title, const QString& subtitle, const QString& symbolName, QWidget* parent = nullptr);
 
+    // The title shown and read out.
+    void setTitle(const QString& title);
     QString subtitle() const { return m_subtitle; }
     void setSubtitle(const QString& subtitle);
     QString symbolName() const { return m_symbolName; }

@@ -12,7 +12,10 @@
 #include "library/LibraryListColumn.h"
 #include "library/PoemListModel.h"
 #include "library/LibraryTestArchive.h"
+#include "library/SearchField.h"
 #include "library/SidebarButton.h"
+#include "library/ToolPanel.h"
+#include "library/ToolTile.h"
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -62,6 +66,7 @@ private slots:
     void languageSwitchRebuildsTheLibraryWindow();
     void languageSwitchKeepsThePoetsPlace_data();
     void languageSwitchKeepsThePoetsPlace();
+    void languageSwitchKeepsTheSearchBeingTyped();
     void categoryRenameReachesTheList();
     void controlsThatRebuildKeepTheKeyboard();
 };
@@ -232,6 +237,64 @@ void ContentViewSettingsTest::languageSwitchKeepsThePoetsPlace()
     UserDefaults::remove(QStringLiteral("appLanguage"));
 }
 
+// A poet halfway through typing a search switches the language and comes back: the keyboard is
+// still in the search field with the caret where it was, and typing goes on there; the
+// columns around it, down to the pickers, the category titles and the tools, speak English.
+void ContentViewSettingsTest::languageSwitchKeepsTheSearchBeingTyped()
+{
+    using KeyboardInput::focused;
+    using KeyboardInput::press;
+    LibraryTestArchive archive;
+    UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
+    archive.addSaved({.title = QStringLiteral("Wald"), .category = QStringLiteral("Natur")});
+    archive.addSaved({.title = QStringLiteral("Weg")});
+    archive.addSaved({.title = QStringLiteral("Meer")});
+    auto window = archive.shownWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    LibraryListColumn* list = window->listColumn();
+    QLineEdit* search = list->searchField()->lineEdit();
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTRY_COMPARE(focused(), search);
+    KeyboardInput::type(QStringLiteral("Wd"));
+    press(Qt::Key_Left);
+    QCOMPARE(window->controller().searchText(), QStringLiteral("Wd"));
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsView* settings = window->settingsCommands().settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("language-english")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settings->close();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    // The same field, with the keyboard, the text and the caret as they were.
+    QCOMPARE(list, window->listColumn());
+    QCOMPARE(focused(), search);
+    QCOMPARE(search->text(), QStringLiteral("Wd"));
+    QCOMPARE(search->cursorPosition(), 1);
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search title or text"));
+    KeyboardInput::type(QStringLiteral("al"));
+    QCOMPARE(search->text(), QStringLiteral("Wald"));
+    QCOMPARE(window->controller().searchText(), QStringLiteral("Wald"));
+    QCOMPARE(rowTitles(*window), QStringList{QStringLiteral("Wald")});
+
+    // Everything else around it in English.
+    QCOMPARE(list->searchModePicker()->currentText(), LibraryChoice::title(window->controller().searchMode()));
+    QCOMPARE(list->sortModePicker()->currentText(), LibraryChoice::title(window->controller().sortMode()));
+    QCOMPARE(list->sortModePicker()->accessibleName(), QStringLiteral("Sort"));
+    const QStringList choices = sidebarChoices(window->sidebar());
+    QVERIFY2(choices.contains(QStringLiteral("All categories")) && choices.contains(QStringLiteral("No category"))
+                 && !choices.contains(QStringLiteral("Ohne Kategorie")),
+             qPrintable(choices.join(u'|')));
+    ToolTile* trash = window->sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"));
+    QCOMPARE(trash->text(), QStringLiteral("Trash"));
+    QCOMPARE(trash->subtitle(), QStringLiteral("0 deleted"));
+    QVERIFY(shownTexts(window->sidebar()).contains(QStringLiteral("TOOLS")));
+    UserDefaults::remove(QStringLiteral("appLanguage"));
+}
+
 void ContentViewSettingsTest::categoryRenameReachesTheList()
 {
     LibraryTestArchive archive;
@@ -252,8 +315,8 @@ void ContentViewSettingsTest::categoryRenameReachesTheList()
     settings->close();
 }
 
-// Choosing the language with the arrow keys builds the settings window anew in the other
-// language; so does resetting a remembered folder. Each time the keyboard stays on the control
+// Choosing the language with the arrow keys turns the settings window to the other language;
+// resetting a remembered folder builds the folder section anew. Each time the keyboard stays on the control
 // just used, in view, and Tab goes on from there.
 void ContentViewSettingsTest::controlsThatRebuildKeepTheKeyboard()
 {
