@@ -65,20 +65,26 @@ protected:
     }
 };
 
-// One line of text shortened in the middle when it does not fit.
+// One line of text shortened in the middle when it does not fit: a folder, or without one the
+// placeholder.
 class MiddleElidedLabel : public QLabel {
 public:
-    explicit MiddleElidedLabel(const QString& text, QWidget* parent = nullptr)
+    explicit MiddleElidedLabel(const std::optional<QString>& folder, QWidget* parent = nullptr)
         : QLabel(parent)
-        , m_fullText(text)
+        , m_folder(folder)
     {
         // A folder's name is shown as it is, never read as markup.
         setTextFormat(Qt::PlainText);
-        setToolTip(text);
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        showFullText();
     }
     const QString& fullText() const { return m_fullText; }
+    void setPlaceholder(const QString& placeholder)
+    {
+        m_placeholder = placeholder;
+        showFullText();
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -88,6 +94,15 @@ protected:
     }
 
 private:
+    void showFullText()
+    {
+        m_fullText = m_folder.value_or(m_placeholder);
+        setToolTip(m_fullText);
+        setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, width()));
+    }
+
+    std::optional<QString> m_folder;
+    QString m_placeholder;
     QString m_fullText;
 };
 
@@ -138,14 +153,16 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     m_writeFailureLabel->hide();
     outer->addWidget(m_writeFailureLabel);
     buildContent();
+    retranslate();
     const int width = kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width();
     resize(width, 760);
     // The column scrolls: on a low screen the window is as high as the screen.
     ScreenFit::keep(this, QSize(width, 240));
 
     connect(&m_updateManager, &UpdateManager::changed, this, &SettingsView::syncUpdateSection);
-    // Window texts and the locale follow a language change at once; the state stays.
-    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &SettingsView::buildContent);
+    // Window texts and the locale follow a language change at once; the controls, what they
+    // hold, the scroll place and the keyboard stay.
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &SettingsView::retranslate);
 }
 
 SettingsView::~SettingsView() = default;
@@ -159,8 +176,6 @@ void SettingsView::showEvent(QShowEvent* event)
 
 void SettingsView::buildContent()
 {
-    setLocale(L10n::locale());
-    setWindowTitle(loc("Einstellungen"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("settingsColumn"));
     SettingsStyle::fillBackground(content, SettingsStyle::windowBackground());
@@ -170,39 +185,66 @@ void SettingsView::buildContent()
     m_column->setSpacing(18);
     m_column->addWidget(header());
     m_column->addWidget(privacyBox());
-    m_column->addWidget(settingsSection(loc("Sicherung"), backupSection()));
-    m_column->addWidget(settingsSection(loc("Aktualisierungen"), updateSection()));
-    m_column->addWidget(settingsSection(loc("Sprache"), languageSection()));
-    m_column->addWidget(settingsSection(loc("Schreiben"), writingSection()));
-    m_column->addWidget(settingsSection(loc("Kategorien"), categorySection()));
-    m_column->addWidget(settingsSection(loc("Reime"), rhymeSection()));
+    m_column->addWidget(settingsSection("Sicherung", backupSection()));
+    m_column->addWidget(settingsSection("Aktualisierungen", updateSection()));
+    m_column->addWidget(settingsSection("Sprache", languageSection()));
+    m_column->addWidget(settingsSection("Schreiben", writingSection()));
+    m_column->addWidget(settingsSection("Kategorien", categorySection()));
+    m_column->addWidget(settingsSection("Reime", rhymeSection()));
     m_folderSection = folderSection();
     m_column->addWidget(m_folderSection);
     m_column->addStretch(1);
-
-    // The old column may hold the button whose click brought us here: it goes later. The
-    // keyboard stays where it was, on the new column's counterpart, at the same scroll place.
-    const FocusKeeper focus(m_scroll->widget());
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    if (QWidget* old = m_scroll->takeWidget())
-        old->deleteLater();
     m_scroll->setWidget(content);
     orderTabsAsShown();
-    m_column->activate();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
-    focus.restoreIn(content);
+}
+
+void SettingsView::retranslate()
+{
+    setLocale(L10n::locale());
+    setWindowTitle(loc("Einstellungen"));
+    // Each text once; the texts of parts gone since are forgotten.
+    m_texts.erase(std::remove_if(m_texts.begin(), m_texts.end(), [](const Text& text) { return !text.owner; }),
+                  m_texts.end());
+    m_keptTexts = m_texts.size();
+    for (const Text& text : std::as_const(m_texts))
+        text.show();
+    m_translated = true;
+    for (const CategoryRowControls& row : std::as_const(m_categoryRowControls))
+        retranslateCategoryRow(row);
+    updateLanguageNote();
     syncUpdateSection();
     if (m_writeFailureLabel && m_settingsWriteFailed)
         m_writeFailureLabel->setText(L10n::localized(UserDefaults::writeFailureText()));
 }
 
-QWidget* SettingsView::settingsSection(const QString& title, QWidget* content)
+void SettingsView::addText(QObject* owner, std::function<void()> show)
+{
+    // The parts made anew (the folder section) leave the texts of the former ones behind:
+    // they go once there are as many again as were kept.
+    if (m_texts.size() > 2 * m_keptTexts + 32) {
+        m_texts.erase(std::remove_if(m_texts.begin(), m_texts.end(), [](const Text& text) { return !text.owner; }),
+                      m_texts.end());
+        m_keptTexts = m_texts.size();
+    }
+    if (m_translated)
+        show();
+    m_texts.push_back({owner, std::move(show)});
+}
+
+template <typename Widget>
+Widget* SettingsView::withText(Widget* widget, const char* key)
+{
+    addText(widget, [widget, key] { widget->setText(loc(key)); });
+    return widget;
+}
+
+QWidget* SettingsView::settingsSection(const char* title, QWidget* content)
 {
     auto* section = new QWidget;
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* titleLabel = new QLabel(title);
+    QLabel* titleLabel = withText(new QLabel, title);
     titleLabel->setObjectName(QStringLiteral("sectionTitle"));
     titleLabel->setFont(SettingsStyle::roboto(13, QFont::DemiBold));
     QPalette p = titleLabel->palette();
@@ -230,11 +272,10 @@ QVBoxLayout* contentColumn(QWidget* content)
 
 // A row of the column: the title, and a menu taking the rest of the width, named for the key it
 // writes.
-QComboBox* labelledComboBox(QVBoxLayout* column, const QString& title, const QString& objectName)
+QComboBox* labelledComboBox(QVBoxLayout* column, QLabel* label, const QString& objectName)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* label = new QLabel(title);
     row->addWidget(label);
     auto* combo = new QComboBox;
     label->setBuddy(combo);
@@ -257,11 +298,11 @@ QWidget* SettingsView::header()
     layout->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(loc("Einstellungen"));
+    QLabel* title = withText(new QLabel, "Einstellungen");
     title->setObjectName(QStringLiteral("settingsTitle"));
     title->setFont(SettingsStyle::roboto(22, QFont::DemiBold));
     texts->addWidget(title);
-    QLabel* subtitle = SettingsStyle::noteLabel(loc("Schreiben, Reime, Sicherungen und Ordner"));
+    QLabel* subtitle = withText(SettingsStyle::noteLabel(QString()), "Schreiben, Reime, Sicherungen und Ordner");
     subtitle->setWordWrap(false);
     texts->addWidget(subtitle);
     layout->addLayout(texts);
@@ -283,12 +324,11 @@ QWidget* SettingsView::privacyBox()
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto* title = new QLabel(loc("Datenschutzhinweis"));
+    QLabel* title = withText(new QLabel, "Datenschutzhinweis");
     title->setFont(SettingsStyle::roboto(13, QFont::DemiBold));
     texts->addWidget(title);
-    auto* details = new QToolButton;
+    QToolButton* details = withText(new QToolButton, "Details anzeigen");
     details->setObjectName(QStringLiteral("privacyDetails"));
-    details->setText(loc("Details anzeigen"));
     details->setIcon(SymbolIcons::tintedIcon(QStringLiteral("info.circle"), AppTheme::accent()));
     details->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     details->setAutoRaise(true);
@@ -317,7 +357,7 @@ QWidget* SettingsView::backupSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    auto* toggle = new QCheckBox(loc("Automatisches Tagesbackup"));
+    QCheckBox* toggle = withText(new QCheckBox, "Automatisches Tagesbackup");
     toggle->setObjectName(QStringLiteral("automaticDailyBackupEnabled"));
     toggle->setChecked(m_automaticDailyBackupEnabled);
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
@@ -325,7 +365,8 @@ QWidget* SettingsView::backupSection()
         keepChange([on] { AppPreferences::setAutomaticDailyBackupEnabled(on); });
     });
     layout->addWidget(toggle, 0, Qt::AlignLeft);
-    layout->addWidget(SettingsStyle::noteLabel(loc("quillStead erstellt beim ersten App-Start pro Tag ein internes Sicherheitsbackup.")));
+    layout->addWidget(withText(SettingsStyle::noteLabel(QString()),
+                               "quillStead erstellt beim ersten App-Start pro Tag ein internes Sicherheitsbackup."));
     return content;
 }
 
@@ -333,7 +374,7 @@ QWidget* SettingsView::updateSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    m_updateToggle = new QCheckBox(loc("Automatisch nach Updates suchen"));
+    m_updateToggle = withText(new QCheckBox, "Automatisch nach Updates suchen");
     m_updateToggle->setObjectName(QStringLiteral("automaticallyChecksForUpdates"));
     connect(m_updateToggle, &QCheckBox::clicked, this, [this](bool on) {
         keepChange([this, on] { m_updateManager.setAutomaticallyChecksForUpdates(on); });
@@ -341,7 +382,8 @@ QWidget* SettingsView::updateSection()
         syncUpdateSection();
     });
     layout->addWidget(m_updateToggle, 0, Qt::AlignLeft);
-    m_checkButton = new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.triangle.2.circlepath")), loc("Jetzt prüfen"));
+    m_checkButton = withText(new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.triangle.2.circlepath")), QString()),
+                             "Jetzt prüfen");
     m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
     m_checkButton->setAutoDefault(false);
     connect(m_checkButton, &QPushButton::clicked, this, [this] { m_updateManager.checkForUpdates(); });
@@ -391,7 +433,7 @@ QWidget* SettingsView::languageSection()
     QVBoxLayout* layout = contentColumn(content);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new QLabel(loc("App-Sprache")));
+    row->addWidget(withText(new QLabel, "App-Sprache"));
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     auto* group = new QButtonGroup(content);
@@ -399,10 +441,10 @@ QWidget* SettingsView::languageSection()
     const QList<AppPreferences::AppLanguage> languages = AppPreferences::allLanguages();
     for (int i = 0; i < languages.size(); ++i) {
         const AppPreferences::AppLanguage language = languages[i];
-        const QString title = language == AppPreferences::AppLanguage::System ? loc("Systemsprache")
-            : language == AppPreferences::AppLanguage::German                 ? QStringLiteral("Deutsch")
-                                                                              : QStringLiteral("English");
-        auto* segment = new QPushButton(title);
+        // "Deutsch" and "English" are written in their own language.
+        auto* segment = language == AppPreferences::AppLanguage::System ? withText(new QPushButton, "Systemsprache")
+            : language == AppPreferences::AppLanguage::German          ? new QPushButton(QStringLiteral("Deutsch"))
+                                                                       : new QPushButton(QStringLiteral("English"));
         segment->setObjectName(QStringLiteral("language-") + AppPreferences::rawValue(language));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
@@ -415,8 +457,7 @@ QWidget* SettingsView::languageSection()
         if (chosen == m_appLanguage)
             return;
         m_appLanguage = chosen;
-        // Arrow keys choose before they move the focus: the keyboard goes with the choice
-        // into the window built for the new language.
+        // Arrow keys choose before they move the focus: the keyboard goes with the choice.
         if (QAbstractButton* button = group->button(id); button && group->buttons().contains(QApplication::focusWidget()))
             button->setFocus(Qt::OtherFocusReason);
         keepChange([chosen] { AppPreferences::setAppLanguage(chosen); });
@@ -430,7 +471,6 @@ QWidget* SettingsView::languageSection()
     m_languageNote = SettingsStyle::noteLabel(QString());
     m_languageNote->setObjectName(QStringLiteral("languageNote"));
     layout->addWidget(m_languageNote);
-    updateLanguageNote();
     return content;
 }
 
@@ -447,7 +487,7 @@ QWidget* SettingsView::writingSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    QComboBox* fonts = labelledComboBox(layout, loc("Standardschrift"), QStringLiteral("editorFontName"));
+    QComboBox* fonts = labelledComboBox(layout, withText(new QLabel, "Standardschrift"), QStringLiteral("editorFontName"));
     fonts->setMaxVisibleItems(20);
     fonts->addItems(m_fontNames);
     fonts->setCurrentIndex(int(m_fontNames.indexOf(m_editorFontName)));
@@ -458,15 +498,18 @@ QWidget* SettingsView::writingSection()
         m_editorFontName = name;
         keepChange([name] { AppPreferences::setEditorFontName(name); });
     });
-    layout->addWidget(SettingsStyle::noteLabel(loc("Neue Texte, DOCX-Importe und Exporte verwenden diese Schrift. "
-                                                   "Bestehende Formatierungen bleiben erhalten, bis du sie änderst.")));
+    layout->addWidget(withText(SettingsStyle::noteLabel(QString()),
+                               "Neue Texte, DOCX-Importe und Exporte verwenden diese Schrift. "
+                               "Bestehende Formatierungen bleiben erhalten, bis du sie änderst."));
     layout->addWidget(divider());
 
     const auto textField = [&](const QString& key, const char* title, QString* state, void (*store)(const QString&)) {
         auto* field = new QLineEdit(*state);
         field->setObjectName(key);
-        field->setPlaceholderText(loc(title));
-        field->setAccessibleName(loc(title));
+        addText(field, [field, title] {
+            field->setPlaceholderText(loc(title));
+            field->setAccessibleName(field->placeholderText());
+        });
         connect(field, &QLineEdit::textEdited, this, [this, state, store](const QString& text) {
             *state = text;
             keepChange([store, &text] { store(text); });
@@ -475,7 +518,8 @@ QWidget* SettingsView::writingSection()
     };
     textField(QStringLiteral("poemFooterAuthor"), "Copyright-Name", &m_poemFooterAuthor, &AppPreferences::setPoemFooterAuthor);
     textField(QStringLiteral("poemFooterPlace"), "Ort im Abschluss", &m_poemFooterPlace, &AppPreferences::setPoemFooterPlace);
-    layout->addWidget(SettingsStyle::noteLabel(loc("Der Standardabschluss fügt Copyright, Ort und das aktuelle Tagesdatum ans Gedichtende an.")));
+    layout->addWidget(withText(SettingsStyle::noteLabel(QString()),
+                               "Der Standardabschluss fügt Copyright, Ort und das aktuelle Tagesdatum ans Gedichtende an."));
     return content;
 }
 
@@ -483,7 +527,7 @@ QWidget* SettingsView::rhymeSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    QComboBox* services = labelledComboBox(layout, loc("Standarddienst"), QStringLiteral("defaultRhymeProvider"));
+    QComboBox* services = labelledComboBox(layout, withText(new QLabel, "Standarddienst"), QStringLiteral("defaultRhymeProvider"));
     const QList<RhymeProvider> providers = RhymeProviders::allCases();
     for (RhymeProvider provider : providers)
         services->addItem(RhymeProviders::rawValue(provider));
@@ -495,7 +539,8 @@ QWidget* SettingsView::rhymeSection()
         m_defaultRhymeProvider = chosen;
         keepChange([chosen] { AppPreferences::setDefaultRhymeProvider(chosen); });
     });
-    layout->addWidget(SettingsStyle::noteLabel(loc("Der normale Klick auf „Reime…“ nutzt diesen Dienst. Die anderen bleiben im Menü erreichbar.")));
+    layout->addWidget(withText(SettingsStyle::noteLabel(QString()),
+                               "Der normale Klick auf „Reime…“ nutzt diesen Dienst. Die anderen bleiben im Menü erreichbar."));
     return content;
 }
 
@@ -509,10 +554,12 @@ QWidget* SettingsView::categorySection()
     addRow->setSpacing(10);
     m_newCategoryField = new QLineEdit(m_newCategoryName);
     m_newCategoryField->setObjectName(QStringLiteral("newCategoryName"));
-    m_newCategoryField->setPlaceholderText(loc("Neue Kategorie"));
-    m_newCategoryField->setAccessibleName(m_newCategoryField->placeholderText());
+    addText(m_newCategoryField, [field = m_newCategoryField.data()] {
+        field->setPlaceholderText(loc("Neue Kategorie"));
+        field->setAccessibleName(field->placeholderText());
+    });
     addRow->addWidget(m_newCategoryField, 1);
-    m_addCategoryButton = new QPushButton(loc("Hinzufügen"));
+    m_addCategoryButton = withText(new QPushButton, "Hinzufügen");
     m_addCategoryButton->setObjectName(QStringLiteral("addCategory"));
     m_addCategoryButton->setAutoDefault(false);
     m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
@@ -523,8 +570,9 @@ QWidget* SettingsView::categorySection()
     connect(m_addCategoryButton, &QPushButton::clicked, this, &SettingsView::addCategory);
     addRow->addWidget(m_addCategoryButton);
     layout->addLayout(addRow);
-    layout->addWidget(SettingsStyle::noteLabel(loc("Diese Kategorien stehen beim Bearbeiten eines Gedichts zur Auswahl. "
-                                                   "Kategorien aus importierten Gedichten werden automatisch ergänzt.")));
+    layout->addWidget(withText(SettingsStyle::noteLabel(QString()),
+                               "Diese Kategorien stehen beim Bearbeiten eines Gedichts zur Auswahl. "
+                               "Kategorien aus importierten Gedichten werden automatisch ergänzt."));
     m_categoryFailureLabel = SettingsStyle::noteLabel(m_categoryFailure);
     m_categoryFailureLabel->setObjectName(QStringLiteral("categoryFailure"));
     m_categoryFailureLabel->setWordWrap(false);
@@ -556,7 +604,7 @@ void SettingsView::rebuildCategoryRows()
     layout->setSpacing(8);
     m_categoryRowControls.clear();
     if (m_categories.isEmpty()) {
-        auto* empty = new QLabel(loc("Noch keine Kategorien festgelegt."));
+        QLabel* empty = withText(new QLabel, "Noch keine Kategorien festgelegt.");
         empty->setObjectName(QStringLiteral("noCategories"));
         SettingsStyle::makeNote(empty);
         empty->setFont(SettingsStyle::roboto(12, QFont::Medium));
@@ -604,7 +652,7 @@ QWidget* SettingsView::categoryRowBlock(qsizetype from)
 
 void SettingsView::appendCategoryRows(quint64 generation)
 {
-    // A list made anew since, or a column gone with a language change, takes no old blocks.
+    // A list made anew since takes no old blocks.
     if (generation != m_categoryRowsGeneration || !m_categoryRows || !m_categoryRows->layout()
         || m_categoryRowControls.isEmpty())
         return;
@@ -672,10 +720,8 @@ QWidget* SettingsView::categoryRow(const QString& name, const QPixmap& tagSymbol
     layout->addWidget(tag);
     auto* field = new QLineEdit(m_categoryEdits.value(name, name));
     field->setObjectName(QStringLiteral("categoryEdit"));
-    field->setPlaceholderText(loc("Kategorie"));
-    field->setAccessibleName(loc("Kategorie"));
     layout->addWidget(field, 1);
-    auto* rename = new QPushButton(loc("Umbenennen"));
+    auto* rename = new QPushButton;
     rename->setObjectName(QStringLiteral("renameCategory"));
     rename->setAutoDefault(false);
     const auto updateRename = [rename, name](const QString& text) {
@@ -691,12 +737,21 @@ QWidget* SettingsView::categoryRow(const QString& name, const QPixmap& tagSymbol
     auto* remove = new QToolButton;
     remove->setObjectName(QStringLiteral("removeCategory"));
     remove->setIcon(trashSymbol);
-    remove->setToolTip(loc("Kategorie entfernen"));
-    remove->setAccessibleName(loc("Kategorie entfernen"));
     connect(remove, &QToolButton::clicked, this, [this, name] { removeCategory(name); });
     layout->addWidget(remove);
     m_categoryRowControls.append({name, field, rename, remove});
+    if (m_translated)
+        retranslateCategoryRow(m_categoryRowControls.last());
     return row;
+}
+
+void SettingsView::retranslateCategoryRow(const CategoryRowControls& row)
+{
+    row.field->setPlaceholderText(loc("Kategorie"));
+    row.field->setAccessibleName(row.field->placeholderText());
+    row.rename->setText(loc("Umbenennen"));
+    row.remove->setToolTip(loc("Kategorie entfernen"));
+    row.remove->setAccessibleName(row.remove->toolTip());
 }
 
 void SettingsView::refreshCategories()
@@ -831,7 +886,7 @@ QWidget* SettingsView::folderSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    const QList<std::pair<const char*, AppPreferences::FolderKind>> rows = {
+    static const QList<std::pair<const char*, AppPreferences::FolderKind>> rows = {
         {"Backups", AppPreferences::FolderKind::backup},
         {"CSV-Import", AppPreferences::FolderKind::csv},
         {"Dokumentimport", AppPreferences::FolderKind::documentImport},
@@ -840,15 +895,15 @@ QWidget* SettingsView::folderSection()
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0)
             layout->addWidget(divider());
-        layout->addWidget(folderRow(loc(rows[i].first), rows[i].second));
+        layout->addWidget(folderRow(rows[i].first, rows[i].second));
     }
-    QWidget* section = settingsSection(loc("Ordner"), content);
+    QWidget* section = settingsSection("Ordner", content);
     section->setObjectName(QStringLiteral("folderSection"));
     section->setProperty("folderRefreshID", m_folderRefreshID);
     return section;
 }
 
-QWidget* SettingsView::folderRow(const QString& title, AppPreferences::FolderKind kind)
+QWidget* SettingsView::folderRow(const char* title, AppPreferences::FolderKind kind)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("folderRow-") + AppPreferences::key(kind));
@@ -857,21 +912,21 @@ QWidget* SettingsView::folderRow(const QString& title, AppPreferences::FolderKin
     layout->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(new QLabel(title));
-    const std::optional<QString> folder = AppPreferences::resolvedFolder(kind);
-    auto* path = new MiddleElidedLabel(folder ? *folder : loc("Kein Ordner festgelegt"));
+    texts->addWidget(withText(new QLabel, title));
+    auto* path = new MiddleElidedLabel(AppPreferences::resolvedFolder(kind));
+    addText(path, [path] { path->setPlaceholder(loc("Kein Ordner festgelegt")); });
     path->setObjectName(QStringLiteral("folderPath"));
     SettingsStyle::makeNote(path);
     path->setWordWrap(false);
     path->setFont(SettingsStyle::roboto(11));
     texts->addWidget(path);
     layout->addLayout(texts, 1);
-    auto* choose = new QPushButton(loc("Wählen…"));
+    QPushButton* choose = withText(new QPushButton, "Wählen…");
     choose->setObjectName(QStringLiteral("chooseFolder"));
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, [this, kind] { chooseFolder(kind); });
     layout->addWidget(choose, 0, Qt::AlignTop);
-    auto* reset = new QPushButton(loc("Zurücksetzen"));
+    QPushButton* reset = withText(new QPushButton, "Zurücksetzen");
     reset->setObjectName(QStringLiteral("resetFolder"));
     reset->setAutoDefault(false);
     connect(reset, &QPushButton::clicked, this, [this, kind] { resetFolder(kind); });

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class ManagedObjectContext;
 class QBoxLayout;
@@ -84,8 +86,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Makes the column once; its texts are set by retranslate().
     void buildContent();
-    QWidget* settingsSection(const QString& title, QWidget* content);
+    // Sets every text of the window in the language chosen now, and its locale (from the
+    // constructor and on a language change); the controls, what they hold, the scroll place
+    // and the keyboard stay.
+    void retranslate();
+    // Remembers how one text of `owner` is set; retranslate() sets them all, in the order they
+    // came. A part made after the window took its texts shows its text at once.
+    void addText(QObject* owner, std::function<void()> show);
+    // The widget, showing the text of the German key `key` through setText().
+    template <typename Widget>
+    Widget* withText(Widget* widget, const char* key);
+    // The key is the section's title.
+    QWidget* settingsSection(const char* title, QWidget* content);
     QWidget* header();
     QWidget* privacyBox();
     QWidget* backupSection();
@@ -96,6 +110,8 @@ private:
     QWidget* rhymeSection();
     QWidget* folderSection();
     QWidget* categoryRow(const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol);
+    struct CategoryRowControls;
+    void retranslateCategoryRow(const CategoryRowControls& row);
     // Tab goes through the column's controls as they stand on the screen, also after a part
     // of it was made anew.
     void orderTabsAsShown();
@@ -103,7 +119,7 @@ private:
     QWidget* categoryRowBlock(qsizetype from);
     // The next block of a long list, unless the list was made anew since.
     void appendCategoryRows(quint64 generation);
-    QWidget* folderRow(const QString& title, AppPreferences::FolderKind kind);
+    QWidget* folderRow(const char* title, AppPreferences::FolderKind kind);
     void rebuildCategoryRows();
     void rebuildFolderSection();
     void syncUpdateSection();
@@ -159,4 +175,11 @@ private:
     QPointer<PrivacyInfoView> m_privacySheet;
     QPointer<QLabel> m_writeFailureLabel;
     bool m_settingsWriteFailed = false;
+    struct Text {
+        QPointer<QObject> owner;
+        std::function<void()> show;
+    };
+    std::vector<Text> m_texts;
+    size_t m_keptTexts = 0; // how many texts the last sweep of those gone left
+    bool m_translated = false;
 };

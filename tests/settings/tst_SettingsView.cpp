@@ -113,6 +113,7 @@ private slots:
     void fullDiskIsReportedWhereTheChangeWasMade();
     void languageSwitch();
     void languageSwitchRebuildsTextsAtOnce();
+    void languageSwitchKeepsWhatIsBeingTyped();
     void updateSectionFollowsTheUpdater();
     void addCategory();
     void renameCarriesToLiveAndTrashedPoems();
@@ -313,6 +314,52 @@ void SettingsViewTest::languageSwitchRebuildsTextsAtOnce()
     // The state survives the rebuild.
     QCOMPARE(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterAuthor"))->text(), QStringLiteral("Ann"));
     QVERIFY(findNamed<QPushButton>(view.get(), QStringLiteral("language-english"))->isChecked());
+    UserDefaults::remove(QStringLiteral("appLanguage"));
+}
+
+// Half-typed names stay through a language switch in the very fields they were typed into,
+// with their carets and undo steps, and are applied from there in the new language.
+void SettingsViewTest::languageSwitchKeepsWhatIsBeingTyped()
+{
+    SettingsTestFixture fixture;
+    UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
+    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur")});
+    auto view = fixture.openWindow();
+    QPointer<QLineEdit> rowField = categoryRow(view.get(), QStringLiteral("Natur"))->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    QPointer<QLineEdit> newField = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
+    QTest::mouseClick(rowField, Qt::LeftButton);
+    QTest::keyClick(rowField, Qt::Key_End);
+    QTest::keyClicks(rowField, QStringLiteral("landschaft"));
+    QTest::keyClick(rowField, Qt::Key_Left);
+    QTest::mouseClick(newField, Qt::LeftButton);
+    QTest::keyClicks(newField, QStringLiteral("Lieb"));
+
+    QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("language-english")), Qt::LeftButton);
+    settle();
+    QVERIFY(rowField && newField);
+    QCOMPARE(rowField->text(), QStringLiteral("Naturlandschaft"));
+    QCOMPARE(rowField->cursorPosition(), 14);
+    QVERIFY(rowField->isUndoAvailable());
+    QCOMPARE(rowField->placeholderText(), QStringLiteral("Category"));
+    QCOMPARE(newField->text(), QStringLiteral("Lieb"));
+    QCOMPARE(newField->placeholderText(), QStringLiteral("New Category"));
+
+    // Both names are applied by the buttons, now in English; typing goes on where it stopped.
+    auto* rename = categoryRow(view.get(), QStringLiteral("Natur"))->findChild<QPushButton*>(QStringLiteral("renameCategory"));
+    QCOMPARE(rename->text(), QStringLiteral("Rename"));
+    QTest::mouseClick(rename, Qt::LeftButton);
+    QTest::mouseClick(newField, Qt::LeftButton);
+    QTest::keyClick(newField, Qt::Key_End);
+    QTest::keyClicks(newField, QStringLiteral("e"));
+    auto* add = findNamed<QPushButton>(view.get(), QStringLiteral("addCategory"));
+    QCOMPARE(add->text(), QStringLiteral("Add"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    QCOMPARE(shownCategories(view.get()), (QStringList{QStringLiteral("Liebe"), QStringLiteral("Naturlandschaft")}));
+    for (QWidget* shown : view->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+        if (shown->isVisibleTo(view.get()))
+            QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("renameCategory"))->text(), QStringLiteral("Rename"));
+    }
     UserDefaults::remove(QStringLiteral("appLanguage"));
 }
 
