@@ -1,5 +1,6 @@
 #include "editor/SpellChecker.h"
 
+#include "app/BackgroundTask.h"
 #include "app/L10n.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/AtomicFile.h"
@@ -7,6 +8,7 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -69,6 +71,7 @@ bool SpellChecker::isAvailable() const
 {
     if (m_bothLanguages)
         return forInterfaceLanguage().isAvailable() || other().isAvailable();
+    const_cast<SpellChecker*>(this)->load();
     return bool(m_hunspell);
 }
 
@@ -85,32 +88,72 @@ QString SpellChecker::personalDictionaryPath(Language language)
 SpellChecker::SpellChecker(Language language)
     : m_language(language)
 {
-    const QString base = systemDictionary(language);
-    const QString aff = base + QStringLiteral(".aff");
-    const QString dic = base + QStringLiteral(".dic");
-    if (!QFile::exists(aff) || !QFile::exists(dic))
-        return;
-    m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
-    QFile personal(personalDictionaryPath(language));
-    if (personal.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : personal.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                m_hunspell->add(line.trimmed().toStdString());
-        }
-    }
 }
 
 SpellChecker::~SpellChecker() = default;
 
+// The system's dictionary with the words the user added: plain files, read on any thread.
+std::shared_ptr<Hunspell> SpellChecker::readDictionary(Language language)
+{
+    const QString base = systemDictionary(language);
+    const QString aff = base + QStringLiteral(".aff");
+    const QString dic = base + QStringLiteral(".dic");
+    if (!QFile::exists(aff) || !QFile::exists(dic))
+        return nullptr;
+    auto hunspell = std::make_shared<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    QFile personal(personalDictionaryPath(language));
+    if (personal.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : personal.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                hunspell->add(line.trimmed().toStdString());
+        }
+    }
+    return hunspell;
+}
+
+void SpellChecker::load()
+{
+    if (m_loaded)
+        return;
+    m_hunspell = readDictionary(m_language);
+    m_loaded = true;
+}
+
+void SpellChecker::preloadDictionaries()
+{
+    static bool started = false;
+    if (started || !QCoreApplication::instance())
+        return;
+    started = true;
+    for (const Language language : {Language::German, Language::English}) {
+        // Read on the worker pool; a checker that needed its dictionary meanwhile has read it
+        // itself, and keeps its own.
+        quill::runInBackground(
+            QCoreApplication::instance(), [language] { return readDictionary(language); },
+            [language](const std::shared_ptr<Hunspell>& hunspell) {
+                SpellChecker& checker = forLanguage(language);
+                if (checker.m_loaded)
+                    return;
+                checker.m_hunspell = hunspell;
+                checker.m_loaded = true;
+            });
+    }
+}
+
 bool SpellChecker::isCorrect(const QString& word)
 {
+    // Either dictionary will do, whichever language the interface has: the answer needs no
+    // look-up of the interface language (a settings read), which is asked for every word.
     if (m_bothLanguages)
-        return forInterfaceLanguage().isCorrect(word) || other().isCorrect(word);
-    if (!m_hunspell || word.isEmpty())
+        return forLanguage(Language::German).isCorrect(word) || forLanguage(Language::English).isCorrect(word);
+    if (word.isEmpty())
         return true;
     const auto known = m_known.constFind(word);
     if (known != m_known.constEnd())
         return *known;
+    load();
+    if (!m_hunspell)
+        return true;
     const bool correct = m_hunspell->spell(word.toStdString());
     m_known.insert(word, correct);
     return correct;
@@ -123,6 +166,7 @@ QStringList SpellChecker::suggestions(const QString& word, int limit)
         return own.isEmpty() ? other().suggestions(word, limit) : own;
     }
     QStringList result;
+    load();
     if (!m_hunspell || word.isEmpty())
         return result;
     for (const std::string& s : m_hunspell->suggest(word.toStdString())) {
@@ -142,6 +186,8 @@ void SpellChecker::addWord(const QString& word)
     const QString w = word.trimmed();
     if (w.isEmpty() || w.contains(QLatin1Char('\n')))
         return;
+    // Read before the list grows: the word then goes into the dictionary in use.
+    load();
     const QString path = personalDictionaryPath(m_language);
     // The words kept so far: a file that is there but cannot be read is never replaced by
     // a list that lacks them.

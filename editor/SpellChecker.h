@@ -34,6 +34,10 @@ public:
     // read or written; the word is then not accepted and the kept list stays as it was.
     void addWord(const QString& word);
 
+    // Reads both dictionaries on the worker pool (once per process), so that the first word
+    // checked does not wait for them on the window's thread.
+    static void preloadDictionaries();
+
     static QString dictionaryFolder();
     static QString personalDictionaryPath(Language language);
 
@@ -44,9 +48,13 @@ private:
     // The poems' checker: no dictionary of its own, it asks those of both languages.
     SpellChecker();
     SpellChecker& other() const;
+    static std::shared_ptr<Hunspell> readDictionary(Language language);
+    // Reads the dictionary now unless it is read already.
+    void load();
 
     Language m_language;
     bool m_bothLanguages = false;
-    std::unique_ptr<Hunspell> m_hunspell;
+    bool m_loaded = false;
+    std::shared_ptr<Hunspell> m_hunspell;
     QHash<QString, bool> m_known; // checked words
 };

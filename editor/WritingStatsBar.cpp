@@ -65,7 +65,11 @@ void WritingStatsBar::setStats(const WritingStats& stats)
 {
     const int values[] = {stats.words, stats.characters, stats.lines, stats.stanzas};
     for (int i = 0; i < 4; ++i) {
-        m_badges[i].value->setText(QString::number(values[i])); // plain digits, no grouping
+        // The counts come on every key: a badge whose count stays keeps its texts.
+        const QString digits = QString::number(values[i]); // plain digits, no grouping
+        if (m_badges[i].value->text() == digits && !m_badges[i].label->text().isEmpty())
+            continue;
+        m_badges[i].value->setText(digits);
         // The word in the form for its count ("1 Word", "2 Words").
         m_badges[i].label->setText(L10n::localizedCount(m_badges[i].key, values[i]));
     }
