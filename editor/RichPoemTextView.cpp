@@ -129,11 +129,8 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setMinimumHeight(0);
-    setReadOnly(!isEditable);
-    setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
-                                       : Qt::TextSelectableByMouse);
-    // Read only, the text is selected with the mouse: no caret, no stop of the Tab key.
-    setFocusPolicy(isEditable ? Qt::StrongFocus : Qt::ClickFocus);
+    m_editable = isEditable;
+    applyEditable();
 
     m_layoutTimer = new QTimer(this);
     m_layoutTimer->setSingleShot(true);
@@ -142,6 +139,7 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
 
     m_spell = new SpellCheckHighlighter(this);
     m_spell->setChecker(&SpellChecker::forPoems());
+    SpellChecker::preloadDictionaries();
     m_spell->setEnabled(isEditable);
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichPoemTextView::selectionChanged);
@@ -189,7 +187,9 @@ QString RichPoemTextView::storedPlainText(const QTextDocument& document)
 
 RichPoemTextView* RichPoemTextView::editorTextView()
 {
-    return s_active.data();
+    // An editor whose text is still being made is none yet.
+    RichPoemTextView* view = s_active.data();
+    return view && !view->isLoading() ? view : nullptr;
 }
 
 void RichPoemTextView::resignActiveEditor()
@@ -206,11 +206,8 @@ void RichPoemTextView::send(const RichTextCommand& command)
 
 void RichPoemTextView::applyInputs(bool isEditable, const QString& highlight, EditorAppearance appearance)
 {
-    setReadOnly(!isEditable);
-    setTextInteractionFlags(isEditable ? Qt::TextEditorInteraction
-                                       : Qt::TextSelectableByMouse);
-    // Read only, the text is selected with the mouse: no caret, no stop of the Tab key.
-    setFocusPolicy(isEditable ? Qt::StrongFocus : Qt::ClickFocus);
+    m_editable = isEditable;
+    applyEditable();
     m_spell->setEnabled(isEditable);
     if (!isEditable)
         cancelPaste();
@@ -290,6 +287,8 @@ int RichPoemTextView::documentHeightForWidth(int width)
 
 bool RichPoemTextView::isLaidOut() const
 {
+    if (isLoading())
+        return false;
     // The layout goes through the blocks in their order, and every block laid out has a line,
     // an empty one too.
     const QTextBlock last = document()->lastBlock();
@@ -385,49 +384,59 @@ void reportLaidOutPart(QTextDocument& doc, int from, int to)
 
 } // namespace
 
-std::unique_ptr<QTextDocument> RichPoemTextView::storedDocument(bool* fromRichText) const
+RichPoemTextView::DocumentSource RichPoemTextView::documentSource(const std::optional<QByteArray>& data,
+                                                                  const QString& plain) const
+{
+    return {.richTextData = data,
+            .plainText = plain,
+            .forReading = !m_editable,
+            .textColor = appearanceTextColor(m_appearance),
+            .highlight = m_highlight,
+            .editorFont = EditorFonts::editorFont(17),
+            .typing = defaultTypingAttributes()};
+}
+
+std::unique_ptr<QTextDocument> RichPoemTextView::storedDocument(const DocumentSource& source, bool* fromRichText)
 {
     if (fromRichText)
         *fromRichText = false;
-    if (const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt) {
-        if (std::unique_ptr<QTextDocument> document = PoemRichText::decode(*data)) {
+    if (source.richTextData) {
+        if (std::unique_ptr<QTextDocument> document = PoemRichText::decode(*source.richTextData)) {
             if (fromRichText)
                 *fromRichText = true;
             return document;
         }
     }
     auto document = std::make_unique<RichTextDocument>();
-    document->setDefaultFont(EditorFonts::editorFont(17));
+    document->setDefaultFont(source.editorFont);
     QTextCursor cursor(document.get());
     // The first paragraph's own format, too: it is what a line typed at its very start
     // or into it while it is empty (or a Return there) takes.
-    cursor.setBlockCharFormat(defaultTypingAttributes());
-    const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
-    if (!plain.isEmpty())
-        cursor.insertText(plain, defaultTypingAttributes());
+    cursor.setBlockCharFormat(source.typing);
+    if (!source.plainText.isEmpty())
+        cursor.insertText(source.plainText, source.typing);
     return document;
 }
 
-std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
+std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument(const DocumentSource& source)
 {
     bool fromRichText = false;
-    std::unique_ptr<QTextDocument> document = storedDocument(&fromRichText);
-    const QColor textColor = appearanceTextColor(m_appearance);
+    std::unique_ptr<QTextDocument> document = storedDocument(source, &fromRichText);
     if (!fromRichText) {
-        if (isReadOnly() && WritingStats::trimmed(storedPlainText(*document)).isEmpty()) {
+        if (source.forReading && WritingStats::trimmed(storedPlainText(*document)).isEmpty()) {
             document->clear();
             QTextCursor cursor(document.get());
-            cursor.setBlockCharFormat(defaultTypingAttributes());
-            QTextCharFormat placeholder = defaultTypingAttributes();
+            cursor.setBlockCharFormat(source.typing);
+            QTextCharFormat placeholder = source.typing;
             placeholder.setForeground(secondaryLabelColor());
             cursor.insertText(QStringLiteral("— kein Text —"), placeholder);
         }
-    } else if (isReadOnly() && !document->isEmpty()) {
+    } else if (source.forReading && !document->isEmpty()) {
         // Shown for reading: one colour, the editor font (bold and italic kept), nothing
         // under 15 points. One change over the whole text, then the few small runs.
         QTextCharFormat shown;
-        shown.setFontFamilies(QStringList{EditorFonts::editorFont(17).family()});
-        shown.setForeground(textColor);
+        shown.setFontFamilies(QStringList{source.editorFont.family()});
+        shown.setForeground(source.textColor);
         QTextCursor all(document.get());
         all.select(QTextCursor::Document);
         all.mergeCharFormat(shown);
@@ -450,7 +459,7 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument() const
         }
     }
 
-    const QString term = m_highlight.trimmed();
+    const QString term = source.highlight.trimmed();
     if (!term.isEmpty()) {
         const TextMatcher matcher(term);
         QTextCharFormat mark;
@@ -516,23 +525,100 @@ void RichPoemTextView::load()
     const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
     const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
     const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
-                              || (document()->isEmpty() && !plain.isEmpty());
+                              || (document()->isEmpty() && !plain.isEmpty() && !isLoading());
     if (!reloadNeeded)
         return;
-    // A long text is loaded (and laid out) for a view that is on screen: one kept hidden, the
-    // editor while the poem is read, takes it when it comes on screen.
-    m_loadWhenShown = !isVisible() && plain.size() > stepwiseLayoutCharacters;
-    if (m_loadWhenShown)
-        return;
-    m_isUpdating = true;
-    attachDocument(makeDocument());
-    setCurrentCharFormat(defaultTypingAttributes());
-    document()->clearUndoRedoStacks();
-    m_seenRevision = document()->revision();
+    const DocumentSource source = documentSource(data, plain);
     m_lastLoadedData = data;
     m_lastLoadedPlainText = plain;
     m_lastHighlight = m_highlight;
+    // A long text for editing is made off the window's thread and laid out on screen.
+    if (m_editable && plain.size() > stepwiseLayoutCharacters) {
+        makeInBackground(source);
+        return;
+    }
+    dropMadeDocument();
+    attachLoaded(makeDocument(source));
+}
+
+void RichPoemTextView::attachLoaded(std::unique_ptr<QTextDocument> loaded)
+{
+    m_isUpdating = true;
+    attachDocument(std::move(loaded));
+    setCurrentCharFormat(defaultTypingAttributes());
+    document()->clearUndoRedoStacks();
+    m_seenRevision = document()->revision();
     m_isUpdating = false;
+    applyEditable();
+}
+
+namespace {
+
+// A document made on the worker pool, handed to the window's thread. Dropped on its way (the
+// view gone), it is deleted on the window's thread, whose object it is.
+struct MadeDocument {
+    std::unique_ptr<QTextDocument> document;
+    ~MadeDocument()
+    {
+        if (document)
+            document.release()->deleteLater();
+    }
+};
+
+} // namespace
+
+// The text shown so far goes at once; until the new one is made the view is empty, takes no
+// edits and is no active editor. The document is made on the worker pool (a QTextDocument is
+// reentrant: it is made there, never laid out there, then handed over and never touched by
+// the worker again) and comes in when the view is on screen. A later load drops it.
+void RichPoemTextView::makeInBackground(const DocumentSource& source)
+{
+    dropMadeDocument();
+    auto empty = std::make_unique<RichTextDocument>();
+    QTextCursor(empty.get()).setBlockCharFormat(source.typing);
+    const auto making = std::make_shared<char>();
+    m_making = making;
+    attachLoaded(std::move(empty));
+    QThread* window = thread();
+    QtConcurrent::run(quill::workerPool(), [source, window] {
+        auto made = std::make_shared<MadeDocument>();
+        try {
+            made->document = makeDocument(source);
+        } catch (const std::exception&) {
+            return made; // made again on the window's thread
+        }
+        made->document->moveToThread(window);
+        return made;
+    }).then(this, [this, making, source](const std::shared_ptr<MadeDocument>& made) {
+        if (m_making != making)
+            return; // another text was loaded meanwhile
+        m_making.reset();
+        m_madeDocument = made->document ? std::move(made->document) : makeDocument(source);
+        if (isVisible())
+            attachMadeDocument();
+    });
+}
+
+void RichPoemTextView::attachMadeDocument()
+{
+    if (m_madeDocument)
+        attachLoaded(std::move(m_madeDocument));
+}
+
+void RichPoemTextView::dropMadeDocument()
+{
+    m_making.reset();
+    m_madeDocument.reset();
+}
+
+void RichPoemTextView::applyEditable()
+{
+    const bool editable = m_editable && !isLoading();
+    setReadOnly(!editable);
+    setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse);
+    // Read only, the text is selected with the mouse: no caret, no stop of the Tab key. An
+    // editor whose text is still being made keeps its place in the keyboard's order.
+    setFocusPolicy(m_editable ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void RichPoemTextView::reload()
@@ -660,13 +746,20 @@ QTextCharFormat RichPoemTextView::typingAttributes() const
 void RichPoemTextView::showEvent(QShowEvent* event)
 {
     QTextEdit::showEvent(event);
-    if (m_loadWhenShown)
-        load();
+    // A text made while the view was hidden comes in on the next turn of the event loop, when
+    // the view has the size its layout gives it: the size it comes on screen with may be one
+    // of long ago (as tall as the whole text the reading view showed), for which the text
+    // would be laid out at once.
+    if (m_madeDocument)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                attachMadeDocument();
+        });
 }
 
 void RichPoemTextView::focusInEvent(QFocusEvent* event)
 {
-    if (!isReadOnly())
+    if (m_editable)
         s_active = this;
     QTextEdit::focusInEvent(event);
 }
@@ -839,11 +932,13 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
 QMimeData* RichPoemTextView::createMimeDataFromSelection() const
 {
     const QTextCursor selection = textCursor();
-    if (!isReadOnly())
+    if (m_editable)
         return new CopiedPoemText(selection.selection());
     // The reading view shows the text in its own look (one colour, the editor family, larger
     // small sizes, the search's marks): a copy carries the stored text of the same stretch.
-    const std::unique_ptr<QTextDocument> stored = storedDocument();
+    const std::unique_ptr<QTextDocument> stored = storedDocument(
+        documentSource(m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt,
+                       m_bindings.plainText ? m_bindings.plainText() : QString()));
     QTextCursor same(stored.get());
     const int end = stored->characterCount() - 1;
     same.setPosition(std::min(selection.selectionStart(), end));

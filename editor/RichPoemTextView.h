@@ -4,6 +4,8 @@
 #include "editor/RichTextCommand.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
@@ -52,7 +54,10 @@ public:
     // Replaces the text whatever was loaded before (another poem), clearing the undo history.
     void reload();
 
-    bool isEditable() const { return !isReadOnly(); }
+    bool isEditable() const { return m_editable; }
+    // A long text for editing is being made off the window's thread (or waits for the view to
+    // come on screen): meanwhile the view is empty, read only and no active editor.
+    bool isLoading() const { return m_making || m_madeDocument; }
     QString highlight() const { return m_highlight; }
     EditorAppearance appearance() const { return m_appearance; }
     SpellCheckHighlighter* spellHighlighter() const { return m_spell; }
@@ -169,10 +174,28 @@ private:
     void applyAppearance();
     void applyInset();
     static void setDocumentInset(QTextDocument& document);
+    // What a shown document is made of: plain values, read on the window's thread, so that a
+    // long text can be made off it.
+    struct DocumentSource {
+        std::optional<QByteArray> richTextData;
+        QString plainText;
+        bool forReading = false;
+        QColor textColor;
+        QString highlight;
+        QFont editorFont; // at 17 points
+        QTextCharFormat typing; // the default typing attributes
+    };
+    DocumentSource documentSource(const std::optional<QByteArray>& data, const QString& plain) const;
     // The poem's text as stored (its rich text, else its plain text in the typing font).
-    std::unique_ptr<QTextDocument> storedDocument(bool* fromRichText = nullptr) const;
-    std::unique_ptr<QTextDocument> makeDocument() const;
+    static std::unique_ptr<QTextDocument> storedDocument(const DocumentSource& source, bool* fromRichText = nullptr);
+    static std::unique_ptr<QTextDocument> makeDocument(const DocumentSource& source);
     void attachDocument(std::unique_ptr<QTextDocument> document);
+    // Shows a loaded text: no step to undo, the typing attributes the defaults.
+    void attachLoaded(std::unique_ptr<QTextDocument> document);
+    void makeInBackground(const DocumentSource& source);
+    void attachMadeDocument();
+    void dropMadeDocument();
+    void applyEditable();
     void contentsChanged(int position, int removed, int added);
     void selectionChanged();
     // The format typed text takes at the caret: the caret's own, never a picture's, with the
@@ -200,8 +223,11 @@ private:
     QMetaObject::Connection m_contentsConnection;
 
     bool m_isUpdating = false;
-    // A long text waits for the view to come on screen.
-    bool m_loadWhenShown = false;
+    bool m_editable = true;
+    // A long text being made off the window's thread (its token), and one made that waits for
+    // the view to come on screen.
+    std::shared_ptr<char> m_making;
+    std::unique_ptr<QTextDocument> m_madeDocument;
     // A key or an input composition is being handled, and the change it made waits for the
     // end of its event to be written back.
     bool m_isTyping = false;

@@ -176,6 +176,8 @@ struct Fixture : PoemPane {
         // A long text is loaded on screen (shown here without taking the pane's activation).
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.show();
+        if (!QTest::qWaitFor([&] { return !view.isLoading(); }))
+            return std::make_unique<RichTextDocument>();
         return RichTextDocument::copy(*view.document());
     }
 

@@ -891,10 +891,11 @@ void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
     QVERIFY(lastLineBottom() > scroll->viewport()->height() - 150);
     QVERIFY(!f.context.hasChanges());
 
-    // Edited, the whole text is there to write on at its end.
+    // Edited, the whole text is there to write on at its end (made aside while it was read, it
+    // comes in on the next turn of the event loop).
     pane.setEditing(true);
     RichPoemTextView* editor = pane.editor();
-    QCOMPARE(editor->toPlainText(), text);
+    QTRY_COMPARE(editor->toPlainText(), text);
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor, QStringLiteral(" Nacht"));
     QCOMPARE(f.poem->text(), text + QStringLiteral(" Nacht"));
@@ -930,7 +931,7 @@ void tst_PoemDetailView::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
     RichPoemTextView* editor = pane.editor();
     QVERIFY(pane.isEditing() && editor->isVisible());
     QVERIFY(editor->height() <= pane.height());
-    QCOMPARE(editor->toPlainText(), text);
+    QTRY_COMPARE(editor->toPlainText(), text);
     QVERIFY(editor->document()->begin().layout()->lineCount() > 0);
     QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
     QTRY_VERIFY(editor->isLaidOut());

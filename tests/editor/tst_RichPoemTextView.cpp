@@ -88,6 +88,31 @@ QByteArray pngOfSize(int width, int height)
     return bytes;
 }
 
+// A text longer than the editor makes on the window's thread: lines of words, every tenth one
+// bold and at 20 points, the others at 17, and a picture near the start.
+std::unique_ptr<QTextDocument> longRichText(const QString& word)
+{
+    auto document = std::make_unique<RichTextDocument>();
+    QTextCursor cursor(document.get());
+    QTextCharFormat plain;
+    plain.setFontPointSize(17);
+    QTextCharFormat bold;
+    bold.setFontPointSize(20);
+    bold.setFontWeight(QFont::Bold);
+    for (int i = 0; document->characterCount() <= RichPoemTextView::stepwiseLayoutCharacters + 1000; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("%1 Zeile %2 ").arg(word).arg(i), plain);
+        cursor.insertText(QStringLiteral("über Wäldern"), i % 10 == 0 ? bold : plain);
+        if (i == 3) {
+            cursor.insertBlock();
+            RichTextFormat::insertPicture(cursor, {pngOfSize(40, 30), QStringLiteral("Bild.png"),
+                                                   QStringLiteral("public.png"), QSizeF(40, 30)});
+        }
+    }
+    return document;
+}
+
 QList<QSizeF> pictureSizes(const QTextDocument& document)
 {
     QList<QSizeF> sizes;
@@ -132,6 +157,8 @@ private slots:
     void resizeSelectedImage();
     void picturesPastedKeepTheirBytes();
     void activeEditorReceivesCommands();
+    void longTextIsMadeOffTheWindowThenEdited();
+    void longTextMadeForAnEarlierLoadNeverComesIn();
 };
 
 void tst_RichPoemTextView::loadsRichTextThenRtfElsePlainText_data()
@@ -745,4 +772,88 @@ void tst_RichPoemTextView::activeEditorReceivesCommands()
 }
 
 QTEST_MAIN(tst_RichPoemTextView)
+void tst_RichPoemTextView::longTextIsMadeOffTheWindowThenEdited()
+{
+    Stored stored{std::nullopt, QStringLiteral("kurz")};
+    auto view = makeView(stored);
+    view->show();
+    view->setFocus();
+    QCOMPARE(RichPoemTextView::editorTextView(), view.get());
+    const std::unique_ptr<QTextDocument> source = longRichText(QStringLiteral("Abend"));
+    const QByteArray bytes = PoemRichText::encode(*source);
+    stored.rich = bytes;
+    stored.plain = RichPoemTextView::storedPlainText(*source);
+    view->reload();
+
+    // Until the long text is in, the view shows nothing of the text before, and neither keys
+    // nor commands change anything or write anything back.
+    QVERIFY(view->isLoading());
+    QVERIFY(view->isReadOnly());
+    QVERIFY(view->toPlainText().isEmpty());
+    QVERIFY(!view->isLaidOut());
+    QCOMPARE(RichPoemTextView::editorTextView(), nullptr);
+    QTest::keyClicks(view.get(), QStringLiteral("xy"));
+    RichPoemTextView::send(RichTextCommand::simple(RichTextCommand::Kind::bold));
+    QVERIFY(view->toPlainText().isEmpty());
+
+    QTRY_VERIFY(!view->isLoading());
+    QCOMPARE(view->toPlainText(), stored.plain);
+    const std::unique_ptr<QTextDocument> expected = PoemRichText::decode(bytes);
+    QCOMPARE(describeRichText(*view->document()), describeRichText(*expected));
+    QVERIFY(!view->isReadOnly());
+    QVERIFY(!view->document()->isUndoAvailable());
+    QCOMPARE(RichPoemTextView::editorTextView(), view.get());
+    QCOMPARE(stored.writes, 0);
+    QCOMPARE(stored.rich, std::optional<QByteArray>(bytes));
+
+    // Typed into right away: both values, and read back from them, the same runs plus the keys.
+    view->moveCursor(QTextCursor::End);
+    KeyboardInput::typeInto(view.get(), QStringLiteral(" Nacht"));
+    QCOMPARE(stored.plain, RichPoemTextView::storedPlainText(*source) + QStringLiteral(" Nacht"));
+    QVERIFY(stored.rich);
+    const std::unique_ptr<QTextDocument> reread = PoemRichText::decode(*stored.rich);
+    QVERIFY(reread);
+    QTextCursor end(expected.get());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral(" Nacht"));
+    QCOMPARE(describeRichText(*reread), describeRichText(*expected));
+    QCOMPARE(picturesOf(*reread).size(), 1);
+}
+
+void tst_RichPoemTextView::longTextMadeForAnEarlierLoadNeverComesIn()
+{
+    // Loaded while hidden (the editor while the poem is read), the text comes in when the view
+    // comes on screen; another text loaded meanwhile replaces the one still being made.
+    const std::unique_ptr<QTextDocument> first = longRichText(QStringLiteral("Erstens"));
+    const std::unique_ptr<QTextDocument> second = longRichText(QStringLiteral("Zweitens"));
+    Stored stored{PoemRichText::encode(*first), RichPoemTextView::storedPlainText(*first)};
+    auto view = makeView(stored);
+    QVERIFY(view->isLoading());
+    stored.rich = PoemRichText::encode(*second);
+    stored.plain = RichPoemTextView::storedPlainText(*second);
+    view->load();
+    QTest::qWait(200);
+    QVERIFY(view->isLoading());
+    QVERIFY(view->toPlainText().isEmpty());
+    view->show();
+    QTRY_VERIFY(!view->isLoading());
+    QCOMPARE(view->toPlainText(), stored.plain);
+    QTest::qWait(200);
+    QCOMPARE(view->toPlainText(), stored.plain);
+    QCOMPARE(stored.writes, 0);
+
+    // A short text loaded while a long one is made shows at once, and stays.
+    stored.rich = PoemRichText::encode(*first);
+    stored.plain = RichPoemTextView::storedPlainText(*first);
+    view->load();
+    QVERIFY(view->isLoading());
+    stored.rich = std::nullopt;
+    stored.plain = QStringLiteral("kurz");
+    view->load();
+    QVERIFY(!view->isLoading());
+    QCOMPARE(view->toPlainText(), QStringLiteral("kurz"));
+    QTest::qWait(300);
+    QCOMPARE(view->toPlainText(), QStringLiteral("kurz"));
+}
+
 #include "tst_RichPoemTextView.moc"
