@@ -150,19 +150,44 @@ SnapshotTexts::SnapshotTexts()
 {
 }
 
-std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTexts& texts)
+PoemValues values(const Poem& poem)
 {
-    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.title().value_or(QString()));
+    PoemValues v;
+    v.id = poem.objectID();
+    v.title = poem.title();
+    v.date = poem.date();
+    v.category = poem.category();
+    const std::optional<QString> text = poem.text();
+    v.hasText = text && std::any_of(text->cbegin(), text->cend(), [](QChar c) { return !c.isSpace(); });
+    return v;
+}
+
+QList<PoemValues> values(const QList<Poem*>& poems)
+{
+    QList<PoemValues> result;
+    result.reserve(poems.size());
+    for (const Poem* poem : poems)
+        result.append(values(*poem));
+    return result;
+}
+
+std::optional<DuplicatePoemSnapshot> snapshot(const PoemValues& values, const SnapshotTexts& texts)
+{
+    const QString trimmed = LocalizedCompare::trimmedWhitespaceAndNewlines(values.title.value_or(QString()));
     if (trimmed.isEmpty())
         return std::nullopt;
     DuplicatePoemSnapshot s;
-    s.id = poem.objectID().uriRepresentation();
+    s.id = values.id.uriRepresentation();
     s.title = QString(trimmed).replace(u'\n', u' ');
-    s.dateText = poem.date() ? texts.dateFormatter.string(*poem.date()) : texts.unknownDate;
-    s.category = LocalizedCompare::trimmedWhitespaceAndNewlines(poem.category().value_or(QString()));
-    const std::optional<QString> text = poem.text();
-    s.hasText = text && std::any_of(text->cbegin(), text->cend(), [](QChar c) { return !c.isSpace(); });
+    s.dateText = values.date ? texts.dateFormatter.string(*values.date) : texts.unknownDate;
+    s.category = LocalizedCompare::trimmedWhitespaceAndNewlines(values.category.value_or(QString()));
+    s.hasText = values.hasText;
     return s;
+}
+
+std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTexts& texts)
+{
+    return snapshot(values(poem), texts);
 }
 
 QList<DuplicateTitleGroup> findExactGroups(const QList<DuplicatePoemSnapshot>& snapshots)
@@ -286,15 +311,19 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
     return pairs;
 }
 
-QList<DuplicatePoemSnapshot> snapshots(const QList<Poem*>& poems)
+QList<DuplicatePoemSnapshot> snapshots(const QList<PoemValues>& values, const SnapshotTexts& texts)
 {
-    const SnapshotTexts texts;
     QList<DuplicatePoemSnapshot> result;
-    result.reserve(poems.size());
-    for (const Poem* poem : poems)
-        if (std::optional<DuplicatePoemSnapshot> s = snapshot(*poem, texts))
+    result.reserve(values.size());
+    for (const PoemValues& v : values)
+        if (std::optional<DuplicatePoemSnapshot> s = snapshot(v, texts))
             result.append(std::move(*s));
     return result;
+}
+
+QList<DuplicatePoemSnapshot> snapshots(const QList<Poem*>& poems)
+{
+    return snapshots(values(poems), SnapshotTexts());
 }
 
 DuplicateCheckReport check(const QList<DuplicatePoemSnapshot>& snapshots)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/ObjectID.h"
 #include "app/ReportDateFormatter.h"
 #include "reports/DuplicateCheckReport.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QString>
 #include <optional>
 
 class Poem;
@@ -36,10 +39,24 @@ struct SnapshotTexts {
     QString unknownDate;
 };
 
+// What a snapshot is made of, as read from a managed poem (main thread); the snapshot is made
+// from it on any thread, so that the window's thread only reads the poems.
+struct PoemValues {
+    ObjectID id;
+    std::optional<QString> title;
+    std::optional<QDateTime> date;
+    std::optional<QString> category;
+    bool hasText = false; // the text holds more than white space
+};
+PoemValues values(const Poem& poem);
+QList<PoemValues> values(const QList<Poem*>& poems);
+
 // Nothing when the trimmed title is empty.
+std::optional<DuplicatePoemSnapshot> snapshot(const PoemValues& values, const SnapshotTexts& texts);
 std::optional<DuplicatePoemSnapshot> snapshot(const Poem& poem, const SnapshotTexts& texts = SnapshotTexts());
 // The snapshots of the poems that have one, in their order.
 QList<DuplicatePoemSnapshot> snapshots(const QList<Poem*>& poems);
+QList<DuplicatePoemSnapshot> snapshots(const QList<PoemValues>& values, const SnapshotTexts& texts);
 
 // Groups of two or more snapshots with the same non-empty key, each sorted by title and the
 // groups by their first title (localised standard order, stable).

@@ -53,11 +53,15 @@ void ReportActions::runDuplicateCheck()
     const std::optional<QList<Poem*>> poems = fetchPoems();
     if (!poems)
         return;
-    // The managed poems are read here; the worker sees only the snapshots' values.
-    QList<DuplicatePoemSnapshot> snapshots = DuplicateChecker::snapshots(*poems);
+    // The managed poems are read here; the worker makes the snapshots of their values, with the
+    // date format and language of the moment of the click.
+    QList<DuplicateChecker::PoemValues> values = DuplicateChecker::values(*poems);
     m_checkingDuplicates = true;
     quill::runInBackground(
-        &m_lifetime, [snapshots = std::move(snapshots)] { return DuplicateChecker::check(snapshots); },
+        &m_lifetime,
+        [values = std::move(values), texts = DuplicateChecker::SnapshotTexts()] {
+            return DuplicateChecker::check(DuplicateChecker::snapshots(values, texts));
+        },
         [this](DuplicateCheckReport report) {
             m_checkingDuplicates = false;
             showDuplicateCheck(std::move(report));
