@@ -104,6 +104,8 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
 
 void LibrarySidebar::retranslate()
 {
+    // One reading of the interface language for every button's text.
+    const AppPreferences::LanguageReadingHold language;
     setAccessibleName(L10n::localized(QStringLiteral("Hauptnavigation")));
     m_libraryHeading->setTitle(L10n::localized(QStringLiteral("Bibliothek")));
     const QList<SidebarScope> scopes = LibraryChoice::allCases<SidebarScope>();
