@@ -17,7 +17,8 @@
 //            machine's load falls on both alike;
 //   stored   key to stored bytes on disk, in the same runs: until the save of the poem's plain
 //            text and flat RTFD (with every picture) through the pane's own save path returned;
-//   open     showing the poem in the pane (decode, layout, spelling marks).
+//   open     showing the poem in the pane until its text is in (decode, which a long text has
+//            off the window's thread, layout, spelling marks).
 // The machine's load is printed before and after each size, since the commit's sync to disk
 // follows what else the disk is doing.
 // Run: ./bench_editor [keystrokes [300|5000]]   (offscreen unless a platform is chosen)
@@ -240,8 +241,11 @@ struct PaneOnPoem {
         timer.start();
         pane->showPoem(stored, false);
         QApplication::processEvents();
-        open = timer.nsecsElapsed() / 1e6;
+        // A long text is made off the window's thread: the keys wait until it is in.
         RichPoemTextView* editor = pane->editor();
+        while (editor->isLoading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        open = timer.nsecsElapsed() / 1e6;
         QTextCursor middle(editor->document());
         middle.setPosition(editor->document()->characterCount() / 2);
         editor->setTextCursor(middle);
