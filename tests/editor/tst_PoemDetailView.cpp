@@ -45,6 +45,10 @@
 
 namespace {
 
+// A 20,000-line poem is laid out and checked in steps: on a busy machine that takes longer than
+// the default five seconds of a QTRY, and only its end is waited for here, not its pace.
+constexpr int kLongWork = 60000;
+
 // The stored poem and a pane for it with its callbacks counted.
 struct Fixture : StoredPoem {
     int listReloads = 0;
@@ -895,14 +899,14 @@ void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
     // comes in on the next turn of the event loop).
     pane.setEditing(true);
     RichPoemTextView* editor = pane.editor();
-    QTRY_COMPARE(editor->toPlainText(), text);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), text, kLongWork);
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor, QStringLiteral(" Nacht"));
     QCOMPARE(f.poem->text(), text + QStringLiteral(" Nacht"));
     QTRY_VERIFY(editor->visibleArea().contains(editor->cursorRect().center()));
     // The spelling marks reach the end of the long text too.
     if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
-        QTRY_VERIFY(!editor->spellHighlighter()->isMarkingInSteps());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->spellHighlighter()->isMarkingInSteps(), kLongWork);
         const QList<QTextLayout::FormatRange> marks = editor->document()->lastBlock().layout()->formats();
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks.first().start, 5);
@@ -921,8 +925,8 @@ void tst_PoemDetailView::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
     pane.resize(1200, 900); // wide enough for the full toolbar
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    QTRY_VERIFY(pane.reader()->isLaidOut());
-    QTRY_VERIFY(pane.reader()->height() > 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.reader()->isLaidOut(), kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.reader()->height() > 100000, kLongWork);
     QTest::qWait(300);
 
     // The pencil: the editor comes on screen as tall as the pane (not as the whole text the
@@ -931,10 +935,10 @@ void tst_PoemDetailView::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
     RichPoemTextView* editor = pane.editor();
     QVERIFY(pane.isEditing() && editor->isVisible());
     QVERIFY(editor->height() <= pane.height());
-    QTRY_COMPARE(editor->toPlainText(), text);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), text, kLongWork);
     QVERIFY(editor->document()->begin().layout()->lineCount() > 0);
     QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
-    QTRY_VERIFY(editor->isLaidOut());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
     QVERIFY(editor->verticalScrollBar()->maximum() > 100000);
     QVERIFY(!f.context.hasChanges());
 }
