@@ -5,6 +5,7 @@ source "$(dirname "$0")/scripts/bootstrap.sh"
 test_packages=(
   poppler-utils unzip sqlite3 python3 python3-docx libreoffice-writer-nogui
   xvfb  # the X server the clipboard test starts for itself
+  clang-format  # the formatting check (cmake/CheckFormatting.cmake)
 )
 # The fuzz targets (bench/fuzz_*/): clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -5,9 +5,9 @@
 #include "platform/LocalizedCompare.h"
 #include "platform/UserDefaults.h"
 
+#include <QCollator>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QCollator>
 #include <QLocale>
 #include <QMutex>
 #include <QSet>
@@ -255,8 +255,7 @@ QStringList normalizedCategories(const QStringList& names)
     keys.reserve(size_t(kept.size()));
     for (qsizetype i = 0; i < kept.size(); ++i)
         keys.emplace_back(collator.sortKey(kept[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     QStringList sorted;
     sorted.reserve(kept.size());
     for (const auto& key : keys)

@@ -2,16 +2,46 @@
 
 namespace AppTheme {
 
-QColor accent() { return QColor(179, 144, 67); }
-QColor gold() { return QColor(216, 182, 100); }
-QColor libraryBlack() { return QColor(12, 11, 10); }
-QColor libraryPanel() { return QColor(20, 18, 15); }
-QColor libraryColumn() { return QColor(23, 21, 17); }
-QColor libraryCard() { return QColor(30, 27, 23); }
-QColor libraryCardSelected() { return QColor(42, 36, 26); }
-QColor libraryBorder() { return QColor(59, 50, 35); }
-QColor libraryText() { return QColor(245, 237, 223); }
-QColor libraryMutedText() { return QColor(169, 158, 142); }
+QColor accent()
+{
+    return QColor(179, 144, 67);
+}
+QColor gold()
+{
+    return QColor(216, 182, 100);
+}
+QColor libraryBlack()
+{
+    return QColor(12, 11, 10);
+}
+QColor libraryPanel()
+{
+    return QColor(20, 18, 15);
+}
+QColor libraryColumn()
+{
+    return QColor(23, 21, 17);
+}
+QColor libraryCard()
+{
+    return QColor(30, 27, 23);
+}
+QColor libraryCardSelected()
+{
+    return QColor(42, 36, 26);
+}
+QColor libraryBorder()
+{
+    return QColor(59, 50, 35);
+}
+QColor libraryText()
+{
+    return QColor(245, 237, 223);
+}
+QColor libraryMutedText()
+{
+    return QColor(169, 158, 142);
+}
 
 QColor border()
 {
@@ -27,9 +57,18 @@ QColor brandLine()
     return c;
 }
 
-QColor paper() { return QColor(255, 255, 253); }
-QColor paperBackdrop() { return QColor(226, 226, 223); }
-QColor paperText() { return QColor(34, 31, 26); }
+QColor paper()
+{
+    return QColor(255, 255, 253);
+}
+QColor paperBackdrop()
+{
+    return QColor(226, 226, 223);
+}
+QColor paperText()
+{
+    return QColor(34, 31, 26);
+}
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
@@ -42,7 +81,13 @@ QColor withOpacity(QColor color, qreal opacity)
     return color;
 }
 
-QColor accentNSColor() { return accent(); }
-QColor paperTextNSColor() { return paperText(); }
+QColor accentNSColor()
+{
+    return accent();
+}
+QColor paperTextNSColor()
+{
+    return paperText();
+}
 
 } // namespace AppTheme

@@ -192,8 +192,9 @@ QString formatWithArguments(const QString& formatText, const QVariantList& argum
             j = k;
         }
         // Length modifiers.
-        while (j < n && (formatText[j] == QLatin1Char('l') || formatText[j] == QLatin1Char('h')
-                         || formatText[j] == QLatin1Char('q') || formatText[j] == QLatin1Char('z')))
+        while (j < n
+               && (formatText[j] == QLatin1Char('l') || formatText[j] == QLatin1Char('h') || formatText[j] == QLatin1Char('q')
+                   || formatText[j] == QLatin1Char('z')))
             ++j;
         if (j >= n) {
             out.append(formatText.mid(i));

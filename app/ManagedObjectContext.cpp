@@ -22,24 +22,36 @@ const char* const kObjectGone = QT_TRANSLATE_NOOP("L10n", "Das Gedicht existiert
 const std::optional<QString>* stringMember(const PoemValues& v, Attribute attribute)
 {
     switch (attribute) {
-    case Attribute::category: return &v.category;
-    case Attribute::externalId: return &v.externalId;
-    case Attribute::text: return &v.text;
-    case Attribute::title: return &v.title;
-    case Attribute::titleNormalized: return &v.titleNormalized;
-    case Attribute::writerNotes: return &v.writerNotes;
-    default: return nullptr;
+    case Attribute::category:
+        return &v.category;
+    case Attribute::externalId:
+        return &v.externalId;
+    case Attribute::text:
+        return &v.text;
+    case Attribute::title:
+        return &v.title;
+    case Attribute::titleNormalized:
+        return &v.titleNormalized;
+    case Attribute::writerNotes:
+        return &v.writerNotes;
+    default:
+        return nullptr;
     }
 }
 
 const std::optional<QDateTime>* dateMember(const PoemValues& v, Attribute attribute)
 {
     switch (attribute) {
-    case Attribute::createdAt: return &v.createdAt;
-    case Attribute::date: return &v.date;
-    case Attribute::deletedAt: return &v.deletedAt;
-    case Attribute::updatedAt: return &v.updatedAt;
-    default: return nullptr;
+    case Attribute::createdAt:
+        return &v.createdAt;
+    case Attribute::date:
+        return &v.date;
+    case Attribute::deletedAt:
+        return &v.deletedAt;
+    case Attribute::updatedAt:
+        return &v.updatedAt;
+    default:
+        return nullptr;
     }
 }
 
@@ -519,7 +531,7 @@ void ManagedObjectContext::removeFromObjects(const QList<Poem*>& leaving)
 
 ManagedObjectContext::PoemState ManagedObjectContext::stateOf(const Poem* poem) const
 {
-    return {poem->m_values,           poem->m_savedValues, poem->m_richTextChanged,
+    return {poem->m_values,          poem->m_savedValues, poem->m_richTextChanged,
             poem->m_pendingRichText, poem->m_deleted,     poem->m_registeredAsUpdated};
 }
 

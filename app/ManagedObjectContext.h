@@ -122,7 +122,7 @@ private:
     static QList<Poem*> withoutFlag(const QList<Poem*>& poems, bool Poem::*flag);
 
     PoemStore& m_store;
-    QList<Poem*> m_objects;                // registered poems: stored ones by row, then new ones
+    QList<Poem*> m_objects; // registered poems: stored ones by row, then new ones
     QHash<qint64, Poem*> m_byRow;
     QHash<QUuid, Poem*> m_byTemporaryIdentifier;
     QList<Poem*> m_inserted;

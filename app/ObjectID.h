@@ -34,10 +34,7 @@ public:
         return a.m_row == b.m_row && a.m_store == b.m_store && a.m_temporary == b.m_temporary;
     }
     friend bool operator!=(const ObjectID& a, const ObjectID& b) { return !(a == b); }
-    friend size_t qHash(const ObjectID& id, size_t seed = 0)
-    {
-        return qHashMulti(seed, id.m_store, id.m_row, id.m_temporary);
-    }
+    friend size_t qHash(const ObjectID& id, size_t seed = 0) { return qHashMulti(seed, id.m_store, id.m_row, id.m_temporary); }
 
 private:
     QUuid m_store;

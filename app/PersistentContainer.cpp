@@ -25,8 +25,8 @@ void PersistentContainer::loadPersistentStores()
     try {
         context->load();
     } catch (const quill::Error& error) {
-        throw StoreLoadError(L10n::localized(QStringLiteral("Die Gedichtablage konnte nicht geöffnet werden.")),
-                             m_storePath, error.description());
+        throw StoreLoadError(L10n::localized(QStringLiteral("Die Gedichtablage konnte nicht geöffnet werden.")), m_storePath,
+                             error.description());
     }
     m_store = std::move(store);
     m_viewContext = std::move(context);

@@ -150,28 +150,58 @@ void Poem::assign(T PoemValues::*member, T value)
     didChange();
 }
 
-void Poem::setId(const std::optional<QUuid>& value) { assign(&PoemValues::id, value); }
-void Poem::setTitle(const std::optional<QString>& value) { assign(&PoemValues::title, normalized(value)); }
+void Poem::setId(const std::optional<QUuid>& value)
+{
+    assign(&PoemValues::id, value);
+}
+void Poem::setTitle(const std::optional<QString>& value)
+{
+    assign(&PoemValues::title, normalized(value));
+}
 void Poem::setTitleNormalized(const std::optional<QString>& value)
 {
     assign(&PoemValues::titleNormalized, normalized(value));
 }
-void Poem::setText(const std::optional<QString>& value) { assign(&PoemValues::text, normalized(value)); }
+void Poem::setText(const std::optional<QString>& value)
+{
+    assign(&PoemValues::text, normalized(value));
+}
 void Poem::setWriterNotes(const std::optional<QString>& value)
 {
     assign(&PoemValues::writerNotes, normalized(value));
 }
-void Poem::setCategory(const std::optional<QString>& value) { assign(&PoemValues::category, normalized(value)); }
+void Poem::setCategory(const std::optional<QString>& value)
+{
+    assign(&PoemValues::category, normalized(value));
+}
 void Poem::setExternalId(const std::optional<QString>& value)
 {
     assign(&PoemValues::externalId, normalized(value));
 }
-void Poem::setDate(const std::optional<QDateTime>& value) { assign(&PoemValues::date, normalized(value)); }
-void Poem::setCreatedAt(const std::optional<QDateTime>& value) { assign(&PoemValues::createdAt, normalized(value)); }
-void Poem::setUpdatedAt(const std::optional<QDateTime>& value) { assign(&PoemValues::updatedAt, normalized(value)); }
-void Poem::setDeletedAt(const std::optional<QDateTime>& value) { assign(&PoemValues::deletedAt, normalized(value)); }
-void Poem::setIsPublished(bool value) { assign(&PoemValues::isPublished, value); }
-void Poem::setInPodcast(bool value) { assign(&PoemValues::inPodcast, value); }
+void Poem::setDate(const std::optional<QDateTime>& value)
+{
+    assign(&PoemValues::date, normalized(value));
+}
+void Poem::setCreatedAt(const std::optional<QDateTime>& value)
+{
+    assign(&PoemValues::createdAt, normalized(value));
+}
+void Poem::setUpdatedAt(const std::optional<QDateTime>& value)
+{
+    assign(&PoemValues::updatedAt, normalized(value));
+}
+void Poem::setDeletedAt(const std::optional<QDateTime>& value)
+{
+    assign(&PoemValues::deletedAt, normalized(value));
+}
+void Poem::setIsPublished(bool value)
+{
+    assign(&PoemValues::isPublished, value);
+}
+void Poem::setInPodcast(bool value)
+{
+    assign(&PoemValues::inPodcast, value);
+}
 
 void Poem::setRichTextData(const std::optional<QByteArray>& value)
 {
@@ -190,20 +220,34 @@ QVariant Poem::value(const QString& attributeName) const
     if (!attribute)
         throw quill::Error(QStringLiteral("Unbekanntes Attribut „%1“ von Poem").arg(attributeName));
     switch (*attribute) {
-    case Attribute::category: return variant(m_values.category);
-    case Attribute::createdAt: return variant(m_values.createdAt);
-    case Attribute::date: return variant(m_values.date);
-    case Attribute::deletedAt: return variant(m_values.deletedAt);
-    case Attribute::externalId: return variant(m_values.externalId);
-    case Attribute::id: return variant(m_values.id);
-    case Attribute::inPodcast: return m_values.inPodcast;
-    case Attribute::isPublished: return m_values.isPublished;
-    case Attribute::richTextData: return variant(richTextData());
-    case Attribute::text: return variant(m_values.text);
-    case Attribute::title: return variant(m_values.title);
-    case Attribute::titleNormalized: return variant(m_values.titleNormalized);
-    case Attribute::updatedAt: return variant(m_values.updatedAt);
-    case Attribute::writerNotes: return variant(m_values.writerNotes);
+    case Attribute::category:
+        return variant(m_values.category);
+    case Attribute::createdAt:
+        return variant(m_values.createdAt);
+    case Attribute::date:
+        return variant(m_values.date);
+    case Attribute::deletedAt:
+        return variant(m_values.deletedAt);
+    case Attribute::externalId:
+        return variant(m_values.externalId);
+    case Attribute::id:
+        return variant(m_values.id);
+    case Attribute::inPodcast:
+        return m_values.inPodcast;
+    case Attribute::isPublished:
+        return m_values.isPublished;
+    case Attribute::richTextData:
+        return variant(richTextData());
+    case Attribute::text:
+        return variant(m_values.text);
+    case Attribute::title:
+        return variant(m_values.title);
+    case Attribute::titleNormalized:
+        return variant(m_values.titleNormalized);
+    case Attribute::updatedAt:
+        return variant(m_values.updatedAt);
+    case Attribute::writerNotes:
+        return variant(m_values.writerNotes);
     }
     return {};
 }
@@ -221,21 +265,47 @@ void Poem::setValue(const QString& attributeName, const QVariant& value)
         return absent ? std::nullopt : std::optional<QDateTime>(value.toDateTime());
     };
     switch (*attribute) {
-    case Attribute::category: setCategory(string()); break;
-    case Attribute::createdAt: setCreatedAt(date()); break;
-    case Attribute::date: setDate(date()); break;
-    case Attribute::deletedAt: setDeletedAt(date()); break;
-    case Attribute::externalId: setExternalId(string()); break;
-    case Attribute::id: setId(absent ? std::nullopt : std::optional<QUuid>(value.toUuid())); break;
-    case Attribute::inPodcast: setInPodcast(!absent && value.toBool()); break;
-    case Attribute::isPublished: setIsPublished(!absent && value.toBool()); break;
+    case Attribute::category:
+        setCategory(string());
+        break;
+    case Attribute::createdAt:
+        setCreatedAt(date());
+        break;
+    case Attribute::date:
+        setDate(date());
+        break;
+    case Attribute::deletedAt:
+        setDeletedAt(date());
+        break;
+    case Attribute::externalId:
+        setExternalId(string());
+        break;
+    case Attribute::id:
+        setId(absent ? std::nullopt : std::optional<QUuid>(value.toUuid()));
+        break;
+    case Attribute::inPodcast:
+        setInPodcast(!absent && value.toBool());
+        break;
+    case Attribute::isPublished:
+        setIsPublished(!absent && value.toBool());
+        break;
     case Attribute::richTextData:
         setRichTextData(absent ? std::nullopt : std::optional<QByteArray>(value.toByteArray()));
         break;
-    case Attribute::text: setText(string()); break;
-    case Attribute::title: setTitle(string()); break;
-    case Attribute::titleNormalized: setTitleNormalized(string()); break;
-    case Attribute::updatedAt: setUpdatedAt(date()); break;
-    case Attribute::writerNotes: setWriterNotes(string()); break;
+    case Attribute::text:
+        setText(string());
+        break;
+    case Attribute::title:
+        setTitle(string());
+        break;
+    case Attribute::titleNormalized:
+        setTitleNormalized(string());
+        break;
+    case Attribute::updatedAt:
+        setUpdatedAt(date());
+        break;
+    case Attribute::writerNotes:
+        setWriterNotes(string());
+        break;
     }
 }

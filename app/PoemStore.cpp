@@ -2,8 +2,8 @@
 
 #include "app/L10n.h"
 #include "app/PoemRecordHandover.h"
-#include "app/StoreLockedError.h"
 #include "app/StoreCheckpointer.h"
+#include "app/StoreLockedError.h"
 #include "platform/Clock.h"
 #include "platform/WorkerPool.h"
 
@@ -34,8 +34,7 @@ std::atomic<int> connectionCounter{0};
 
 const char* const kOpenFailed = QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage konnte nicht geöffnet werden.");
 const char* const kNotAStore = QT_TRANSLATE_NOOP("L10n", "Die Datei ist keine Gedichtablage von quillStead.");
-const char* const kNewerVersion
-    = QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage stammt von einer neueren Version von quillStead.");
+const char* const kNewerVersion = QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage stammt von einer neueren Version von quillStead.");
 const char* const kMigrationFailed = QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage konnte nicht aktualisiert werden.");
 const char* const kAlreadyRunning = QT_TRANSLATE_NOOP("L10n", "quillStead läuft bereits.");
 const char* const kSaveFailed = QT_TRANSLATE_NOOP("L10n", "Die Änderungen konnten nicht gesichert werden: %@");
@@ -48,8 +47,8 @@ QString text(const char* germanKey)
 
 // The columns of a record apart from the row and the rich text, in the order of the
 // statements below and of bindRecord()/readRecord().
-#define QUILL_POEM_COLUMNS                                                                   \
-    "id, title, titleNormalized, text, writerNotes, category, externalId, date, createdAt, " \
+#define QUILL_POEM_COLUMNS                                                                                                       \
+    "id, title, titleNormalized, text, writerNotes, category, externalId, date, createdAt, "                                     \
     "updatedAt, deletedAt, isPublished, inPodcast"
 
 const char* const kSelectRecords = "SELECT pk, " QUILL_POEM_COLUMNS " FROM Poem ORDER BY pk";
@@ -189,12 +188,14 @@ public:
     std::optional<QUuid> uuid(int column) const
     {
         switch (sqlite3_column_type(m_statement, column)) {
-        case SQLITE_NULL: return std::nullopt;
+        case SQLITE_NULL:
+            return std::nullopt;
         case SQLITE_BLOB: {
             const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
             return QUuid::fromRfc4122(QByteArrayView(data, sqlite3_column_bytes(m_statement, column)));
         }
-        default: return QUuid::fromString(*text(column));
+        default:
+            return QUuid::fromString(*text(column));
         }
     }
     QByteArray bytes(int column) const
@@ -292,8 +293,7 @@ public:
         : m_db(db)
     {
         sqlite3_stmt* query = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &query, nullptr) == SQLITE_OK
-            && sqlite3_step(query) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
             m_previous = sqlite3_column_int64(query, 0);
         sqlite3_finalize(query);
         // A negative size is in kilobytes, a positive one in pages (of 4 KB, as a bound).
@@ -328,7 +328,8 @@ qint64 estimatedBytes(const PoemStore::ChangeSet& changes)
 {
     const auto texts = [](const PoemValues& v) {
         qint64 n = 128;
-        for (const std::optional<QString>* s : {&v.title, &v.titleNormalized, &v.text, &v.writerNotes, &v.category, &v.externalId})
+        for (const std::optional<QString>* s :
+             {&v.title, &v.titleNormalized, &v.text, &v.writerNotes, &v.category, &v.externalId})
             n += *s ? (*s)->size() : 0;
         return n;
     };
@@ -367,14 +368,15 @@ QList<PoemStore::Migration> PoemStore::migrations()
     return {
         {1,
          [](QSqlDatabase& db) {
-             run(db, QStringLiteral("CREATE TABLE Poem ("
-                                    "pk INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                    "id BLOB, title TEXT, titleNormalized TEXT, text TEXT, "
-                                    "writerNotes TEXT, category TEXT, externalId TEXT, "
-                                    "date INTEGER, createdAt INTEGER, updatedAt INTEGER, deletedAt INTEGER, "
-                                    "isPublished INTEGER NOT NULL DEFAULT 0, "
-                                    "inPodcast INTEGER NOT NULL DEFAULT 0, "
-                                    "richTextData BLOB)"));
+             run(db,
+                 QStringLiteral("CREATE TABLE Poem ("
+                                "pk INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "id BLOB, title TEXT, titleNormalized TEXT, text TEXT, "
+                                "writerNotes TEXT, category TEXT, externalId TEXT, "
+                                "date INTEGER, createdAt INTEGER, updatedAt INTEGER, deletedAt INTEGER, "
+                                "isPublished INTEGER NOT NULL DEFAULT 0, "
+                                "inPodcast INTEGER NOT NULL DEFAULT 0, "
+                                "richTextData BLOB)"));
              run(db, QStringLiteral("CREATE TABLE Metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
              run(db, QStringLiteral("INSERT INTO Metadata (key, value) VALUES (?, ?)"),
                  {kStoreIdentifierKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()});
@@ -412,8 +414,8 @@ void PoemStore::close()
 {
     stopCheckpointer();
     // The statements go before the connection they belong to; the lock goes last.
-    for (auto* statement : {&m_begin, &m_commit, &m_rollback, &m_selectRecords, &m_insert, &m_update,
-                            &m_updateWithRichText, &m_delete, &m_readRichText})
+    for (auto* statement : {&m_begin, &m_commit, &m_rollback, &m_selectRecords, &m_insert, &m_update, &m_updateWithRichText,
+                            &m_delete, &m_readRichText})
         statement->reset();
     m_db = nullptr;
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -448,8 +450,7 @@ void PoemStore::lock()
         // makes sure of; a file written moments ago may still be getting that lock.
         const bool ownerUnknown = !ownerKnown || (!host.isEmpty() && host != QSysInfo::machineHostName());
         const qint64 ageMilliseconds = QFileInfo(lockPath).lastModified().msecsTo(quill::Clock::nowUtc());
-        if (ownerUnknown && ageMilliseconds > kLockSettleMilliseconds && m_lock->removeStaleLockFile()
-            && m_lock->tryLock(0))
+        if (ownerUnknown && ageMilliseconds > kLockSettleMilliseconds && m_lock->removeStaleLockFile() && m_lock->tryLock(0))
             return;
         throw StoreLockedError(text(kAlreadyRunning), m_path,
                                QStringLiteral("the store is in use by process %1 (%2)").arg(pid).arg(application));

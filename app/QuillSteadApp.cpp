@@ -10,8 +10,8 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QScreen>
 #include <QTranslator>
@@ -46,11 +46,9 @@ namespace QuillSteadApp {
 
 void installQtTranslations()
 {
-    const QString language = L10n::activeLanguage() == L10n::Language::English ? QStringLiteral("en")
-                                                                               : QStringLiteral("de");
+    const QString language = L10n::activeLanguage() == L10n::Language::English ? QStringLiteral("en") : QStringLiteral("de");
     auto* translator = new QTranslator(qApp);
-    if (translator->load(QStringLiteral("qtbase_") + language,
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;

@@ -18,7 +18,6 @@ QString ReportDateFormatter::string(const QDateTime& date) const
 {
     // The offset at that moment from the zone's own table: converting to local time would
     // look the system's zone up again (its zone file) for every date.
-    const QDateTime local =
-        m_zone.isValid() ? date.toOffsetFromUtc(m_zone.offsetFromUtc(date)) : date.toLocalTime();
+    const QDateTime local = m_zone.isValid() ? date.toOffsetFromUtc(m_zone.offsetFromUtc(date)) : date.toLocalTime();
     return m_locale.toString(local, m_pattern);
 }

@@ -50,8 +50,8 @@ QString percentEncode(const QString& text)
     out.reserve(utf8.size() * 3);
     for (const char ch : utf8) {
         const auto b = static_cast<unsigned char>(ch);
-        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
-            || b == '-' || b == '.' || b == '_' || b == '~' || b == ':';
+        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
+            || b == '_' || b == '~' || b == ':';
         if (unreserved) {
             out.append(QLatin1Char(static_cast<char>(b)));
         } else {

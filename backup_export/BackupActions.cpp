@@ -1,7 +1,6 @@
 #include "backup_export/BackupActions.h"
 
 #include "app/AppPreferences.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "backup_export/BackupRestoreView.h"
 #include "backup_export/QuillReaderPackageCodec.h"
@@ -11,6 +10,7 @@
 #include "platform/PanelService.h"
 #include "platform/StartupTrace.h"
 #include "platform/UserDefaults.h"
+#include "widgets/FolderPanels.h"
 
 #include <QFileInfo>
 #include <QFuture>
@@ -89,8 +89,9 @@ void BackupActions::openBackupSavePanel()
     panel.nameFilters = {QStringLiteral("JSON (*.json)")};
     panel.defaultSuffix = QStringLiteral("json");
     PanelService::shared().runSavePanel(m_window, panel,
-                                        FolderPanels::afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup abgebrochen."),
-                                                   m_hooks.setScanStatus, [this](const QString& path) { exportBackup(path); }));
+                                        FolderPanels::afterPanel(m_window, FolderKind::backup,
+                                                                 QStringLiteral("Backup abgebrochen."), m_hooks.setScanStatus,
+                                                                 [this](const QString& path) { exportBackup(path); }));
 }
 
 void BackupActions::openBackupRestorePanel()
@@ -102,8 +103,8 @@ void BackupActions::openBackupRestorePanel()
     panel.chooseDirectories = false;
     PanelService::shared().runOpenPanel(
         m_window, panel,
-        FolderPanels::afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup-Wiederherstellung abgebrochen."), m_hooks.setScanStatus,
-                   [this](const QString& path) { previewBackupRestore(path); }));
+        FolderPanels::afterPanel(m_window, FolderKind::backup, QStringLiteral("Backup-Wiederherstellung abgebrochen."),
+                                 m_hooks.setScanStatus, [this](const QString& path) { previewBackupRestore(path); }));
 }
 
 void BackupActions::openReaderPackageSavePanel()
@@ -116,8 +117,8 @@ void BackupActions::openReaderPackageSavePanel()
     panel.defaultSuffix = QStringLiteral("quillsteadreader");
     PanelService::shared().runSavePanel(
         m_window, panel,
-        FolderPanels::afterPanel(m_window, FolderKind::exportFolder, QStringLiteral("Reader-Paket abgebrochen."), m_hooks.setScanStatus,
-                   [this](const QString& path) { exportReaderPackage(path); }));
+        FolderPanels::afterPanel(m_window, FolderKind::exportFolder, QStringLiteral("Reader-Paket abgebrochen."),
+                                 m_hooks.setScanStatus, [this](const QString& path) { exportReaderPackage(path); }));
 }
 
 // ---- Actions ----
@@ -132,7 +133,8 @@ void BackupActions::exportBackup(const QString& path)
         return;
     }
     m_hooks.setLastBackupURL(path);
-    setStatus(L10n::localizedCountFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"), count,
+                                         fileName(path)));
 }
 
 void BackupActions::previewBackupRestore(const QString& path)
@@ -181,21 +183,23 @@ void BackupActions::restoreAfterSafetyBackup(const Preview& preview, RestoreMode
                                              const BackupExporter::SafetyBackupOutcome& safetyBackup)
 {
     BackupExporter::RestoreResult result;
-    const std::optional<QString> failure = safetyBackup.failure ? safetyBackup.failure : quill::failureOf([&] {
-        result = BackupExporter::restore(preview.backup, m_context, mode);
-    });
+    const std::optional<QString> failure = safetyBackup.failure
+        ? safetyBackup.failure
+        : quill::failureOf([&] { result = BackupExporter::restore(preview.backup, m_context, mode); });
     const BackupExporter::SafetyBackup safety = safetyBackup.written.value_or(BackupExporter::SafetyBackup());
     if (failure) {
         // The sheet stays open with its preview; the restore has taken back its own changes,
         // so nothing of it waits for the next save.
         setStatus(L10n::localizedFormat(
-            QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)"), *failure));
+            QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)"),
+            *failure));
         return;
     }
     setRestorePreview(std::nullopt);
     m_hooks.restoreDidFinish();
-    setStatus(L10n::localizedFormat(QStringLiteral("Wiederherstellung abgeschlossen: %d neu ergänzt, %d aktualisiert. Sicherheitskopie: %@"),
-                                    result.created, result.updated, fileName(safety.url)));
+    setStatus(L10n::localizedFormat(
+        QStringLiteral("Wiederherstellung abgeschlossen: %d neu ergänzt, %d aktualisiert. Sicherheitskopie: %@"), result.created,
+        result.updated, fileName(safety.url)));
 }
 
 void BackupActions::exportReaderPackage(const QString& path)
@@ -213,7 +217,8 @@ void BackupActions::exportReaderPackage(const QString& path)
         return;
     }
     m_hooks.setLastBackupURL(path);
-    setStatus(L10n::localizedCountFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count, fileName(path)));
+    setStatus(L10n::localizedCountFormat(QStringLiteral("Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"), count,
+                                         fileName(path)));
 }
 
 void BackupActions::runDailyAutomaticBackupIfNeeded()
@@ -238,9 +243,8 @@ void BackupActions::runDailyAutomaticBackupIfNeeded()
     m_dailyBackup = std::move(daily);
     // Every poem, trash included, as it is now; no poem: no file.
     m_dailyBackup->writing = BackupExporter::writeAutomaticSafetyBackupInBackground(
-        m_context, QStringLiteral("daily"), receiver,
-        [this](const DailyOutcome& outcome) { finishDailyBackup(outcome, true); }, BackupExporter::IfEmpty::skip,
-        BackupExporter::Holds::askedFor);
+        m_context, QStringLiteral("daily"), receiver, [this](const DailyOutcome& outcome) { finishDailyBackup(outcome, true); },
+        BackupExporter::IfEmpty::skip, BackupExporter::Holds::askedFor);
 }
 
 bool BackupActions::isDailyBackupRunning() const
@@ -278,8 +282,9 @@ void BackupActions::finishDailyBackup(const DailyOutcome& outcome, bool report)
     UserDefaults::setValue(lastAutomaticBackupDayKey, daily->day);
     if (!overtaken) {
         m_hooks.setLastBackupURL(outcome.written->url);
-        setStatus(L10n::localizedCountFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
-                                             outcome.written->count, fileName(outcome.written->url)));
+        setStatus(
+            L10n::localizedCountFormat(QStringLiteral("Automatische Tagessicherung erstellt: %d Gedichte gespeichert. Datei: %@"),
+                                       outcome.written->count, fileName(outcome.written->url)));
     }
     StartupTrace::mark("backup");
 }

@@ -111,7 +111,7 @@ private:
     std::optional<BackupExporter::Preview> m_restorePreview;
     QPointer<BackupRestoreView> m_sheet;
     std::unique_ptr<DailyBackup> m_dailyBackup; // while one is written or not yet reported
-    bool m_restoring = false; // a "pre-restore" safety backup is being written
+    bool m_restoring = false;                   // a "pre-restore" safety backup is being written
     // The restore chosen on the sheet shown, waiting for that backup; closing the sheet takes
     // it back.
     struct ChosenRestore {

@@ -156,8 +156,8 @@ QByteArray encode(const Backup& backup)
 {
     JsonStreamWriter out;
     out.reserve(estimatedSize(backup));
-    encodeInto(out, backup, backup.poems.size(), [&](qsizetype i) -> const PoemBackup& { return backup.poems[i]; },
-               [] { return true; });
+    encodeInto(
+        out, backup, backup.poems.size(), [&](qsizetype i) -> const PoemBackup& { return backup.poems[i]; }, [] { return true; });
     return out.takeBytes();
 }
 
@@ -175,8 +175,7 @@ bool writeInChunks(const Backup& header, qsizetype count, PoemAt poemAt, QIODevi
 }
 
 // Decodes a document; with a source, `json` is its mapping and rich texts stay in it.
-Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCodecSource>& source,
-                      const PoemDecoded& poemDecoded)
+Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCodecSource>& source, const PoemDecoded& poemDecoded)
 {
     // Pages of the mapping that the reader has passed are handed back every so often.
     constexpr qsizetype releaseStep = 16 << 20;
@@ -242,12 +241,11 @@ Backup decodeDocument(QByteArrayView json, const std::shared_ptr<const BackupCod
 
 bool write(const Backup& backup, QIODevice& device)
 {
-    return writeInChunks(backup, backup.poems.size(), [&](qsizetype i) -> const PoemBackup& { return backup.poems[i]; },
-                         device);
+    return writeInChunks(
+        backup, backup.poems.size(), [&](qsizetype i) -> const PoemBackup& { return backup.poems[i]; }, device);
 }
 
-bool write(const Backup& header, qsizetype count, const std::function<PoemBackup(qsizetype index)>& poemAt,
-           QIODevice& device)
+bool write(const Backup& header, qsizetype count, const std::function<PoemBackup(qsizetype index)>& poemAt, QIODevice& device)
 {
     return writeInChunks(header, count, poemAt, device);
 }

@@ -32,8 +32,9 @@ std::shared_ptr<BackupCodecSource> BackupCodecSource::open(const QString& path)
     if (!QFileInfo::exists(path))
         throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.")).arg(fileName(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(fileName(path), file.errorString()));
-    struct stat status {};
+        throw quill::Error(
+            L10n::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(fileName(path), file.errorString()));
+    struct stat status { };
     if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
         return nullptr;
     const uchar* mapped = file.map(0, status.st_size);
@@ -70,10 +71,9 @@ QByteArray BackupCodecSource::decodeBase64(qsizetype offset, qsizetype length, q
         return L10n::localized(QStringLiteral("kann nicht gelesen werden: Die Datei „%1“ wurde seit dem Lesen verändert."));
     };
     // The file must still be the one that was decoded.
-    struct stat status {};
-    if (::fstat(m_file.handle(), &status) != 0 || status.st_size != m_size
-        || status.st_mtim.tv_sec != m_modified.tv_sec || status.st_mtim.tv_nsec != m_modified.tv_nsec
-        || offset < 0 || length < 0 || offset + length > m_size) {
+    struct stat status { };
+    if (::fstat(m_file.handle(), &status) != 0 || status.st_size != m_size || status.st_mtim.tv_sec != m_modified.tv_sec
+        || status.st_mtim.tv_nsec != m_modified.tv_nsec || offset < 0 || length < 0 || offset + length > m_size) {
         fail(poemNumber, changed().arg(fileName(path())));
     }
     // The string is read with one system call rather than through the mapping, whose pages

@@ -47,7 +47,7 @@ private:
 
     mutable QFile m_file;
     mutable qsizetype m_released = 0; // pages before this offset were handed back
-    mutable QByteArray m_scratch; // a string as read, then its content with its escapes resolved
+    mutable QByteArray m_scratch;     // a string as read, then its content with its escapes resolved
     QByteArrayView m_bytes;
     qint64 m_size = 0;
     timespec m_modified{};

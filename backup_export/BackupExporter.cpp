@@ -48,18 +48,12 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
 // The attributes of a poem apart from its rich text: one list for comparing and copying,
 // each with the setter that stores it on a Poem.
 constexpr auto kAttributes = std::make_tuple(
-    std::pair{&PoemValues::id, &Poem::setId},
-    std::pair{&PoemValues::title, &Poem::setTitle},
-    std::pair{&PoemValues::titleNormalized, &Poem::setTitleNormalized},
-    std::pair{&PoemValues::category, &Poem::setCategory},
-    std::pair{&PoemValues::date, &Poem::setDate},
-    std::pair{&PoemValues::text, &Poem::setText},
-    std::pair{&PoemValues::writerNotes, &Poem::setWriterNotes},
-    std::pair{&PoemValues::externalId, &Poem::setExternalId},
-    std::pair{&PoemValues::inPodcast, &Poem::setInPodcast},
-    std::pair{&PoemValues::isPublished, &Poem::setIsPublished},
-    std::pair{&PoemValues::createdAt, &Poem::setCreatedAt},
-    std::pair{&PoemValues::updatedAt, &Poem::setUpdatedAt},
+    std::pair{&PoemValues::id, &Poem::setId}, std::pair{&PoemValues::title, &Poem::setTitle},
+    std::pair{&PoemValues::titleNormalized, &Poem::setTitleNormalized}, std::pair{&PoemValues::category, &Poem::setCategory},
+    std::pair{&PoemValues::date, &Poem::setDate}, std::pair{&PoemValues::text, &Poem::setText},
+    std::pair{&PoemValues::writerNotes, &Poem::setWriterNotes}, std::pair{&PoemValues::externalId, &Poem::setExternalId},
+    std::pair{&PoemValues::inPodcast, &Poem::setInPodcast}, std::pair{&PoemValues::isPublished, &Poem::setIsPublished},
+    std::pair{&PoemValues::createdAt, &Poem::setCreatedAt}, std::pair{&PoemValues::updatedAt, &Poem::setUpdatedAt},
     std::pair{&PoemValues::deletedAt, &Poem::setDeletedAt});
 
 template <typename Function>
@@ -163,8 +157,8 @@ bool isWordCharacter(char32_t ucs4)
 
 // The counting of a preview, for local poems of any form.
 template <typename Local, typename KeyFunction, typename DeletedFunction, typename UpdatedFunction, typename MatchFunction>
-Preview countPreview(const QString& path, Backup backup, const QList<Local>& local, KeyFunction key,
-                     DeletedFunction deletedAt, UpdatedFunction updatedAt, MatchFunction matches)
+Preview countPreview(const QString& path, Backup backup, const QList<Local>& local, KeyFunction key, DeletedFunction deletedAt,
+                     UpdatedFunction updatedAt, MatchFunction matches)
 {
     Preview preview;
     preview.url = path;
@@ -198,7 +192,8 @@ Preview countPreview(const QString& path, Backup backup, const QList<Local>& loc
         const std::optional<QString> k = key(poem);
         if (!k || !backupKeys.contains(*k))
             ++preview.localOnlyCount;
-        if (const std::optional<QDateTime> changed = updatedAt(poem); changed && (!latestLocalChange || *changed > *latestLocalChange))
+        if (const std::optional<QDateTime> changed = updatedAt(poem);
+            changed && (!latestLocalChange || *changed > *latestLocalChange))
             latestLocalChange = changed;
     }
     preview.localCount = int(local.size());
@@ -356,8 +351,8 @@ int writeBackup(const QList<Poem*>& poems, const QString& path)
     if (!poems.isEmpty() && poems.first()->managedObjectContext())
         reading.emplace(poems.first()->managedObjectContext()->store());
     AtomicFile::write(path, [&](QIODevice& file) {
-        return BackupCodec::write(header, poems.size(), [&poems](qsizetype i) { return PoemBackup::from(*poems[i]); },
-                                  file);
+        return BackupCodec::write(
+            header, poems.size(), [&poems](qsizetype i) { return PoemBackup::from(*poems[i]); }, file);
     });
     return int(poems.size());
 }
@@ -488,7 +483,8 @@ int writeBackup(Snapshot& snapshot, const QString& path)
     header.exportedAt = snapshot.takenAt();
     header.poemCount = snapshot.size();
     AtomicFile::write(path, [&](QIODevice& file) {
-        return BackupCodec::write(header, snapshot.size(), [&snapshot](qsizetype i) { return snapshot.at(i); }, file);
+        return BackupCodec::write(
+            header, snapshot.size(), [&snapshot](qsizetype i) { return snapshot.at(i); }, file);
     });
     return int(snapshot.size());
 }
@@ -510,8 +506,8 @@ QString safetyBackupPath(const QString& prefix, const QDateTime& localTime)
 
 } // namespace
 
-std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
-                                                       const QDateTime& localTime, IfEmpty ifEmpty)
+std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix, const QDateTime& localTime,
+                                                       IfEmpty ifEmpty)
 {
     snapshot.list();
     if (ifEmpty == IfEmpty::skip && snapshot.size() == 0)
@@ -560,8 +556,8 @@ QFuture<SafetyBackupOutcome> writeSafetyBackupPass(ManagedObjectContext& context
             SafetyBackupOutcome outcome;
             outcome.failure = failure;
             if (!failure) {
-                outcome.failure = quill::failureOf(
-                    [&] { outcome.written = writeAutomaticSafetyBackup(*snapshot, prefix, stamp, ifEmpty); });
+                outcome.failure =
+                    quill::failureOf([&] { outcome.written = writeAutomaticSafetyBackup(*snapshot, prefix, stamp, ifEmpty); });
             }
             snapshot.reset(); // its read of the store ends with the writing
             // The memory goes back after the daily backup, which nothing waits for. A backup

@@ -179,14 +179,14 @@ private:
 
     struct Item;
     struct Entry;
-    std::vector<Item> m_taken;   // the poems taken when the snapshot was made
-    std::vector<Entry> m_order;  // the backup's order, once listed
+    std::vector<Item> m_taken;  // the poems taken when the snapshot was made
+    std::vector<Entry> m_order; // the backup's order, once listed
     bool m_listed = false;
     QDateTime m_takenAt;
     struct Reader;
     std::unique_ptr<Reader> m_reader;
     QUuid m_storeIdentifier;
-    QSet<qint64> m_deletedRows;            // saved poems deleted and not saved yet
+    QSet<qint64> m_deletedRows;                       // saved poems deleted and not saved yet
     std::unordered_map<qint64, size_t> m_changedRows; // saved poems changed: their item in m_taken
 };
 
@@ -200,8 +200,8 @@ int writeBackup(Snapshot& snapshot, const QString& path);
 // "-3", … before ".json", so no safety backup ever replaces another. The stamp is taken from
 // `localTime`, not read from the clock. With IfEmpty::skip a snapshot without poems writes
 // nothing and gives nothing.
-std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix,
-                                                       const QDateTime& localTime, IfEmpty ifEmpty = IfEmpty::write);
+std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix, const QDateTime& localTime,
+                                                       IfEmpty ifEmpty = IfEmpty::write);
 
 // What became of a safety backup written in the background: the file, or the description of
 // the error that stopped it; neither when IfEmpty::skip found no poem.

@@ -83,14 +83,14 @@ QPushButton* button(const QString& text, const char* objectName)
 } // namespace
 
 BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::function<void()> onCancel,
-                                     std::function<void()> onRestoreMissing,
-                                     std::function<void()> onRestoreMissingAndUpdate, QWidget* parent)
+                                     std::function<void()> onRestoreMissing, std::function<void()> onRestoreMissingAndUpdate,
+                                     QWidget* parent)
     : PresentedSheet(std::move(onCancel), parent)
     , m_preview(std::move(preview))
     , m_onRestoreMissing(std::move(onRestoreMissing))
     , m_onRestoreMissingAndUpdate(std::move(onRestoreMissingAndUpdate))
     , m_dateFormatter(L10n::activeLanguage() == L10n::Language::English ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                                         : QLocale(QLocale::German, QLocale::Germany))
+                                                                        : QLocale(QLocale::German, QLocale::Germany))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::localized(QStringLiteral("Backup wiederherstellen")));
@@ -119,12 +119,12 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     m_restoreMissingButton->setEnabled(m_preview.createCount != 0);
     m_primaryButton = button(primaryButtonTitle(m_preview), "primaryButton");
     // The prominent style: filled in the accent colour.
-    m_primaryButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px; padding: 5px 14px; }"
-        "QPushButton:pressed { background-color: %2; }"
-        "QPushButton:disabled { background-color: %3; }")
-                                       .arg(AppTheme::accent().name(), AppTheme::accent().darker(115).name(),
-                                            AppTheme::withOpacity(AppTheme::accent(), 0.45).name(QColor::HexArgb)));
+    m_primaryButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 6px; padding: 5px 14px; }"
+                       "QPushButton:pressed { background-color: %2; }"
+                       "QPushButton:disabled { background-color: %3; }")
+            .arg(AppTheme::accent().name(), AppTheme::accent().darker(115).name(),
+                 AppTheme::withOpacity(AppTheme::accent(), 0.45).name(QColor::HexArgb)));
     m_waitingLabel = label(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")), 12.5, QFont::Normal,
                            secondaryText, "waitingLabel");
     m_waitingLabel->hide();
@@ -162,9 +162,8 @@ bool BackupRestoreView::isWaiting() const
 
 QString BackupRestoreView::primaryButtonTitle(const BackupExporter::Preview& preview)
 {
-    return L10n::localized(preview.createCount != 0 || preview.updateCount != 0
-                               ? QStringLiteral("Ergänzen und aktualisieren")
-                               : QStringLiteral("Sicherheitskopie erstellen"));
+    return L10n::localized(preview.createCount != 0 || preview.updateCount != 0 ? QStringLiteral("Ergänzen und aktualisieren")
+                                                                                : QStringLiteral("Sicherheitskopie erstellen"));
 }
 
 QString BackupRestoreView::restoreStatusTitle(const BackupExporter::Preview& preview)
@@ -183,8 +182,7 @@ QString BackupRestoreView::restoreStatusText(const BackupExporter::Preview& prev
     if (preview.isOlderThanLocalData)
         return L10n::localized(
             QStringLiteral("Das Backup ist älter als mindestens eine lokale Änderung. Lokale Gedichte werden nicht gelöscht."));
-    return L10n::localized(
-        QStringLiteral("quillStead kann fehlende Gedichte ergänzen und vorhandene Einträge aktualisieren."));
+    return L10n::localized(QStringLiteral("quillStead kann fehlende Gedichte ergänzen und vorhandene Einträge aktualisieren."));
 }
 
 QString BackupRestoreView::statusSymbol(const BackupExporter::Preview& preview)
@@ -208,8 +206,8 @@ QWidget* BackupRestoreView::makeHeader()
     row->setContentsMargins(0, 0, 0, 0);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(label(L10n::localized(QStringLiteral("Backup wiederherstellen")), 22, QFont::DemiBold,
-                            AppTheme::paperText(), "title"));
+    column->addWidget(
+        label(L10n::localized(QStringLiteral("Backup wiederherstellen")), 22, QFont::DemiBold, AppTheme::paperText(), "title"));
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(5);
     fileRow->addWidget(symbol(QStringLiteral("doc.badge.gearshape"), 12.5, secondaryText, 16));
@@ -246,8 +244,8 @@ QWidget* BackupRestoreView::makeStatusPanel()
     text->setWordWrap(true);
     column->addWidget(text);
     column->addSpacing(2);
-    column->addWidget(label(L10n::localizedFormat(QStringLiteral("Erstellt am %@"), formattedExportDate()), 12,
-                            QFont::Normal, secondaryText, "createdAt"));
+    column->addWidget(label(L10n::localizedFormat(QStringLiteral("Erstellt am %@"), formattedExportDate()), 12, QFont::Normal,
+                            secondaryText, "createdAt"));
     row->addLayout(column, 1);
     return panel;
 }
@@ -260,14 +258,18 @@ QWidget* BackupRestoreView::makeCards()
     row->setSpacing(10);
     row->addWidget(metricCard(L10n::localized(QStringLiteral("Im Backup")), m_preview.backup.poemCount,
                               L10n::localizedFormat(QStringLiteral("%d im Papierkorb"), m_preview.backupDeletedCount),
-                              AppTheme::accent()), 1);
+                              AppTheme::accent()),
+                   1);
     row->addWidget(metricCard(L10n::localized(QStringLiteral("Aktuell")), m_preview.localCount,
                               L10n::localizedFormat(QStringLiteral("%d im Papierkorb"), m_preview.localDeletedCount),
-                              secondaryText), 1);
+                              secondaryText),
+                   1);
     row->addWidget(metricCard(L10n::localized(QStringLiteral("Neu")), m_preview.createCount,
-                              L10n::localized(QStringLiteral("würden ergänzt")), AppTheme::gold()), 1);
+                              L10n::localized(QStringLiteral("würden ergänzt")), AppTheme::gold()),
+                   1);
     row->addWidget(metricCard(L10n::localized(QStringLiteral("Updates")), m_preview.updateCount,
-                              L10n::localized(QStringLiteral("würden geändert")), orange), 1);
+                              L10n::localized(QStringLiteral("würden geändert")), orange),
+                   1);
     return cards;
 }
 
@@ -294,13 +296,15 @@ QWidget* BackupRestoreView::makeComparisonPanel()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);
-    column->addWidget(label(L10n::localized(QStringLiteral("Abgleich")), 13, QFont::DemiBold, AppTheme::paperText(), "comparisonHeading"));
+    column->addWidget(
+        label(L10n::localized(QStringLiteral("Abgleich")), 13, QFont::DemiBold, AppTheme::paperText(), "comparisonHeading"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(comparisonRow(L10n::localized(QStringLiteral("Identisch")), m_preview.identicalCount,
-                                 QStringLiteral("checkmark.circle")), 1);
-    row->addWidget(comparisonRow(L10n::localized(QStringLiteral("Nur lokal")), m_preview.localOnlyCount,
-                                 QStringLiteral("macbook")), 1);
+    row->addWidget(
+        comparisonRow(L10n::localized(QStringLiteral("Identisch")), m_preview.identicalCount, QStringLiteral("checkmark.circle")),
+        1);
+    row->addWidget(
+        comparisonRow(L10n::localized(QStringLiteral("Nur lokal")), m_preview.localOnlyCount, QStringLiteral("macbook")), 1);
     column->addLayout(row);
     return panel;
 }
@@ -330,9 +334,10 @@ QWidget* BackupRestoreView::safetyNote()
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(6);
     row->addWidget(symbol(QStringLiteral("lock.shield"), 12.5, secondaryText, 16), 0, Qt::AlignTop);
-    QLabel* text = label(L10n::localized(QStringLiteral(
-                             "Vor jeder Wiederherstellung legt quillStead automatisch eine Sicherheitskopie deines aktuellen Archivs an.")),
-                         12.5, QFont::Normal, secondaryText, "safetyNoteText");
+    QLabel* text =
+        label(L10n::localized(QStringLiteral(
+                  "Vor jeder Wiederherstellung legt quillStead automatisch eine Sicherheitskopie deines aktuellen Archivs an.")),
+              12.5, QFont::Normal, secondaryText, "safetyNoteText");
     text->setWordWrap(true);
     row->addWidget(text, 1);
     return note;

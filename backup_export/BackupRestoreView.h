@@ -22,9 +22,8 @@ class BackupRestoreView : public PresentedSheet {
     Q_OBJECT
 
 public:
-    BackupRestoreView(BackupExporter::Preview preview, std::function<void()> onCancel,
-                      std::function<void()> onRestoreMissing, std::function<void()> onRestoreMissingAndUpdate,
-                      QWidget* parent = nullptr);
+    BackupRestoreView(BackupExporter::Preview preview, std::function<void()> onCancel, std::function<void()> onRestoreMissing,
+                      std::function<void()> onRestoreMissingAndUpdate, QWidget* parent = nullptr);
 
     const BackupExporter::Preview& preview() const { return m_preview; }
 

@@ -26,7 +26,8 @@ const QString xmlDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"
 #define NS_PIC "http://schemas.openxmlformats.org/drawingml/2006/picture"
 #define NS_PACKAGE_RELS "http://schemas.openxmlformats.org/package/2006/relationships"
 #define REL_TYPE(name) "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" name
-#define DRAWING_NAMESPACES " xmlns:w=\"" NS_W "\" xmlns:r=\"" NS_R "\" xmlns:wp=\"" NS_WP "\" xmlns:a=\"" NS_A "\" xmlns:pic=\"" NS_PIC "\""
+#define DRAWING_NAMESPACES                                                                                                       \
+    " xmlns:w=\"" NS_W "\" xmlns:r=\"" NS_R "\" xmlns:wp=\"" NS_WP "\" xmlns:a=\"" NS_A "\" xmlns:pic=\"" NS_PIC "\""
 
 const char contentTypesXML[] =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
@@ -42,63 +43,63 @@ const char contentTypesXML[] =
 
 const char packageRelationshipsXML[] =
     "<Relationships xmlns=\"" NS_PACKAGE_RELS "\">\n"
-    "  <Relationship Id=\"rId1\" Type=\"" REL_TYPE("officeDocument") "\" Target=\"word/document.xml\"/>\n"
-    "  <Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>\n"
-    "  <Relationship Id=\"rId3\" Type=\"" REL_TYPE("extended-properties") "\" Target=\"docProps/app.xml\"/>\n"
-    "</Relationships>";
+    "  <Relationship Id=\"rId1\" Type=\"" REL_TYPE(
+        "officeDocument") "\" Target=\"word/document.xml\"/>\n"
+                          "  <Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>\n"
+                          "  <Relationship Id=\"rId3\" Type=\"" REL_TYPE(
+                              "extended-properties") "\" Target=\"docProps/app.xml\"/>\n"
+                                                     "</Relationships>";
 
-const char appPropertiesXML[] =
-    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-    "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">\n"
-    "  <Application>quillStead</Application>\n"
-    "</Properties>";
+const char appPropertiesXML[] = "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                                "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">\n"
+                                "  <Application>quillStead</Application>\n"
+                                "</Properties>";
 
-const char footerXML[] =
-    "<w:ftr" DRAWING_NAMESPACES ">\n"
-    "  <w:p>\n"
-    "    <w:pPr>\n"
-    "      <w:jc w:val=\"center\"/>\n"
-    "    </w:pPr>\n"
-    "    <w:r>\n"
-    "      <w:drawing>\n"
-    "        <wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">\n"
-    "          <wp:extent cx=\"457200\" cy=\"457200\"/>\n"
-    "          <wp:docPr id=\"1\" name=\"quillStead Logo\"/>\n"
-    "          <a:graphic>\n"
-    "            <a:graphicData uri=\"" NS_PIC "\">\n"
-    "              <pic:pic>\n"
-    "                <pic:nvPicPr>\n"
-    "                  <pic:cNvPr id=\"0\" name=\"quill-logo.png\"/>\n"
-    "                  <pic:cNvPicPr/>\n"
-    "                </pic:nvPicPr>\n"
-    "                <pic:blipFill>\n"
-    "                  <a:blip r:embed=\"rIdLogo\"/>\n"
-    "                  <a:stretch>\n"
-    "                    <a:fillRect/>\n"
-    "                  </a:stretch>\n"
-    "                </pic:blipFill>\n"
-    "                <pic:spPr>\n"
-    "                  <a:xfrm>\n"
-    "                    <a:off x=\"0\" y=\"0\"/>\n"
-    "                    <a:ext cx=\"457200\" cy=\"457200\"/>\n"
-    "                  </a:xfrm>\n"
-    "                  <a:prstGeom prst=\"rect\">\n"
-    "                    <a:avLst/>\n"
-    "                  </a:prstGeom>\n"
-    "                </pic:spPr>\n"
-    "              </pic:pic>\n"
-    "            </a:graphicData>\n"
-    "          </a:graphic>\n"
-    "        </wp:inline>\n"
-    "      </w:drawing>\n"
-    "    </w:r>\n"
-    "  </w:p>\n"
-    "</w:ftr>";
+const char footerXML[] = "<w:ftr" DRAWING_NAMESPACES ">\n"
+                         "  <w:p>\n"
+                         "    <w:pPr>\n"
+                         "      <w:jc w:val=\"center\"/>\n"
+                         "    </w:pPr>\n"
+                         "    <w:r>\n"
+                         "      <w:drawing>\n"
+                         "        <wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">\n"
+                         "          <wp:extent cx=\"457200\" cy=\"457200\"/>\n"
+                         "          <wp:docPr id=\"1\" name=\"quillStead Logo\"/>\n"
+                         "          <a:graphic>\n"
+                         "            <a:graphicData uri=\"" NS_PIC "\">\n"
+                         "              <pic:pic>\n"
+                         "                <pic:nvPicPr>\n"
+                         "                  <pic:cNvPr id=\"0\" name=\"quill-logo.png\"/>\n"
+                         "                  <pic:cNvPicPr/>\n"
+                         "                </pic:nvPicPr>\n"
+                         "                <pic:blipFill>\n"
+                         "                  <a:blip r:embed=\"rIdLogo\"/>\n"
+                         "                  <a:stretch>\n"
+                         "                    <a:fillRect/>\n"
+                         "                  </a:stretch>\n"
+                         "                </pic:blipFill>\n"
+                         "                <pic:spPr>\n"
+                         "                  <a:xfrm>\n"
+                         "                    <a:off x=\"0\" y=\"0\"/>\n"
+                         "                    <a:ext cx=\"457200\" cy=\"457200\"/>\n"
+                         "                  </a:xfrm>\n"
+                         "                  <a:prstGeom prst=\"rect\">\n"
+                         "                    <a:avLst/>\n"
+                         "                  </a:prstGeom>\n"
+                         "                </pic:spPr>\n"
+                         "              </pic:pic>\n"
+                         "            </a:graphicData>\n"
+                         "          </a:graphic>\n"
+                         "        </wp:inline>\n"
+                         "      </w:drawing>\n"
+                         "    </w:r>\n"
+                         "  </w:p>\n"
+                         "</w:ftr>";
 
 const char footerRelationshipsXML[] =
     "<Relationships xmlns=\"" NS_PACKAGE_RELS "\">\n"
     "  <Relationship Id=\"rIdLogo\" Type=\"" REL_TYPE("image") "\" Target=\"media/quill-logo.png\"/>\n"
-    "</Relationships>";
+                                                               "</Relationships>";
 
 const QString titleStyle = QStringLiteral("Title");
 const QString metaStyle = QStringLiteral("Meta");
@@ -143,8 +144,7 @@ QSize pixelSizeOf(const QByteArray& bytes)
 // A picture that already is a PNG file goes in unchanged; others are converted.
 std::optional<std::pair<QByteArray, QSize>> picturePNG(const QTextDocument& document, const QTextCharFormat& format)
 {
-    if (const std::optional<RichTextFormat::Picture> picture = RichTextFormat::picture(format);
-        picture && isPNG(picture->data)) {
+    if (const std::optional<RichTextFormat::Picture> picture = RichTextFormat::picture(format); picture && isPNG(picture->data)) {
         const QSize pixels = pixelSizeOf(picture->data);
         if (pixels.isValid() && !pixels.isEmpty())
             return std::make_pair(picture->data, pixels);
@@ -212,7 +212,8 @@ QString DOCXExporter::documentXML(const Document& document, bool hasFooterLogo, 
         paragraphs.append(richParagraphs(*document.richBody, images));
     } else {
         const QStringList lines = ExportStyle::splitAtLineBreaks(document.text);
-        const bool hasText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+        const bool hasText =
+            std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
         if (hasText) {
             for (const QString& line : lines)
                 paragraphs.append(paragraph(line));
@@ -237,7 +238,8 @@ QString DOCXExporter::paragraphStyleXML(const QString& style)
     if (style == titleStyle)
         return QStringLiteral("<w:pPr><w:pStyle w:val=\"Title\"/><w:spacing w:after=\"360\"/></w:pPr>");
     if (style == metaStyle)
-        return QStringLiteral("<w:pPr><w:pStyle w:val=\"Meta\"/><w:spacing w:after=\"40\" w:line=\"220\" w:lineRule=\"auto\"/></w:pPr>");
+        return QStringLiteral(
+            "<w:pPr><w:pStyle w:val=\"Meta\"/><w:spacing w:after=\"40\" w:line=\"220\" w:lineRule=\"auto\"/></w:pPr>");
     return QString();
 }
 
@@ -247,7 +249,8 @@ QString DOCXExporter::runStyleXML(const QString& style)
         return QStringLiteral("<w:rPr>") + editorFontElement()
             + QStringLiteral("<w:b/><w:color w:val=\"B39043\"/><w:sz w:val=\"44\"/></w:rPr>");
     if (style == metaStyle)
-        return QStringLiteral("<w:rPr>") + editorFontElement() + QStringLiteral("<w:color w:val=\"666666\"/><w:sz w:val=\"20\"/></w:rPr>");
+        return QStringLiteral("<w:rPr>") + editorFontElement()
+            + QStringLiteral("<w:color w:val=\"666666\"/><w:sz w:val=\"20\"/></w:rPr>");
     return QString();
 }
 
@@ -255,9 +258,10 @@ QString DOCXExporter::corePropertiesXML(const QString& title, const QDateTime& m
 {
     const QString when = moment.toUTC().toString(Qt::ISODate);
     return xmlDeclaration
-        + QStringLiteral("<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-                         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-                         "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n")
+        + QStringLiteral(
+               "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+               "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n")
         + QStringLiteral("  <dc:title>%1</dc:title>\n").arg(escape(title))
         + QStringLiteral("  <dc:creator>quillStead</dc:creator>\n"
                          "  <cp:lastModifiedBy>quillStead</cp:lastModifiedBy>\n")
@@ -319,17 +323,20 @@ QString DOCXExporter::bodyXML(const QStringList& paragraphs, bool hasFooterLogo)
     xml += QStringLiteral("\n    <w:sectPr>\n");
     if (hasFooterLogo)
         xml += QStringLiteral("      <w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>");
-    xml += QStringLiteral("\n      <w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
-                          "\n      <w:pgMar w:top=\"1800\" w:right=\"1280\" w:bottom=\"1280\" w:left=\"1280\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>"
-                          "\n    </w:sectPr>\n  </w:body>\n</w:document>");
+    xml += QStringLiteral(
+        "\n      <w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+        "\n      <w:pgMar w:top=\"1800\" w:right=\"1280\" w:bottom=\"1280\" w:left=\"1280\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>"
+        "\n    </w:sectPr>\n  </w:body>\n</w:document>");
     return xml;
 }
 
 QString DOCXExporter::documentRelationshipsXML(bool hasFooterLogo, const QList<ExportImage>& images)
 {
-    QStringList relationships{QStringLiteral("<Relationship Id=\"rIdStyles\" Type=\"" REL_TYPE("styles") "\" Target=\"styles.xml\"/>")};
+    QStringList relationships{
+        QStringLiteral("<Relationship Id=\"rIdStyles\" Type=\"" REL_TYPE("styles") "\" Target=\"styles.xml\"/>")};
     if (hasFooterLogo)
-        relationships.append(QStringLiteral("<Relationship Id=\"rIdFooter\" Type=\"" REL_TYPE("footer") "\" Target=\"footer1.xml\"/>"));
+        relationships.append(
+            QStringLiteral("<Relationship Id=\"rIdFooter\" Type=\"" REL_TYPE("footer") "\" Target=\"footer1.xml\"/>"));
     for (const ExportImage& image : images)
         relationships.append(QStringLiteral("<Relationship Id=\"%1\" Type=\"" REL_TYPE("image") "\" Target=\"media/%2\"/>")
                                  .arg(image.relationshipId, image.fileName));
@@ -362,12 +369,23 @@ QString DOCXExporter::escape(const QString& text)
         if (c.isSurrogate() || !isAllowedInXml(c.unicode()))
             continue;
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -404,8 +422,8 @@ QList<DOCXExporter::ExportImage> DOCXExporter::richImages(const QTextDocument& r
                 image.relationshipId = QStringLiteral("rIdImage%1").arg(image.id);
                 image.fileName = QStringLiteral("image-%1.png").arg(image.id);
                 image.data = png->first;
-                const QSizeF points = RichTextFormat::pictureSize(format, [&] { return png->second; },
-                                                                       RichTextFormat::HalfBounds::Ignore);
+                const QSizeF points = RichTextFormat::pictureSize(
+                    format, [&] { return png->second; }, RichTextFormat::HalfBounds::Ignore);
                 std::tie(image.cx, image.cy) = imageExtent(points);
                 image.position = fragment.position() + i;
                 images.append(image);
@@ -474,10 +492,18 @@ QString DOCXExporter::paragraphProperties(const QTextBlockFormat& format)
     QString alignment;
     switch (RichTextFormat::alignment(format)) {
     case RichTextFormat::Alignment::natural:
-    case RichTextFormat::Alignment::left: alignment = QStringLiteral("left"); break;
-    case RichTextFormat::Alignment::right: alignment = QStringLiteral("right"); break;
-    case RichTextFormat::Alignment::center: alignment = QStringLiteral("center"); break;
-    case RichTextFormat::Alignment::justified: alignment = QStringLiteral("both"); break;
+    case RichTextFormat::Alignment::left:
+        alignment = QStringLiteral("left");
+        break;
+    case RichTextFormat::Alignment::right:
+        alignment = QStringLiteral("right");
+        break;
+    case RichTextFormat::Alignment::center:
+        alignment = QStringLiteral("center");
+        break;
+    case RichTextFormat::Alignment::justified:
+        alignment = QStringLiteral("both");
+        break;
     }
     const long long after = std::max(0LL, std::llround(format.bottomMargin() * 20.0));
     const double spacing = RichTextFormat::lineSpacing(format);
@@ -522,8 +548,8 @@ QString DOCXExporter::runProperties(const QTextDocument& richBody, const QTextCh
 
 QString DOCXExporter::run(const QString& text, const QTextDocument& richBody, const QTextCharFormat& format)
 {
-    return QStringLiteral("<w:r>") + runProperties(richBody, format) + QStringLiteral("<w:t xml:space=\"preserve\">") + escape(text)
-        + QStringLiteral("</w:t></w:r>");
+    return QStringLiteral("<w:r>") + runProperties(richBody, format) + QStringLiteral("<w:t xml:space=\"preserve\">")
+        + escape(text) + QStringLiteral("</w:t></w:r>");
 }
 
 QString DOCXExporter::imageRun(const ExportImage& image)
@@ -536,7 +562,8 @@ QString DOCXExporter::imageRun(const ExportImage& image)
                           "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm>"
                           "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
                           "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>")
-        .arg(QString::number(image.cx), QString::number(image.cy), QString::number(image.id), image.fileName, image.relationshipId);
+        .arg(QString::number(image.cx), QString::number(image.cy), QString::number(image.id), image.fileName,
+             image.relationshipId);
 }
 
 QString DOCXExporter::wordFontName(const QFont& font)

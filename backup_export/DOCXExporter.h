@@ -33,7 +33,7 @@ public:
         QByteArray data;        // PNG bytes
         qint64 cx = 0;          // English Metric Units (12,700 per point)
         qint64 cy = 0;
-        int position = -1;      // the picture's character position in the rich body
+        int position = -1; // the picture's character position in the rich body
     };
 
     // Builds the package and writes it atomically; throws quill::Error when the archive or

@@ -245,7 +245,8 @@ std::unique_ptr<QTextDocument> PDFExporter::makeAttributedText(const Document& d
     ParagraphWriter writer(*text);
 
     const ExportFamily font = ExportFamily::current();
-    const QTextCharFormat heading = styledRun(font.family, 22, font.isEditorFont ? QFont::Bold : QFont::DemiBold, AppTheme::accentNSColor());
+    const QTextCharFormat heading =
+        styledRun(font.family, 22, font.isEditorFont ? QFont::Bold : QFont::DemiBold, AppTheme::accentNSColor());
     writer.paragraph(document.title, paragraphStyle(0, 18), heading);
 
     const QTextBlockFormat metadataBlock = paragraphStyle(1, 2);

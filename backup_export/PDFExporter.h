@@ -43,7 +43,7 @@ public:
     static constexpr double pageHeight = 841.8;
     static constexpr double textLeft = 64;
     static constexpr double textTop = 90;
-    static constexpr double textWidth = pageWidth - 128;  // 467.2
+    static constexpr double textWidth = pageWidth - 128;   // 467.2
     static constexpr double textHeight = pageHeight - 154; // 687.8
     static constexpr double footerBoxWidth = 110;
     static constexpr double footerBoxHeight = 36;

@@ -32,8 +32,8 @@ QSizeF PictureObjectHandler::intrinsicSize(QTextDocument* document, int, const Q
     const QImage& picture = image(*document, format);
     if (picture.isNull())
         return QSizeF();
-    return RichTextFormat::pictureSize(format.toCharFormat(), [&picture] { return picture.size(); },
-                                       RichTextFormat::HalfBounds::Ignore);
+    return RichTextFormat::pictureSize(
+        format.toCharFormat(), [&picture] { return picture.size(); }, RichTextFormat::HalfBounds::Ignore);
 }
 
 void PictureObjectHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,

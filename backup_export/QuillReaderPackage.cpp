@@ -2,18 +2,22 @@
 
 QList<QuillReaderPackage::TextAlignment> QuillReaderPackage::allAlignments()
 {
-    return {TextAlignment::natural, TextAlignment::left, TextAlignment::center, TextAlignment::right,
-            TextAlignment::justified};
+    return {TextAlignment::natural, TextAlignment::left, TextAlignment::center, TextAlignment::right, TextAlignment::justified};
 }
 
 QString QuillReaderPackage::rawValue(TextAlignment alignment)
 {
     switch (alignment) {
-    case TextAlignment::natural: return QStringLiteral("natural");
-    case TextAlignment::left: return QStringLiteral("left");
-    case TextAlignment::center: return QStringLiteral("center");
-    case TextAlignment::right: return QStringLiteral("right");
-    case TextAlignment::justified: return QStringLiteral("justified");
+    case TextAlignment::natural:
+        return QStringLiteral("natural");
+    case TextAlignment::left:
+        return QStringLiteral("left");
+    case TextAlignment::center:
+        return QStringLiteral("center");
+    case TextAlignment::right:
+        return QStringLiteral("right");
+    case TextAlignment::justified:
+        return QStringLiteral("justified");
     }
     return {};
 }

@@ -85,8 +85,8 @@ Alignment decodeAlignment(StrictJsonDecoder& in)
 ReaderPoem decodePoem(StrictJsonDecoder& in)
 {
     ReaderPoem poem;
-    bool hasId = false, hasTitle = false, hasTitleNormalized = false, hasText = false, hasExcerpt = false,
-         hasIsPublished = false, hasInPodcast = false;
+    bool hasId = false, hasTitle = false, hasTitleNormalized = false, hasText = false, hasExcerpt = false, hasIsPublished = false,
+         hasInPodcast = false;
     in.beginRecordObject();
     JsonPullReader& reader = in.reader();
     const QString record = in.record();
@@ -181,8 +181,8 @@ QuillReaderPackage decode(QByteArrayView json)
     StrictJsonDecoder in(json);
     JsonPullReader& reader = in.reader();
     QuillReaderPackage package;
-    bool hasFormat = false, hasSchemaVersion = false, hasExportedAt = false, hasPoemCount = false,
-         hasCategories = false, hasPoems = false;
+    bool hasFormat = false, hasSchemaVersion = false, hasExportedAt = false, hasPoemCount = false, hasCategories = false,
+         hasPoems = false;
     in.beginRecordObject();
     while (reader.nextMember()) {
         const QByteArrayView key = reader.key();

@@ -4,10 +4,10 @@
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "app/TitleKey.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/RichTextFormat.h"
-#include "platform/Clock.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -26,11 +26,16 @@ namespace {
 Alignment readerAlignment(const QTextBlockFormat& format)
 {
     switch (RichTextFormat::alignment(format)) {
-    case RichTextFormat::Alignment::left: return Alignment::left;
-    case RichTextFormat::Alignment::right: return Alignment::right;
-    case RichTextFormat::Alignment::center: return Alignment::center;
-    case RichTextFormat::Alignment::justified: return Alignment::justified;
-    case RichTextFormat::Alignment::natural: break;
+    case RichTextFormat::Alignment::left:
+        return Alignment::left;
+    case RichTextFormat::Alignment::right:
+        return Alignment::right;
+    case RichTextFormat::Alignment::center:
+        return Alignment::center;
+    case RichTextFormat::Alignment::justified:
+        return Alignment::justified;
+    case RichTextFormat::Alignment::natural:
+        break;
     }
     return Alignment::natural;
 }
@@ -167,7 +172,8 @@ QuillReaderPackage makePackage(const QList<Poem*>& poems, const QStringList& cat
     QStringList allCategories = categories;
     for (const Sorted& s : sorted) {
         package.poems.append(readerPoem(*s.poem));
-        if (const std::optional<QString>& category = package.poems.last().category; category && !allCategories.contains(*category))
+        if (const std::optional<QString>& category = package.poems.last().category;
+            category && !allCategories.contains(*category))
             allCategories.append(*category);
     }
     package.format = QStringLiteral("quillStead.readerPackage");

@@ -31,8 +31,8 @@ QString excerpt(const QString& text);
 
 // The alignment of every paragraph-style run of the stored rich text, when it can be read
 // and its string is `text`; nothing otherwise, or when it has no run.
-std::optional<QList<QuillReaderPackage::ParagraphAlignment>> paragraphAlignments(
-    const QString& text, const std::optional<QByteArray>& richTextData);
+std::optional<QList<QuillReaderPackage::ParagraphAlignment>> paragraphAlignments(const QString& text,
+                                                                                 const std::optional<QByteArray>& richTextData);
 std::optional<QList<QuillReaderPackage::ParagraphAlignment>> paragraphAlignments(const QTextDocument& richText);
 
 // The string of a rich text: its paragraphs joined by line feeds, pictures as U+FFFC.

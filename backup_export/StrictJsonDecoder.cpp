@@ -22,7 +22,8 @@ void StrictJsonDecoder::beginRecordObject()
     if (found != Kind::Object) {
         if (m_record.isEmpty())
             fail(L10n::localized(QStringLiteral("Die Datei enthält kein JSON-Objekt.")));
-        fail(L10n::localized(QStringLiteral("%1 ist kein JSON-Objekt, sondern %2.")).arg(m_record, JsonPullReader::kindName(found)));
+        fail(L10n::localized(QStringLiteral("%1 ist kein JSON-Objekt, sondern %2."))
+                 .arg(m_record, JsonPullReader::kindName(found)));
     }
     m_reader.beginObject();
 }

@@ -65,7 +65,8 @@ void appendLocalHeader(const QString& path, const QByteArray& data, std::uint32_
     out.append(name);
 }
 
-void appendCentralHeader(const QString& path, const QByteArray& data, std::uint32_t crc, std::uint32_t localHeaderOffset, QByteArray& out)
+void appendCentralHeader(const QString& path, const QByteArray& data, std::uint32_t crc, std::uint32_t localHeaderOffset,
+                         QByteArray& out)
 {
     const QByteArray name = path.toUtf8();
     appendUInt32(out, 0x02014B50);

@@ -2,11 +2,11 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "widgets/ShownText.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
-#include "widgets/RoundedPanel.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/ShownText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -122,8 +122,8 @@ QToolButton* DetailHeaderBar::button(QWidget* row, const char* label, const QStr
     return b;
 }
 
-QToolButton* DetailHeaderBar::menuButton(QWidget* row, const char* label, const QString& symbol, const char* help,
-                                         bool titled, QMenu* menu)
+QToolButton* DetailHeaderBar::menuButton(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled,
+                                         QMenu* menu)
 {
     QToolButton* b = button(row, label, symbol, help, titled, [] {});
     b->setMenu(menu);
@@ -165,17 +165,17 @@ void DetailHeaderBar::buildFull()
     layout->setSpacing(10);
     r.back = button(r.widget, "Liste", QStringLiteral("chevron.left"), nullptr, true, call(m_actions.back));
     layout->addStretch(1);
-    QToolButton* exporting = menuButton(r.widget, "Exportieren...", QStringLiteral("square.and.arrow.up"),
-                                        "Exportieren", true, exportMenu(r.widget, true));
+    QToolButton* exporting = menuButton(r.widget, "Exportieren...", QStringLiteral("square.and.arrow.up"), "Exportieren", true,
+                                        exportMenu(r.widget, true));
     exporting->setFixedSize(134, 30);
     m_export = exporting;
-    m_duplicate = button(r.widget, "Duplizieren", QStringLiteral("doc.on.doc"),
-                         "Gedicht als neue Variante duplizieren", true, call(m_actions.duplicate));
+    m_duplicate = button(r.widget, "Duplizieren", QStringLiteral("doc.on.doc"), "Gedicht als neue Variante duplizieren", true,
+                         call(m_actions.duplicate));
     m_import = button(r.widget, "Text importieren…", QStringLiteral("doc.text.magnifyingglass"), nullptr, true,
                       call(m_actions.importText));
     layout->addWidget(FormattingToolbar::makeRhymeMenuButton(true, m_actions.openRhymeSearch, r.widget, textAdder()));
-    r.writer = button(r.widget, "Writer", QStringLiteral("rectangle.expand.vertical"),
-                      "Writer-Modus ein/aus", true, call(m_actions.toggleWriterMode));
+    r.writer = button(r.widget, "Writer", QStringLiteral("rectangle.expand.vertical"), "Writer-Modus ein/aus", true,
+                      call(m_actions.toggleWriterMode));
     r.edit = button(r.widget, "Bearbeiten", QString(), "Bearbeiten an/aus", true, call(m_actions.toggleEditing));
     r.edit->setCheckable(true);
     m_trash = button(r.widget, "In Papierkorb", QStringLiteral("trash"), nullptr, true, call(m_actions.trash));
@@ -201,10 +201,9 @@ void DetailHeaderBar::buildNarrow(Kind kind)
                    exportMenu(r.widget, true));
         layout->addWidget(FormattingToolbar::makeRhymeMenuButton(false, m_actions.openRhymeSearch, r.widget, textAdder()));
     }
-    r.writer = button(r.widget, "Writer", QStringLiteral("rectangle.expand.vertical"),
-                      "Writer-Modus ein/aus", false, call(m_actions.toggleWriterMode));
-    r.edit = button(r.widget, "Bearbeiten", QStringLiteral("pencil"), "Bearbeiten an/aus", false,
-                    call(m_actions.toggleEditing));
+    r.writer = button(r.widget, "Writer", QStringLiteral("rectangle.expand.vertical"), "Writer-Modus ein/aus", false,
+                      call(m_actions.toggleWriterMode));
+    r.edit = button(r.widget, "Bearbeiten", QStringLiteral("pencil"), "Bearbeiten an/aus", false, call(m_actions.toggleEditing));
     r.edit->setCheckable(true);
     auto* tools = new QMenu(r.widget);
     if (!compact) {
@@ -259,8 +258,7 @@ void DetailHeaderBar::buildWriter(bool compact)
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(compact ? 8 : 10);
     const bool titled = !compact;
-    r.back = button(r.widget, "Liste", QStringLiteral("chevron.left"), compact ? "Liste" : nullptr, titled,
-                    call(m_actions.back));
+    r.back = button(r.widget, "Liste", QStringLiteral("chevron.left"), compact ? "Liste" : nullptr, titled, call(m_actions.back));
     layout->addWidget(brand(compact, r.widget));
     layout->addStretch(1);
     QToolButton* exporting = menuButton(r.widget, "Exportieren", QStringLiteral("square.and.arrow.up"),
@@ -271,12 +269,10 @@ void DetailHeaderBar::buildWriter(bool compact)
     QToolButton* fullScreen = button(r.widget, "Vollbild", QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                      compact ? "Vollbild" : nullptr, titled, call(m_actions.toggleFullScreen));
     r.notes = button(r.widget, "Notizen ausblenden", QStringLiteral("note.text"), nullptr, titled, call(m_actions.toggleNotes));
-    r.tools = button(r.widget, "Werkzeuge ausblenden", QStringLiteral("eye.slash"), nullptr, titled,
-                     call(m_actions.toggleTools));
+    r.tools = button(r.widget, "Werkzeuge ausblenden", QStringLiteral("eye.slash"), nullptr, titled, call(m_actions.toggleTools));
     QToolButton* rhymes = FormattingToolbar::makeRhymeMenuButton(titled, m_actions.openRhymeSearch, r.widget, textAdder());
     layout->addWidget(rhymes);
-    r.done = button(r.widget, "Fertig", QStringLiteral("checkmark"), compact ? "Fertig" : nullptr, titled,
-                    call(m_actions.done));
+    r.done = button(r.widget, "Fertig", QStringLiteral("checkmark"), compact ? "Fertig" : nullptr, titled, call(m_actions.done));
     for (QToolButton* control : r.widget->findChildren<QToolButton*>())
         styleWriterControl(control, titled ? 10 : 8);
     // The titles that give way where the bar is short of room, in this order ("Liste" and
@@ -492,8 +488,8 @@ void DetailHeaderBar::setWriterPanels(bool notesVisible, bool toolsHidden)
         r.notes->setAccessibleName(notes);
         r.tools->setText(tools);
         r.tools->setAccessibleName(tools);
-        r.tools->setIcon(SymbolIcons::tintedIcon(toolsHidden ? QStringLiteral("slider.horizontal.3") : QStringLiteral("eye.slash"),
-                                                 AppTheme::accent()));
+        r.tools->setIcon(SymbolIcons::tintedIcon(
+            toolsHidden ? QStringLiteral("slider.horizontal.3") : QStringLiteral("eye.slash"), AppTheme::accent()));
         if (kind == Kind::writerCompact) {
             r.notes->setToolTip(notes);
             r.tools->setToolTip(tools);

@@ -93,8 +93,7 @@ private:
     // The controls take their texts (German keys, looked up; no help: no tooltip) in retranslate().
     QToolButton* button(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled,
                         std::function<void()> action);
-    QToolButton* menuButton(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled,
-                            QMenu* menu);
+    QToolButton* menuButton(QWidget* row, const char* label, const QString& symbol, const char* help, bool titled, QMenu* menu);
     QMenu* exportMenu(QWidget* parent, bool withSymbols);
     QAction* addItem(QMenu* menu, const char* title, const QString& symbol, std::function<void()> action);
     // Remembers how one text is set; retranslate() sets them all, in the order they came.

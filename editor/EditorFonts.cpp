@@ -10,7 +10,8 @@ namespace EditorFonts {
 QFont editorFont(qreal points)
 {
     const QString family = AppPreferences::editorFontName();
-    QFont font = QFontDatabase::families().contains(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font =
+        QFontDatabase::families().contains(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
     font.setItalic(false);

@@ -66,8 +66,7 @@ bool EditorKeys::eventFilter(QObject* watched, QEvent* event)
             m_send(*kind);
     } else {
         // The window moves the focus on a plain Tab, from the focus widget (this view).
-        QKeyEvent tab(QEvent::KeyPress, step > 0 ? Qt::Key_Tab : Qt::Key_Backtab,
-                      step > 0 ? Qt::NoModifier : Qt::ShiftModifier);
+        QKeyEvent tab(QEvent::KeyPress, step > 0 ? Qt::Key_Tab : Qt::Key_Backtab, step > 0 ? Qt::NoModifier : Qt::ShiftModifier);
         QCoreApplication::sendEvent(view->window(), &tab);
     }
     return true;

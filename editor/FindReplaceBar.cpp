@@ -171,7 +171,8 @@ double contrast(const QColor& a, const QColor& b)
 QColor over(const QColor& colour, const QColor& below)
 {
     const double a = colour.alphaF();
-    return QColor::fromRgbF(float(colour.redF() * a + below.redF() * (1 - a)), float(colour.greenF() * a + below.greenF() * (1 - a)),
+    return QColor::fromRgbF(float(colour.redF() * a + below.redF() * (1 - a)),
+                            float(colour.greenF() * a + below.greenF() * (1 - a)),
                             float(colour.blueF() * a + below.blueF() * (1 - a)));
 }
 
@@ -199,7 +200,7 @@ void FindReplaceBar::applyStatusColour()
     QColor text = m_writer ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText();
     if (contrast(over(text, behind), behind) < 4.5)
         text = contrast(AppTheme::paperText(), behind) >= contrast(AppTheme::libraryText(), behind) ? AppTheme::paperText()
-                                                                                                   : AppTheme::libraryText();
+                                                                                                    : AppTheme::libraryText();
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText, text);
     m_status->setPalette(palette);

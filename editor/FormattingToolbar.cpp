@@ -130,9 +130,8 @@ void FormattingToolbar::buildFull(QHBoxLayout* row)
     row->addWidget(menuButton("Bildgröße", QStringLiteral("photo.on.rectangle.angled"), imageSizeMenu(this), "Bildgröße ändern"));
     addButton(row, "Bildunterschrift einfügen", "text.below.photo", "Bildunterschrift einfügen", command(Kind::insertCaption));
     addButton(row, "Abschnittsmarke einfügen", "line.horizontal.3", "Abschnittsmarke einfügen", command(Kind::insertDivider));
-    row->addWidget(makeRhymeMenuButton(false, m_actions.openRhymeSearch, this, [this](std::function<void()> show) {
-        addText(std::move(show));
-    }));
+    row->addWidget(makeRhymeMenuButton(false, m_actions.openRhymeSearch, this,
+                                       [this](std::function<void()> show) { addText(std::move(show)); }));
 }
 
 // The formats as buttons, the colours and the other tools in menus.
@@ -317,11 +316,13 @@ QMenu* FormattingToolbar::spacingMenu(QWidget* parent, const char* title)
 {
     QMenu* menu = titledMenu(parent, title);
     for (const ParagraphSpacingOption option : ParagraphSpacingOptions::allCases()) {
-        addAction(menu, [option] { return ParagraphSpacingOptions::title(option); }, [this, option] {
-            if (m_actions.send)
-                m_actions.send(RichTextCommand::paragraphSpacing(ParagraphSpacingOptions::line(option),
-                                                                 ParagraphSpacingOptions::after(option)));
-        });
+        addAction(
+            menu, [option] { return ParagraphSpacingOptions::title(option); },
+            [this, option] {
+                if (m_actions.send)
+                    m_actions.send(RichTextCommand::paragraphSpacing(ParagraphSpacingOptions::line(option),
+                                                                     ParagraphSpacingOptions::after(option)));
+            });
     }
     return menu;
 }
@@ -330,10 +331,12 @@ QMenu* FormattingToolbar::colourMenu(QWidget* parent, const char* title)
 {
     QMenu* menu = titledMenu(parent, title);
     for (const TextColorOption option : TextColorOptions::allCases()) {
-        addAction(menu, [option] { return TextColorOptions::title(option); }, [this, option] {
-            if (m_actions.send)
-                m_actions.send(RichTextCommand::textColor(TextColorOptions::textColor(option)));
-        });
+        addAction(
+            menu, [option] { return TextColorOptions::title(option); },
+            [this, option] {
+                if (m_actions.send)
+                    m_actions.send(RichTextCommand::textColor(TextColorOptions::textColor(option)));
+            });
     }
     return menu;
 }
@@ -342,10 +345,12 @@ QMenu* FormattingToolbar::imageSizeMenu(QWidget* parent, const char* title)
 {
     QMenu* menu = titledMenu(parent, title);
     for (const WriterImageSize size : WriterImageSizes::allCases()) {
-        addAction(menu, [size] { return WriterImageSizes::title(size); }, [this, size] {
-            if (m_actions.send)
-                m_actions.send(RichTextCommand::resizeSelectedImage(size));
-        });
+        addAction(
+            menu, [size] { return WriterImageSizes::title(size); },
+            [this, size] {
+                if (m_actions.send)
+                    m_actions.send(RichTextCommand::resizeSelectedImage(size));
+            });
     }
     return menu;
 }

@@ -64,8 +64,7 @@ private:
     void addParagraphButtons(QHBoxLayout* row);
     void addTextTools(QMenu* tools);
     void addPictureTools(QMenu* tools);
-    void addButton(QHBoxLayout* row, const char* label, const char* symbol, const char* help,
-                   std::function<void()> action);
+    void addButton(QHBoxLayout* row, const char* label, const char* symbol, const char* help, std::function<void()> action);
     std::function<void()> command(RichTextCommand::Kind kind);
     void toggleFindReplace();
     void insertFooter();

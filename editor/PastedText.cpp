@@ -193,8 +193,7 @@ bool inTable(const QTextBlock& block)
     return block.isValid() && QTextCursor(block).currentTable();
 }
 
-bool convertHtml(const QString& html, Paragraphs& out, const QTextCharFormat& typing,
-                 const std::function<bool()>& cancelled)
+bool convertHtml(const QString& html, Paragraphs& out, const QTextCharFormat& typing, const std::function<bool()>& cancelled)
 {
     RichTextDocument page;
     page.setUndoRedoEnabled(false);
@@ -218,8 +217,8 @@ bool convertHtml(const QString& html, Paragraphs& out, const QTextCharFormat& ty
         const QTextCharFormat paragraphChars = storableRun(block.charFormat(), typing);
         out.startParagraph(paragraph, paragraphChars);
         if (const QTextList* list = block.textList()) {
-            const QTextCharFormat marker = block.begin().atEnd() ? paragraphChars
-                                                                 : storableRun(block.begin().fragment().charFormat(), typing);
+            const QTextCharFormat marker =
+                block.begin().atEnd() ? paragraphChars : storableRun(block.begin().fragment().charFormat(), typing);
             out.insert(listMarker(*list, block) + QLatin1Char(' '), marker);
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {

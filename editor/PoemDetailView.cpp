@@ -11,11 +11,11 @@
 #include "widgets/StyledLabel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -47,23 +47,29 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
                .editor = [this] { return m_editor; },
                .stampAndSave = [this] { return m_session->stampAndSave(); },
                .setStatus = [this](const QString& s) { setImportStatus(s); }})
-    , m_exportActions({.window = this,
-                       .poem = [this] { return poem(); },
-                       .setStatus = [this](const QString& s) { setImportStatus(s); }})
-    , m_printActions({.window = this,
-                      .poem = [this] { return poem(); },
-                      .setStatus = [this](const QString& s) { setImportStatus(s); }})
-    , m_importAction({.window = this,
-                      .poem = [this] { return poem(); },
-                      .setStatus = [this](const QString& s) { setImportStatus(s); },
-                      .setEditing = [this](bool editing) { setEditing(editing); },
-                      .onTextImportUndoChanged = [this] { if (m_inputs.onTextImportUndoChanged) m_inputs.onTextImportUndoChanged(); },
-                      .onPoemChanged = [this] { if (m_inputs.onPoemChanged) m_inputs.onPoemChanged(); },
-                      .readingChanged = [this] { applyModes(); },
-                      .isEditing = [this] { return m_isEditing; },
-                      .writeText = [this](const QString& text, const std::optional<QByteArray>& richText) {
-                          return m_session->replaceText(text, richText);
-                      }})
+    , m_exportActions(
+          {.window = this, .poem = [this] { return poem(); }, .setStatus = [this](const QString& s) { setImportStatus(s); }})
+    , m_printActions(
+          {.window = this, .poem = [this] { return poem(); }, .setStatus = [this](const QString& s) { setImportStatus(s); }})
+    , m_importAction(
+          {.window = this,
+           .poem = [this] { return poem(); },
+           .setStatus = [this](const QString& s) { setImportStatus(s); },
+           .setEditing = [this](bool editing) { setEditing(editing); },
+           .onTextImportUndoChanged =
+               [this] {
+                   if (m_inputs.onTextImportUndoChanged)
+                       m_inputs.onTextImportUndoChanged();
+               },
+           .onPoemChanged =
+               [this] {
+                   if (m_inputs.onPoemChanged)
+                       m_inputs.onPoemChanged();
+               },
+           .readingChanged = [this] { applyModes(); },
+           .isEditing = [this] { return m_isEditing; },
+           .writeText = [this](const QString& text,
+                               const std::optional<QByteArray>& richText) { return m_session->replaceText(text, richText); }})
 {
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -151,7 +157,6 @@ Poem* PoemDetailView::poem() const
     return m_session->poem();
 }
 
-
 // ---- the poem ---------------------------------------------------------------------------------
 
 void PoemDetailView::connectSession()
@@ -213,8 +218,7 @@ void PoemDetailView::takeKeyboard()
     else if (QToolButton* back = m_header->backButton(); back && back->isVisible()) {
         back->setFocus(Qt::OtherFocusReason);
         m_scroll->ensureWidgetVisible(back);
-    }
-    else
+    } else
         setFocus(Qt::OtherFocusReason);
 }
 
@@ -431,16 +435,22 @@ void PoemDetailView::applyModes()
     m_readerFrame->setVisible(!editing);
     m_bottomSpace->setVisible(!editing);
 
-    m_editor->applyInputs(!reading, QString(), writer ? RichPoemTextView::EditorAppearance::paper
-                                                 : RichPoemTextView::EditorAppearance::standard);
+    m_editor->applyInputs(!reading, QString(),
+                          writer ? RichPoemTextView::EditorAppearance::paper : RichPoemTextView::EditorAppearance::standard);
     // Kept hidden while the poem is read, or locked, the editor is no editor the commands
     // could act on.
     if (!editing || reading)
         m_editor->resignActiveEditor();
     if (writer)
-        m_editorFrame->setLook({AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
+        m_editorFrame->setLook(
+            {AppTheme::paper(), AppTheme::withAlpha(Qt::black, 0.16), 1.2, 0, AppTheme::withAlpha(Qt::black, 0.16), 10});
     else
-        m_editorFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, PoemDetailLayout::panelCornerRadius, {}, 0});
+        m_editorFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74),
+                                AppTheme::libraryBorder(),
+                                1,
+                                PoemDetailLayout::panelCornerRadius,
+                                {},
+                                0});
     // The page's second shadow: a faint accent glow of 2 points around it.
     const int glow = writer ? 2 : 0;
     m_editorFrame->setGlow(AppTheme::withAlpha(AppTheme::accent(), 0.07), glow);
@@ -467,8 +477,8 @@ void PoemDetailView::showReadingLine()
                                           .replace(QStringLiteral("%@"), m_importAction.readingFileName()));
     else if (pasting)
         m_importReadingLabel->setText(L10n::localized(QStringLiteral("Text wird eingefügt…")));
-    StyledLabel::setTextColor(m_importReadingLabel, m_isFocusMode ? AppTheme::withAlpha(AppTheme::paperText(), 0.72)
-                                                                  : AppTheme::libraryMutedText());
+    StyledLabel::setTextColor(m_importReadingLabel,
+                              m_isFocusMode ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
 }
 
 void PoemDetailView::cancelImportReading()

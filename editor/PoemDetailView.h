@@ -15,8 +15,8 @@
 #include "editor/PoemToolActions.h"
 #include "editor/RichPoemTextView.h"
 
-#include <memory>
 #include <QPointer>
+#include <memory>
 
 #include <optional>
 

@@ -36,8 +36,16 @@ void PoemDetailView::buildHeader()
             .back = [this] { backToList(); },
             .toggleEditing = [this] { setEditing(!m_isEditing); },
             .toggleWriterMode = [this] { setFocusMode(!m_isFocusMode); },
-            .duplicate = [this] { if (m_inputs.onDuplicatePoem) m_inputs.onDuplicatePoem(); },
-            .trash = [this] { if (m_inputs.onDeletePoem) m_inputs.onDeletePoem(); },
+            .duplicate =
+                [this] {
+                    if (m_inputs.onDuplicatePoem)
+                        m_inputs.onDuplicatePoem();
+                },
+            .trash =
+                [this] {
+                    if (m_inputs.onDeletePoem)
+                        m_inputs.onDeletePoem();
+                },
             .done = [this] { finishWriting(); },
             .titleEdited = [this](const QString& text) { m_session->setTitle(text); },
             .printPreview = [this] { m_printActions.openPrintPreview(); },
@@ -86,17 +94,17 @@ void PoemDetailView::buildTextPanel()
     m_headingRow = new QWidget(m_textPanel);
     auto* heading = new QHBoxLayout(m_headingRow);
     heading->setContentsMargins(0, 0, 0, 0);
-    m_poemHeading = StyledLabel::make(QString(), EditorFonts::roboto(14, QFont::Medium),
-                                      AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
+    m_poemHeading = StyledLabel::make(QString(), EditorFonts::roboto(14, QFont::Medium), AppTheme::libraryMutedText(),
+                                      m_headingRow, Qt::PlainText);
     heading->addWidget(m_poemHeading);
     heading->addStretch(1);
-    m_readingLabel = StyledLabel::make(QString(), EditorFonts::roboto(12),
-                                       AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
+    m_readingLabel =
+        StyledLabel::make(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(), m_headingRow, Qt::PlainText);
     heading->addWidget(m_readingLabel);
     rows->addWidget(m_headingRow);
 
-    m_importStatusLabel = StyledLabel::make(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(),
-                                            m_textPanel, Qt::PlainText, "importStatus");
+    m_importStatusLabel = StyledLabel::make(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(), m_textPanel,
+                                            Qt::PlainText, "importStatus");
     m_importStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     rows->addWidget(m_importStatusLabel);
 
@@ -106,8 +114,8 @@ void PoemDetailView::buildTextPanel()
     auto* reading = new QHBoxLayout(m_importReadingRow);
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(10);
-    m_importReadingLabel = StyledLabel::make(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(),
-                                             m_importReadingRow, Qt::PlainText);
+    m_importReadingLabel =
+        StyledLabel::make(QString(), EditorFonts::roboto(12), AppTheme::libraryMutedText(), m_importReadingRow, Qt::PlainText);
     reading->addWidget(m_importReadingLabel);
     m_importCancelButton = new QToolButton(m_importReadingRow);
     m_importCancelButton->setFocusPolicy(Qt::TabFocus);
@@ -143,8 +151,8 @@ void PoemDetailView::buildTextPanel()
     m_editorFrame->setObjectName(QStringLiteral("editorFrame"));
     auto* frameLayout = new QVBoxLayout(m_editorFrame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
-    m_editor = new RichPoemTextView(editorBindings(true), true, QString(), RichPoemTextView::EditorAppearance::standard,
-                                    m_editorFrame);
+    m_editor =
+        new RichPoemTextView(editorBindings(true), true, QString(), RichPoemTextView::EditorAppearance::standard, m_editorFrame);
     m_editor->setObjectName(QStringLiteral("poemEditor"));
     connect(m_editor, &RichPoemTextView::pasteChanged, this, [this] {
         showReadingLine();
@@ -167,21 +175,26 @@ void PoemDetailView::buildTextPanel()
     m_footerStats = new WritingStatsBar(m_footer);
     m_footerStats->setWriterLook(true);
     footer->addWidget(m_footerStats);
-    m_saveStatusLabel = StyledLabel::make(m_session->saveStatus(), EditorFonts::roboto(11.5, QFont::Medium),
-                                          AppTheme::withAlpha(AppTheme::paperText(), 0.72), m_footer, Qt::PlainText,
-                                          "saveStatus");
+    m_saveStatusLabel =
+        StyledLabel::make(m_session->saveStatus(), EditorFonts::roboto(11.5, QFont::Medium),
+                          AppTheme::withAlpha(AppTheme::paperText(), 0.72), m_footer, Qt::PlainText, "saveStatus");
     m_saveStatusLabel->setAlignment(Qt::AlignRight);
     footer->addWidget(m_saveStatusLabel);
     rows->addWidget(m_footer);
 
     // The reading view.
     m_readerFrame = new RoundedPanel(m_textPanel);
-    m_readerFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74), AppTheme::libraryBorder(), 1, PoemDetailLayout::panelCornerRadius, {}, 0});
+    m_readerFrame->setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.74),
+                            AppTheme::libraryBorder(),
+                            1,
+                            PoemDetailLayout::panelCornerRadius,
+                            {},
+                            0});
     m_readerFrame->setMaximumWidth(1180);
     auto* readerLayout = new QVBoxLayout(m_readerFrame);
     readerLayout->setContentsMargins(1, 1, 1, 1);
-    m_reader = new RichPoemTextView(editorBindings(false), false, m_textHighlight,
-                                    RichPoemTextView::EditorAppearance::standard, m_readerFrame);
+    m_reader = new RichPoemTextView(editorBindings(false), false, m_textHighlight, RichPoemTextView::EditorAppearance::standard,
+                                    m_readerFrame);
     m_reader->setObjectName(QStringLiteral("poemReader"));
     m_reader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_reader->installEventFilter(this);
@@ -225,16 +238,18 @@ void PoemDetailView::buildToolbars()
         m_toolbarSlot->layout()->addWidget(bar);
     m_fullToolbar->setPalette(PoemDetailLayout::libraryControlPalette(m_fullToolbar->palette()));
 
-    m_findReplace = std::make_unique<PoemFindReplace>(
-        m_findBarSlot, PoemFindReplace::Hooks{
-                           .isEditing = [this] { return m_isEditing; },
-                           .isNarrow = [this] { return width() < 700; },
-                           .shownChanged = [this] {
-                               applyModes();
-                               if (findReplaceBar())
-                                   QTimer::singleShot(0, this, &PoemDetailView::showFindBarWithText);
-                           },
-                       });
+    m_findReplace =
+        std::make_unique<PoemFindReplace>(m_findBarSlot,
+                                          PoemFindReplace::Hooks{
+                                              .isEditing = [this] { return m_isEditing; },
+                                              .isNarrow = [this] { return width() < 700; },
+                                              .shownChanged =
+                                                  [this] {
+                                                      applyModes();
+                                                      if (findReplaceBar())
+                                                          QTimer::singleShot(0, this, &PoemDetailView::showFindBarWithText);
+                                                  },
+                                          });
 }
 
 // ---- layout -----------------------------------------------------------------------------------
@@ -299,7 +314,8 @@ void PoemDetailView::relayout()
         // reading height, more for a long poem.
         const int readerWidth = std::min(columnWidth, 1180) - 2;
         const int textHeight = m_reader->documentHeightForWidth(readerWidth) + 2;
-        const int minimum = int(PoemDetailLayout::readerMinHeight(m_isFocusMode, poem() ? poem()->text().value_or(QString()) : QString()));
+        const int minimum =
+            int(PoemDetailLayout::readerMinHeight(m_isFocusMode, poem() ? poem()->text().value_or(QString()) : QString()));
         m_reader->setMinimumHeight(std::max(minimum, textHeight));
     }
     // The editor row (and the footer below it) at most 1120 wide in writer mode, centred; at most

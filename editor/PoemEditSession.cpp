@@ -89,10 +89,12 @@ bool PoemEditSession::isRetrying() const
 
 void PoemEditSession::setTitle(const QString& title)
 {
-    write([&](Poem& poem) {
-        poem.setTitle(title);
-        poem.setTitleNormalized(normalizeTitle(title));
-    }, true);
+    write(
+        [&](Poem& poem) {
+            poem.setTitle(title);
+            poem.setTitleNormalized(normalizeTitle(title));
+        },
+        true);
 }
 
 void PoemEditSession::setText(const QString& plainText, const QByteArray& richTextData)
@@ -101,10 +103,12 @@ void PoemEditSession::setText(const QString& plainText, const QByteArray& richTe
         return;
     // The list shows whether a poem has text: it is told when the text turns blank or back.
     const bool updateList = hasText(m_poem->text().value_or(QString())) != hasText(plainText);
-    write([&](Poem& poem) {
-        poem.setText(plainText);
-        poem.setRichTextData(richTextData);
-    }, updateList);
+    write(
+        [&](Poem& poem) {
+            poem.setText(plainText);
+            poem.setRichTextData(richTextData);
+        },
+        updateList);
 }
 
 void PoemEditSession::setNotes(const QString& notes)

@@ -1,15 +1,15 @@
 #include "editor/PoemExportActions.h"
 
 #include "app/AppPreferences.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "backup_export/DOCXExporter.h"
 #include "editor/PoemDateText.h"
-#include "platform/LocalizedCompare.h"
 #include "platform/AtomicFile.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
+#include "widgets/FolderPanels.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -59,8 +59,9 @@ PoemExportActions::ExportValidationError::ExportValidationError(const QString& f
 
 PoemExportActions::ExportValidationError PoemExportActions::ExportValidationError::emptyFile(const QString& fileName)
 {
-    return ExportValidationError(
-        fileName, L10n::localized(QStringLiteral("Die Exportdatei wurde nicht korrekt geschrieben: %@")).replace(QStringLiteral("%@"), fileName));
+    return ExportValidationError(fileName,
+                                 L10n::localized(QStringLiteral("Die Exportdatei wurde nicht korrekt geschrieben: %@"))
+                                     .replace(QStringLiteral("%@"), fileName));
 }
 
 PoemExportActions::PoemExportActions(Hooks hooks)
@@ -95,7 +96,7 @@ void PoemExportActions::openExportPanel(ExportFormat format)
     PanelService::SavePanel panel;
     panel.title = L10n::localized(QStringLiteral("Gedicht exportieren"));
     panel.fileName = safeFileName(poem->title().value_or(L10n::localized(QStringLiteral("Gedicht")))) + QLatin1Char('.')
-                     + fileExtension(format);
+        + fileExtension(format);
     panel.nameFilters = {nameFilter(format)};
     panel.defaultSuffix = fileExtension(format);
     panel.directory = FolderPanels::startFolder({AppPreferences::FolderKind::exportFolder});
@@ -178,13 +179,32 @@ QString PoemExportActions::safeFileName(const QString& title, int maximumBytes)
     stem.reserve(title.size());
     for (const QChar c : title) {
         switch (c.unicode()) {
-        case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
+        case '/':
+        case '\\':
+        case ':':
+        case '?':
+        case '%':
+        case '*':
+        case '|':
+        case '"':
+        case '<':
+        case '>':
             stem += QLatin1Char('-');
             break;
         // Marks that turn the order of what follows around on screen: a name could then
         // show another extension than the one it has.
-        case 0x061C: case 0x200E: case 0x200F: case 0x202A: case 0x202B: case 0x202C: case 0x202D: case 0x202E:
-        case 0x2066: case 0x2067: case 0x2068: case 0x2069:
+        case 0x061C:
+        case 0x200E:
+        case 0x200F:
+        case 0x202A:
+        case 0x202B:
+        case 0x202C:
+        case 0x202D:
+        case 0x202E:
+        case 0x2066:
+        case 0x2067:
+        case 0x2068:
+        case 0x2069:
             break;
         default:
             // Control characters (a NUL ends the name for the system) count as white space.

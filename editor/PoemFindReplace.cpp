@@ -15,18 +15,21 @@ PoemFindReplace::PoemFindReplace(QWidget* slot, Hooks hooks)
         .findPrevious = [this] { findPrevious(); },
         .replaceCurrent = [this] { replaceCurrent(); },
         .replaceAll = [this] { replaceAll(); },
-        .close = [this] {
-            m_status.reset();
-            setShown(false);
-        },
-        .findTextEdited = [this](const QString& text) {
-            m_findText = text;
-            refreshBars();
-        },
-        .replaceTextEdited = [this](const QString& text) {
-            m_replaceText = text;
-            refreshBars();
-        },
+        .close =
+            [this] {
+                m_status.reset();
+                setShown(false);
+            },
+        .findTextEdited =
+            [this](const QString& text) {
+                m_findText = text;
+                refreshBars();
+            },
+        .replaceTextEdited =
+            [this](const QString& text) {
+                m_replaceText = text;
+                refreshBars();
+            },
     };
     m_fullBar = new FindReplaceBar(FindReplaceBar::Kind::full, actions, slot);
     m_compactBar = new FindReplaceBar(FindReplaceBar::Kind::compact, actions, slot);
@@ -122,8 +125,9 @@ void PoemFindReplace::replaceAll()
 {
     if (hasFindText()) {
         const int count = RichPoemTextView::replaceAll(m_findText, m_replaceText);
-        m_status = count == 1 ? L10n::localized(QStringLiteral("1 Treffer ersetzt"))
-                              : L10n::localized(QStringLiteral("%d Treffer ersetzt")).replace(QLatin1String("%d"), QString::number(count));
+        m_status = count == 1
+            ? L10n::localized(QStringLiteral("1 Treffer ersetzt"))
+            : L10n::localized(QStringLiteral("%d Treffer ersetzt")).replace(QLatin1String("%d"), QString::number(count));
     }
     refreshBars();
 }

@@ -33,8 +33,12 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("metaPanel"));
-    setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.88), AppTheme::libraryBorder(), 1,
-             PoemDetailLayout::panelCornerRadius, {}, 0});
+    setLook({AppTheme::withAlpha(AppTheme::libraryCard(), 0.88),
+             AppTheme::libraryBorder(),
+             1,
+             PoemDetailLayout::panelCornerRadius,
+             {},
+             0});
     setMaximumWidth(1180);
     m_layout = new QVBoxLayout(this);
     m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -72,8 +76,8 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     connect(m_dateEdit->calendarWidget(), &QCalendarWidget::clicked, m_session, &PoemEditSession::setDay);
     connect(m_dateEdit->calendarWidget(), &QCalendarWidget::activated, m_session, &PoemEditSession::setDay);
     dateRow->addWidget(m_dateEdit);
-    m_dateLabel = StyledLabel::make(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), dateControl,
-                                    Qt::PlainText, "dateLabel");
+    m_dateLabel = StyledLabel::make(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), dateControl, Qt::PlainText,
+                                    "dateLabel");
     m_dateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dateRow->addWidget(m_dateLabel);
 
@@ -97,8 +101,8 @@ PoemMetaPanel::PoemMetaPanel(PoemEditSession* session, QWidget* parent)
     // The names are kept in the settings window: the menu reads them again before each use.
     m_categoryMenu->installEventFilter(this);
     categoryRow->addWidget(m_categoryMenu);
-    m_categoryLabel = StyledLabel::make(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(),
-                                        categoryControl, Qt::PlainText, "categoryLabel");
+    m_categoryLabel = StyledLabel::make(QString(), EditorFonts::roboto(14), AppTheme::libraryMutedText(), categoryControl,
+                                        Qt::PlainText, "categoryLabel");
     m_categoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     categoryRow->addWidget(m_categoryLabel);
 
@@ -200,8 +204,7 @@ void PoemMetaPanel::refreshCategories()
 {
     const QSignalBlocker block(m_categoryMenu);
     Poem* poem = m_session->poem();
-    const QString own = poem ? LocalizedCompare::trimmedWhitespaceAndNewlines(poem->category().value_or(QString()))
-                             : QString();
+    const QString own = poem ? LocalizedCompare::trimmedWhitespaceAndNewlines(poem->category().value_or(QString())) : QString();
     // The list read shares its data with the one shown while the settings hold the same
     // names: then the comparison costs nothing and the menu stays as it is.
     const QStringList names = m_session->availableCategories();

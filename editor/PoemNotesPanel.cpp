@@ -29,8 +29,8 @@ PoemNotesPanel::PoemNotesPanel(PoemEditSession* session, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(SymbolIcons::pixmap(QStringLiteral("note.text"), 16, AppTheme::accent()));
     heading->addWidget(icon);
-    m_heading = StyledLabel::make(QString(), EditorFonts::roboto(14, QFont::DemiBold),
-                                  AppTheme::paperText(), this, Qt::PlainText);
+    m_heading =
+        StyledLabel::make(QString(), EditorFonts::roboto(14, QFont::DemiBold), AppTheme::paperText(), this, Qt::PlainText);
     heading->addWidget(m_heading);
     heading->addStretch(1);
     layout->addLayout(heading);

@@ -29,7 +29,7 @@ void removeStaleFolders(const QString& ownFolder)
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink() || entry.absoluteFilePath() == ownFolder)
             continue;
-        struct stat status {};
+        struct stat status { };
         if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &status) != 0 || status.st_uid != ::getuid())
             continue;
         QLockFile lock(entry.absoluteFilePath() + QLatin1Char('/') + lockName);
@@ -83,8 +83,8 @@ QString PoemPrintActions::temporaryFolder()
 
 QString PoemPrintActions::temporaryFileName(const QString& prefix, const QUuid& id, const QString& stem)
 {
-    const QString head = QStringLiteral("quillStead-") + prefix + QLatin1Char('-')
-                         + id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-');
+    const QString head = QStringLiteral("quillStead-") + prefix + QLatin1Char('-') + id.toString(QUuid::WithoutBraces).toUpper()
+        + QLatin1Char('-');
     const QString tail = QStringLiteral(".pdf");
     const int budget = maximumFileNameBytes - int(head.toUtf8().size()) - int(tail.toUtf8().size());
     return head + PoemExportActions::safeFileName(stem, budget) + tail;
@@ -123,11 +123,13 @@ void PoemPrintActions::openPrintPreview()
     try {
         path = makeTemporaryPDF(QStringLiteral("Druckvorschau"));
     } catch (const quill::Error& error) {
-        setStatus(L10n::localized(QStringLiteral("Druckvorschau fehlgeschlagen: %@")).replace(QStringLiteral("%@"), error.description()));
+        setStatus(L10n::localized(QStringLiteral("Druckvorschau fehlgeschlagen: %@"))
+                      .replace(QStringLiteral("%@"), error.description()));
         return;
     }
     const QString title = shown->title().value_or(QString());
-    m_printPreview = PrintPreview{QUuid::createUuid(), title.isEmpty() ? L10n::localized(QStringLiteral("Gedicht")) : title, path};
+    m_printPreview =
+        PrintPreview{QUuid::createUuid(), title.isEmpty() ? L10n::localized(QStringLiteral("Gedicht")) : title, path};
     if (m_sheet)
         delete m_sheet.data();
     m_sheet = new PrintPreviewView(*m_printPreview, m_hooks.window);
@@ -146,6 +148,7 @@ void PoemPrintActions::printPoem()
     try {
         PrintHelper::printPDF(makeTemporaryPDF(QStringLiteral("Druck")), m_hooks.window);
     } catch (const quill::Error& error) {
-        setStatus(L10n::localized(QStringLiteral("Drucken fehlgeschlagen: %@")).replace(QStringLiteral("%@"), error.description()));
+        setStatus(
+            L10n::localized(QStringLiteral("Drucken fehlgeschlagen: %@")).replace(QStringLiteral("%@"), error.description()));
     }
 }

@@ -1,15 +1,15 @@
 #include "editor/PoemTextImportAction.h"
 
 #include "app/AppPreferences.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "import/ExtractionWorkerPool.h"
 #include "import/ImportUndoStore.h"
 #include "import/TimedExtraction.h"
-#include "platform/LocalizedCompare.h"
 #include "platform/Error.h"
+#include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
+#include "widgets/FolderPanels.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -138,7 +138,7 @@ void PoemTextImportAction::failed(const QString& description)
 int PoemTextImportAction::timeoutSeconds(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 ? timeoutSecondsPDF
-                                                                                           : timeoutSecondsDOCX;
+                                                                                            : timeoutSecondsDOCX;
 }
 
 void PoemTextImportAction::importText(const QString& path)
@@ -210,8 +210,7 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
     apply(*shown, reading->path, *result.text, result.richTextData);
 }
 
-void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString& text,
-                                 const std::optional<QByteArray>& richText)
+void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString& text, const std::optional<QByteArray>& richText)
 {
     Poem* shown = &poem;
     const std::optional<QString> previousText = shown->text();

@@ -41,7 +41,8 @@ void PoemToolActions::openImageImportPanel()
     PanelService::OpenPanel panel;
     panel.title = L10n::localized(QStringLiteral("Bild einfügen"));
     panel.message = L10n::localized(QStringLiteral("Wähle ein Bild, das an der aktuellen Cursorposition eingefügt werden soll."));
-    panel.nameFilters = {L10n::localized(QStringLiteral("Bilder")) + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
+    panel.nameFilters = {L10n::localized(QStringLiteral("Bilder"))
+                         + QStringLiteral(" (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic)")};
     // No folder is remembered for pictures: the panel starts where every panel starts then.
     panel.directory = FolderPanels::startFolder({});
     // The completion acts on the poem shown now, and only through this pane's own editor: a
@@ -64,7 +65,8 @@ bool PoemToolActions::insertPictureFile(Poem* target, const QString& path)
         return false;
     }
     if (const std::optional<QString> failure = m_hooks.stampAndSave())
-        m_hooks.setStatus(L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
+        m_hooks.setStatus(
+            L10n::localized(QStringLiteral("Bild konnte nicht gespeichert werden: %@")).replace(QLatin1String("%@"), *failure));
     return true;
 }
 

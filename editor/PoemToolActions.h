@@ -20,12 +20,12 @@ class PoemToolActions {
 public:
     // What the tools need of their pane.
     struct Hooks {
-        QWidget* window = nullptr;                       // parent of the panels; outlives the actions
-        std::function<Poem*()> poem;                     // the shown poem, or null
-        std::function<bool()> isEditing;                 // pictures go only into a text being edited
-        std::function<RichPoemTextView*()> editor;       // the pane's own editor
+        QWidget* window = nullptr;                            // parent of the panels; outlives the actions
+        std::function<Poem*()> poem;                          // the shown poem, or null
+        std::function<bool()> isEditing;                      // pictures go only into a text being edited
+        std::function<RichPoemTextView*()> editor;            // the pane's own editor
         std::function<std::optional<QString>()> stampAndSave; // saves the poem; the store's message on failure
-        std::function<void(const QString&)> setStatus;   // the pane's status line
+        std::function<void(const QString&)> setStatus;        // the pane's status line
     };
 
     explicit PoemToolActions(Hooks hooks);

@@ -9,7 +9,6 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
-
 namespace {
 
 // The decoded picture the document keeps as its resource (a pixmap on the GUI thread).

@@ -26,8 +26,7 @@ QString errorText(PrintHelper::PrintError::Code code, const QString& detail)
     case PrintHelper::PrintError::Code::couldNotCreatePrintOperation:
         return L10n::localized(QStringLiteral("Druckdialog konnte nicht geöffnet werden."));
     case PrintHelper::PrintError::Code::printerFailed:
-        return detail.isEmpty() ? L10n::localized(QStringLiteral("Der Drucker hat den Auftrag nicht angenommen."))
-                                : detail;
+        return detail.isEmpty() ? L10n::localized(QStringLiteral("Der Drucker hat den Auftrag nicht angenommen.")) : detail;
     }
     return QString();
 }

@@ -2,19 +2,19 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "platform/ScreenFit.h"
-#include "widgets/WindowShortcuts.h"
 #include "editor/EditorFonts.h"
 #include "editor/PrintHelper.h"
+#include "platform/ScreenFit.h"
 #include "platform/SymbolIcons.h"
 #include "platform/Workspace.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QUrl>
@@ -145,8 +145,7 @@ QRect PDFPreviewView::pageRect(int index) const
     int y = pageMargin;
     for (int i = 0; i < index; ++i)
         y += int(std::lround(m_pageSizes[i].height() * scale)) + pageGap;
-    const QSize size(int(std::lround(m_pageSizes[index].width() * scale)),
-                     int(std::lround(m_pageSizes[index].height() * scale)));
+    const QSize size(int(std::lround(m_pageSizes[index].width() * scale)), int(std::lround(m_pageSizes[index].height() * scale)));
     const int x = std::max(pageMargin, (m_canvas->width() - size.width()) / 2);
     return QRect(QPoint(x, y), size);
 }
@@ -311,7 +310,8 @@ void PrintPreviewView::print()
     try {
         PrintHelper::printPDF(m_preview.url, this);
     } catch (const quill::Error& error) {
-        m_status->setText(L10n::localized(QStringLiteral("Drucken fehlgeschlagen: %@")).replace(QStringLiteral("%@"), error.description()));
+        m_status->setText(
+            L10n::localized(QStringLiteral("Drucken fehlgeschlagen: %@")).replace(QStringLiteral("%@"), error.description()));
         m_status->show();
     }
 }

@@ -11,8 +11,8 @@
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
 #include "editor/TextMatcher.h"
-#include "editor/WritingStats.h"
 #include "editor/WriterTypingAttributes.h"
+#include "editor/WritingStats.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 #include "platform/RichTextDocument.h"
@@ -113,8 +113,8 @@ void reportLaidOutPart(QTextDocument& doc, int from, int to);
 
 } // namespace
 
-RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight,
-                                   EditorAppearance appearance, QWidget* parent)
+RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight, EditorAppearance appearance,
+                                   QWidget* parent)
     : QTextEdit(parent)
     , m_bindings(std::move(bindings))
     , m_highlight(highlight)
@@ -267,8 +267,8 @@ void RichPoemTextView::setDocumentInset(QTextDocument& document)
 QRect RichPoemTextView::visibleArea() const
 {
     const QMargins margins = viewportMargins();
-    return viewport()->rect().adjusted(-std::min(0, margins.left()), -std::min(0, margins.top()),
-                                       std::min(0, margins.right()), std::min(0, margins.bottom()));
+    return viewport()->rect().adjusted(-std::min(0, margins.left()), -std::min(0, margins.top()), std::min(0, margins.right()),
+                                       std::min(0, margins.bottom()));
 }
 
 int RichPoemTextView::documentHeightForWidth(int width)
@@ -502,14 +502,13 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
         if (shown == this->document())
             scheduleLayoutSteps();
     });
-    connect(shown->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this, shown](const QSizeF& size) {
-                if (shown != this->document() || size.height() == m_laidOutHeight)
-                    return;
-                m_laidOutHeight = size.height();
-                if (shown->characterCount() > stepwiseLayoutCharacters)
-                    emit laidOutHeightChanged();
-            });
+    connect(shown->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this, shown](const QSizeF& size) {
+        if (shown != this->document() || size.height() == m_laidOutHeight)
+            return;
+        m_laidOutHeight = size.height();
+        if (shown->characterCount() > stepwiseLayoutCharacters)
+            emit laidOutHeightChanged();
+    });
     setDocument(shown);
     PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
@@ -525,7 +524,7 @@ void RichPoemTextView::load()
     const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
     const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
     const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
-                              || (document()->isEmpty() && !plain.isEmpty() && !isLoading());
+        || (document()->isEmpty() && !plain.isEmpty() && !isLoading());
     if (!reloadNeeded)
         return;
     const DocumentSource source = documentSource(data, plain);
@@ -806,8 +805,7 @@ bool RichPoemTextView::holdsPicture(const QTextBlock& block)
     return false;
 }
 
-std::optional<int> RichPoemTextView::caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight,
-                                                       int documentHeight)
+std::optional<int> RichPoemTextView::caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight, int documentHeight)
 {
     const double margin = std::clamp(0.28 * visibleHeight, 96.0, 160.0);
     double target;
@@ -936,9 +934,9 @@ QMimeData* RichPoemTextView::createMimeDataFromSelection() const
         return new CopiedPoemText(selection.selection());
     // The reading view shows the text in its own look (one colour, the editor family, larger
     // small sizes, the search's marks): a copy carries the stored text of the same stretch.
-    const std::unique_ptr<QTextDocument> stored = storedDocument(
-        documentSource(m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt,
-                       m_bindings.plainText ? m_bindings.plainText() : QString()));
+    const std::unique_ptr<QTextDocument> stored =
+        storedDocument(documentSource(m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt,
+                                      m_bindings.plainText ? m_bindings.plainText() : QString()));
     QTextCursor same(stored.get());
     const int end = stored->characterCount() - 1;
     same.setPosition(std::min(selection.selectionStart(), end));
@@ -948,8 +946,7 @@ QMimeData* RichPoemTextView::createMimeDataFromSelection() const
 
 bool RichPoemTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return CopiedPoemText::of(source) || source->hasImage() || source->hasUrls()
-           || QTextEdit::canInsertFromMimeData(source);
+    return CopiedPoemText::of(source) || source->hasImage() || source->hasUrls() || QTextEdit::canInsertFromMimeData(source);
 }
 
 void RichPoemTextView::insertFromMimeData(const QMimeData* source)
@@ -987,9 +984,9 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
     if (pasted.size() > PastedText::largestSize) {
         PanelService::Alert alert;
         alert.message = L10n::localized(QStringLiteral("Der Text ist zu groß zum Einfügen."));
-        alert.informativeText = L10n::localizedFormat(
-            QStringLiteral("Es können höchstens %@ Millionen Zeichen auf einmal eingefügt werden."),
-            QString::number(PastedText::largestSize / (1024 * 1024)));
+        alert.informativeText =
+            L10n::localizedFormat(QStringLiteral("Es können höchstens %@ Millionen Zeichen auf einmal eingefügt werden."),
+                                  QString::number(PastedText::largestSize / (1024 * 1024)));
         alert.style = PanelService::AlertStyle::warning;
         PanelService::shared().runAlert(window(), alert);
         return;
@@ -1003,8 +1000,7 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         insertPasted(textCursor(), std::move(converted), typing);
 }
 
-void RichPoemTextView::insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted,
-                                    const QTextCharFormat& typing)
+void RichPoemTextView::insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing)
 {
     m_pasteSource = std::move(converted);
     m_pasteNextBlock = 0;
@@ -1072,8 +1068,7 @@ void RichPoemTextView::convertPaste(const PastedText::Source& pasted, const QTex
     QPointer<QTextDocument> target = document();
     QThread* window = thread();
     QtConcurrent::run(quill::workerPool(), [pasted, typing, cancelled, window] {
-        std::shared_ptr<QTextDocument> converted(
-            PastedText::convert(pasted, typing, [cancelled] { return cancelled->load(); }));
+        std::shared_ptr<QTextDocument> converted(PastedText::convert(pasted, typing, [cancelled] { return cancelled->load(); }));
         if (converted)
             converted->moveToThread(window);
         return converted;

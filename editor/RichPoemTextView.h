@@ -120,8 +120,7 @@ public:
     void revealSelection();
     // The scroll position that keeps a caret rectangle (document coordinates) clear of the
     // edges of a visible area; nullopt when no scrolling is needed.
-    static std::optional<int> caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight,
-                                                int documentHeight);
+    static std::optional<int> caretMarginTarget(const QRect& caret, int visibleTop, int visibleHeight, int documentHeight);
 
     // Inserts a picture (bytes of an image file) at the selection as the picture command does.
     bool insertPictureData(const QByteArray& bytes, const QString& typeIdentifier);
@@ -156,7 +155,6 @@ signals:
     void pasteChanged();
 
 public:
-
     // The next misspelt word after the caret (wrapping), selected; false when there is none.
     bool selectNextMisspelling();
 
@@ -182,7 +180,7 @@ private:
         bool forReading = false;
         QColor textColor;
         QString highlight;
-        QFont editorFont; // at 17 points
+        QFont editorFont;       // at 17 points
         QTextCharFormat typing; // the default typing attributes
     };
     DocumentSource documentSource(const std::optional<QByteArray>& data, const QString& plain) const;

@@ -27,7 +27,6 @@ void replaceRange(QTextCursor& cursor, int start, int length, const QString& rep
     cursor.insertText(replacement, format);
 }
 
-
 // A match's own format completed for the text replacing it: `fallback` gives the family and
 // the size where the match names none.
 QTextCharFormat completedFormat(QTextCharFormat format, const QTextCharFormat& fallback)
@@ -102,8 +101,8 @@ bool RichPoemTextView::replaceCurrent(const QString& term, const QString& replac
     QTextCursor cursor = view->textCursor();
     bool isMatch = false;
     if (cursor.hasSelection()) {
-        const QString selected = documentText(*view->document())
-                                     .mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        const QString selected =
+            documentText(*view->document()).mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
         const QList<TextMatcher::Range> hits = matcher.matches(selected);
         isMatch = hits.size() == 1 && hits.first().location == 0 && hits.first().length == selected.size();
     }

@@ -39,10 +39,10 @@ struct RichTextCommand {
     };
 
     Kind kind = Kind::undo;
-    QColor color;                 // textColor
-    double line = 0;              // paragraphSpacing: line spacing, points
-    double after = 0;             // paragraphSpacing: space after the paragraph, points
-    QString text;                 // appendText: the text; insertImage: the picture file's path
+    QColor color;                                        // textColor
+    double line = 0;                                     // paragraphSpacing: line spacing, points
+    double after = 0;                                    // paragraphSpacing: space after the paragraph, points
+    QString text;                                        // appendText: the text; insertImage: the picture file's path
     WriterImageSize imageSize = WriterImageSize::medium; // resizeSelectedImage
 
     static RichTextCommand simple(Kind kind)

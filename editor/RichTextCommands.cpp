@@ -37,7 +37,8 @@ int lineBreaksBefore(const QString& text, int position)
 {
     int count = 0;
     while (count < 2 && position > 0 && isLineBreak(text.at(position - 1))) {
-        const bool pair = text.at(position - 1) == QLatin1Char('\n') && position >= 2 && text.at(position - 2) == QLatin1Char('\r');
+        const bool pair =
+            text.at(position - 1) == QLatin1Char('\n') && position >= 2 && text.at(position - 2) == QLatin1Char('\r');
         position -= pair ? 2 : 1;
         ++count;
     }
@@ -435,7 +436,7 @@ void changeParagraphs(RichPoemTextView& view, Change change)
 void applyAlignment(Qt::Alignment alignment, RichPoemTextView& view)
 {
     const RichTextFormat::Alignment value = alignment == Qt::AlignHCenter ? RichTextFormat::Alignment::center
-                                            : alignment == Qt::AlignRight ? RichTextFormat::Alignment::right
+        : alignment == Qt::AlignRight                                     ? RichTextFormat::Alignment::right
                                                                           : RichTextFormat::Alignment::left;
     changeParagraphs(view, [value](QTextBlockFormat& format) { RichTextFormat::setAlignment(format, value); });
 }
@@ -516,7 +517,8 @@ bool insertImage(const QImage& source, RichPoemTextView& view)
     const QByteArray bytes = pngAt72Dpi(drawn);
     if (bytes.isEmpty())
         return false;
-    RichTextFormat::Picture picture{bytes, PoemRichText::unusedPictureName(*view.document()), QStringLiteral("public.png"), target};
+    RichTextFormat::Picture picture{bytes, PoemRichText::unusedPictureName(*view.document()), QStringLiteral("public.png"),
+                                    target};
     return insertPicture(view, picture);
 }
 
@@ -533,9 +535,9 @@ bool insertPictureBytes(const QByteArray& bytes, const QString& typeIdentifier, 
     const std::optional<QSizeF> natural = RichTextFormat::naturalSizeInPoints(bytes);
     if (!natural)
         return false;
-    const QString extension = typeIdentifier == QLatin1String("public.jpeg")   ? QStringLiteral("jpeg")
-                              : typeIdentifier == QLatin1String("public.tiff") ? QStringLiteral("tiff")
-                                                                               : QStringLiteral("png");
+    const QString extension = typeIdentifier == QLatin1String("public.jpeg") ? QStringLiteral("jpeg")
+        : typeIdentifier == QLatin1String("public.tiff")                     ? QStringLiteral("tiff")
+                                                                             : QStringLiteral("png");
     QString name = PoemRichText::unusedPictureName(*view.document());
     name.replace(QLatin1String(".png"), QLatin1Char('.') + extension);
     RichTextFormat::Picture picture{bytes, name, typeIdentifier, fittedSize(*natural, view.maximumPictureWidth())};

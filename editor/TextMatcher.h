@@ -32,7 +32,7 @@ public:
     // behind each folded unit starts.
     struct Folded {
         QString text;
-        std::vector<int> origin;     // one per unit of `text`
+        std::vector<int> origin;      // one per unit of `text`
         std::vector<bool> startsChar; // the unit is the first of its source character
     };
     static Folded fold(const QString& text);

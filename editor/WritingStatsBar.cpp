@@ -3,8 +3,8 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "editor/EditorFonts.h"
-#include "widgets/RoundedPanel.h"
 #include "editor/WritingStats.h"
+#include "widgets/RoundedPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The extraction worker: reads one request frame at a time on stdin (a file path), extracts
 // the file's text with DocumentTextExtractor and writes one response frame on stdout, until
 // stdin ends. While a PDF is read, a progress frame goes out after its first page and then at
-// most every quarter second, so that the program counts its time-out from the last page read. The program runs it so that a file that hangs or crashes the document readers
-// costs only this process, which it can end at any moment.
+// most every quarter second, so that the program counts its time-out from the last page read. The program runs it so that a file
+// that hangs or crashes the document readers costs only this process, which it can end at any moment.
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/PoemRichText.h"
@@ -96,7 +96,8 @@ ExtractionFrame::Response extract(const QString& path, const QString& editorFont
         response.errorDescription = error.description();
     } catch (const std::bad_alloc&) {
         response = {};
-        response.errorDescription = L10n::localized(QStringLiteral("Die Datei braucht zum Lesen mehr als %1 GB Arbeitsspeicher.")).arg(kMemoryLimitGB);
+        response.errorDescription =
+            L10n::localized(QStringLiteral("Die Datei braucht zum Lesen mehr als %1 GB Arbeitsspeicher.")).arg(kMemoryLimitGB);
     }
     return response;
 }

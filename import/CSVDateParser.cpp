@@ -17,8 +17,7 @@ QDateTime utcMidnight(QDate date)
 
 std::optional<QDateTime> parseSerialDayNumber(const QString& trimmedText, const QTimeZone& zone)
 {
-    static const QRegularExpression decimal(
-        QStringLiteral(R"(^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$)"));
+    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$)"));
     QString text = trimmedText;
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     if (!decimal.match(text).hasMatch())
@@ -68,10 +67,9 @@ const QList<Pattern>& fixedFormats()
 {
     static const QList<Pattern> formats = [] {
         const char* const patterns[] = {
-            "dd.MM.yyyy", "dd.MM.yy", "d.MM.yyyy", "d.MM.yy",
-            "dd. MMM yy", "dd. MMM yyyy", "d. MMM yy", "d. MMM yyyy",
-            "dd. MMM. yy", "dd. MMM. yyyy", "d. MMM. yy", "d. MMM. yyyy",
-            "dd MMM yy", "dd MMM yyyy", "yyyy-MM-dd",
+            "dd.MM.yyyy",   "dd.MM.yy",     "d.MM.yyyy",   "d.MM.yy",     "dd. MMM yy",
+            "dd. MMM yyyy", "d. MMM yy",    "d. MMM yyyy", "dd. MMM. yy", "dd. MMM. yyyy",
+            "d. MMM. yy",   "d. MMM. yyyy", "dd MMM yy",   "dd MMM yyyy", "yyyy-MM-dd",
         };
         QList<Pattern> list;
         for (const char* p : patterns)
@@ -227,10 +225,13 @@ std::optional<QDateTime> CSVDateParser::parseGermanShortMonthDate(const QString&
 std::optional<int> CSVDateParser::germanMonthNumber(const QString& word)
 {
     static const QHash<QString, int> months = [] {
-        const struct { const char* words; int month; } table[] = {
-            {"jan januar", 1}, {"feb februar", 2}, {"mae maer maerz mrz", 3}, {"apr april", 4},
-            {"mai", 5}, {"jun juni", 6}, {"jul juli", 7}, {"aug august", 8},
-            {"sep sept september", 9}, {"okt oktober", 10}, {"nov november", 11}, {"dez dezember", 12},
+        const struct {
+            const char* words;
+            int month;
+        } table[] = {
+            {"jan januar", 1},    {"feb februar", 2},   {"mae maer maerz mrz", 3}, {"apr april", 4},          {"mai", 5},
+            {"jun juni", 6},      {"jul juli", 7},      {"aug august", 8},         {"sep sept september", 9}, {"okt oktober", 10},
+            {"nov november", 11}, {"dez dezember", 12},
         };
         QHash<QString, int> map;
         for (const auto& entry : table)

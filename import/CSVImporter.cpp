@@ -23,8 +23,8 @@ const QStringList dateColumns{QStringLiteral("datum"), QStringLiteral("date")};
 const QStringList podcastColumns{QStringLiteral("podcast")};
 const QStringList publishedColumns{QStringLiteral("veroeffentlicht"), QStringLiteral("veröffentlicht"),
                                    QStringLiteral("published")};
-const QStringList notPublishedColumns{QStringLiteral("n. veröf."), QStringLiteral("n. veröf"),
-                                      QStringLiteral("n. veroeff"), QStringLiteral("nicht veroeffentlicht")};
+const QStringList notPublishedColumns{QStringLiteral("n. veröf."), QStringLiteral("n. veröf"), QStringLiteral("n. veroeff"),
+                                      QStringLiteral("nicht veroeffentlicht")};
 
 // The indexes of the named columns that the header has, in the order of the names.
 QList<qsizetype> columnsFor(const CSVImporter::HeaderIndexMap& map, const QStringList& names)
@@ -75,8 +75,7 @@ struct Columns {
 };
 
 // The values of a row with a title.
-void readValues(const QStringList& row, const Columns& columns, const CSVDateParser::Clock& clock,
-                CSVImporter::Record& record)
+void readValues(const QStringList& row, const Columns& columns, const CSVDateParser::Clock& clock, CSVImporter::Record& record)
 {
     if (const auto category = cellValue(row, columns.category)) {
         record.category = CSVImporter::cleanCategory(*category);
@@ -169,8 +168,7 @@ QString readFailureReason(const QFile& file)
     return QStringLiteral("Unbekannter Fehler.");
 }
 
-QString noDataError(const QByteArray& bytes, const QString& text, const QString& delimiter,
-                    const QString& headerSummary)
+QString noDataError(const QByteArray& bytes, const QString& text, const QString& delimiter, const QString& headerSummary)
 {
     // The first 180 characters (Unicode scalars) of the text, line breaks made visible.
     qsizetype end = 0;
@@ -193,7 +191,7 @@ QString noDataError(const QByteArray& bytes, const QString& text, const QString&
 const QStringList& CSVImporter::categoryFlagColumns()
 {
     static const QStringList columns{
-        QStringLiteral("liebe"),  QStringLiteral("natur"),  QStringLiteral("jahreszeiten"), QStringLiteral("leben"),
+        QStringLiteral("liebe"),    QStringLiteral("natur"),  QStringLiteral("jahreszeiten"), QStringLiteral("leben"),
         QStringLiteral("abschied"), QStringLiteral("glaube"), QStringLiteral("gesellschaft"), QStringLiteral("humor"),
     };
     return columns;
@@ -239,8 +237,8 @@ QString CSVImporter::cleanCategory(const QString& text)
 
 bool CSVImporter::parseBool(const QString& text)
 {
-    static const QStringList yes{QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("yes"),
-                                 QStringLiteral("ja"),  QStringLiteral("j"),    QStringLiteral("x")};
+    static const QStringList yes{QStringLiteral("1"),  QStringLiteral("true"), QStringLiteral("yes"),
+                                 QStringLiteral("ja"), QStringLiteral("j"),    QStringLiteral("x")};
     return yes.contains(text.trimmed().toLower());
 }
 
@@ -283,8 +281,7 @@ void updatePoem(Poem& poem, const CSVImporter::Record& record, const QString& ke
     poem.setUpdatedAt(now);
 }
 
-Poem* insertPoem(ManagedObjectContext& context, const CSVImporter::Record& record, const QString& key,
-                 const QDateTime& now)
+Poem* insertPoem(ManagedObjectContext& context, const CSVImporter::Record& record, const QString& key, const QDateTime& now)
 {
     Poem* poem = context.insertNewPoem();
     poem->setId(QUuid::createUuid());
@@ -362,8 +359,8 @@ CSVImporter::Sheet CSVImporter::readSheet(const QByteArray& bytes, bool access, 
     const CSVParser::Table table = CSVParser::readTable(text);
     result.delimiter = table.delimiter;
     if (table.rows.size() <= 1) {
-        const QString headerSummary = table.rows.isEmpty() ? QStringLiteral("(kein Header geparst)")
-                                                           : table.rows.first().join(QStringLiteral(" | "));
+        const QString headerSummary =
+            table.rows.isEmpty() ? QStringLiteral("(kein Header geparst)") : table.rows.first().join(QStringLiteral(" | "));
         result.maxColumns = table.rows.isEmpty() ? 0 : int(table.rows.first().size());
         result.diagnostics = diagnostics(access, headerSummary);
         result.error = noDataError(bytes, text, table.delimiter, headerSummary);

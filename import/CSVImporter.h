@@ -21,13 +21,13 @@ class CSVImporter {
 public:
     // The outcome of one import, written by the library window into its status line.
     struct Result {
-        int inserted = 0;     // new poems
-        int updated = 0;      // existing poems changed
-        int skipped = 0;      // data rows without a title
-        int rows = 0;         // data rows read (after the header; skipped ones included)
-        int maxColumns = 0;   // most fields in any row, header included
-        QString delimiter;    // ";", "," or a tab; "ERROR" when reading stopped before
-        QString diagnostics;  // "SecurityScope=ok|nein[, Header=<keys joined by " | ">]"
+        int inserted = 0;             // new poems
+        int updated = 0;              // existing poems changed
+        int skipped = 0;              // data rows without a title
+        int rows = 0;                 // data rows read (after the header; skipped ones included)
+        int maxColumns = 0;           // most fields in any row, header included
+        QString delimiter;            // ";", "," or a tab; "ERROR" when reading stopped before
+        QString diagnostics;          // "SecurityScope=ok|nein[, Header=<keys joined by " | ">]"
         std::optional<QString> error; // absent on success; a fixed German text otherwise
     };
 
@@ -65,8 +65,7 @@ public:
         bool setsDate = false;
         QList<Record> records;
     };
-    static Sheet readSheet(const QByteArray& bytes, bool access,
-                           const CSVDateParser::Clock& clock = CSVDateParser::Clock::now());
+    static Sheet readSheet(const QByteArray& bytes, bool access, const CSVDateParser::Clock& clock = CSVDateParser::Clock::now());
 
     // The category flag columns, in the order their names are joined into a category.
     static const QStringList& categoryFlagColumns();

@@ -38,15 +38,17 @@ std::optional<QString> decodeUtf16(const QByteArray& bytes, Endian endian)
 // byte-order mark is kept as U+FEFF.
 std::optional<QString> decodeStrictUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // Whether the bytes hold at least one well-formed UTF-8 sequence of two to four bytes.
 bool containsUtf8MultiByteSequence(const QByteArray& bytes)
@@ -64,10 +66,14 @@ bool containsUtf8MultiByteSequence(const QByteArray& bytes)
         }
         // Allowed range of the second byte for the three- and four-byte leads.
         unsigned char low = 0x80, high = 0xBF;
-        if (b == 0xE0) low = 0xA0;
-        else if (b == 0xED) high = 0x9F;
-        else if (b == 0xF0) low = 0x90;
-        else if (b == 0xF4) high = 0x8F;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+        else if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
         const int length = b <= 0xEF ? 3 : 4;
         if (i + length > n || p[i + 1] < low || p[i + 1] > high)
             continue;
@@ -144,10 +150,9 @@ QString decodeUtf8WithRepair(const QByteArray& bytes)
 QString decodeWindows1252(const QByteArray& bytes)
 {
     static constexpr char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
     };
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
@@ -166,7 +171,13 @@ QChar delimiterChar(const QString& delimiter)
 bool isNewline(QChar c)
 {
     switch (c.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
         return true;
     default:
         return false;

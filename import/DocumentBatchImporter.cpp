@@ -70,16 +70,15 @@ QList<ImportProposal> buildProposals(const QList<ScannedFile>& files, const QLis
             candidates.append(MatchCandidate(JsonWriter::uuidString(index.id(s.poem)), index.title(s.poem), s.score));
 
         if (candidates.isEmpty()) {
-            proposals.append(ImportProposal(file.fileName, file.relativePath, {}, std::nullopt, std::nullopt, 0.0,
-                                            std::nullopt));
+            proposals.append(ImportProposal(file.fileName, file.relativePath, {}, std::nullopt, std::nullopt, 0.0, std::nullopt));
             continue;
         }
         const MatchCandidate& best = candidates.first();
         std::optional<QString> chosen;
         if (best.score() >= automaticChoiceScore)
             chosen = best.poemObjectURI();
-        proposals.append(ImportProposal(file.fileName, file.relativePath, candidates, best.poemObjectURI(),
-                                        best.poemTitle(), best.score(), chosen));
+        proposals.append(ImportProposal(file.fileName, file.relativePath, candidates, best.poemObjectURI(), best.poemTitle(),
+                                        best.score(), chosen));
     }
     return proposals;
 }

@@ -31,8 +31,7 @@ inline constexpr double pictureMargin = 0.08;
 
 // One proposal per file, in the order of `files`, each with at most `topK` candidates, best
 // first; the first candidate is suggested and, at 0.85 or more, chosen.
-QList<ImportProposal> buildProposals(const QList<ScannedFile>& files, const QList<PoemEntry>& poemSnapshot,
-                                     int topK);
+QList<ImportProposal> buildProposals(const QList<ScannedFile>& files, const QList<PoemEntry>& poemSnapshot, int topK);
 
 // As buildProposals() with five candidates, but a picture loses its automatic choice when its two
 // best scores lie less than 0.08 apart; the proposals are ordered by relative path as the file

@@ -113,8 +113,7 @@ DocumentTextExtractor::ExtractError::ExtractError(Kind kind, const QString& payl
 
 DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::unsupportedExtension(const QString& extension)
 {
-    return ExtractError(Kind::unsupportedExtension, extension,
-                        QStringLiteral("Nicht unterstütztes Dateiformat: ") + extension);
+    return ExtractError(Kind::unsupportedExtension, extension, QStringLiteral("Nicht unterstütztes Dateiformat: ") + extension);
 }
 
 DocumentTextExtractor::ExtractError DocumentTextExtractor::ExtractError::failed(const QString& message)
@@ -228,9 +227,9 @@ public:
 
     // One paragraph of the source: its text, its format and its fragments in order.
     // `imageResource(name)` gives the source's image of a picture fragment.
-    template<typename ImageResource>
-    void addParagraph(const QString& blockText, const QTextBlockFormat& blockFormat,
-                      const QList<Fragment>& fragments, ImageResource imageResource)
+    template <typename ImageResource>
+    void addParagraph(const QString& blockText, const QTextBlockFormat& blockFormat, const QList<Fragment>& fragments,
+                      ImageResource imageResource)
     {
         // Lines inside a paragraph end at U+2028 and the other line terminators.
         qsizetype lineStart = 0;
@@ -299,9 +298,8 @@ public:
                 const QTextFragment f = it.fragment();
                 fragments.append(Fragment{f.position() - block.position(), f.length(), &formats.at(i)});
             }
-            addParagraph(block.text(), block.blockFormat(), fragments, [&](const QString& name) {
-                return text.resource(QTextDocument::ImageResource, QUrl(name));
-            });
+            addParagraph(block.text(), block.blockFormat(), fragments,
+                         [&](const QString& name) { return text.resource(QTextDocument::ImageResource, QUrl(name)); });
         }
     }
 
@@ -390,8 +388,7 @@ private:
         return false;
     }
 
-    void viaDocument(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
-                     const QList<DocxReader::Piece>& pieces)
+    void viaDocument(const QTextBlockFormat& format, const QTextCharFormat& markFormat, const QList<DocxReader::Piece>& pieces)
     {
         QTextDocument document;
         document.setUndoRedoEnabled(false);
@@ -418,8 +415,8 @@ std::unique_ptr<QTextDocument> DocumentTextExtractor::extractCleanedDOCX(const Q
     return extractCleanedDOCX(filePath, EditorFont::current(), characters);
 }
 
-std::unique_ptr<QTextDocument> DocumentTextExtractor::extractCleanedDOCX(const QString& filePath,
-                                                                         const EditorFont& font, QString& characters)
+std::unique_ptr<QTextDocument> DocumentTextExtractor::extractCleanedDOCX(const QString& filePath, const EditorFont& font,
+                                                                         QString& characters)
 {
     FileAccess access(filePath);
     CleaningSink sink(font);
@@ -454,8 +451,8 @@ QTextCharFormat DocumentTextExtractor::normalizedForEditor(const QTextCharFormat
     const bool italic = wantsItalic && (bold ? font.boldItalic : font.italic);
 
     for (int property : {int(QTextFormat::FontFamily), int(QTextFormat::FontStyleName), int(QTextFormat::FontStretch),
-                         int(QTextFormat::FontFixedPitch), int(QTextFormat::FontStyleHint),
-                         int(QTextFormat::FontPixelSize), int(QTextFormat::FontSizeAdjustment)})
+                         int(QTextFormat::FontFixedPitch), int(QTextFormat::FontStyleHint), int(QTextFormat::FontPixelSize),
+                         int(QTextFormat::FontSizeAdjustment)})
         out.clearProperty(property);
     RichTextFormat::setFontFamily(out, font.family);
     out.setFontPointSize(std::clamp(size, minimumFontSize, maximumFontSize));

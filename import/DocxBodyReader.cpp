@@ -55,18 +55,14 @@ private:
     static bool isContainer(QByteArrayView name)
     {
         return name == "ins" || name == "moveTo" || name == "smartTag" || name == "sdt" || name == "sdtContent"
-            || name == "customXml" || name == "hyperlink" || name == "fldSimple" || name == "dir"
-            || name == "bdo";
+            || name == "customXml" || name == "hyperlink" || name == "fldSimple" || name == "dir" || name == "bdo";
     }
 
-    bool isAlternateContent() const
-    {
-        return m_xml.ns() == Ns::compatibility && m_xml.name() == "AlternateContent";
-    }
+    bool isAlternateContent() const { return m_xml.ns() == Ns::compatibility && m_xml.name() == "AlternateContent"; }
 
     // Of mc:AlternateContent only the first choice is read (the drawing, not its fallback);
     // handle() reads the children of that choice.
-    template<typename Handler>
+    template <typename Handler>
     void readFirstChoice(Handler handle)
     {
         bool done = false;
@@ -157,14 +153,17 @@ private:
             run.format = runFormat(p.style, characterStyle, direct);
             formatted = true;
         };
-        readRunContent(p, run, depth, [&](XmlScanner& xml) {
-            characterStyle = readRunProps(xml, direct);
-            formatted = false;
-        }, ensureFormat);
+        readRunContent(
+            p, run, depth,
+            [&](XmlScanner& xml) {
+                characterStyle = readRunProps(xml, direct);
+                formatted = false;
+            },
+            ensureFormat);
         flushText(p, run);
     }
 
-    template<typename PropsReader, typename EnsureFormat>
+    template <typename PropsReader, typename EnsureFormat>
     void readRunContent(Paragraph& p, Run& run, int depth, PropsReader readProps, EnsureFormat ensureFormat)
     {
         while (m_xml.readNextStartElement()) {
@@ -248,7 +247,7 @@ private:
 
     // Visits every element inside the current one, except the subtrees named `skipped`
     // (text boxes, whose text this reader leaves out).
-    template<typename Visit>
+    template <typename Visit>
     void walkInside(QByteArrayView skipped, Visit visit)
     {
         int depth = 1;
@@ -437,8 +436,7 @@ private:
     QTextCharFormat runFormat(const QString& paragraphStyle, const QString& characterStyle, const RunProps& direct)
     {
         for (const RunFormat& known : m_runFormats) {
-            if (known.direct == direct && known.paragraphStyle == paragraphStyle
-                && known.characterStyle == characterStyle)
+            if (known.direct == direct && known.paragraphStyle == paragraphStyle && known.characterStyle == characterStyle)
                 return known.format;
         }
         RunProps effective = m_styles.defaultRun();
@@ -474,8 +472,8 @@ private:
     } m_lastProperties;
     QList<ParagraphFormat> m_paragraphFormats;
     QHash<QString, QByteArray> m_pictureBytes;
-    qint64 m_readPictureBytes = 0;  // the pictures read from the package, each once
-    qint64 m_pictureByteTotal = 0;  // the pictures in the document, each use counted
+    qint64 m_readPictureBytes = 0; // the pictures read from the package, each once
+    qint64 m_pictureByteTotal = 0; // the pictures in the document, each use counted
     qint64 m_pixelTotal = 0;
     qint64 m_lines = 0;
     qint64 m_items = 0;

@@ -105,8 +105,8 @@ std::optional<QByteArray> Package::readEntry(qint64 index)
 
     // An entry never has more compressed bytes than the package: a larger stated size must not
     // lift the cap.
-    const qint64 limit = (stat.valid & ZIP_STAT_COMP_SIZE) ? entryLimit(qMin<quint64>(stat.comp_size, m_packageSize))
-                                                           : DocxReader::maxEntrySize;
+    const qint64 limit =
+        (stat.valid & ZIP_STAT_COMP_SIZE) ? entryLimit(qMin<quint64>(stat.comp_size, m_packageSize)) : DocxReader::maxEntrySize;
 
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
@@ -218,8 +218,7 @@ QString relationshipsPartOf(const QString& partName)
     return partName.left(slash + 1) + QStringLiteral("_rels/") + partName.mid(slash + 1) + QStringLiteral(".rels");
 }
 
-std::optional<QString> targetOfType(const QHash<QString, Relationship>& rels, QStringView typeSuffix,
-                                    const QString& sourceFolder)
+std::optional<QString> targetOfType(const QHash<QString, Relationship>& rels, QStringView typeSuffix, const QString& sourceFolder)
 {
     for (const Relationship& r : rels) {
         if (!r.external && r.type.endsWith(typeSuffix))
@@ -227,7 +226,6 @@ std::optional<QString> targetOfType(const QHash<QString, Relationship>& rels, QS
     }
     return std::nullopt;
 }
-
 
 QString typeIdentifier(const QByteArray& bytes)
 {

@@ -59,8 +59,7 @@ public:
     class Sink {
     public:
         virtual ~Sink() = default;
-        virtual void paragraph(const QTextBlockFormat& format, const QTextCharFormat& markFormat,
-                               const QList<Piece>& pieces) = 0;
+        virtual void paragraph(const QTextBlockFormat& format, const QTextCharFormat& markFormat, const QList<Piece>& pieces) = 0;
     };
     // Reads the file into `sink`. Throws Error like readFile(); the sink may then have taken
     // some paragraphs already.

@@ -136,7 +136,7 @@ bool split(QByteArrayView qualifiedName, QByteArrayView& prefix, QByteArrayView&
 {
     // Names are short: a plain loop beats a call to memchr.
     const char* colon = nullptr;
-    for (const char* c = qualifiedName.data(), *end = c + qualifiedName.size(); c < end; ++c) {
+    for (const char *c = qualifiedName.data(), *end = c + qualifiedName.size(); c < end; ++c) {
         if (*c == ':') {
             colon = c;
             break;
@@ -431,8 +431,8 @@ void XmlScanner::startTag()
         }
         if (a.qualifiedName.front() == 'x' && (a.qualifiedName == "xmlns" || a.qualifiedName.startsWith("xmlns:"))) {
             const QByteArrayView prefix = a.qualifiedName.size() > 5 ? a.qualifiedName.sliced(6) : QByteArrayView();
-            const QByteArrayView uri = a.decoded ? QByteArrayView(m_decoded.data() + a.offset, a.length)
-                                                 : QByteArrayView(m_begin + a.offset, a.length);
+            const QByteArrayView uri =
+                a.decoded ? QByteArrayView(m_decoded.data() + a.offset, a.length) : QByteArrayView(m_begin + a.offset, a.length);
             if (a.qualifiedName.size() > 5 && (prefix.isEmpty() || uri.isEmpty() || prefix.contains(':')))
                 damaged();
             const auto [innermost, added] = m_innermostBinding.try_emplace(view(prefix), m_bindings.size());

@@ -113,7 +113,7 @@ private:
     const char* m_pos = nullptr;
     const char* m_end = nullptr;
     bool m_rootSeen = false;
-    bool m_pendingEnd = false; // the current start element closed itself
+    bool m_pendingEnd = false;        // the current start element closed itself
     const char* m_tagStart = nullptr; // the "<" of the current start element
     quint64 m_bindingsVersion = 0;    // counts the changes of m_bindings
 

@@ -62,8 +62,8 @@ std::optional<Alignment> alignmentOf(QByteArrayView v)
         return Alignment::center;
     if (v == "right" || v == "end")
         return Alignment::right;
-    if (v == "both" || v == "distribute" || v == "justify" || v == "lowKashida" || v == "mediumKashida"
-        || v == "highKashida" || v == "thaiDistribute")
+    if (v == "both" || v == "distribute" || v == "justify" || v == "lowKashida" || v == "mediumKashida" || v == "highKashida"
+        || v == "thaiDistribute")
         return Alignment::justified;
     return std::nullopt;
 }

@@ -28,7 +28,10 @@ void appendField(QByteArray& out, const QByteArray& field)
 // Reads length-prefixed fields from a payload; any overrun makes it fail for good.
 class FieldReader {
 public:
-    explicit FieldReader(const QByteArray& payload) : m_payload(payload) {}
+    explicit FieldReader(const QByteArray& payload)
+        : m_payload(payload)
+    {
+    }
 
     std::optional<QByteArray> bytes()
     {

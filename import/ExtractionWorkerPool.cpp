@@ -65,7 +65,7 @@ void ExtractionWorkerPool::prestart()
 }
 
 ExtractionBackend::Ticket ExtractionWorkerPool::start(const QString& filePath, std::function<void()> working,
-                                                     std::function<void(Result)> done)
+                                                      std::function<void(Result)> done)
 {
     const Ticket ticket = m_nextTicket++;
     m_queue.enqueue(Job{ticket, filePath, std::move(working), std::move(done)});

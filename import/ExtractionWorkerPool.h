@@ -1,7 +1,7 @@
 #pragma once
 
-#include "import/ExtractionFrame.h"
 #include "import/ExtractionBackend.h"
+#include "import/ExtractionFrame.h"
 
 #include <QHash>
 #include <QList>

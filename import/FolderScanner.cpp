@@ -86,7 +86,7 @@ QStringList collectFiles(const QString& folder, const QSet<QString>& extensions)
         if (name.isEmpty() || name.startsWith('.'))
             continue;
         const QByteArray path = level.path + '/' + name;
-        struct stat status {};
+        struct stat status { };
         if (::lstat(path.constData(), &status) != 0)
             continue;
         const bool link = S_ISLNK(status.st_mode);

@@ -17,10 +17,16 @@ bool isWordCharacter(char32_t c)
     if (c == 0x200C || c == 0x200D)
         return true;
     switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier: case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit: case QChar::Number_Letter:
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
     case QChar::Punctuation_Connector:
         return true;
     default:
@@ -29,8 +35,7 @@ bool isWordCharacter(char32_t c)
 }
 
 constexpr std::array<std::string_view, 14> noiseWordList = {
-    "final", "neu", "neue", "v2", "v3", "version", "kopie",
-    "copy", "scan", "export", "druck", "pdf", "doc", "docx",
+    "final", "neu", "neue", "v2", "v3", "version", "kopie", "copy", "scan", "export", "druck", "pdf", "doc", "docx",
 };
 constexpr size_t longestNoiseWord = 7;
 

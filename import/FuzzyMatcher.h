@@ -45,10 +45,7 @@ public:
     explicit Prepared(const QString& title);
 
     // The matching form (ASCII).
-    std::string_view text() const
-    {
-        return {reinterpret_cast<const char*>(m_block.data() + m_tokenCount), size_t(m_textLength)};
-    }
+    std::string_view text() const { return {reinterpret_cast<const char*>(m_block.data() + m_tokenCount), size_t(m_textLength)}; }
     bool isEmpty() const { return m_textLength == 0; }
     // The distinct tokens in ascending byte order.
     qsizetype tokenCount() const { return m_tokenCount; }

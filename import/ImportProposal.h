@@ -14,8 +14,8 @@
 class ImportProposal {
 public:
     ImportProposal(QString fileName, QString relativePath, QList<MatchCandidate> candidates,
-                   std::optional<QString> suggestedPoemObjectURI, std::optional<QString> suggestedTitle,
-                   double suggestedScore, std::optional<QString> chosenPoemObjectURI)
+                   std::optional<QString> suggestedPoemObjectURI, std::optional<QString> suggestedTitle, double suggestedScore,
+                   std::optional<QString> chosenPoemObjectURI)
         : m_fileName(std::move(fileName))
         , m_relativePath(std::move(relativePath))
         , m_candidates(std::move(candidates))

@@ -3,9 +3,12 @@
 QString ImportReport::Item::rawValue(Status status)
 {
     switch (status) {
-    case Status::Imported: return QStringLiteral("Übernommen");
-    case Status::Skipped: return QStringLiteral("Übersprungen");
-    case Status::Failed: return QStringLiteral("Fehlgeschlagen");
+    case Status::Imported:
+        return QStringLiteral("Übernommen");
+    case Status::Skipped:
+        return QStringLiteral("Übersprungen");
+    case Status::Failed:
+        return QStringLiteral("Fehlgeschlagen");
     }
     return {};
 }

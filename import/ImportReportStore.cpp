@@ -67,10 +67,9 @@ std::optional<ImportReport> load()
         const std::optional<ImportReport::Item::Status> status = ImportReport::Item::fromRawValue(raw);
         if (!status)
             reader.fail(L10n::localized(QStringLiteral("Unbekannter Status „%1“.")).arg(raw));
-        report.items.append(ImportReport::Item(reader.uuid(object, QStringLiteral("id")), *status,
-                                               reader.string(object, QStringLiteral("fileName")),
-                                               reader.string(object, QStringLiteral("poemTitle")),
-                                               reader.string(object, QStringLiteral("reason"))));
+        report.items.append(ImportReport::Item(
+            reader.uuid(object, QStringLiteral("id")), *status, reader.string(object, QStringLiteral("fileName")),
+            reader.string(object, QStringLiteral("poemTitle")), reader.string(object, QStringLiteral("reason"))));
     }
     return report;
 }

@@ -15,14 +15,14 @@
 #include "platform/UserDefaults.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -109,8 +109,8 @@ void appendItems(const JsonReader& reader, const QJsonValue& document, QList<Imp
 
 [[noreturn]] void failWriting(const QString& path, int errorNumber)
 {
-    throw quill::Error(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                           .arg(path, FileErrorText::describe(errorNumber)));
+    throw quill::Error(
+        QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2").arg(path, FileErrorText::describe(errorNumber)));
 }
 
 } // namespace
@@ -129,10 +129,12 @@ QList<ImportUndoItem> load()
     const JsonReader reader(L10n::localized(QStringLiteral("Die Rückgängig-Liste des letzten Imports")));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        reader.fail(PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
+        reader.fail(
+            PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        reader.fail(PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
+        reader.fail(
+            PlatformText::localized(QStringLiteral("Die Datei „%1“ ist nicht lesbar (%2).")).arg(path, file.errorString()));
 
     QList<ImportUndoItem> items;
     if (!bytes.startsWith(journalHeader)) {
@@ -196,7 +198,7 @@ void removeLeftovers()
         if (!temporary.match(name).hasMatch())
             continue;
         const QByteArray leftover = QFile::encodeName(folder.filePath(name));
-        struct stat status {};
+        struct stat status { };
         if (::lstat(leftover.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1)
             ::unlink(leftover.constData());
     }
@@ -319,8 +321,8 @@ void clear()
     if (!file.exists())
         return;
     if (!file.remove()) {
-        throw quill::Error(L10n::localized(QStringLiteral("Die Datei „%1“ konnte nicht gelöscht werden: %2"))
-                               .arg(path, file.errorString()));
+        throw quill::Error(
+            L10n::localized(QStringLiteral("Die Datei „%1“ konnte nicht gelöscht werden: %2")).arg(path, file.errorString()));
     }
     UserDefaults::remove(spentKey);
 }

@@ -75,8 +75,8 @@ std::optional<QList<PdfTextSource::Line>> PdfTextSource::lines(int pageIndex) co
     if (turn != Poppler::Page::Rotate0)
         words = page->textList(turn);
     const QSizeF shown = page->pageSizeF();
-    const double pageHeight = (turn == Poppler::Page::Rotate90 || turn == Poppler::Page::Rotate270) ? shown.width()
-                                                                                                      : shown.height();
+    const double pageHeight =
+        (turn == Poppler::Page::Rotate90 || turn == Poppler::Page::Rotate270) ? shown.width() : shown.height();
 
     // poppler links the words of one line through nextWord(); a word that does not follow
     // its predecessor that way starts a new line.

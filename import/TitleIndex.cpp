@@ -102,14 +102,14 @@ bool isStopWord(QStringView token)
 const QStringList& TitleIndex::stopWords()
 {
     static const QStringList words = {
-        QStringLiteral("der"), QStringLiteral("die"), QStringLiteral("das"), QStringLiteral("und"),
-        QStringLiteral("oder"), QStringLiteral("ein"), QStringLiteral("eine"), QStringLiteral("einen"),
-        QStringLiteral("einem"), QStringLiteral("einer"), QStringLiteral("im"), QStringLiteral("in"),
-        QStringLiteral("am"), QStringLiteral("an"), QStringLiteral("auf"), QStringLiteral("aus"),
-        QStringLiteral("zu"), QStringLiteral("zum"), QStringLiteral("zur"), QStringLiteral("von"),
-        QStringLiteral("mit"), QStringLiteral("ohne"), QStringLiteral("ich"), QStringLiteral("du"),
-        QStringLiteral("er"), QStringLiteral("sie"), QStringLiteral("es"), QStringLiteral("wir"),
-        QStringLiteral("ihr"), QStringLiteral("man"), QStringLiteral("nicht"), QStringLiteral("kein"),
+        QStringLiteral("der"),   QStringLiteral("die"),   QStringLiteral("das"),   QStringLiteral("und"),
+        QStringLiteral("oder"),  QStringLiteral("ein"),   QStringLiteral("eine"),  QStringLiteral("einen"),
+        QStringLiteral("einem"), QStringLiteral("einer"), QStringLiteral("im"),    QStringLiteral("in"),
+        QStringLiteral("am"),    QStringLiteral("an"),    QStringLiteral("auf"),   QStringLiteral("aus"),
+        QStringLiteral("zu"),    QStringLiteral("zum"),   QStringLiteral("zur"),   QStringLiteral("von"),
+        QStringLiteral("mit"),   QStringLiteral("ohne"),  QStringLiteral("ich"),   QStringLiteral("du"),
+        QStringLiteral("er"),    QStringLiteral("sie"),   QStringLiteral("es"),    QStringLiteral("wir"),
+        QStringLiteral("ihr"),   QStringLiteral("man"),   QStringLiteral("nicht"), QStringLiteral("kein"),
         QStringLiteral("keine"),
     };
     return words;

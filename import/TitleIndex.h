@@ -49,19 +49,22 @@ public:
 
     // The builder's fast forms of the three operations above.
     struct Query {
-        QString key;                   // title key of the stem, NFC
-        std::vector<QString> tokens;   // distinct index tokens in order of appearance
-        std::vector<int> tokenIds;     // the same as ascending ids; unknown tokens get ids of their own
+        QString key;                 // title key of the stem, NFC
+        std::vector<QString> tokens; // distinct index tokens in order of appearance
+        std::vector<int> tokenIds;   // the same as ascending ids; unknown tokens get ids of their own
         FuzzyMatcher::Prepared matching;
-        QStringMatcher keyMatcher;     // finds `key` in other texts
-        quint64 keyLetters = 0;        // letterSignature(key)
+        QStringMatcher keyMatcher; // finds `key` in other texts
+        quint64 keyLetters = 0;    // letterSignature(key)
     };
     Query query(const QString& stem) const;
 
     // Per-thread work space for candidates().
     class Scratch {
     public:
-        explicit Scratch(const TitleIndex& index) : m_seen(size_t(index.size()), 0) {}
+        explicit Scratch(const TitleIndex& index)
+            : m_seen(size_t(index.size()), 0)
+        {
+        }
 
     private:
         friend class TitleIndex;
@@ -102,7 +105,7 @@ private:
 
     std::vector<QUuid> m_ids;
     std::vector<QString> m_titles;
-    std::vector<QString> m_keys;                 // NFC title keys
+    std::vector<QString> m_keys; // NFC title keys
     std::vector<FuzzyMatcher::Prepared> m_matching;
     // What the quick stage reads of a poem, in one place: its key's letters and length and its
     // ascending token ids, here when there are few, else m_tokens[tokenBegin .. + tokenCount).
@@ -122,7 +125,6 @@ private:
     std::vector<int> m_tokens;
 
     QHash<QString, int> m_tokenIdByText;
-    std::vector<std::vector<int>> m_tokenPostings;   // token id -> poems
+    std::vector<std::vector<int>> m_tokenPostings;     // token id -> poems
     QHash<QString, std::vector<int>> m_prefixPostings; // word start -> poems (may repeat)
-
 };

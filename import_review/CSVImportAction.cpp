@@ -51,11 +51,11 @@ void CSVImportAction::importAfterSafetyBackup(const QString& path, const BackupE
     if (result.error) {
         m_hooks.setScanStatus(L10n::localizedFormat(QStringLiteral("CSV Fehler: %@ | %@"), *result.error, result.diagnostics));
     } else {
-        m_hooks.setScanStatus(L10n::localizedFormat(
-            QStringLiteral("CSV Import: %d neu, %d aktualisiert, %d übersprungen. Zeilen: %d, Spalten: %d, "
-                           "Trennzeichen: %@. Sicherheitsbackup: %@. %@"),
-            result.inserted, result.updated, result.skipped, result.rows, result.maxColumns, result.delimiter,
-            QFileInfo(backup.url).fileName(), result.diagnostics));
+        m_hooks.setScanStatus(
+            L10n::localizedFormat(QStringLiteral("CSV Import: %d neu, %d aktualisiert, %d übersprungen. Zeilen: %d, Spalten: %d, "
+                                                 "Trennzeichen: %@. Sicherheitsbackup: %@. %@"),
+                                  result.inserted, result.updated, result.skipped, result.rows, result.maxColumns,
+                                  result.delimiter, QFileInfo(backup.url).fileName(), result.diagnostics));
     }
     m_hooks.reloadRows();
 }

@@ -92,15 +92,15 @@ void ImageImportRun::begin()
     // Every poem as it is now, written off the window's thread; the files follow once it is
     // on disk.
     emit progressChanged(L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…")));
-    BackupExporter::writeAutomaticSafetyBackupInBackground(
-        m_context, QStringLiteral("pre-image-import"), this, [this](const BackupExporter::SafetyBackupOutcome& outcome) {
-            if (outcome.failure) {
-                end(*outcome.failure);
-                return;
-            }
-            m_backupFileName = QFileInfo(outcome.written->url).fileName();
-            processFiles();
-        });
+    BackupExporter::writeAutomaticSafetyBackupInBackground(m_context, QStringLiteral("pre-image-import"), this,
+                                                           [this](const BackupExporter::SafetyBackupOutcome& outcome) {
+                                                               if (outcome.failure) {
+                                                                   end(*outcome.failure);
+                                                                   return;
+                                                               }
+                                                               m_backupFileName = QFileInfo(outcome.written->url).fileName();
+                                                               processFiles();
+                                                           });
 }
 
 void ImageImportRun::processFiles()
@@ -234,7 +234,8 @@ void ImageImportRun::complete()
     int failed = 0;
     for (const ImportReport::Item& item : std::as_const(m_reportItems))
         failed += item.status == ImportReport::Item::Status::Failed ? 1 : 0;
-    const QString status = L10n::localizedFormat(QStringLiteral("Bildimport: %d angehängt, %d fehlgeschlagen."), m_attached, failed)
+    const QString status =
+        L10n::localizedFormat(QStringLiteral("Bildimport: %d angehängt, %d fehlgeschlagen."), m_attached, failed)
         + QLatin1Char(' ') + L10n::localizedFormat(QStringLiteral("Sicherheitsbackup: %@."), m_backupFileName);
 
     ImportReport report;

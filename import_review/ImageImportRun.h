@@ -30,8 +30,8 @@ class ImageImportRun : public QObject {
 public:
     // `proposals` are the assigned ones (chosen poem present), in list order; `poems` the
     // poems the sheet was opened with.
-    ImageImportRun(ManagedObjectContext& context, QList<Poem*> poems, QList<ImportProposal> proposals,
-                   QByteArray folderBookmark, QObject* parent = nullptr);
+    ImageImportRun(ManagedObjectContext& context, QList<Poem*> poems, QList<ImportProposal> proposals, QByteArray folderBookmark,
+                   QObject* parent = nullptr);
     ~ImageImportRun() override;
 
     // The selected proposals: those with a chosen poem (the empty text counts as chosen).
@@ -66,8 +66,8 @@ private:
     QList<ImportProposal> m_proposals;
     QByteArray m_folderBookmark;
 
-    QString m_folder;          // the folder as resolved from the bookmark
-    QString m_canonicalBase;   // its canonical path followed by "/"
+    QString m_folder;        // the folder as resolved from the bookmark
+    QString m_canonicalBase; // its canonical path followed by "/"
     bool m_accessing = false;
     QString m_backupFileName;
     QHash<QString, Poem*> m_poemByIdString; // first poem of `poems` per upper-case id

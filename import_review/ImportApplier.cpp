@@ -46,8 +46,8 @@ ImportApplier::Result ImportApplier::apply(const QUuid& poemID, const QString& t
     if (onlyIfEmpty && !poem->text().value_or(QString()).trimmed().isEmpty())
         return {false, true};
 
-    m_undoItems.append(ImportUndoItem{poemID, poem->title().value_or(QStringLiteral("(ohne Titel)")), poem->text(),
-                                      poem->richTextData()});
+    m_undoItems.append(
+        ImportUndoItem{poemID, poem->title().value_or(QStringLiteral("(ohne Titel)")), poem->text(), poem->richTextData()});
     poem->setText(text);
     poem->setRichTextData(richTextData);
     poem->setUpdatedAt(quill::Clock::nowUtc());

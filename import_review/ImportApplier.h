@@ -66,7 +66,7 @@ private:
     int m_batchSize;
     int m_pending = 0;
     QList<ImportUndoItem> m_undoItems;
-    qsizetype m_savedUndoCount = 0; // undo items whose writes are saved
+    qsizetype m_savedUndoCount = 0;                           // undo items whose writes are saved
     std::optional<ManagedObjectContext::ChangeScope> m_batch; // the current batch's changes
     QList<int> m_batchTickets;
     QList<int> m_takenBack;

@@ -20,8 +20,8 @@ void ImportLog::add(const QString& code, const QString& label, const QString& fi
 {
     if (m_lines.size() >= m_limit)
         return;
-    m_lines.append(escaped(code) + QLatin1Char('\t') + escaped(label) + QLatin1Char('\t') + escaped(fileName)
-                   + QLatin1Char('\t') + escaped(detail));
+    m_lines.append(escaped(code) + QLatin1Char('\t') + escaped(label) + QLatin1Char('\t') + escaped(fileName) + QLatin1Char('\t')
+                   + escaped(detail));
 }
 
 QString ImportLog::dumpText() const

@@ -9,7 +9,10 @@
 // without notice. Main thread only.
 class ImportLog {
 public:
-    explicit ImportLog(int limit = 8000) : m_limit(limit) {}
+    explicit ImportLog(int limit = 8000)
+        : m_limit(limit)
+    {
+    }
 
     void add(const QString& code, const QString& label, const QString& fileName, const QString& detail);
     bool hasEntries() const { return !m_lines.isEmpty(); }

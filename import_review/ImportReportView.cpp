@@ -4,10 +4,10 @@
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
 #include "platform/ScreenFit.h"
+#include "platform/SymbolIcons.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/StyledLabel.h"
 #include "widgets/WindowShortcuts.h"
-#include "widgets/ElidedLabel.h"
-#include "platform/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

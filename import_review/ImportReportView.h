@@ -25,7 +25,10 @@ public:
     enum Role { FileNameRole = Qt::UserRole + 1, StatusTextRole, StatusRole, DetailRole };
 
     explicit ImportReportItemModel(const QList<ImportReport::Item>& items, QObject* parent = nullptr)
-        : QAbstractListModel(parent), m_items(items) {}
+        : QAbstractListModel(parent)
+        , m_items(items)
+    {
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -2,7 +2,6 @@
 
 #include "app/AppPreferences.h"
 #include "app/BackgroundTask.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
@@ -11,14 +10,15 @@
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "import_review/ImageImportRun.h"
-#include "import_review/TextImportRun.h"
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewState.h"
 #include "import_review/ImportReviewView.h"
+#include "import_review/TextImportRun.h"
 #include "platform/Bookmark.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
+#include "widgets/FolderPanels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -250,8 +250,8 @@ void ImportReviewActions::filesCollected(FolderScan scan, Collected collected)
 void ImportReviewActions::filesMapped(FolderScan scan, Mapped mapped)
 {
     scan.mapSeconds = mapped.seconds;
-    setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan: %.2fs | Map: %.2fs | Matching…"),
-                                    m_scannedFilesCount, scan.scanSeconds, scan.mapSeconds));
+    setStatus(L10n::localizedFormat(QStringLiteral("Dateien: %d | Scan: %.2fs | Map: %.2fs | Matching…"), m_scannedFilesCount,
+                                    scan.scanSeconds, scan.mapSeconds));
     const QList<PoemEntry> snapshot = scan.snapshot;
     const bool imagesOnly = scan.imagesOnly;
     inBackground<Matched>(
@@ -294,10 +294,11 @@ void ImportReviewActions::presentReview()
         delete m_review.data();
     ImportReviewView::Hooks hooks{
         // The text import of the review's start button: one run at a time, beside the sheet.
-        .runImport = [this](ImportReviewState& review) {
-            if (!isImporting())
-                m_textRun = TextImportRun::runImport(review, this);
-        },
+        .runImport =
+            [this](ImportReviewState& review) {
+                if (!isImporting())
+                    m_textRun = TextImportRun::runImport(review, this);
+            },
         .runImageImport = [this](ImportReviewState& review) { runImageImport(review); },
     };
     m_review = new ImportReviewView(m_hooks.fetchAllPoems(false), m_proposals, m_importFolderBookmark, m_scannedFilesCount,
@@ -453,8 +454,9 @@ void ImportReviewActions::undoLastTextImport()
     } catch (const quill::Error& error) {
         // The texts are back, and the record is marked spent: it is never applied again.
         status += QLatin1Char(' ')
-            + L10n::localizedFormat(QStringLiteral("Die Rückgängig-Datei konnte nicht gelöscht werden und wird nicht mehr angeboten (%@)."),
-                                    error.description());
+            + L10n::localizedFormat(
+                      QStringLiteral("Die Rückgängig-Datei konnte nicht gelöscht werden und wird nicht mehr angeboten (%@)."),
+                      error.description());
     }
     m_hooks.refreshImportUndoFlag();
     setStatus(status);

@@ -2,12 +2,12 @@
 
 #include "app/L10n.h"
 #include "app/Poem.h"
-#include "platform/ScreenFit.h"
-#include "widgets/WindowShortcuts.h"
 #include "import_review/PoemChooserSheet.h"
 #include "import_review/ProposalListModel.h"
 #include "import_review/ProposalRowDelegate.h"
+#include "platform/ScreenFit.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,11 +51,10 @@ QLabel* footnote(const QString& text = QString())
 // ---- The sheet ----
 
 ImportReviewView::ImportReviewView(QList<Poem*> poems, QList<ImportProposal> proposals, QByteArray folderBookmark,
-                                   int scannedFilesCount, int proposalsCount, bool imagesOnly,
-                                   ManagedObjectContext& context, Hooks hooks, QWidget* parent)
+                                   int scannedFilesCount, int proposalsCount, bool imagesOnly, ManagedObjectContext& context,
+                                   Hooks hooks, QWidget* parent)
     : QDialog(parent)
-    , m_state(new ImportReviewState(std::move(poems), std::move(proposals), std::move(folderBookmark), imagesOnly, context,
-                                    this))
+    , m_state(new ImportReviewState(std::move(poems), std::move(proposals), std::move(folderBookmark), imagesOnly, context, this))
     , m_hooks(std::move(hooks))
 {
     setWindowModality(Qt::WindowModal);
@@ -94,7 +93,8 @@ void ImportReviewView::buildLayout(int scannedFilesCount, int proposalsCount)
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch();
-    m_headerCount = footnote(L10n::localizedFormat(QStringLiteral("Scan: %d | Vorschläge: %d"), scannedFilesCount, proposalsCount));
+    m_headerCount =
+        footnote(L10n::localizedFormat(QStringLiteral("Scan: %d | Vorschläge: %d"), scannedFilesCount, proposalsCount));
     m_headerCount->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header->addWidget(m_headerCount);
     layout->addLayout(header);
@@ -357,8 +357,8 @@ QMenu* ImportReviewView::makeAssignmentMenu(int proposalIndex, QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->addAction(localized("— keine Zuordnung —"), this,
                     [this, proposalIndex] { m_state->setChosenPoem(proposalIndex, std::nullopt); });
-    const QList<MatchCandidate> candidates = ImportReviewState::sortedCandidates(
-        m_state->proposals().value(proposalIndex, ImportProposal({}, {}, {}, {}, {}, 0, {})));
+    const QList<MatchCandidate> candidates =
+        ImportReviewState::sortedCandidates(m_state->proposals().value(proposalIndex, ImportProposal({}, {}, {}, {}, {}, 0, {})));
     if (!candidates.isEmpty()) {
         menu->addSeparator();
         for (const MatchCandidate& candidate : candidates) {
@@ -405,7 +405,8 @@ void ImportReviewView::openAllPoemsPicker(int proposalIndex)
     m_picker = new PoemChooserSheet(
         [this](const QString& search) {
             QList<PoemChooserSheet::Choice> shown;
-            const QList<ImportReviewState::PoemChoice> kept = ImportReviewState::filteredPoemChoices(m_state->poemChoices(), search);
+            const QList<ImportReviewState::PoemChoice> kept =
+                ImportReviewState::filteredPoemChoices(m_state->poemChoices(), search);
             shown.reserve(kept.size());
             for (const ImportReviewState::PoemChoice& choice : kept)
                 shown.append({choice.title, choice.idString});

@@ -44,8 +44,7 @@ public:
     };
 
     ImportReviewView(QList<Poem*> poems, QList<ImportProposal> proposals, QByteArray folderBookmark, int scannedFilesCount,
-                     int proposalsCount, bool imagesOnly, ManagedObjectContext& context, Hooks hooks,
-                     QWidget* parent = nullptr);
+                     int proposalsCount, bool imagesOnly, ManagedObjectContext& context, Hooks hooks, QWidget* parent = nullptr);
     ~ImportReviewView() override;
 
     ImportReviewState& state() const { return *m_state; }

@@ -1,9 +1,9 @@
 #include "import_review/ProposalRowDelegate.h"
 
-#include "widgets/FocusRing.h"
 #include "app/L10n.h"
 #include "import_review/ProposalListModel.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/FocusRing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -71,9 +71,9 @@ void ProposalRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(headline);
     painter->setPen(text);
     const QRect pathRect(area.left(), area.top(), area.width(), headlineHeight);
-    painter->drawText(pathRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(headline).elidedText(index.data(ProposalListModel::PathRole).toString(), Qt::ElideMiddle,
-                                                        pathRect.width()));
+    painter->drawText(
+        pathRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(headline).elidedText(index.data(ProposalListModel::PathRole).toString(), Qt::ElideMiddle, pathRect.width()));
 
     // 2. Confidence, percentage, difference, suggestion.
     painter->setFont(caption);

@@ -6,9 +6,9 @@
 #include "app/Poem.h"
 #include "backup_export/BackupExporter.h"
 #include "import/DocumentTextExtractor.h"
+#include "import/ExtractionWorkerPool.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
-#include "import/ExtractionWorkerPool.h"
 #include "import/TimedExtraction.h"
 #include "import_review/ImportReviewState.h"
 #include "platform/ApplicationFolder.h"
@@ -101,15 +101,12 @@ TextImportRun* TextImportRun::runImport(ImportReviewState& review, QObject* pare
 
 // The work lists are made off the window's thread (they resolve every file's path); only the
 // poems' titles are read here.
-void TextImportRun::prepare(const QList<ImportProposal>& proposals, bool importDOCX, bool importPDF,
-                            BackendFactory backend)
+void TextImportRun::prepare(const QList<ImportProposal>& proposals, bool importDOCX, bool importPDF, BackendFactory backend)
 {
     quill::runInBackground(
         this,
-        [proposals, titles = titlesByID(m_poems), unknown = localized(QStringLiteral("(unbekannt)")),
-         folder = m_job.folderURL, importDOCX, importPDF] {
-            return workLists(proposals, titles, unknown, folder, importDOCX, importPDF);
-        },
+        [proposals, titles = titlesByID(m_poems), unknown = localized(QStringLiteral("(unbekannt)")), folder = m_job.folderURL,
+         importDOCX, importPDF] { return workLists(proposals, titles, unknown, folder, importDOCX, importPDF); },
         [this, backend = std::move(backend)](WorkLists lists) { writeSafetyBackup(std::move(lists), backend); });
 }
 
@@ -176,8 +173,8 @@ QHash<QUuid, QString> TextImportRun::titlesByID(const QList<Poem*>& poems)
 }
 
 std::pair<QList<TextImportRun::WorkItem>, QList<TextImportRun::WorkItem>>
-TextImportRun::workLists(const QList<ImportProposal>& proposals, const QHash<QUuid, QString>& titleByID,
-                         const QString& unknown, const QString& folder, bool importDOCX, bool importPDF)
+TextImportRun::workLists(const QList<ImportProposal>& proposals, const QHash<QUuid, QString>& titleByID, const QString& unknown,
+                         const QString& folder, bool importDOCX, bool importPDF)
 {
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonicalBase = canonicalFolder + QLatin1Char('/');
@@ -500,23 +497,23 @@ void TextImportRun::extractWithTimeout(int slotIndex)
 
     auto* extraction = new TimedExtraction(*m_backend, std::chrono::seconds(m_pass.timeoutSeconds), this);
     m_slots[slotIndex].extraction = extraction;
-    extraction->start(item.fileURL, [this, slotIndex, generation = m_chunkGeneration, size,
-                                     threw](ExtractionBackend::Result result) {
-        if (generation != m_chunkGeneration || m_slots[slotIndex].done)
-            return;
-        Extracted record = recordFor(m_slots[slotIndex].item);
-        if (result.timedOut) {
-            record.timedOut = true;
-            record.errorHint = QStringLiteral("timeout");
-        } else if (!result.text) {
-            threw(m_slots[slotIndex].item, size, result.errorDescription);
-            return;
-        } else {
-            record.text = std::move(result.text);
-            record.richTextData = std::move(result.richTextData);
-        }
-        completeSlot(slotIndex, std::move(record));
-    });
+    extraction->start(item.fileURL,
+                      [this, slotIndex, generation = m_chunkGeneration, size, threw](ExtractionBackend::Result result) {
+                          if (generation != m_chunkGeneration || m_slots[slotIndex].done)
+                              return;
+                          Extracted record = recordFor(m_slots[slotIndex].item);
+                          if (result.timedOut) {
+                              record.timedOut = true;
+                              record.errorHint = QStringLiteral("timeout");
+                          } else if (!result.text) {
+                              threw(m_slots[slotIndex].item, size, result.errorDescription);
+                              return;
+                          } else {
+                              record.text = std::move(result.text);
+                              record.richTextData = std::move(result.richTextData);
+                          }
+                          completeSlot(slotIndex, std::move(record));
+                      });
 }
 
 void TextImportRun::completeSlot(int slotIndex, Extracted record)
@@ -601,9 +598,8 @@ void TextImportRun::finish(Totals totals)
         QStringLiteral("Import fertig (%@): %d gesetzt, %d fehlgeschlagen. Leer: %d. Timeouts: %d. Übersprungen (hat Text): %d. "
                        "Übersprungen (PDF Score<%d%%): %d. Übersprungen (PDF Margin<%d%%): %d. PDF übersprungen (Text "
                        "bereits vorhanden): %d."),
-        mode, totals.applied, totals.failed, totals.empty, totals.timeouts, totals.skippedHasText,
-        percent(m_job.minScoreForPDF), totals.skippedLowScore, percent(m_job.minMarginForPDF), totals.skippedLowMargin,
-        totals.pdfSkippedHasText);
+        mode, totals.applied, totals.failed, totals.empty, totals.timeouts, totals.skippedHasText, percent(m_job.minScoreForPDF),
+        totals.skippedLowScore, percent(m_job.minMarginForPDF), totals.skippedLowMargin, totals.pdfSkippedHasText);
     if (logURL) {
         files.log = m_log;
         files.logURL = *logURL;

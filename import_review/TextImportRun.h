@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backup_export/BackupExporter.h"
+#include "import/ExtractionBackend.h"
 #include "import/ImportProposal.h"
 #include "import/ImportUndoStore.h"
-#include "import/ExtractionBackend.h"
 #include "import_review/ImportApplier.h"
 #include "import_review/ImportLog.h"
 #include "import_review/ImportReportDraft.h"
@@ -111,9 +111,8 @@ public:
     // whose file is a DOCX (only while importDOCX) or a PDF (only while importPDF), with the
     // poems' titles from `titles` (a poem without one gets `unknown`); on any thread.
     static std::pair<QList<WorkItem>, QList<WorkItem>> workLists(const QList<ImportProposal>& proposals,
-                                                                  const QHash<QUuid, QString>& titles,
-                                                                  const QString& unknown, const QString& folder,
-                                                                  bool importDOCX, bool importPDF);
+                                                                 const QHash<QUuid, QString>& titles, const QString& unknown,
+                                                                 const QString& folder, bool importDOCX, bool importPDF);
     // The ids of the poems with non-blank text; empty when `onlyIfEmpty` is off.
     static QSet<QUuid> poemIDsWithText(const QList<Poem*>& poems, bool onlyIfEmpty);
     // The file's size in bytes; -1 when it cannot be read.

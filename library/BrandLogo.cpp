@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
-#include <QImageReader>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 
 BrandLogo::BrandLogo(int size, QWidget* parent)

@@ -12,8 +12,14 @@ constexpr int kVerticalMargin = 6;
 constexpr int kBadgeHorizontalPadding = 6;
 constexpr int kBadgeVerticalPadding = 2;
 
-QFont titleFont(bool selected) { return RobotoFont::font(12.5, selected ? QFont::DemiBold : QFont::Medium); }
-QFont badgeFont() { return RobotoFont::font(10.5, QFont::DemiBold); }
+QFont titleFont(bool selected)
+{
+    return RobotoFont::font(12.5, selected ? QFont::DemiBold : QFont::Medium);
+}
+QFont badgeFont()
+{
+    return RobotoFont::font(10.5, QFont::DemiBold);
+}
 
 } // namespace
 
@@ -36,8 +42,7 @@ void CategoryFilterButton::paintEvent(QPaintEvent*)
     const QString countText = QString::number(count());
     const int badgeWidth = badgeMetrics.horizontalAdvance(countText) + 2 * kBadgeHorizontalPadding;
     const int badgeHeight = badgeMetrics.height() + 2 * kBadgeVerticalPadding;
-    const QRectF badge(width() - kHorizontalMargin - badgeWidth, (height() - badgeHeight) / 2.0, badgeWidth,
-                       badgeHeight);
+    const QRectF badge(width() - kHorizontalMargin - badgeWidth, (height() - badgeHeight) / 2.0, badgeWidth, badgeHeight);
     QColor badgeFill = selected ? AppTheme::gold() : AppTheme::libraryBlack();
     badgeFill.setAlphaF(selected ? 0.14f : 0.5f);
     painter.setPen(Qt::NoPen);

@@ -2,14 +2,12 @@
 
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
-#include "widgets/FocusRing.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
+#include "app/RobotoFont.h"
 #include "app/SortDescriptor.h"
-#include "library/WindowChromeStyler.h"
 #include "backup_export/BackupActions.h"
 #include "import_review/CSVImportAction.h"
 #include "import_review/ImportReviewActions.h"
@@ -17,16 +15,18 @@
 #include "library/LibraryController.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
-#include "app/RobotoFont.h"
-#include "platform/ScreenFit.h"
 #include "library/TitlebarBrand.h"
 #include "library/TrashView.h"
+#include "library/WindowChromeStyler.h"
 #include "library/WindowFrameOverlay.h"
 #include "platform/PanelService.h"
+#include "platform/ScreenFit.h"
 #include "platform/SymbolIcons.h"
 #include "reports/ReportActions.h"
 #include "settings/SettingsCommands.h"
 #include "settings/UpdateManager.h"
+#include "widgets/FocusRing.h"
+#include "widgets/FolderPanels.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,11 +34,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
-#include <QWindow>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -69,20 +69,23 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
             .reloadRows = [controller] { controller->reloadRows(); },
         });
     m_csvImportAction = std::make_unique<CSVImportAction>(
-        context, CSVImportAction::Hooks{
-                     .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
-                     .reloadRows = [controller] { controller->reloadRows(); },
-                 });
+        context,
+        CSVImportAction::Hooks{
+            .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
+            .reloadRows = [controller] { controller->reloadRows(); },
+        });
     // The reports fetch themselves, so that a failed fetch reaches the status line as an
     // error rather than as an empty archive.
     m_reportActions = std::make_unique<ReportActions>(
-        this, ReportActions::Hooks{
-            .fetchPoemsOutsideTrash = [&context] {
-                FetchRequest request = Poem::fetchRequest();
-                request.predicate = PoemPredicates::inArchive();
-                request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-                return context.fetch(request);
-            },
+        this,
+        ReportActions::Hooks{
+            .fetchPoemsOutsideTrash =
+                [&context] {
+                    FetchRequest request = Poem::fetchRequest();
+                    request.predicate = PoemPredicates::inArchive();
+                    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                    return context.fetch(request);
+                },
             .setScanStatus = [controller](const QString& status) { controller->setScanStatus(status); },
         });
 
@@ -182,8 +185,8 @@ void ContentView::buildToolBar()
     trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(trailing);
 
-    m_newPoemAction = m_toolBar->addAction(SymbolIcons::tintedIcon(QStringLiteral("plus"), AppTheme::accent(), 18),
-                                           QString(), this, [this] { m_controller->addPoem(); });
+    m_newPoemAction = m_toolBar->addAction(SymbolIcons::tintedIcon(QStringLiteral("plus"), AppTheme::accent(), 18), QString(),
+                                           this, [this] { m_controller->addPoem(); });
     m_newPoemAction->setObjectName(QStringLiteral("newPoemAction"));
     // Ctrl+N belongs to the window, not to the toolbar item: it makes a new poem also in writer
     // mode, where the item is hidden.
@@ -265,8 +268,8 @@ void ContentView::showEvent(QShowEvent* event)
 
 QSize ContentView::initialSize(const QRect& availableGeometry, const QMargins& frameMargins)
 {
-    const QSize room = availableGeometry.size()
-        - QSize(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
+    const QSize room =
+        availableGeometry.size() - QSize(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
     return defaultSize.boundedTo(room);
 }
 
@@ -431,11 +434,11 @@ void ContentView::openCSVPanel()
     panel.nameFilters = {L10n::localized(QStringLiteral("CSV-Dateien (*.csv)")),
                          L10n::localized(QStringLiteral("Textdateien (*.txt *.tsv *.text)")),
                          L10n::localized(QStringLiteral("Alle Dateien (*)"))};
-    PanelService::shared().runOpenPanel(
-        this, panel,
-        FolderPanels::afterPanel(this, AppPreferences::FolderKind::csv, QStringLiteral("CSV-Auswahl abgebrochen."),
-                                 [this](const QString& status) { m_controller->setScanStatus(status); },
-                                 [this](const QString& path) { m_csvImportAction->importCSV(path); }));
+    PanelService::shared().runOpenPanel(this, panel,
+                                        FolderPanels::afterPanel(
+                                            this, AppPreferences::FolderKind::csv, QStringLiteral("CSV-Auswahl abgebrochen."),
+                                            [this](const QString& status) { m_controller->setScanStatus(status); },
+                                            [this](const QString& path) { m_csvImportAction->importCSV(path); }));
 }
 
 TrashView* ContentView::trashView() const

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ScreenFit.h"
 #include "editor/PoemDetailPane.h"
 #include "library/ToolActions.h"
+#include "platform/ScreenFit.h"
 
 #include <QMainWindow>
 #include <QMargins>

@@ -4,8 +4,8 @@
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
-#include "library/LibraryController.h"
 #include "library/EmptyDetailBrandView.h"
+#include "library/LibraryController.h"
 #include "library/LibraryStyle.h"
 #include "platform/Error.h"
 
@@ -116,14 +116,16 @@ PoemDetailPane::Inputs DetailColumn::makeInputs(Poem* poem) const
         .startInWriterMode = window->isWriterModeActive(),
         .textHighlight = window->textHighlightQuery(),
         .onBackToList = [window] { window->clearSelection(); },
-        .onDeletePoem = [window, column] {
-            if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
-                window->moveToTrash(*shown);
-        },
-        .onDuplicatePoem = [window, column] {
-            if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
-                window->duplicatePoem(*shown);
-        },
+        .onDeletePoem =
+            [window, column] {
+                if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
+                    window->moveToTrash(*shown);
+            },
+        .onDuplicatePoem =
+            [window, column] {
+                if (Poem* shown = column->m_pane ? column->m_pane->poem() : nullptr)
+                    window->duplicatePoem(*shown);
+            },
         .onPoemChanged = [window] { window->reloadRows(); },
         .onTextImportUndoChanged = [window] { window->refreshImportUndoFlag(); },
         .onWriterModeChanged = [window](bool active) { window->setWriterModeActive(active); },

@@ -45,8 +45,7 @@ const char* findSse2(const char* from, const char* end, const char* needle, size
     return nullptr;
 }
 
-__attribute__((target("avx2"))) const char* findAvx2(const char* from, const char* end, const char* needle,
-                                                     size_t length)
+__attribute__((target("avx2"))) const char* findAvx2(const char* from, const char* end, const char* needle, size_t length)
 {
     const __m256i first = _mm256_set1_epi8(needle[0]);
     const __m256i last = _mm256_set1_epi8(needle[length - 1]);
@@ -54,8 +53,7 @@ __attribute__((target("avx2"))) const char* findAvx2(const char* from, const cha
     for (; p + length - 1 + 32 <= end; p += 32) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length - 1));
-        unsigned mask =
-            unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
         while (mask) {
             const int bit = __builtin_ctz(mask);
             if (std::memcmp(p + bit + 1, needle + 1, length - 2) == 0)
@@ -139,17 +137,15 @@ void FoldedTextBlock::search(const QByteArray& needle, std::vector<char>& states
     }
     QList<QFuture<void>> jobs;
     for (const auto& [from, to] : ranges) {
-        jobs.append(QtConcurrent::run(quill::workerPool(), [this, &needle, &states, from = from, to = to] {
-            searchRange(needle, from, to, states);
-        }));
+        jobs.append(QtConcurrent::run(quill::workerPool(),
+                                      [this, &needle, &states, from = from, to = to] { searchRange(needle, from, to, states); }));
     }
     searchRange(needle, first, slotCount, states);
     for (QFuture<void>& job : jobs)
         job.waitForFinished();
 }
 
-void FoldedTextBlock::searchRange(const QByteArray& needle, size_t first, size_t last,
-                                               std::vector<char>& states) const
+void FoldedTextBlock::searchRange(const QByteArray& needle, size_t first, size_t last, std::vector<char>& states) const
 {
     const char* base = m_bytes.constData();
     const qsizetype length = needle.size();

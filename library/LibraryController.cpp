@@ -276,8 +276,7 @@ void LibraryController::reloadRows()
 
     const PoemSearchIndex::Filter filter =
         PoemSearchIndex::makeFilter(m_searchText, m_searchMode, m_selectedCategory, m_sidebarScope);
-    const PoemSearchIndex::Counts scoped =
-        filter.comparableCategory ? m_index->countsIn(*filter.comparableCategory) : archive;
+    const PoemSearchIndex::Counts scoped = filter.comparableCategory ? m_index->countsIn(*filter.comparableCategory) : archive;
     m_scopedActivePoemCount = scoped.active;
     m_scopedMissingTextCount = scoped.missingText;
     m_scopedPublishedCount = scoped.published;
@@ -348,14 +347,13 @@ QString LibraryController::poemStatusText(bool isPublished, bool inPodcast)
 QString LibraryController::listIdentity() const
 {
     return LibraryChoice::rawValue(m_searchMode) + QLatin1Char('|') + LibraryChoice::rawValue(m_sidebarScope) + QLatin1Char('|')
-        + m_selectedCategory.value_or(QStringLiteral("*")) + QLatin1Char('|') + m_searchText.toLower()
-        + QLatin1Char('|') + LibraryChoice::rawValue(m_sortMode);
+        + m_selectedCategory.value_or(QStringLiteral("*")) + QLatin1Char('|') + m_searchText.toLower() + QLatin1Char('|')
+        + LibraryChoice::rawValue(m_sortMode);
 }
 
 bool LibraryController::showsResultSummary() const
 {
-    return !m_searchText.trimmed().isEmpty() || m_sidebarScope != SidebarScope::archive
-        || m_selectedCategory.has_value();
+    return !m_searchText.trimmed().isEmpty() || m_sidebarScope != SidebarScope::archive || m_selectedCategory.has_value();
 }
 
 QString LibraryController::resultSummaryText() const
@@ -370,14 +368,12 @@ QString LibraryController::resultSummaryText() const
             // German takes the noun's number from the hits ("1 von 5 Gedicht"), English from the
             // whole ("1 of 5 poems", "0 of 1 poem").
             const char* key = one ? "%d von %d Gedicht gefunden" : "%d von %d Gedichte gefunden";
-            return L10n::format(L10n::localizedCount(QString::fromUtf8(key), m_activePoemCount), n,
-                                m_activePoemCount);
+            return L10n::format(L10n::localizedCount(QString::fromUtf8(key), m_activePoemCount), n, m_activePoemCount);
         }
         return L10n::format(pick("%d Gedichte gefunden", "%d Gedicht gefunden"), n);
     }
     if (m_selectedCategory)
-        return L10n::format(pick("%d Gedichte in %@", "%d Gedicht in %@"), n,
-                            displayCategoryName(*m_selectedCategory));
+        return L10n::format(pick("%d Gedichte in %@", "%d Gedicht in %@"), n, displayCategoryName(*m_selectedCategory));
     switch (m_sidebarScope) {
     case SidebarScope::missingText:
         return L10n::format(pick("%d Gedichte ohne Text", "%d Gedicht ohne Text"), n);
@@ -576,10 +572,8 @@ QString LibraryController::textHighlightQuery() const
     return m_searchMode == SearchMode::text || m_searchMode == SearchMode::all ? query : QString();
 }
 
-
 void LibraryController::restoreDidFinish()
 {
     m_selectedPoemObjectID.reset();
     reloadRows();
 }
-

@@ -2,15 +2,15 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
+#include "app/RobotoFont.h"
 #include "library/LibraryController.h"
 #include "library/MenuPicker.h"
 #include "library/MissingTextHint.h"
-#include "library/PoemCardList.h"
 #include "library/PoemCardDelegate.h"
+#include "library/PoemCardList.h"
 #include "library/PoemListModel.h"
-#include "app/RobotoFont.h"
-#include "widgets/StyledLabel.h"
 #include "library/SearchField.h"
+#include "widgets/StyledLabel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -109,12 +109,10 @@ void LibraryListColumn::buildSearchControls(QVBoxLayout* layout)
     pickers->addStretch(1);
     controls->addLayout(pickers);
     layout->addLayout(controls);
-    connect(m_searchModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_controller.setSearchMode(LibraryChoice::allCases<SearchMode>().value(index));
-    });
-    connect(m_sortModePicker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_controller.setSortMode(LibraryChoice::allCases<PoemSortMode>().value(index));
-    });
+    connect(m_searchModePicker, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_controller.setSearchMode(LibraryChoice::allCases<SearchMode>().value(index)); });
+    connect(m_sortModePicker, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_controller.setSortMode(LibraryChoice::allCases<PoemSortMode>().value(index)); });
 }
 
 void LibraryListColumn::buildList(QVBoxLayout* layout)
@@ -182,10 +180,8 @@ void LibraryListColumn::refresh()
     {
         const QSignalBlocker blockSearch(m_searchModePicker);
         const QSignalBlocker blockSort(m_sortModePicker);
-        m_searchModePicker->setCurrentIndex(
-            int(LibraryChoice::allCases<SearchMode>().indexOf(m_controller.searchMode())));
-        m_sortModePicker->setCurrentIndex(
-            int(LibraryChoice::allCases<PoemSortMode>().indexOf(m_controller.sortMode())));
+        m_searchModePicker->setCurrentIndex(int(LibraryChoice::allCases<SearchMode>().indexOf(m_controller.searchMode())));
+        m_sortModePicker->setCurrentIndex(int(LibraryChoice::allCases<PoemSortMode>().indexOf(m_controller.sortMode())));
     }
     m_sortTitle->setText(LibraryChoice::title(m_controller.sortMode()));
     m_countLine->setText(m_controller.showsResultSummary()

@@ -3,26 +3,26 @@
 #include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "widgets/ShownText.h"
+#include "app/RobotoFont.h"
 #include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
 #include "library/LibraryController.h"
 #include "library/LibraryStyle.h"
 #include "library/NavSectionLabel.h"
-#include "app/RobotoFont.h"
 #include "library/ScopeButton.h"
 #include "library/SelectableStatusText.h"
 #include "library/ToolPanel.h"
 #include "platform/SymbolIcons.h"
 #include "platform/Workspace.h"
+#include "widgets/ShownText.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -161,8 +161,7 @@ void LibrarySidebar::buildCategories(QVBoxLayout* column)
 {
     QVBoxLayout* categories = addSection(column, &m_categoriesHeading, 7);
     m_allCategoriesButton = new CategoryFilterButton(QStringLiteral("tray.full"), QString());
-    connect(m_allCategoriesButton, &QAbstractButton::clicked, this,
-            [this] { m_controller.selectCategory(std::nullopt); });
+    connect(m_allCategoriesButton, &QAbstractButton::clicked, this, [this] { m_controller.selectCategory(std::nullopt); });
     categories->addWidget(m_allCategoriesButton);
     m_categoryList = new QWidget;
     m_categoryLayout = new QVBoxLayout(m_categoryList);
@@ -248,8 +247,7 @@ void LibrarySidebar::refresh()
     m_allCategoriesButton->setSelected(!selected.has_value());
     // A click toggles its button by itself: every button is told again what is chosen.
     for (int i = 0; i < m_categoryButtons.size(); ++i) {
-        m_categoryButtons[i]->setSelected(selected
-                                          && LibraryController::sameCategoryName(*selected, m_shownFilters[i].name));
+        m_categoryButtons[i]->setSelected(selected && LibraryController::sameCategoryName(*selected, m_shownFilters[i].name));
     }
 
     const bool scanning = m_controller.isScanningFolder();

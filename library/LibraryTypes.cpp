@@ -5,8 +5,7 @@ namespace LibraryChoice {
 template <>
 QList<PoemSortMode> allCases<PoemSortMode>()
 {
-    return {PoemSortMode::updated, PoemSortMode::title, PoemSortMode::category, PoemSortMode::date,
-            PoemSortMode::missingText};
+    return {PoemSortMode::updated, PoemSortMode::title, PoemSortMode::category, PoemSortMode::date, PoemSortMode::missingText};
 }
 
 template <>

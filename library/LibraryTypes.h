@@ -57,11 +57,11 @@ QString title(Choice choice)
 
 // One row of the poem list, a value snapshot of a poem.
 struct PoemRow {
-    QString id;        // the object ID's URI
+    QString id; // the object ID's URI
     ObjectID objectID;
-    QString title;     // line feeds as blanks, trimmed
-    QString dateText;  // the date, or "unbekannt"
-    QString category;  // trimmed
+    QString title;    // line feeds as blanks, trimmed
+    QString dateText; // the date, or "unbekannt"
+    QString category; // trimmed
     QString excerpt;
     QString statusText;
     bool hasText = false;

@@ -36,8 +36,8 @@ MediumDateFormatter::MediumDateFormatter(const QLocale& locale, bool withShortTi
     // so that both agree on the time zone.
     static const UChar utc[] = {u'U', u'T', u'C'};
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format = udat_open(withShortTime ? UDAT_SHORT : UDAT_NONE, UDAT_MEDIUM, localeId.constData(), utc,
-                                    3, nullptr, 0, &status);
+    UDateFormat* format =
+        udat_open(withShortTime ? UDAT_SHORT : UDAT_NONE, UDAT_MEDIUM, localeId.constData(), utc, 3, nullptr, 0, &status);
     if (U_FAILURE(status)) {
         if (format)
             udat_close(format);
@@ -98,8 +98,8 @@ QString MediumDateFormatter::format(const QDateTime& localTime) const
     const QDateTime wallClock(localTime.date(), localTime.time(), Qt::UTC);
     UChar text[kBufferSize];
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length
-        = udat_format(asFormat(m_format), UDate(wallClock.toMSecsSinceEpoch()), text, kBufferSize, nullptr, &status);
+    const int32_t length =
+        udat_format(asFormat(m_format), UDate(wallClock.toMSecsSinceEpoch()), text, kBufferSize, nullptr, &status);
     if (U_FAILURE(status))
         return m_locale.toString(localTime, QLocale::ShortFormat);
     return fromUChars(text, length);

@@ -39,8 +39,7 @@ QSize MenuPicker::sizeHint() const
 
 QSize MenuPicker::minimumSizeHint() const
 {
-    return QSize(kHorizontalPadding * 2 + fontMetrics().horizontalAdvance(QStringLiteral("Wwww")) + kChevronGap
-                     + kChevronSize,
+    return QSize(kHorizontalPadding * 2 + fontMetrics().horizontalAdvance(QStringLiteral("Wwww")) + kChevronGap + kChevronSize,
                  sizeHint().height());
 }
 

@@ -1,7 +1,7 @@
 #include "library/NavSectionLabel.h"
 
-#include "library/LibraryStyle.h"
 #include "app/RobotoFont.h"
+#include "library/LibraryStyle.h"
 
 NavSectionLabel::NavSectionLabel(const QString& title, QWidget* parent)
     : QLabel(parent)

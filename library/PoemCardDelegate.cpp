@@ -1,11 +1,11 @@
 #include "library/PoemCardDelegate.h"
 
 #include "app/AppTheme.h"
-#include "widgets/ShownText.h"
-#include "library/PoemListModel.h"
 #include "app/RobotoFont.h"
+#include "library/PoemListModel.h"
 #include "platform/StartupTrace.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/ShownText.h"
 
 #include <QAbstractItemView>
 #include <QListView>
@@ -147,8 +147,8 @@ int metaHeight()
 
 // Draws the text wrapped into at most maxLines lines of the width, the last one cut with an
 // ellipsis when text remains; returns the height used.
-int drawWrapped(QPainter* painter, const QString& text, const QFont& font, const QColor& color, int x, int y,
-                int width, int maxLines)
+int drawWrapped(QPainter* painter, const QString& text, const QFont& font, const QColor& color, int x, int y, int width,
+                int maxLines)
 {
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
@@ -287,8 +287,8 @@ void PoemCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int centerY = y + metaHeight() / 2;
     int mx = x;
     const int right = x + width;
-    mx += drawMetaLabel(painter, QStringLiteral("calendar"), index.data(PoemListModel::DateTextRole).toString(), mx,
-                        centerY, right - mx)
+    mx += drawMetaLabel(painter, QStringLiteral("calendar"), index.data(PoemListModel::DateTextRole).toString(), mx, centerY,
+                        right - mx)
         + kMetaSpacing;
     const QString category = index.data(PoemListModel::CategoryRole).toString();
     if (!category.isEmpty() && mx < right)

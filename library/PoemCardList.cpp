@@ -4,8 +4,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -175,8 +175,7 @@ bool PoemCardList::measureShown()
 
 QRect PoemCardList::visualRect(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.parent() != rootIndex() || index.column() != modelColumn()
-        || index.row() >= rowCount())
+    if (!index.isValid() || index.parent() != rootIndex() || index.column() != modelColumn() || index.row() >= rowCount())
         return QRect();
     const int s = spacing();
     return QRect(s, contentTop(index.row()) + s - verticalOffset(), std::max(0, viewport()->width() - 2 * s),
@@ -317,9 +316,9 @@ void PoemCardList::setSelection(const QRect& rect, QItemSelectionModel::Selectio
     const QRect area = rect.normalized();
     const int first = rowAtContentY(area.top() + verticalOffset());
     const int last = rowAtContentY(area.bottom() + verticalOffset());
-    selectionModel()->select(QItemSelection(model()->index(first, modelColumn(), rootIndex()),
-                                            model()->index(last, modelColumn(), rootIndex())),
-                             command);
+    selectionModel()->select(
+        QItemSelection(model()->index(first, modelColumn(), rootIndex()), model()->index(last, modelColumn(), rootIndex())),
+        command);
 }
 
 QRegion PoemCardList::visualRegionForSelection(const QItemSelection& selection) const

@@ -39,10 +39,10 @@ public:
 
     // The texts a card shows besides the row's own.
     struct Texts {
-        QString untitled;         // "(ohne Titel)"
+        QString untitled;           // "(ohne Titel)"
         QString untitledAccessible; // "Gedicht ohne Titel"
-        QString missingText;      // "kein Text"
-        QString published;        // "Veröffentlicht"
+        QString missingText;        // "kein Text"
+        QString published;          // "Veröffentlicht"
     };
     const Texts& texts() const { return m_texts; }
 

@@ -2,9 +2,9 @@
 
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
-#include "widgets/ShownText.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/WorkerPool.h"
+#include "widgets/ShownText.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -94,8 +94,7 @@ void PoemSearchIndex::watch(QObject* context)
         return;
     m_watched.append(context);
     if (auto* managed = qobject_cast<ManagedObjectContext*>(context)) {
-        QObject::connect(managed, &ManagedObjectContext::objectChanged, &m_receiver,
-                         [this](Poem* poem) { markChanged(poem); });
+        QObject::connect(managed, &ManagedObjectContext::objectChanged, &m_receiver, [this](Poem* poem) { markChanged(poem); });
     }
     QObject::connect(context, &QObject::destroyed, &m_receiver, [this, context] {
         // The context's poems go with it (they are its children, still alive here). Row lists
@@ -308,8 +307,7 @@ void PoemSearchIndex::ensureRanks()
         std::sort(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), before);
     } else {
         for (OrderKey* key : m_newOrderKeys)
-            m_sortedOrderKeys.insert(std::upper_bound(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), key, before),
-                                     key);
+            m_sortedOrderKeys.insert(std::upper_bound(m_sortedOrderKeys.begin(), m_sortedOrderKeys.end(), key, before), key);
     }
     m_newOrderKeys.clear();
     quint32 rank = 0;
@@ -370,8 +368,9 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> l
     for (size_t i = 0; i < n; ++i) {
         Entry& e = *list[qsizetype(i)];
         e.slot = quint32(i);
-        m_facts[i] = {e.categoryId, quint8(kLive | (e.hasText ? kHasText : 0) | (e.isPublished ? kPublished : 0)
-                                           | (e.inPodcast ? kPodcast : 0))};
+        m_facts[i] = {
+            e.categoryId,
+            quint8(kLive | (e.hasText ? kHasText : 0) | (e.isPublished ? kPublished : 0) | (e.inPodcast ? kPodcast : 0))};
         m_updated[i] = newestFirstOrder(e.updatedAt);
         m_sequence[i] = quint64(i) << 32;
     }
@@ -396,8 +395,8 @@ void PoemSearchIndex::rebuildSnapshot(const QList<Poem*>& poems, QList<Entry*> l
     qsizetype characters = 0;
     for (Entry* e : m_slots) {
         const PoemValues& v = e->poem->values();
-        sources->push_back({v.title.value_or(QString()), v.titleNormalized.value_or(QString()),
-                            v.text.value_or(QString()), v.category.value_or(QString())});
+        sources->push_back({v.title.value_or(QString()), v.titleNormalized.value_or(QString()), v.text.value_or(QString()),
+                            v.category.value_or(QString())});
         characters += sources->back().title.size() + sources->back().text.size();
     }
     const auto fold = [](const std::vector<Source>& from, QString Source::*field) {
@@ -581,9 +580,7 @@ void PoemSearchIndex::insertIntoOrders(const std::vector<quint32>& added)
             std::vector<quint32>& order = m_orders[mode];
             const SortRecord record = sortRecord(slot, PoemSortMode(mode));
             order.insert(std::upper_bound(order.begin(), order.end(), record,
-                                          [&](const SortRecord& r, quint32 s) {
-                                              return r < sortRecord(s, PoemSortMode(mode));
-                                          }),
+                                          [&](const SortRecord& r, quint32 s) { return r < sortRecord(s, PoemSortMode(mode)); }),
                          slot);
         }
     }
@@ -600,9 +597,9 @@ quint32 PoemSearchIndex::addSlot(Entry& entry, quint64 sequence)
     const quint32 slot = quint32(m_slots.size());
     entry.slot = slot;
     m_slots.push_back(&entry);
-    m_facts.push_back({entry.categoryId, quint8(kLive | (entry.hasText ? kHasText : 0)
-                                                | (entry.isPublished ? kPublished : 0)
-                                                | (entry.inPodcast ? kPodcast : 0))});
+    m_facts.push_back({entry.categoryId,
+                       quint8(kLive | (entry.hasText ? kHasText : 0) | (entry.isPublished ? kPublished : 0)
+                              | (entry.inPodcast ? kPodcast : 0))});
     m_updated.push_back(newestFirstOrder(entry.updatedAt));
     m_sequence.push_back(sequence);
     return slot;

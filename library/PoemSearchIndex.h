@@ -44,8 +44,8 @@ public:
 
     struct Entry {
         Poem* poem = nullptr;
-        bool dirty = true;   // the values below are out of date
-        bool changed = false; // listed as changed since the last update()
+        bool dirty = true;     // the values below are out of date
+        bool changed = false;  // listed as changed since the last update()
         quint32 slot = noSlot; // the entry's slot while it is in the snapshot
 
         bool hasText = false;
@@ -165,8 +165,8 @@ public:
     // Whether filterAndOrder() can give the mode's order without waiting for worker threads.
     bool orderIsReady(PoemSortMode mode) const;
 
-    static Filter makeFilter(const QString& searchText, SearchMode mode,
-                             const std::optional<QString>& category, SidebarScope scope);
+    static Filter makeFilter(const QString& searchText, SearchMode mode, const std::optional<QString>& category,
+                             SidebarScope scope);
 
     // Comparable form of a text for the plain string equality of category names.
     static QString comparable(const QString& text);
@@ -252,7 +252,7 @@ private:
     QList<Entry*> m_snapshotEntries;
     std::vector<Entry*> m_slots;
     std::vector<Facts> m_facts;
-    std::vector<quint64> m_updated; // the update times as ascending numbers
+    std::vector<quint64> m_updated;  // the update times as ascending numbers
     std::vector<quint64> m_sequence; // places in the store's order, with room between them
     size_t m_staleSlots = 0;
     std::vector<quint32> m_newestFirst; // live slots
@@ -297,10 +297,7 @@ public:
     ObjectID objectIDAt(qsizetype i) const { return PoemSearchIndex::objectID(*m_entries.at(i)); }
     PoemSearchIndex::CardMeasure cardMeasureAt(qsizetype i) const { return m_index->cardMeasure(*m_entries.at(i)); }
     int cardHeightAt(qsizetype i, int width) const { return m_index->cardHeight(*m_entries.at(i), width); }
-    void keepCardHeightAt(qsizetype i, int width, int height) const
-    {
-        m_index->keepCardHeight(*m_entries.at(i), width, height);
-    }
+    void keepCardHeightAt(qsizetype i, int width, int height) const { m_index->keepCardHeight(*m_entries.at(i), width, height); }
     const QList<PoemSearchIndex::Entry*>& entries() const { return m_entries; }
 
     class const_iterator {

@@ -12,7 +12,7 @@
 
 void PoemSearchIndex::setRowTexts(const RowTexts& texts)
 {
-    const QStringList key{texts.unknownDate,    texts.noText,         texts.statusTexts[0], texts.statusTexts[1],
+    const QStringList key{texts.unknownDate,    texts.noText,         texts.statusTexts[0],          texts.statusTexts[1],
                           texts.statusTexts[2], texts.statusTexts[3], texts.dateFormatter->pattern()};
     if (key != m_rowTextsKey) {
         m_rowTextsKey = key;
@@ -55,8 +55,7 @@ const PoemRow& PoemSearchIndex::row(Entry& entry)
         row.title = entry.rowTitle;
         row.dateText = entry.dateValue ? m_rowTexts.dateFormatter->string(*entry.dateValue) : m_rowTexts.unknownDate;
         row.category = entry.categoryKey;
-        const QString excerpt =
-            entry.hasText ? PoemExcerpt::make(entry.poem->values().text.value_or(QString())) : QString();
+        const QString excerpt = entry.hasText ? PoemExcerpt::make(entry.poem->values().text.value_or(QString())) : QString();
         row.excerpt = excerpt.isEmpty() ? m_rowTexts.noText : excerpt;
         row.statusText = m_rowTexts.statusTexts[(entry.isPublished ? 2 : 0) + (entry.inPodcast ? 1 : 0)];
         row.hasText = entry.hasText;
@@ -70,8 +69,7 @@ const PoemRow& PoemSearchIndex::row(Entry& entry)
 // --- Helpers --------------------------------------------------------------------------
 
 PoemSearchIndex::Filter PoemSearchIndex::makeFilter(const QString& searchText, SearchMode mode,
-                                                    const std::optional<QString>& category,
-                                                    SidebarScope scope)
+                                                    const std::optional<QString>& category, SidebarScope scope)
 {
     Filter filter;
     filter.searchMode = mode;

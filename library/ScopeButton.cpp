@@ -9,15 +9,20 @@ namespace {
 
 constexpr int kVerticalMargin = 7;
 
-QFont titleFont() { return RobotoFont::font(12, QFont::DemiBold); }
-QFont countFont() { return RobotoFont::font(10, QFont::Medium); }
+QFont titleFont()
+{
+    return RobotoFont::font(12, QFont::DemiBold);
+}
+QFont countFont()
+{
+    return RobotoFont::font(10, QFont::Medium);
+}
 
 } // namespace
 
 QSize ScopeButton::sizeHint() const
 {
-    const int height = kVerticalMargin * 2 + QFontMetrics(titleFont()).height() + 1
-        + QFontMetrics(countFont()).height();
+    const int height = kVerticalMargin * 2 + QFontMetrics(titleFont()).height() + 1 + QFontMetrics(countFont()).height();
     return QSize(148, height);
 }
 

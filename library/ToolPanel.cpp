@@ -87,8 +87,8 @@ void ToolPanel::retranslate()
     refresh(); // the subtitles that hold a count
 }
 
-ToolTile* ToolPanel::sidebarActionButton(const QString& title, const QString& subtitle, const QString& systemImage,
-                                         bool disabled, std::function<void()> action, QWidget* parent)
+ToolTile* ToolPanel::sidebarActionButton(const QString& title, const QString& subtitle, const QString& systemImage, bool disabled,
+                                         std::function<void()> action, QWidget* parent)
 {
     auto* tile = new ToolTile(title, subtitle, systemImage, parent);
     tile->setEnabled(!disabled);

@@ -32,8 +32,8 @@ public:
     ToolTile* tile(const QString& germanTitle) const;
 
     // The one builder of tool tiles.
-    static ToolTile* sidebarActionButton(const QString& title, const QString& subtitle, const QString& systemImage,
-                                         bool disabled, std::function<void()> action, QWidget* parent);
+    static ToolTile* sidebarActionButton(const QString& title, const QString& subtitle, const QString& systemImage, bool disabled,
+                                         std::function<void()> action, QWidget* parent);
 
 private:
     const LibraryController& m_controller;

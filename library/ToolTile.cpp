@@ -15,8 +15,14 @@ constexpr int kIconFrame = 18;
 constexpr int kSpacing = 9;
 constexpr int kLineGap = 2;
 
-QFont titleFont() { return RobotoFont::font(12.5, QFont::DemiBold); }
-QFont subtitleFont() { return RobotoFont::font(10.5, QFont::Medium); }
+QFont titleFont()
+{
+    return RobotoFont::font(12.5, QFont::DemiBold);
+}
+QFont subtitleFont()
+{
+    return RobotoFont::font(10.5, QFont::Medium);
+}
 
 } // namespace
 
@@ -49,8 +55,8 @@ void ToolTile::setSubtitle(const QString& subtitle)
 
 QSize ToolTile::sizeHint() const
 {
-    return QSize(148, 2 * kVerticalMargin + QFontMetrics(titleFont()).height() + kLineGap
-                          + QFontMetrics(subtitleFont()).height());
+    return QSize(148,
+                 2 * kVerticalMargin + QFontMetrics(titleFont()).height() + kLineGap + QFontMetrics(subtitleFont()).height());
 }
 
 QSize ToolTile::minimumSizeHint() const

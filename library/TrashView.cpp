@@ -5,17 +5,17 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
-#include "platform/ScreenFit.h"
-#include "widgets/ShownText.h"
+#include "app/RobotoFont.h"
 #include "library/LibraryStyle.h"
 #include "library/MediumDateFormatter.h"
-#include "app/RobotoFont.h"
-#include "widgets/WindowShortcuts.h"
-#include "widgets/RoundedPanel.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
+#include "platform/ScreenFit.h"
 #include "platform/SymbolIcons.h"
-#include "platform/Clock.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/ShownText.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -37,8 +37,14 @@ QColor shade(float alpha)
     return c;
 }
 
-QColor secondary() { return shade(0.62f); }
-QColor tertiary() { return shade(0.35f); }
+QColor secondary()
+{
+    return shade(0.62f);
+}
+QColor tertiary()
+{
+    return shade(0.35f);
+}
 
 QPushButton* borderedButton(const QString& symbol, const QString& title, const QColor& tint, QWidget* parent)
 {
@@ -57,8 +63,8 @@ QPushButton* borderedButton(const QString& symbol, const QString& title, const Q
 
 } // namespace
 
-TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChanged,
-                     std::function<void(const QString&)> onStatus, QWidget* parent)
+TrashView::TrashView(ManagedObjectContext& context, std::function<void()> onChanged, std::function<void(const QString&)> onStatus,
+                     QWidget* parent)
     : QDialog(parent)
     , m_context(context)
     , m_onChanged(std::move(onChanged))
@@ -97,15 +103,15 @@ QLayout* TrashView::buildHeader()
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(LibraryStyle::label(L10n::localized(QStringLiteral("Papierkorb")), 22, QFont::DemiBold,
-                                          AppTheme::paperText(), this));
+    titles->addWidget(
+        LibraryStyle::label(L10n::localized(QStringLiteral("Papierkorb")), 22, QFont::DemiBold, AppTheme::paperText(), this));
     m_countLabel = LibraryStyle::label(QString(), 12, QFont::Normal, secondary(), this);
     m_countLabel->setObjectName(QStringLiteral("trashCount"));
     titles->addWidget(m_countLabel);
     header->addLayout(titles);
     header->addStretch(1);
-    m_emptyButton = borderedButton(QStringLiteral("trash.slash"), L10n::localized(QStringLiteral("Papierkorb leeren…")),
-                                   kDestructive, this);
+    m_emptyButton =
+        borderedButton(QStringLiteral("trash.slash"), L10n::localized(QStringLiteral("Papierkorb leeren…")), kDestructive, this);
     m_emptyButton->setObjectName(QStringLiteral("emptyTrashButton"));
     connect(m_emptyButton, &QPushButton::clicked, this, &TrashView::confirmEmptyTrash);
     header->addWidget(m_emptyButton);
@@ -134,8 +140,8 @@ void TrashView::buildEmptyState()
                                          AppTheme::paperText(), m_emptyState),
                      0, Qt::AlignHCenter);
     QLabel* hint = LibraryStyle::label(
-        L10n::localized(QStringLiteral("Gelöschte Gedichte erscheinen hier und können später wiederhergestellt werden.")),
-        13, QFont::Normal, secondary(), m_emptyState);
+        L10n::localized(QStringLiteral("Gelöschte Gedichte erscheinen hier und können später wiederhergestellt werden.")), 13,
+        QFont::Normal, secondary(), m_emptyState);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setFixedWidth(360);
@@ -250,9 +256,9 @@ QWidget* TrashView::makeRow(Poem* poem)
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     if (const std::optional<QDateTime> deletedAt = poem->deletedAt()) {
-        QLabel* when = LibraryStyle::label(L10n::localizedFormat(QStringLiteral("Gelöscht: %@"),
-                                                                 m_dateFormatter->string(*deletedAt)),
-                                           12, QFont::Normal, secondary(), row);
+        QLabel* when =
+            LibraryStyle::label(L10n::localizedFormat(QStringLiteral("Gelöscht: %@"), m_dateFormatter->string(*deletedAt)), 12,
+                                QFont::Normal, secondary(), row);
         when->setObjectName(QStringLiteral("trashRowDeleted"));
         line->addWidget(when);
     }
@@ -273,8 +279,8 @@ QWidget* TrashView::makeRow(Poem* poem)
     restoreButton->setObjectName(QStringLiteral("restoreButton"));
     connect(restoreButton, &QPushButton::clicked, this, [this, poem] { restore(poem); });
     layout->addWidget(restoreButton);
-    QPushButton* deleteButton = borderedButton(QStringLiteral("trash.slash"),
-                                               L10n::localized(QStringLiteral("Endgültig löschen")), kDestructive, row);
+    QPushButton* deleteButton =
+        borderedButton(QStringLiteral("trash.slash"), L10n::localized(QStringLiteral("Endgültig löschen")), kDestructive, row);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
     connect(deleteButton, &QPushButton::clicked, this, [this, poem] { confirmPermanentDelete(poem); });
     layout->addWidget(deleteButton);
@@ -308,8 +314,8 @@ void TrashView::confirmEmptyTrash()
     PanelService::Alert alert;
     alert.style = PanelService::AlertStyle::warning;
     alert.message = L10n::localized(QStringLiteral("Papierkorb leeren?"));
-    alert.informativeText = L10n::localizedCountFormat(QStringLiteral("%d gelöschte Gedichte werden dauerhaft entfernt."),
-                                                       m_poems.size());
+    alert.informativeText =
+        L10n::localizedCountFormat(QStringLiteral("%d gelöschte Gedichte werden dauerhaft entfernt."), m_poems.size());
     alert.buttons = {L10n::localized(QStringLiteral("Papierkorb endgültig leeren")),
                      L10n::localized(QStringLiteral("Abbrechen"))};
     alert.destructiveButton = 0;

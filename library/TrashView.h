@@ -28,8 +28,8 @@ class TrashView : public QDialog {
     Q_OBJECT
 
 public:
-    TrashView(ManagedObjectContext& context, std::function<void()> onChanged,
-              std::function<void(const QString&)> onStatus, QWidget* parent = nullptr);
+    TrashView(ManagedObjectContext& context, std::function<void()> onChanged, std::function<void(const QString&)> onStatus,
+              QWidget* parent = nullptr);
     ~TrashView() override;
 
     // The trash, newest deletion first; follows every change of the view context.

@@ -10,8 +10,7 @@ namespace ApplicationFolder {
 
 QString path()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/quillStead");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quillStead");
 }
 
 QString ensure()

@@ -23,7 +23,8 @@ namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    throw quill::Error(PlatformText::localized(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")).arg(path, reason));
+    throw quill::Error(
+        PlatformText::localized(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")).arg(path, reason));
 }
 
 // The reason of a failed step of QSaveFile: the system's error number when the step left
@@ -35,8 +36,7 @@ QString reasonOf(int errorNumber, const QSaveFile& file)
 
 // Writes through `sink` what `produce` gives and puts it on the disk; the reason when that
 // failed. Exceptions from `produce` pass.
-std::optional<QString> writeAndSync(int descriptor, AtomicFileSink& sink,
-                                    const std::function<bool(QIODevice& file)>& produce,
+std::optional<QString> writeAndSync(int descriptor, AtomicFileSink& sink, const std::function<bool(QIODevice& file)>& produce,
                                     const std::function<QString()>& otherReason)
 {
     if (!produce(sink))
@@ -46,7 +46,7 @@ std::optional<QString> writeAndSync(int descriptor, AtomicFileSink& sink,
     if (::fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP)
         return FileErrorText::describe(errno);
     // The file holds exactly what was written, or it does not replace the old one.
-    struct stat status {};
+    struct stat status { };
     if (::fstat(descriptor, &status) != 0 || qint64(status.st_size) != sink.writtenSize())
         return FileErrorText::describe(EIO);
     return std::nullopt;
@@ -97,7 +97,7 @@ void write(const QString& path, const std::function<bool(QIODevice& file)>& prod
         ::close(descriptor);
         ::unlink(temporary.constData());
     };
-    struct stat replaced {};
+    struct stat replaced { };
     if (::stat(QFile::encodeName(path).constData(), &replaced) == 0)
         ::fchmod(descriptor, replaced.st_mode & 07777);
 

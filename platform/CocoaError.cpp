@@ -8,9 +8,11 @@ QString descriptionOf(CocoaError::Code code)
 {
     switch (code) {
     case CocoaError::Code::fileReadNoPermission:
-        return PlatformText::localized(QStringLiteral("Die Datei konnte nicht geöffnet werden, da du nicht die Berechtigung hast, sie anzusehen."));
+        return PlatformText::localized(
+            QStringLiteral("Die Datei konnte nicht geöffnet werden, da du nicht die Berechtigung hast, sie anzusehen."));
     case CocoaError::Code::fileReadCorruptFile:
-        return PlatformText::localized(QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."));
+        return PlatformText::localized(
+            QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."));
     }
     return QString();
 }

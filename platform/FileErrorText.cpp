@@ -35,7 +35,8 @@ QString describe(int errorNumber)
     case ENFILE:
         return PlatformText::localized(QStringLiteral("Es sind zu viele Dateien geöffnet."));
     case EIO:
-        return PlatformText::localized(QStringLiteral("Beim Zugriff auf den Datenträger ist ein Ein-/Ausgabefehler aufgetreten."));
+        return PlatformText::localized(
+            QStringLiteral("Beim Zugriff auf den Datenträger ist ein Ein-/Ausgabefehler aufgetreten."));
     case EXDEV:
         return PlatformText::localized(QStringLiteral("Die Datei kann nicht zwischen Datenträgern verschoben werden."));
     case ENOMEM:

@@ -133,8 +133,8 @@ std::optional<FlatRtfd> FlatRtfd::read(const QByteArray& buffer)
     Reader reader(buffer.constData(), buffer.size());
     quint32 zero = 1;
     quint32 type = 0;
-    if (!buffer.startsWith("rtfd") || !reader.skip(4) || !reader.word(zero) || zero != 0
-        || !reader.word(type) || type != directoryType)
+    if (!buffer.startsWith("rtfd") || !reader.skip(4) || !reader.word(zero) || zero != 0 || !reader.word(type)
+        || type != directoryType)
         return std::nullopt;
     QList<Entry> entries;
     if (!readDirectory(reader, entries))

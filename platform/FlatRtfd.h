@@ -16,7 +16,7 @@ public:
         QByteArray data;
     };
 
-    QByteArray rtf;         // the bytes of "TXT.rtf"
+    QByteArray rtf;          // the bytes of "TXT.rtf"
     QList<File> attachments; // every other file entry of the package, in stored order
 
     // The data of the attachment of that name, or nullptr.

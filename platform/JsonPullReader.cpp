@@ -115,12 +115,18 @@ void JsonPullReader::failSyntax(const QString& detail) const
 QString JsonPullReader::kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Null: return QStringLiteral("null");
-    case Kind::Boolean: return PlatformText::localized(QStringLiteral("ein Wahrheitswert"));
-    case Kind::Number: return PlatformText::localized(QStringLiteral("eine Zahl"));
-    case Kind::String: return PlatformText::localized(QStringLiteral("ein Text"));
-    case Kind::Array: return PlatformText::localized(QStringLiteral("eine Liste"));
-    case Kind::Object: return PlatformText::localized(QStringLiteral("ein Objekt"));
+    case Kind::Null:
+        return QStringLiteral("null");
+    case Kind::Boolean:
+        return PlatformText::localized(QStringLiteral("ein Wahrheitswert"));
+    case Kind::Number:
+        return PlatformText::localized(QStringLiteral("eine Zahl"));
+    case Kind::String:
+        return PlatformText::localized(QStringLiteral("ein Text"));
+    case Kind::Array:
+        return PlatformText::localized(QStringLiteral("eine Liste"));
+    case Kind::Object:
+        return PlatformText::localized(QStringLiteral("ein Objekt"));
     }
     return {};
 }
@@ -138,12 +144,17 @@ JsonPullReader::Kind JsonPullReader::peek()
         failSyntax(m_pos == m_begin ? PlatformText::localized(QStringLiteral("Die Daten sind leer."))
                                     : PlatformText::localized(QStringLiteral("Die Daten enden, wo ein Wert stehen müsste.")));
     switch (*m_pos) {
-    case '{': return Kind::Object;
-    case '[': return Kind::Array;
-    case '"': return Kind::String;
+    case '{':
+        return Kind::Object;
+    case '[':
+        return Kind::Array;
+    case '"':
+        return Kind::String;
     case 't':
-    case 'f': return Kind::Boolean;
-    case 'n': return Kind::Null;
+    case 'f':
+        return Kind::Boolean;
+    case 'n':
+        return Kind::Null;
     default:
         if (*m_pos == '-' || (*m_pos >= '0' && *m_pos <= '9'))
             return Kind::Number;
@@ -155,7 +166,8 @@ void JsonPullReader::openContainer(char bracket)
 {
     skipWhitespace();
     if (m_pos >= m_end || *m_pos != bracket)
-        failSyntax(bracket == '{' ? PlatformText::localized(QStringLiteral("„{“ erwartet.")) : PlatformText::localized(QStringLiteral("„[“ erwartet.")));
+        failSyntax(bracket == '{' ? PlatformText::localized(QStringLiteral("„{“ erwartet."))
+                                  : PlatformText::localized(QStringLiteral("„[“ erwartet.")));
     if (m_firstInContainer.size() >= maximumDepth)
         failSyntax(PlatformText::localized(QStringLiteral("Die Daten sind zu tief verschachtelt.")));
     ++m_pos;
@@ -303,8 +315,7 @@ std::optional<qint64> JsonPullReader::wholeNumber(QByteArrayView token)
     const std::string text(token.data(), std::size_t(token.size()));
     const double value = std::strtod(text.c_str(), nullptr);
     // 2^63 itself is out of range; every double below it converts exactly.
-    if (!std::isfinite(value) || value != std::trunc(value) || value >= 9223372036854775808.0
-        || value < -9223372036854775808.0)
+    if (!std::isfinite(value) || value != std::trunc(value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
         return std::nullopt;
     return static_cast<qint64>(value);
 }
@@ -333,7 +344,8 @@ QByteArrayView JsonPullReader::scanString(QByteArray* buffer)
             ++p;
         if (p >= end) {
             m_pos = m_end;
-            failSyntax(PlatformText::localized(QStringLiteral("Ein Text endet nicht (das schließende Anführungszeichen fehlt).")));
+            failSyntax(
+                PlatformText::localized(QStringLiteral("Ein Text endet nicht (das schließende Anführungszeichen fehlt).")));
         }
         const unsigned char c = *p;
         if (c == '"')
@@ -382,14 +394,30 @@ void JsonPullReader::appendEscape(QByteArray& buffer)
         failSyntax(PlatformText::localized(QStringLiteral("Ungültige Escape-Sequenz.")));
     const char c = m_pos[1];
     switch (c) {
-    case '"': buffer.append('"'); break;
-    case '\\': buffer.append('\\'); break;
-    case '/': buffer.append('/'); break;
-    case 'b': buffer.append('\b'); break;
-    case 'f': buffer.append('\f'); break;
-    case 'n': buffer.append('\n'); break;
-    case 'r': buffer.append('\r'); break;
-    case 't': buffer.append('\t'); break;
+    case '"':
+        buffer.append('"');
+        break;
+    case '\\':
+        buffer.append('\\');
+        break;
+    case '/':
+        buffer.append('/');
+        break;
+    case 'b':
+        buffer.append('\b');
+        break;
+    case 'f':
+        buffer.append('\f');
+        break;
+    case 'n':
+        buffer.append('\n');
+        break;
+    case 'r':
+        buffer.append('\r');
+        break;
+    case 't':
+        buffer.append('\t');
+        break;
     case 'u': {
         auto readUnit = [&](const char* at) -> int {
             if (m_end - at < 6 || at[0] != '\\' || at[1] != 'u')

@@ -87,7 +87,8 @@ QDateTime JsonReader::date(const QJsonObject& object, const QString& key) const
     const QString text = string(object, key);
     const std::optional<QDateTime> date = parseDate(text);
     if (!date)
-        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“.")).arg(key, text));
+        fail(PlatformText::localized(QStringLiteral("Der Wert von „%1“ ist kein Datum der Form 2024-05-17T14:03:22Z: „%2“."))
+                 .arg(key, text));
     return *date;
 }
 
@@ -138,8 +139,8 @@ std::optional<QUuid> JsonReader::parseUuid(const QString& text)
 
 std::optional<QDateTime> JsonReader::parseDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|([+-])(\\d{2}):(\\d{2}))$"));
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(Z|([+-])(\\d{2}):(\\d{2}))$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -4,13 +4,13 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -83,8 +83,8 @@ public:
         const QStringList titles = buttonTitles(alert);
         QList<QPushButton*> buttons;
         for (int i = 0; i < titles.size(); ++i) {
-            const QMessageBox::ButtonRole role = i == alert.destructiveButton ? QMessageBox::DestructiveRole
-                                                                              : QMessageBox::ActionRole;
+            const QMessageBox::ButtonRole role =
+                i == alert.destructiveButton ? QMessageBox::DestructiveRole : QMessageBox::ActionRole;
             buttons.append(box.addButton(titles[i], role));
         }
         box.setDefaultButton(buttons[defaultIndex(alert, titles)]);

@@ -16,18 +16,18 @@ class PanelService {
 public:
     struct OpenPanel {
         QString title;
-        QString message;            // a line of explanation in the panel; empty: none
-        QString directory;          // start folder; empty: the dialog's own choice
-        QStringList nameFilters;    // e.g. "JSON (*.json)"; empty: all files
+        QString message;         // a line of explanation in the panel; empty: none
+        QString directory;       // start folder; empty: the dialog's own choice
+        QStringList nameFilters; // e.g. "JSON (*.json)"; empty: all files
         bool chooseDirectories = false;
     };
 
     struct SavePanel {
         QString title;
         QString directory;
-        QString fileName;           // proposed name
+        QString fileName; // proposed name
         QStringList nameFilters;
-        QString defaultSuffix;      // appended when the user types none, e.g. "json"
+        QString defaultSuffix; // appended when the user types none, e.g. "json"
     };
 
     enum class AlertStyle { informational, warning, critical };
@@ -36,7 +36,7 @@ public:
     struct Alert {
         QString message;
         QString informativeText;
-        QStringList buttons;        // first is the default button (see destructiveButton); empty: one "OK"
+        QStringList buttons; // first is the default button (see destructiveButton); empty: one "OK"
         AlertStyle style = AlertStyle::informational;
         int cancelButton = -1;      // index answered by Escape; -1: the last button when more than one
         int destructiveButton = -1; // index drawn as destructive, -1: none; when set, the cancel
@@ -48,8 +48,8 @@ public:
     };
 
     struct AlertResult {
-        int button = -1;            // index of the pressed button, -1 when dismissed otherwise
-        QString text;               // the text field's content
+        int button = -1; // index of the pressed button, -1 when dismissed otherwise
+        QString text;    // the text field's content
     };
 
     using PathCompletion = std::function<void(std::optional<QString>)>;

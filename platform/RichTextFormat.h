@@ -50,10 +50,10 @@ void setFontFamily(QTextCharFormat& format, const QString& family);
 bool isBold(const QTextCharFormat& format);
 
 struct Picture {
-    QByteArray data;       // the file's bytes (PNG, JPEG, TIFF …)
-    QString fileName;      // attachment file name
+    QByteArray data;        // the file's bytes (PNG, JPEG, TIFF …)
+    QString fileName;       // attachment file name
     QString typeIdentifier; // "public.png", "public.jpeg", "public.tiff"
-    QSizeF displaySize;    // points
+    QSizeF displaySize;     // points
 };
 
 // Inserts a picture at the cursor as one object character, registering its image with the

@@ -36,7 +36,7 @@ enum class Destination : quint8 { text, fontTable, colorTable, expandedColorTabl
 
 struct CharState {
     int font = -1;
-    int halfPoints = 0; // \fs
+    int halfPoints = 0;  // \fs
     int milliPoints = 0; // \fsmilli (more precise; wins when present)
     int foreground = -1;
     int background = -1;
@@ -52,9 +52,9 @@ struct ParagraphState {
     Alignment alignment = Alignment::natural;
     int spaceBefore = 0; // twips
     int spaceAfter = 0;
-    int lineHeight = 0; // \sl
+    int lineHeight = 0;        // \sl
     bool lineMultiple = false; // \slmult1: \sl is 240ths of the line height
-    int leading = 0; // \slleading, twips
+    int leading = 0;           // \slleading, twips
     int leftIndent = 0;
     int firstIndent = 0;
     int rightIndent = 0;
@@ -146,7 +146,7 @@ private:
     std::vector<Group> m_groups;
     Group m_rootGroup;
     bool m_ignorableDestination = false; // after \*
-    int m_skipCharacters = 0; // fallback characters after \u still to drop
+    int m_skipCharacters = 0;            // fallback characters after \u still to drop
     int m_documentCodePage = RtfCodePages::defaultCodePage;
     int m_defaultFont = -1;
 

@@ -57,15 +57,13 @@ bool containsWord(const QString& style, QLatin1StringView word)
 bool isStyleName(QString style)
 {
     static const QLatin1StringView words[] = {
-        QLatin1StringView("Ultra"),  QLatin1StringView("Extra"),   QLatin1StringView("Semi"),
-        QLatin1StringView("Demi"),   QLatin1StringView("Bold"),    QLatin1StringView("Black"),
-        QLatin1StringView("Heavy"),  QLatin1StringView("Light"),   QLatin1StringView("Thin"),
-        QLatin1StringView("Medium"), QLatin1StringView("Regular"), QLatin1StringView("Roman"),
-        QLatin1StringView("Book"),   QLatin1StringView("Plain"),   QLatin1StringView("Normal"),
-        QLatin1StringView("Italic"), QLatin1StringView("Oblique"), QLatin1StringView("It"),
-        QLatin1StringView("Condensed"), QLatin1StringView("Cond"), QLatin1StringView("Narrow"),
-        QLatin1StringView("Wide"),   QLatin1StringView("Expanded"), QLatin1StringView("PSMT"),
-        QLatin1StringView("MT"),     QLatin1StringView("PS"),
+        QLatin1StringView("Ultra"),   QLatin1StringView("Extra"),  QLatin1StringView("Semi"),      QLatin1StringView("Demi"),
+        QLatin1StringView("Bold"),    QLatin1StringView("Black"),  QLatin1StringView("Heavy"),     QLatin1StringView("Light"),
+        QLatin1StringView("Thin"),    QLatin1StringView("Medium"), QLatin1StringView("Regular"),   QLatin1StringView("Roman"),
+        QLatin1StringView("Book"),    QLatin1StringView("Plain"),  QLatin1StringView("Normal"),    QLatin1StringView("Italic"),
+        QLatin1StringView("Oblique"), QLatin1StringView("It"),     QLatin1StringView("Condensed"), QLatin1StringView("Cond"),
+        QLatin1StringView("Narrow"),  QLatin1StringView("Wide"),   QLatin1StringView("Expanded"),  QLatin1StringView("PSMT"),
+        QLatin1StringView("MT"),      QLatin1StringView("PS"),
     };
     while (!style.isEmpty()) {
         qsizetype longest = 0;

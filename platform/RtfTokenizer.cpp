@@ -22,8 +22,7 @@ bool isDigit(char c)
 // Where a run of plain text ends.
 bool endsText(char c)
 {
-    return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || uchar(c) >= 0x80
-        || (uchar(c) < 0x20 && c != '\t');
+    return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || uchar(c) >= 0x80 || (uchar(c) < 0x20 && c != '\t');
 }
 
 } // namespace

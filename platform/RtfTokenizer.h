@@ -14,12 +14,12 @@ public:
         enum class Kind {
             groupStart,
             groupEnd,
-            controlWord, // word, hasParameter, parameter
+            controlWord,   // word, hasParameter, parameter
             controlSymbol, // symbol: the character after the backslash
-            hexByte, // byte: the value of \'xx
-            text, // text: 7-bit characters other than braces, backslashes, line ends and controls
-            highByte, // byte: one raw byte of 0x80 or more
-            nothing, // line ends, other control characters, a broken \'x: no meaning in RTF
+            hexByte,       // byte: the value of \'xx
+            text,          // text: 7-bit characters other than braces, backslashes, line ends and controls
+            highByte,      // byte: one raw byte of 0x80 or more
+            nothing,       // line ends, other control characters, a broken \'x: no meaning in RTF
             end,
         };
         Kind kind = Kind::end;

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMainWindow>
 #include <QEvent>
 #include <QLayout>
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,7 +35,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         const auto followRange = [this] {
             setFocusPolicy(verticalScrollBar()->maximum() > 0 || horizontalScrollBar()->maximum() > 0 ? Qt::TabFocus
-                                                                                                     : Qt::NoFocus);
+                                                                                                      : Qt::NoFocus);
         };
         connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, followRange);
         connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, followRange);
@@ -279,8 +279,7 @@ QSize room(const QWidget* window)
     if (!screen)
         return QSize(unbounded, unbounded);
     const QMargins frame = frameOf(window);
-    const QSize size = screen->availableGeometry().size()
-        - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize size = screen->availableGeometry().size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     return size.expandedTo(QSize(1, 1));
 }
 

@@ -98,8 +98,8 @@ void ensureTheme()
         // Without a desktop platform theme (offscreen, minimal window managers) Qt searches
         // only its resources: add the system's icon folders and take the Adwaita theme.
         QStringList paths = QIcon::themeSearchPaths();
-        const QStringList systemPaths = QStandardPaths::locateAll(
-            QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+        const QStringList systemPaths = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                                  QStandardPaths::LocateDirectory);
         for (const QString& path : systemPaths) {
             if (!paths.contains(path))
                 paths.append(path);

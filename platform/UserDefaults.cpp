@@ -6,8 +6,7 @@ namespace {
 
 QSettings settings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
-                     QStringLiteral("quillStead"));
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"), QStringLiteral("quillStead"));
 }
 
 } // namespace

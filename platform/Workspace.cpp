@@ -18,8 +18,7 @@ void Workspace::activateFileViewerSelecting(const QStringList& paths)
     QStringList uris;
     for (const QString& path : paths)
         uris.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString());
-    QDBusInterface fileManager(QStringLiteral("org.freedesktop.FileManager1"),
-                               QStringLiteral("/org/freedesktop/FileManager1"),
+    QDBusInterface fileManager(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                                QStringLiteral("org.freedesktop.FileManager1"), QDBusConnection::sessionBus());
     if (fileManager.isValid()) {
         const QDBusMessage reply = fileManager.call(QStringLiteral("ShowItems"), uris, QString());

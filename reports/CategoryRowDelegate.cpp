@@ -10,8 +10,8 @@ namespace {
 
 constexpr int sideMargin = 12;
 constexpr int verticalMargin = 4;
-constexpr int spacing = 8;       // between the first line, the progress line and the cells
-constexpr int barGap = 4;        // between the progress text and its bar
+constexpr int spacing = 8; // between the first line, the progress line and the cells
+constexpr int barGap = 4;  // between the progress text and its bar
 constexpr int barHeight = 5;
 constexpr int cellRowGap = 5;
 constexpr int cellColumnGap = 8;
@@ -49,8 +49,8 @@ CategoryRowDelegate::Geometry CategoryRowDelegate::geometry(const QRect& row, do
     for (int i = 0; i < 4; ++i) {
         const int column = i % 2;
         const int line = i / 2;
-        g.metrics[i] = QRect(left + column * (cellWidth + cellColumnGap), y + line * (detailHeight + cellRowGap), cellWidth,
-                             detailHeight);
+        g.metrics[i] =
+            QRect(left + column * (cellWidth + cellColumnGap), y + line * (detailHeight + cellRowGap), cellWidth, detailHeight);
     }
     return g;
 }
@@ -81,8 +81,9 @@ void CategoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(g.firstLine, Qt::AlignRight | Qt::AlignVCenter, count);
     painter->setPen(AppTheme::paperText());
     const QRect nameArea = g.firstLine.adjusted(0, 0, -countWidth - spacing, 0);
-    painter->drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(CategoryListModel::NameRole).toString(), Qt::ElideRight, nameArea.width()));
+    painter->drawText(
+        nameArea, Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(index.data(CategoryListModel::NameRole).toString(), Qt::ElideRight, nameArea.width()));
 
     // The progress line: text, share and bar.
     const QFontMetrics detailMetrics(detailFont());

@@ -3,15 +3,15 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "platform/ScreenFit.h"
-#include "widgets/WindowShortcuts.h"
 #include "reports/DuplicateListModel.h"
 #include "reports/DuplicateRowDelegate.h"
 #include "reports/ReportStyle.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QListView>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace ReportStyle;
@@ -54,8 +54,8 @@ QWidget* DuplicateCheckView::makeHeader()
     row->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(label(L10n::localized(QStringLiteral("Duplikate prüfen")), 20, QFont::DemiBold,
-                            AppTheme::paperText(), "title"));
+    titles->addWidget(
+        label(L10n::localized(QStringLiteral("Duplikate prüfen")), 20, QFont::DemiBold, AppTheme::paperText(), "title"));
     titles->addWidget(label(m_dateFormatter.string(m_report.createdAt), 12, QFont::Normal, secondary(), "createdAt"));
     row->addLayout(titles);
     row->addStretch(1);
@@ -79,8 +79,9 @@ QWidget* DuplicateCheckView::makeEmptyNotice()
     column->addWidget(label(L10n::localized(QStringLiteral("Keine Auffälligkeiten gefunden")), 17, QFont::DemiBold,
                             AppTheme::paperText(), "emptyTitle"),
                       0, Qt::AlignHCenter);
-    QLabel* description = label(L10n::localized(QStringLiteral("Die Prüfung hat keine gleichen oder sehr ähnlichen Titel gefunden.")),
-                                13, QFont::Normal, secondary(), "emptyDescription");
+    QLabel* description =
+        label(L10n::localized(QStringLiteral("Die Prüfung hat keine gleichen oder sehr ähnlichen Titel gefunden.")), 13,
+              QFont::Normal, secondary(), "emptyDescription");
     description->setAlignment(Qt::AlignHCenter);
     description->setWordWrap(true);
     column->addWidget(description);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/ReportDateFormatter.h"
-#include "widgets/PresentedSheet.h"
 #include "reports/DuplicateCheckReport.h"
+#include "widgets/PresentedSheet.h"
 
 #include <functional>
 

@@ -40,8 +40,8 @@ struct Candidate {
     qsizetype position = 0; // in the order of the snapshots
     QString key;
     bool ascii = true;
-    int length = 0;   // user-perceived characters of the key
-    QString first;    // its first user-perceived character
+    int length = 0; // user-perceived characters of the key
+    QString first;  // its first user-perceived character
     FuzzyMatcher::Prepared fuzzy;
     std::vector<int> prefixTokens;
 };
@@ -297,8 +297,8 @@ QList<SimilarTitlePair> findSimilarPairs(const QList<DuplicatePoemSnapshot>& sna
     std::sort(found.begin(), found.end(), [&](const Found& p, const Found& q) {
         if (p.score != q.score)
             return p.score > q.score;
-        const int byTitle = collator.compare(snapshots[candidates[p.a].position].title,
-                                             snapshots[candidates[q.a].position].title);
+        const int byTitle =
+            collator.compare(snapshots[candidates[p.a].position].title, snapshots[candidates[q.a].position].title);
         if (byTitle != 0)
             return byTitle < 0;
         return p.a != q.a ? p.a < q.a : p.b < q.b;

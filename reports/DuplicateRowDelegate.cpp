@@ -16,9 +16,9 @@ namespace {
 using Kind = DuplicateListModel::Kind;
 
 constexpr int sideMargin = 12;
-constexpr int rowMargin = 5;     // above and below a group or pair
-constexpr int rowGap = 6;        // between rows
-constexpr int spacing = 8;       // between the lines of a row and between the pieces of a line
+constexpr int rowMargin = 5; // above and below a group or pair
+constexpr int rowGap = 6;    // between rows
+constexpr int spacing = 8;   // between the lines of a row and between the pieces of a line
 constexpr int sectionAbove = 10;
 constexpr int sectionBelow = 4;
 
@@ -201,8 +201,8 @@ int DuplicateRowDelegate::poemLineHeight(const DuplicatePoemSnapshot& poem, int 
     const int title = m_titleWidths.of(poem.title);
     const int categoryWidth = category ? m_detailWidths.of(poem.category) : 0;
     const int count = 3 + (category ? 2 : 0) + (poem.hasText ? 0 : 1);
-    const int fixed = m_bulletWidth + m_detailWidths.of(poem.dateText) + (category ? m_bulletWidth : 0)
-        + (poem.hasText ? 0 : m_noTextWidth);
+    const int fixed =
+        m_bulletWidth + m_detailWidths.of(poem.dateText) + (category ? m_bulletWidth : 0) + (poem.hasText ? 0 : m_noTextWidth);
     const int flexibleTotal = title + categoryWidth;
     const int room = width - fixed - spacing * (count - 1);
     int titleLines = 1;

@@ -8,6 +8,6 @@
 // Poems whose titles share one title key.
 struct DuplicateTitleGroup {
     QUuid id;
-    QString normalizedTitle;             // the shared key, never empty
-    QList<DuplicatePoemSnapshot> poems;  // two or more
+    QString normalizedTitle;            // the shared key, never empty
+    QList<DuplicatePoemSnapshot> poems; // two or more
 };

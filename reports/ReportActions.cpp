@@ -40,8 +40,8 @@ std::optional<QList<Poem*>> ReportActions::fetchPoems()
         return m_hooks.fetchPoemsOutsideTrash();
     } catch (const quill::Error& error) {
         // An unreadable archive is no empty archive: say so instead of reporting zeros.
-        m_hooks.setScanStatus(L10n::localizedFormat(QStringLiteral("Gedichte konnten nicht geladen werden: %@"),
-                                                    error.description()));
+        m_hooks.setScanStatus(
+            L10n::localizedFormat(QStringLiteral("Gedichte konnten nicht geladen werden: %@"), error.description()));
         return std::nullopt;
     }
 }
@@ -90,8 +90,8 @@ void ReportActions::setDuplicateCheckReport(std::optional<DuplicateCheckReport> 
     m_duplicateCheckReport = std::move(report);
     if (!m_duplicateCheckReport)
         return;
-    m_duplicateSheet = new DuplicateCheckView(*m_duplicateCheckReport, [this] { setDuplicateCheckReport(std::nullopt); },
-                                              m_window);
+    m_duplicateSheet = new DuplicateCheckView(
+        *m_duplicateCheckReport, [this] { setDuplicateCheckReport(std::nullopt); }, m_window);
     m_duplicateSheet->open();
 }
 

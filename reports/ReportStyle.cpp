@@ -2,8 +2,8 @@
 
 #include "app/AppTheme.h"
 #include "app/RobotoFont.h"
-#include "widgets/StyledLabel.h"
 #include "platform/SymbolIcons.h"
+#include "widgets/StyledLabel.h"
 
 #include <QLabel>
 #include <QPalette>

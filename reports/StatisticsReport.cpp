@@ -64,7 +64,6 @@ QString plainNumber(qint64 n)
     return QString::number(n);
 }
 
-
 // The counts and shares the archive and each category both write, under the same keys.
 template <typename Figures>
 void insertFigures(QJsonObject& object, const Figures& f)
@@ -210,18 +209,20 @@ QString StatisticsReport::summaryText() const
         line("Nicht Podcast", plainNumber(notInPodcast())),
         line("Kategorien", plainNumber(categories.size())),
         line("Aufgaben", attentionSummary()),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 QString StatisticsReport::pdfBody() const
 {
     QStringList lines{summaryText()};
     if (lastUpdated)
-        lines << L10n::localized(QStringLiteral("Zuletzt geändert")) + QStringLiteral(": ") + dateFormatter().string(*lastUpdated);
+        lines << L10n::localized(QStringLiteral("Zuletzt geändert")) + QStringLiteral(": ")
+                + dateFormatter().string(*lastUpdated);
     lines << QString() << L10n::localized(QStringLiteral("Kategorien")) << QString();
     for (const CategoryStatistic& c : categories)
-        lines << L10n::localizedFormat(QStringLiteral("%@: %d gesamt, %d mit Text, %d ohne Text, %d ohne Datum"), c.name,
-                                       c.count, c.withText, c.withoutText, c.withoutDate);
+        lines << L10n::localizedFormat(QStringLiteral("%@: %d gesamt, %d mit Text, %d ohne Text, %d ohne Datum"), c.name, c.count,
+                                       c.withText, c.withoutText, c.withoutDate);
     return lines.join(u'\n');
 }
 
@@ -241,14 +242,10 @@ QJsonObject StatisticsReport::encode() const
     for (const CategoryStatistic& c : categories)
         categoryArray.append(c.encode());
     QJsonObject root{
-        {QStringLiteral("id"), JsonWriter::uuidString(id)},
-        {QStringLiteral("erstelltAm"), JsonWriter::dateString(createdAt)},
-        {QStringLiteral("gedichteGesamt"), totalPoems},
-        {QStringLiteral("kategorien"), categoryArray},
-        {QStringLiteral("nichtVeröffentlicht"), unpublished()},
-        {QStringLiteral("nichtPodcast"), notInPodcast()},
-        {QStringLiteral("offeneAufgaben"), openTasksCount()},
-        {QStringLiteral("zusammenfassung"), attentionSummary()},
+        {QStringLiteral("id"), JsonWriter::uuidString(id)},     {QStringLiteral("erstelltAm"), JsonWriter::dateString(createdAt)},
+        {QStringLiteral("gedichteGesamt"), totalPoems},         {QStringLiteral("kategorien"), categoryArray},
+        {QStringLiteral("nichtVeröffentlicht"), unpublished()}, {QStringLiteral("nichtPodcast"), notInPodcast()},
+        {QStringLiteral("offeneAufgaben"), openTasksCount()},   {QStringLiteral("zusammenfassung"), attentionSummary()},
     };
     insertFigures(root, *this);
     if (lastUpdated)

@@ -1,19 +1,19 @@
 #include "reports/StatisticsView.h"
 
 #include "app/AppPreferences.h"
-#include "widgets/FolderPanels.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "platform/ScreenFit.h"
-#include "widgets/WindowShortcuts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/JsonWriter.h"
 #include "platform/PanelService.h"
+#include "platform/ScreenFit.h"
 #include "reports/CategoryListModel.h"
 #include "reports/CategoryRowDelegate.h"
 #include "reports/ReportStyle.h"
+#include "widgets/FolderPanels.h"
 #include "widgets/RoundedPanel.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -88,8 +88,7 @@ private:
 
 } // namespace
 
-StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss,
-                               QWidget* parent)
+StatisticsView::StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss, QWidget* parent)
     : PresentedSheet(std::move(onDismiss), parent)
     , m_report(std::move(report))
     , m_onStatus(std::move(onStatus))
@@ -125,8 +124,8 @@ QWidget* StatisticsView::makeHeader()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(label(L10n::localized(QStringLiteral("Statistik")), 22, QFont::DemiBold, AppTheme::paperText(), "title"));
-    titles->addWidget(label(StatisticsReport::dateFormatter().string(m_report.createdAt), 12, QFont::Normal, secondary(),
-                            "createdAt"));
+    titles->addWidget(
+        label(StatisticsReport::dateFormatter().string(m_report.createdAt), 12, QFont::Normal, secondary(), "createdAt"));
     row->addLayout(titles);
     row->addStretch(1);
     m_jsonButton = button(QStringLiteral("JSON"), QStringLiteral("curlybraces"), "jsonButton");
@@ -148,12 +147,13 @@ QString StatisticsView::attentionSymbol(const StatisticsReport& report)
 QString StatisticsView::attentionTitle(const StatisticsReport& report)
 {
     return L10n::localized(report.openTasksCount() == 0 ? QStringLiteral("Alles vollständig")
-                                                         : QStringLiteral("Noch zu erledigen"));
+                                                        : QStringLiteral("Noch zu erledigen"));
 }
 
 QWidget* StatisticsView::makeAttention()
 {
-    auto* box = new RoundedPanel(8, AppTheme::withOpacity(AppTheme::accent(), 0.1), AppTheme::withOpacity(AppTheme::accent(), 0.28));
+    auto* box =
+        new RoundedPanel(8, AppTheme::withOpacity(AppTheme::accent(), 0.1), AppTheme::withOpacity(AppTheme::accent(), 0.28));
     box->setObjectName(QStringLiteral("attention"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
@@ -170,8 +170,8 @@ QWidget* StatisticsView::makeAttention()
     return box;
 }
 
-QWidget* StatisticsView::statCard(const QString& title, qint64 value, std::optional<double> cardShare,
-                                  const QString& systemImage, const QColor& color)
+QWidget* StatisticsView::statCard(const QString& title, qint64 value, std::optional<double> cardShare, const QString& systemImage,
+                                  const QColor& color)
 {
     auto* card = new RoundedPanel(8, AppTheme::withOpacity(color, 0.1), AppTheme::withOpacity(color, 0.22));
     card->setObjectName(QStringLiteral("statCard"));
@@ -227,11 +227,11 @@ QWidget* StatisticsView::makeCategoryHeading()
     auto* heading = new QWidget;
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(label(L10n::localized(QStringLiteral("Kategorien")), 15, QFont::DemiBold, AppTheme::paperText(),
-                         "categoryHeading"));
+    row->addWidget(
+        label(L10n::localized(QStringLiteral("Kategorien")), 15, QFont::DemiBold, AppTheme::paperText(), "categoryHeading"));
     row->addStretch(1);
-    row->addWidget(label(L10n::localizedCountFormat(QStringLiteral("%d Bereiche"), m_report.categories.size()), 12,
-                         QFont::Medium, secondary(), "categoryCount"));
+    row->addWidget(label(L10n::localizedCountFormat(QStringLiteral("%d Bereiche"), m_report.categories.size()), 12, QFont::Medium,
+                         secondary(), "categoryCount"));
     return heading;
 }
 
@@ -304,7 +304,8 @@ PDFExporter::Document StatisticsView::pdfDocument(const StatisticsReport& report
 {
     PDFExporter::Document document;
     document.title = L10n::localized(QStringLiteral("quillStead Statistik"));
-    document.metadata = {{L10n::localized(QStringLiteral("Erstellt")), StatisticsReport::dateFormatter().string(report.createdAt)}};
+    document.metadata = {
+        {L10n::localized(QStringLiteral("Erstellt")), StatisticsReport::dateFormatter().string(report.createdAt)}};
     document.text = report.pdfBody();
     return document;
 }
@@ -325,7 +326,8 @@ void StatisticsView::savePDF(const QString& path)
     try {
         PDFExporter::write(pdfDocument(m_report), path);
     } catch (const quill::Error& error) {
-        m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: %@"), error.description()));
+        m_onStatus(
+            L10n::localizedFormat(QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: %@"), error.description()));
         return;
     }
     m_onStatus(L10n::localizedFormat(QStringLiteral("Statistik-PDF gespeichert: %@"), QFileInfo(path).fileName()));

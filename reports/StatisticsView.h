@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backup_export/PDFExporter.h"
-#include "widgets/PresentedSheet.h"
 #include "reports/StatisticsReport.h"
+#include "widgets/PresentedSheet.h"
 
 #include <functional>
 
@@ -21,8 +21,7 @@ class StatisticsView : public PresentedSheet {
 public:
     using StatusCallback = std::function<void(const QString& status)>;
 
-    StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss,
-                   QWidget* parent = nullptr);
+    StatisticsView(StatisticsReport report, StatusCallback onStatus, std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     const StatisticsReport& report() const { return m_report; }
 

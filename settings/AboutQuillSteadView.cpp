@@ -2,12 +2,12 @@
 
 #include "app/AppTheme.h"
 #include "app/L10n.h"
-#include "widgets/StyledLabel.h"
 #include "backup_export/QuillLogo.h"
 #include "platform/Clock.h"
 #include "platform/ScreenFit.h"
 #include "settings/AppInfo.h"
 #include "settings/SettingsStyle.h"
+#include "widgets/StyledLabel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -31,8 +31,7 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QString& name
 
 QString AboutQuillSteadView::copyrightLine()
 {
-    return QStringLiteral("© ") + QString::number(quill::Clock::nowLocal().date().year())
-        + QStringLiteral(" quillStead");
+    return QStringLiteral("© ") + QString::number(quill::Clock::nowLocal().date().year()) + QStringLiteral(" quillStead");
 }
 
 AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
@@ -75,8 +74,8 @@ AboutQuillSteadView::AboutQuillSteadView(QWidget* parent)
 
     auto* nameBlock = new QVBoxLayout;
     nameBlock->setSpacing(4);
-    QLabel* name = centredLabel(QStringLiteral("quillStead"), SettingsStyle::roboto(28, QFont::DemiBold),
-                                QStringLiteral("aboutName"));
+    QLabel* name =
+        centredLabel(QStringLiteral("quillStead"), SettingsStyle::roboto(28, QFont::DemiBold), QStringLiteral("aboutName"));
     StyledLabel::setTextColor(name, AppTheme::accent());
     nameBlock->addWidget(name);
     QLabel* version = centredLabel(L10n::localizedFormat(QStringLiteral("Version %@"), AppInfo::versionText()),

@@ -34,8 +34,7 @@ void AboutQuillSteadWindowController::show()
     if (!m_window) {
         // Titled and closable only: no minimise or maximise button, a fixed size.
         auto* window = new AboutQuillSteadView;
-        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                               | Qt::WindowCloseButtonHint);
+        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         window->setWindowTitle(QStringLiteral("Über quillStead"));
         window->setAttribute(Qt::WA_DeleteOnClose);
         WindowShortcuts::closeOnKeys(window, true);

@@ -35,7 +35,8 @@ QString body()
         QString(),
         QStringLiteral("quillStead: ") + AppInfo::versionText(),
         QStringLiteral("Linux: ") + QSysInfo::prettyProductName(),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QUrl mailURL()
@@ -43,10 +44,9 @@ QUrl mailURL()
     // The "@" between the address's two parts stays as it is; everything else is encoded.
     const QString address = supportAddress();
     const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
-    const QString encoded = QStringLiteral("mailto:") + RhymeProviders::percentEncode(address.left(at))
-        + QLatin1Char('@') + RhymeProviders::percentEncode(address.mid(at + 1))
-        + QStringLiteral("?subject=") + RhymeProviders::percentEncode(subject())
-        + QStringLiteral("&body=") + RhymeProviders::percentEncode(body());
+    const QString encoded = QStringLiteral("mailto:") + RhymeProviders::percentEncode(address.left(at)) + QLatin1Char('@')
+        + RhymeProviders::percentEncode(address.mid(at + 1)) + QStringLiteral("?subject=")
+        + RhymeProviders::percentEncode(subject()) + QStringLiteral("&body=") + RhymeProviders::percentEncode(body());
     return QUrl::fromEncoded(encoded.toLatin1(), QUrl::StrictMode);
 }
 
@@ -66,8 +66,7 @@ void open()
     alert.informativeText = L10n::localizedFormat(
         QStringLiteral("Sende deine Rückmeldung an %@. Du kannst den vorbereiteten Text kopieren und in eine E-Mail einfügen."),
         supportAddress());
-    alert.buttons = {L10n::localized(QStringLiteral("Feedback-Text kopieren")),
-                     L10n::localized(QStringLiteral("Abbrechen"))};
+    alert.buttons = {L10n::localized(QStringLiteral("Feedback-Text kopieren")), L10n::localized(QStringLiteral("Abbrechen"))};
     alert.cancelButton = 1;
     if (PanelService::shared().runAlert(QApplication::activeWindow(), alert).button != 0)
         return;

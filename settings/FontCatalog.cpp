@@ -10,9 +10,8 @@ namespace FontCatalog {
 
 QStringList fontNames(QStringList families)
 {
-    std::stable_sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
-        return LocalizedCompare::localizedStandardCompare(a, b) < 0;
-    });
+    std::stable_sort(families.begin(), families.end(),
+                     [](const QString& a, const QString& b) { return LocalizedCompare::localizedStandardCompare(a, b) < 0; });
     if (!families.contains(QStringLiteral("Roboto")))
         families.prepend(QStringLiteral("Roboto"));
     return families;

@@ -3,9 +3,9 @@
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "platform/ScreenFit.h"
-#include "widgets/WindowShortcuts.h"
 #include "platform/SymbolIcons.h"
 #include "settings/SettingsStyle.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

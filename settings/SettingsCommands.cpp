@@ -1,12 +1,12 @@
 #include "settings/SettingsCommands.h"
 
 #include "app/L10n.h"
-#include "widgets/WindowShortcuts.h"
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/FeedbackComposer.h"
 #include "settings/FontCatalog.h"
 #include "settings/SettingsView.h"
 #include "settings/UpdateManager.h"
+#include "widgets/WindowShortcuts.h"
 
 #include <QAction>
 #include <QMenu>

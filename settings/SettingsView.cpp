@@ -2,19 +2,19 @@
 
 #include "app/AppTheme.h"
 #include "app/CategoryRenamer.h"
-#include "widgets/FocusKeeper.h"
-#include "widgets/FolderPanels.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
-#include "platform/ScreenFit.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
+#include "platform/ScreenFit.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
 #include "settings/PrivacyInfoView.h"
 #include "settings/SettingsStyle.h"
 #include "settings/UpdateManager.h"
+#include "widgets/FocusKeeper.h"
+#include "widgets/FolderPanels.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -119,8 +119,7 @@ QFrame* divider()
 
 } // namespace
 
-SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames, UpdateManager& updateManager,
-                           QWidget* parent)
+SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames, UpdateManager& updateManager, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_updateManager(updateManager)
@@ -203,8 +202,7 @@ void SettingsView::retranslate()
     setLocale(L10n::locale());
     setWindowTitle(loc("Einstellungen"));
     // Each text once; the texts of parts gone since are forgotten.
-    m_texts.erase(std::remove_if(m_texts.begin(), m_texts.end(), [](const Text& text) { return !text.owner; }),
-                  m_texts.end());
+    m_texts.erase(std::remove_if(m_texts.begin(), m_texts.end(), [](const Text& text) { return !text.owner; }), m_texts.end());
     m_keptTexts = m_texts.size();
     for (const Text& text : std::as_const(m_texts))
         text.show();
@@ -382,8 +380,8 @@ QWidget* SettingsView::updateSection()
         syncUpdateSection();
     });
     layout->addWidget(m_updateToggle, 0, Qt::AlignLeft);
-    m_checkButton = withText(new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.triangle.2.circlepath")), QString()),
-                             "Jetzt prüfen");
+    m_checkButton =
+        withText(new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.triangle.2.circlepath")), QString()), "Jetzt prüfen");
     m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
     m_checkButton->setAutoDefault(false);
     connect(m_checkButton, &QPushButton::clicked, this, [this] { m_updateManager.checkForUpdates(); });
@@ -443,8 +441,8 @@ QWidget* SettingsView::languageSection()
         const AppPreferences::AppLanguage language = languages[i];
         // "Deutsch" and "English" are written in their own language.
         auto* segment = language == AppPreferences::AppLanguage::System ? withText(new QPushButton, "Systemsprache")
-            : language == AppPreferences::AppLanguage::German          ? new QPushButton(QStringLiteral("Deutsch"))
-                                                                       : new QPushButton(QStringLiteral("English"));
+            : language == AppPreferences::AppLanguage::German           ? new QPushButton(QStringLiteral("Deutsch"))
+                                                                        : new QPushButton(QStringLiteral("English"));
         segment->setObjectName(QStringLiteral("language-") + AppPreferences::rawValue(language));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
@@ -478,9 +476,10 @@ void SettingsView::updateLanguageNote()
 {
     if (!m_languageNote)
         return;
-    m_languageNote->setText(m_languageNeedsRestart
-                                ? loc("Die Änderung wird nach einem Neustart von quillStead vollständig aktiv.")
-                                : loc("quillStead kann die Systemsprache verwenden oder fest auf Deutsch bzw. Englisch gestellt werden."));
+    m_languageNote->setText(
+        m_languageNeedsRestart
+            ? loc("Die Änderung wird nach einem Neustart von quillStead vollständig aktiv.")
+            : loc("quillStead kann die Systemsprache verwenden oder fest auf Deutsch bzw. Englisch gestellt werden."));
 }
 
 QWidget* SettingsView::writingSection()
@@ -527,7 +526,8 @@ QWidget* SettingsView::rhymeSection()
 {
     auto* content = new QWidget;
     QVBoxLayout* layout = contentColumn(content);
-    QComboBox* services = labelledComboBox(layout, withText(new QLabel, "Standarddienst"), QStringLiteral("defaultRhymeProvider"));
+    QComboBox* services =
+        labelledComboBox(layout, withText(new QLabel, "Standarddienst"), QStringLiteral("defaultRhymeProvider"));
     const QList<RhymeProvider> providers = RhymeProviders::allCases();
     for (RhymeProvider provider : providers)
         services->addItem(RhymeProviders::rawValue(provider));
@@ -653,8 +653,7 @@ QWidget* SettingsView::categoryRowBlock(qsizetype from)
 void SettingsView::appendCategoryRows(quint64 generation)
 {
     // A list made anew since takes no old blocks.
-    if (generation != m_categoryRowsGeneration || !m_categoryRows || !m_categoryRows->layout()
-        || m_categoryRowControls.isEmpty())
+    if (generation != m_categoryRowsGeneration || !m_categoryRows || !m_categoryRows->layout() || m_categoryRowControls.isEmpty())
         return;
     QWidget* lastStop = m_categoryRowControls.last().remove;
     QWidget* block = categoryRowBlock(m_categoryRowControls.size());
@@ -841,8 +840,8 @@ void SettingsView::changeCategory(const std::function<std::optional<int>()>& cha
                 m_onPoemsSaved();
         }
     } catch (const quill::Error& error) {
-        setCategoryFailure(L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"),
-                                                 error.description()));
+        setCategoryFailure(
+            L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"), error.description()));
     }
     showWriteOutcome(check);
     refreshCategories();

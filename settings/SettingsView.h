@@ -39,8 +39,7 @@ class SettingsView : public QWidget {
 
 public:
     // fontNames: the families the font picker offers (FontCatalog::availableFontNames()).
-    SettingsView(ManagedObjectContext& context, QStringList fontNames, UpdateManager& updateManager,
-                 QWidget* parent = nullptr);
+    SettingsView(ManagedObjectContext& context, QStringList fontNames, UpdateManager& updateManager, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // State, read from the settings once, when the view is made.

@@ -7,8 +7,7 @@
 UpdateManager& UpdateManager::shared()
 {
     static UpdateManager* manager = [] {
-        auto* m = new UpdateManager(
-            std::make_unique<UpdaterController>(UpdaterController::configurationFromSettings()));
+        auto* m = new UpdateManager(std::make_unique<UpdaterController>(UpdaterController::configurationFromSettings()));
         // Lives as long as the application; never released before it.
         if (QCoreApplication::instance())
             m->setParent(QCoreApplication::instance());
@@ -35,11 +34,10 @@ UpdateManager::UpdateManager(std::unique_ptr<UpdaterController> controller, QObj
         emit changed();
     });
     m_lastUpdateCheckDate = updater->lastUpdateCheckDate();
-    connect(updater, &UpdaterController::lastUpdateCheckDateChanged, this,
-            [this](const std::optional<QDateTime>& value) {
-                m_lastUpdateCheckDate = value;
-                emit changed();
-            });
+    connect(updater, &UpdaterController::lastUpdateCheckDateChanged, this, [this](const std::optional<QDateTime>& value) {
+        m_lastUpdateCheckDate = value;
+        emit changed();
+    });
     updater->startUpdater();
 }
 

@@ -37,7 +37,7 @@ std::optional<QByteArray> readFeed(const QString& path)
         return std::nullopt;
     QByteArray bytes;
     bool whole = false;
-    struct stat status {};
+    struct stat status { };
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kFeedLimit) {
         // One byte more than the file holds: a file that grew while it is read is no feed.
         bytes.resize(qsizetype(status.st_size) + 1);
@@ -274,8 +274,8 @@ void UpdaterController::showResult(const CheckResult& result)
         alert.style = PanelService::AlertStyle::warning;
     } else if (result.updateAvailable) {
         alert.message = L10n::localizedFormat(QStringLiteral("quillStead %@ ist verfügbar."), result.newestVersion);
-        alert.informativeText = L10n::localized(
-            QStringLiteral("Die neue Version erhältst du auf dem Weg, auf dem du quillStead installiert hast."));
+        alert.informativeText =
+            L10n::localized(QStringLiteral("Die neue Version erhältst du auf dem Weg, auf dem du quillStead installiert hast."));
     } else {
         alert.message = L10n::localized(QStringLiteral("quillStead ist auf dem neuesten Stand."));
     }

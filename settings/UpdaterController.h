@@ -23,8 +23,8 @@ class UpdaterController : public QObject {
 
 public:
     struct Configuration {
-        QString feedURL;    // a file URL or an absolute path; empty: updates are off
-        QString publicKey;  // the key the feed's releases are signed with
+        QString feedURL;   // a file URL or an absolute path; empty: updates are off
+        QString publicKey; // the key the feed's releases are signed with
     };
     static Configuration configurationFromSettings();
 
@@ -34,7 +34,7 @@ public:
         // False when the feed could not be read, is no appcast, or names a version that is
         // no version number (and when our own version is none).
         bool succeeded = false;
-        QString newestVersion;   // the newest version number, digits and dots only; empty when the feed names none
+        QString newestVersion; // the newest version number, digits and dots only; empty when the feed names none
         bool updateAvailable = false;
     };
     using UserDriver = std::function<void(const CheckResult&)>;

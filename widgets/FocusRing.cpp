@@ -33,8 +33,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(FocusRing::lineWidth / 2, FocusRing::lineWidth / 2,
-                                                   -FocusRing::lineWidth / 2, -FocusRing::lineWidth / 2);
+        const QRectF area = QRectF(rect()).adjusted(FocusRing::lineWidth / 2, FocusRing::lineWidth / 2, -FocusRing::lineWidth / 2,
+                                                    -FocusRing::lineWidth / 2);
         FocusRing::paint(painter, area, std::min(6.0, std::min(area.width(), area.height()) / 2), m_color);
     }
 
@@ -74,8 +74,8 @@ QColor ringColorOn(QWidget* marked)
     const std::optional<QColor> face = faceColor(marked);
     if (!face)
         return accent;
-    const int distance = std::abs(face->red() - accent.red()) + std::abs(face->green() - accent.green())
-        + std::abs(face->blue() - accent.blue());
+    const int distance =
+        std::abs(face->red() - accent.red()) + std::abs(face->green() - accent.green()) + std::abs(face->blue() - accent.blue());
     return distance < 150 ? AppTheme::libraryBlack() : accent;
 }
 

@@ -23,9 +23,8 @@ QString startFolder(std::initializer_list<AppPreferences::FolderKind> kinds)
     return QDir::homePath();
 }
 
-PanelService::PathCompletion afterPanel(QWidget* window, AppPreferences::FolderKind remembered,
-                                        const QString& cancelKey, std::function<void(const QString&)> setStatus,
-                                        std::function<void(const QString&)> action)
+PanelService::PathCompletion afterPanel(QWidget* window, AppPreferences::FolderKind remembered, const QString& cancelKey,
+                                        std::function<void(const QString&)> setStatus, std::function<void(const QString&)> action)
 {
     return [window = QPointer<QWidget>(window), remembered, cancelKey, setStatus, action](std::optional<QString> path) {
         if (!window)

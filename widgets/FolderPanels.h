@@ -19,8 +19,8 @@ QString startFolder(std::initializer_list<AppPreferences::FolderKind> kinds);
 // A panel completion that, on the next turn of the main thread, either writes the cancel text
 // (looked up) through setStatus, or remembers the folder that holds the chosen file and then
 // runs the action with the chosen path. Nothing happens once the window is gone.
-PanelService::PathCompletion afterPanel(QWidget* window, AppPreferences::FolderKind remembered,
-                                        const QString& cancelKey, std::function<void(const QString&)> setStatus,
+PanelService::PathCompletion afterPanel(QWidget* window, AppPreferences::FolderKind remembered, const QString& cancelKey,
+                                        std::function<void(const QString&)> setStatus,
                                         std::function<void(const QString&)> action);
 
 } // namespace FolderPanels

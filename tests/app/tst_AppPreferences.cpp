@@ -32,8 +32,7 @@ private:
 void AppPreferencesTest::init()
 {
     for (const char* key : {"appLanguage", "AppleLanguages", "searchTitleOnly", "automaticDailyBackupEnabled",
-                               "defaultRhymeProvider", "editorFontName", "poemFooterAuthor", "poemFooterPlace",
-                               "poemCategories"})
+                            "defaultRhymeProvider", "editorFontName", "poemFooterAuthor", "poemFooterPlace", "poemCategories"})
         UserDefaults::remove(key);
     for (FolderKind kind : allFolderKinds())
         resetFolder(kind);
@@ -127,8 +126,8 @@ void AppPreferencesTest::normalizedCategories_data()
 {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("trim, case and diacritics") << QStringList{"  Liebe ", "liebe", "", "Natur", "Lïebe"}
-                                               << QStringList{"Liebe", "Natur"};
+    QTest::newRow("trim, case and diacritics")
+        << QStringList{"  Liebe ", "liebe", "", "Natur", "Lïebe"} << QStringList{"Liebe", "Natur"};
     QTest::newRow("numbers by value") << QStringList{"Gedicht 10", "Gedicht 2"} << QStringList{"Gedicht 2", "Gedicht 10"};
     QTest::newRow("case-insensitive order") << QStringList{"natur", "Abschied", "humor"}
                                             << QStringList{"Abschied", "humor", "natur"};
@@ -150,17 +149,19 @@ void AppPreferencesTest::renameCategory_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("merge into existing form") << QStringList{"Liebe", "Natur"} << "Liebe" << "natur" << true
-                                              << QStringList{"Natur"};
-    QTest::newRow("sharp s matches ss") << QStringList{"Strasse", "Natur"} << "Straße" << "Gassen" << true
-                                        << QStringList{"Gassen", "Natur"};
-    QTest::newRow("case change replaces") << QStringList{"liebe"} << "liebe" << "Liebe" << true << QStringList{"Liebe"};
-    QTest::newRow("unknown old name adds") << QStringList{"Natur"} << "Humor" << "Glaube" << true
-                                           << QStringList{"Glaube", "Natur"};
-    QTest::newRow("blank old name changes nothing") << QStringList{" Natur", "natur"} << "   " << "Liebe" << false
-                                                    << QStringList{" Natur", "natur"};
-    QTest::newRow("blank new name changes nothing") << QStringList{"Natur"} << "Natur" << "\n" << false
-                                                    << QStringList{"Natur"};
+    QTest::newRow("merge into existing form") << QStringList{"Liebe", "Natur"} << "Liebe"
+                                              << "natur" << true << QStringList{"Natur"};
+    QTest::newRow("sharp s matches ss") << QStringList{"Strasse", "Natur"} << "Straße"
+                                        << "Gassen" << true << QStringList{"Gassen", "Natur"};
+    QTest::newRow("case change replaces") << QStringList{"liebe"} << "liebe"
+                                          << "Liebe" << true << QStringList{"Liebe"};
+    QTest::newRow("unknown old name adds") << QStringList{"Natur"} << "Humor"
+                                           << "Glaube" << true << QStringList{"Glaube", "Natur"};
+    QTest::newRow("blank old name changes nothing") << QStringList{" Natur", "natur"} << "   "
+                                                    << "Liebe" << false << QStringList{" Natur", "natur"};
+    QTest::newRow("blank new name changes nothing") << QStringList{"Natur"} << "Natur"
+                                                    << "\n"
+                                                    << false << QStringList{"Natur"};
 }
 
 void AppPreferencesTest::renameCategory()

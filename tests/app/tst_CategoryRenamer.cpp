@@ -78,24 +78,28 @@ QStringList CategoryRenamerTest::storedPoems()
 void CategoryRenamerTest::changesListAndPoemsTogether_data()
 {
     QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to"); // kAbsent: remove
+    QTest::addColumn<QString>("to");       // kAbsent: remove
     QTest::addColumn<QVariant>("changed"); // int, or nothing for "no change at all"
     QTest::addColumn<QStringList>("list");
     QTest::addColumn<QStringList>("poems");
 
     const QStringList untouched{"Bach| Natur", "Feld|natur", "Herz|Liebe", "Moos|Natur", "Wald|Natur"};
     QTest::newRow("rename carries to live and trashed poems, exact name only")
-        << "Natur" << " Landschaft " << QVariant(2) << QStringList{"Landschaft", "Liebe"}
+        << "Natur"
+        << " Landschaft " << QVariant(2) << QStringList{"Landschaft", "Liebe"}
         << QStringList{"Bach| Natur", "Feld|natur", "Herz|Liebe", "Moos|Landschaft", "Wald|Landschaft"};
     QTest::newRow("rename merges into an existing form; poems get the name as typed")
-        << "Natur" << "liebe" << QVariant(2) << QStringList{"Liebe"}
+        << "Natur"
+        << "liebe" << QVariant(2) << QStringList{"Liebe"}
         << QStringList{"Bach| Natur", "Feld|natur", "Herz|Liebe", "Moos|liebe", "Wald|liebe"};
     QTest::newRow("rename of a name no poem bears changes the list alone")
-        << "Humor" << "Glaube" << QVariant(0) << QStringList{"Glaube", "Liebe", "Natur"} << untouched;
-    QTest::newRow("blank new name changes nothing") << "Natur" << " \n" << QVariant() << QStringList{"Natur", "Liebe"}
-                                                    << untouched;
-    QTest::newRow("blank old name changes nothing") << "  " << "Liebe" << QVariant() << QStringList{"Natur", "Liebe"}
-                                                    << untouched;
+        << "Humor"
+        << "Glaube" << QVariant(0) << QStringList{"Glaube", "Liebe", "Natur"} << untouched;
+    QTest::newRow("blank new name changes nothing") << "Natur"
+                                                    << " \n"
+                                                    << QVariant() << QStringList{"Natur", "Liebe"} << untouched;
+    QTest::newRow("blank old name changes nothing") << "  "
+                                                    << "Liebe" << QVariant() << QStringList{"Natur", "Liebe"} << untouched;
     QTest::newRow("remove clears the category on its poems")
         << "Natur" << kAbsent << QVariant(2) << QStringList{"Liebe"}
         << QStringList{"Bach| Natur", "Feld|natur", "Herz|Liebe", "Moos|", "Wald|"};

@@ -59,18 +59,30 @@ void L10nTest::countsSpeakEnglishSingulars_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("englishOne");
-    QTest::newRow("poems") << "%d Gedichte" << "%d poems" << "%d poem";
-    QTest::newRow("entries") << "%d Einträge" << "%d entries" << "%d entry";
-    QTest::newRow("sections") << "%d Bereiche" << "%d sections" << "%d section";
-    QTest::newRow("trash") << "%d gelöschte Gedichte" << "%d deleted poems" << "%d deleted poem";
+    QTest::newRow("poems") << "%d Gedichte"
+                           << "%d poems"
+                           << "%d poem";
+    QTest::newRow("entries") << "%d Einträge"
+                             << "%d entries"
+                             << "%d entry";
+    QTest::newRow("sections") << "%d Bereiche"
+                              << "%d sections"
+                              << "%d section";
+    QTest::newRow("trash") << "%d gelöschte Gedichte"
+                           << "%d deleted poems"
+                           << "%d deleted poem";
     QTest::newRow("empty trash") << "%d gelöschte Gedichte werden dauerhaft entfernt."
                                  << "%d deleted poems will be removed permanently."
                                  << "%d deleted poem will be removed permanently.";
-    QTest::newRow("files checked") << "%d Dateien geprüft" << "%d files checked" << "%d file checked";
+    QTest::newRow("files checked") << "%d Dateien geprüft"
+                                   << "%d files checked"
+                                   << "%d file checked";
     QTest::newRow("undo") << "Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."
-                          << "Last import undone: %d poems restored." << "Last import undone: %d poem restored.";
+                          << "Last import undone: %d poems restored."
+                          << "Last import undone: %d poem restored.";
     QTest::newRow("backup") << "Sicherung erstellt: %d Gedichte gespeichert. Datei: %@"
-                            << "Backup created: %d poems saved. File: a.json" << "Backup created: %d poem saved. File: a.json";
+                            << "Backup created: %d poems saved. File: a.json"
+                            << "Backup created: %d poem saved. File: a.json";
     QTest::newRow("reader package") << "Reader-Paket erstellt: %d Gedichte gespeichert. Datei: %@"
                                     << "Reader package created: %d poems saved. File: a.json"
                                     << "Reader package created: %d poem saved. File: a.json";
@@ -78,7 +90,9 @@ void L10nTest::countsSpeakEnglishSingulars_data()
                                   << "Automatic daily backup created: %d poems saved. File: a.json"
                                   << "Automatic daily backup created: %d poem saved. File: a.json";
     // A key with one English form answers every count with it.
-    QTest::newRow("one form") << "%d gelöscht" << "%d deleted" << "%d deleted";
+    QTest::newRow("one form") << "%d gelöscht"
+                              << "%d deleted"
+                              << "%d deleted";
 }
 
 // English has a singular for one; German keeps its one form for every count, as given.
@@ -90,7 +104,7 @@ void L10nTest::countsSpeakEnglishSingulars()
     const QString file = QStringLiteral("a.json");
     const auto shown = [&](qint64 count) {
         return key.contains(QLatin1String("%@")) ? L10n::localizedCountFormat(key, count, file)
-                                                  : L10n::localizedCountFormat(key, count);
+                                                 : L10n::localizedCountFormat(key, count);
     };
     const auto filled = [&](const QString& text, qint64 count) {
         return QString(text).replace(QLatin1String("%d"), QString::number(count)).replace(QLatin1String("%@"), file);
@@ -164,7 +178,8 @@ void L10nTest::rhymeAddresses_data()
     QTest::addColumn<int>("provider");
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("address");
-    QTest::newRow("path") << int(RhymeProvider::reimsuche) << "über" << "https://www.reimsuche.de/reime/%C3%BCber";
+    QTest::newRow("path") << int(RhymeProvider::reimsuche) << "über"
+                          << "https://www.reimsuche.de/reime/%C3%BCber";
     QTest::newRow("html page") << int(RhymeProvider::wasReimtSichAuf) << "herz"
                                << "https://www.was-reimt-sich-auf.de/herz.html";
     QTest::newRow("query") << int(RhymeProvider::reimOMat) << "über"
@@ -196,14 +211,18 @@ void L10nTest::platformReasonsFollowTheSetting_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("german");
     QTest::addColumn<QString>("english");
-    QTest::newRow("disk full") << "full" << "Auf dem Datenträger ist nicht genug Platz."
+    QTest::newRow("disk full") << "full"
+                               << "Auf dem Datenträger ist nicht genug Platz."
                                << "There is not enough space on the disk.";
     QTest::newRow("write into a missing folder")
-        << "missing folder" << "Die Datei „%1“ konnte nicht geschrieben werden: Die Datei oder der Ordner existiert nicht."
+        << "missing folder"
+        << "Die Datei „%1“ konnte nicht geschrieben werden: Die Datei oder der Ordner existiert nicht."
         << "The file “%1” could not be written: The file or folder doesn’t exist.";
-    QTest::newRow("JSON syntax") << "syntax" << "Ungültiges JSON: „:“ erwartet (Zeile 1, Spalte 6)."
+    QTest::newRow("JSON syntax") << "syntax"
+                                 << "Ungültiges JSON: „:“ erwartet (Zeile 1, Spalte 6)."
                                  << "Invalid JSON: “:” expected (line 1, column 6).";
-    QTest::newRow("JSON value") << "value" << "Der Importbericht konnte nicht gelesen werden: Der Schlüssel „items“ fehlt."
+    QTest::newRow("JSON value") << "value"
+                                << "Der Importbericht konnte nicht gelesen werden: Der Schlüssel „items“ fehlt."
                                 << "The import report could not be read: The key “items” is missing.";
     QTest::newRow("unreadable document") << "corrupt"
                                          << "Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat."
@@ -240,8 +259,8 @@ void L10nTest::platformReasonsFollowTheSetting()
         }
         return QString();
     };
-    for (const auto& [language, expected] : {std::pair{AppPreferences::AppLanguage::German, german},
-                                             std::pair{AppPreferences::AppLanguage::English, english}}) {
+    for (const auto& [language, expected] :
+         {std::pair{AppPreferences::AppLanguage::German, german}, std::pair{AppPreferences::AppLanguage::English, english}}) {
         AppPreferences::setAppLanguage(language);
         QCOMPARE(reason(), QString(expected).replace(QStringLiteral("%1"), missing));
     }

@@ -15,7 +15,10 @@ namespace {
 
 const QString kAbsent = QStringLiteral("∅");
 
-QDateTime utc(int day) { return QDateTime(QDate(2024, 3, day), QTime(12, 0), Qt::UTC); }
+QDateTime utc(int day)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(12, 0), Qt::UTC);
+}
 
 QStringList titles(const QList<Poem*>& poems)
 {
@@ -90,7 +93,8 @@ void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()
     if (locked)
         raw.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     else
-        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
+        raw.exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
     {
         ManagedObjectContext::ChangeScope batch(context);
         for (int i = 0; i < 3; ++i)
@@ -220,9 +224,8 @@ void ManagedObjectContextTest::archiveViewFollowsChanges_data()
     QTest::newRow("to the trash") << Change([](auto&, const auto& p) { p[1]->setDeletedAt(utc(2)); });
     QTest::newRow("back from the trash") << Change([](auto&, const auto& p) { p[3]->setDeletedAt(std::nullopt); });
     QTest::newRow("new poem") << Change([](auto& c, const auto&) { c.insertNewPoem()->setTitle(QStringLiteral("Neu")); });
-    QTest::newRow("new poem straight to the trash") << Change([](auto& c, const auto&) {
-        c.insertNewPoem()->setDeletedAt(utc(3));
-    });
+    QTest::newRow("new poem straight to the trash")
+        << Change([](auto& c, const auto&) { c.insertNewPoem()->setDeletedAt(utc(3)); });
     QTest::newRow("deleted") << Change([](auto& c, const auto& p) { c.deleteObject(p[2]); });
     QTest::newRow("deleted from the trash and saved") << Change([](auto& c, const auto& p) {
         c.deleteObject(p[3]);

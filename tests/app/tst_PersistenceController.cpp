@@ -148,23 +148,18 @@ void PersistenceControllerTest::sortOrders_data()
     const QString title = QStringLiteral("title");
     const QString updatedAt = QStringLiteral("updatedAt");
     QTest::newRow("title, numbers by value, case and umlauts folded")
-        << QList<SortDescriptor>{{title}} << 0
-        << QStringList{kAbsent, "Äpfel", "gedicht 1", "Gedicht 2", "Gedicht 10"};
+        << QList<SortDescriptor>{{title}} << 0 << QStringList{kAbsent, "Äpfel", "gedicht 1", "Gedicht 2", "Gedicht 10"};
     QTest::newRow("title descending puts the absent title last")
-        << QList<SortDescriptor>{{title, false}} << 0
-        << QStringList{"Gedicht 10", "Gedicht 2", "gedicht 1", "Äpfel", kAbsent};
+        << QList<SortDescriptor>{{title, false}} << 0 << QStringList{"Gedicht 10", "Gedicht 2", "gedicht 1", "Äpfel", kAbsent};
     QTest::newRow("date descending, ties keep row order, absent last")
         << QList<SortDescriptor>{{updatedAt, false}} << 0
         << QStringList{"Gedicht 10", "Äpfel", kAbsent, "gedicht 1", "Gedicht 2"};
     QTest::newRow("date ascending, absent first")
-        << QList<SortDescriptor>{{updatedAt}} << 0
-        << QStringList{"Gedicht 2", "gedicht 1", kAbsent, "Gedicht 10", "Äpfel"};
-    QTest::newRow("category then title")
-        << QList<SortDescriptor>{{QStringLiteral("category")}, {title}} << 0
-        << QStringList{"Gedicht 2", "Äpfel", "gedicht 1", kAbsent, "Gedicht 10"};
-    QTest::newRow("flag descending then title")
-        << QList<SortDescriptor>{{QStringLiteral("isPublished"), false}, {title}} << 0
-        << QStringList{kAbsent, "Gedicht 10", "Äpfel", "gedicht 1", "Gedicht 2"};
+        << QList<SortDescriptor>{{updatedAt}} << 0 << QStringList{"Gedicht 2", "gedicht 1", kAbsent, "Gedicht 10", "Äpfel"};
+    QTest::newRow("category then title") << QList<SortDescriptor>{{QStringLiteral("category")}, {title}} << 0
+                                         << QStringList{"Gedicht 2", "Äpfel", "gedicht 1", kAbsent, "Gedicht 10"};
+    QTest::newRow("flag descending then title") << QList<SortDescriptor>{{QStringLiteral("isPublished"), false}, {title}} << 0
+                                                << QStringList{kAbsent, "Gedicht 10", "Äpfel", "gedicht 1", "Gedicht 2"};
     QTest::newRow("limit after sorting") << QList<SortDescriptor>{{title}} << 2 << QStringList{kAbsent, "Äpfel"};
 }
 
@@ -425,7 +420,8 @@ void PersistenceControllerTest::objectIdUri_data()
     QTest::newRow("row zero") << "x-coredata://0F8C4C71-4B5E-4B44-9D1B-3C2A8E0D5F11/Poem/p0" << false;
     QTest::newRow("no store") << "x-coredata:///Poem/p42" << false;
     QTest::newRow("store not a UUID") << "x-coredata://store/Poem/p42" << false;
-    QTest::newRow("temporary with store") << "x-coredata://0F8C4C71-4B5E-4B44-9D1B-3C2A8E0D5F11/Poem/tB1E1B2C3-0A0B-4C0D-8E0F-101112131415" << false;
+    QTest::newRow("temporary with store")
+        << "x-coredata://0F8C4C71-4B5E-4B44-9D1B-3C2A8E0D5F11/Poem/tB1E1B2C3-0A0B-4C0D-8E0F-101112131415" << false;
     QTest::newRow("empty") << "" << false;
 }
 
@@ -484,8 +480,7 @@ void PersistenceControllerTest::olderSchemaIsMigrated()
         store.readRecords([&](qint64, PoemValues&& values) { read << values.title.value_or(kAbsent); });
         QCOMPARE(read, QStringList{"Aus Version 1"});
     }
-    QCOMPARE(RawConnection(m_path).rows(QStringLiteral("SELECT title, mood FROM Poem")),
-             QStringList{"Aus Version 1|still"});
+    QCOMPARE(RawConnection(m_path).rows(QStringLiteral("SELECT title, mood FROM Poem")), QStringList{"Aus Version 1|still"});
 
     // This program does not open a store of a later version.
     QVERIFY_THROWS_EXCEPTION(StoreLoadError, PersistenceController{m_path});
@@ -499,8 +494,7 @@ void PersistenceControllerTest::loadFailure_data()
     const QString openFailed = l10n("Die Gedichtablage konnte nicht geöffnet werden.");
     QTest::newRow("not SQLite") << "text" << openFailed << "file is not a database";
     QTest::newRow("damaged pages") << "pages" << openFailed << "malformed";
-    QTest::newRow("foreign SQLite") << "foreign" << l10n("Die Datei ist keine Gedichtablage von quillStead.")
-                                    << "unknown tables";
+    QTest::newRow("foreign SQLite") << "foreign" << l10n("Die Datei ist keine Gedichtablage von quillStead.") << "unknown tables";
     QTest::newRow("foreign SQLite with a schema version")
         << "foreign-versioned" << l10n("Die Datei ist keine Gedichtablage von quillStead.") << "Metadata";
     QTest::newRow("newer version") << "future" << l10n("Die Gedichtablage stammt von einer neueren Version von quillStead.")

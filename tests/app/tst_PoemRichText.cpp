@@ -41,8 +41,7 @@ QTextBlockFormat paragraph(Alignment alignment)
     return format;
 }
 
-void insertPicture(QTextCursor& cursor, const QString& fixtureName, const QString& fileName, const QString& type,
-                   QSizeF size)
+void insertPicture(QTextCursor& cursor, const QString& fixtureName, const QString& fileName, const QString& type, QSizeF size)
 {
     QVERIFY(RichTextFormat::insertPicture(cursor, {richTextFixture(fixtureName), fileName, type, size}));
 }
@@ -91,12 +90,10 @@ void fillRichPoem(QTextDocument& document)
 
     cursor.insertBlock(paragraph(Alignment::natural), plain); // an empty paragraph
     cursor.insertBlock(paragraph(Alignment::center), plain);
-    insertPicture(cursor, QStringLiteral("photo.jpg"), QStringLiteral("Foto.jpg"), QStringLiteral("public.jpeg"),
-                  QSizeF(80, 40));
+    insertPicture(cursor, QStringLiteral("photo.jpg"), QStringLiteral("Foto.jpg"), QStringLiteral("public.jpeg"), QSizeF(80, 40));
     insertPicture(cursor, QStringLiteral("nodpi.png"), QStringLiteral("Raster.png"), QStringLiteral("public.png"),
                   QSizeF(40, 20));
-    insertPicture(cursor, QStringLiteral("scan.tiff"), QStringLiteral("Scan.tiff"), QStringLiteral("public.tiff"),
-                  QSizeF(8, 4));
+    insertPicture(cursor, QStringLiteral("scan.tiff"), QStringLiteral("Scan.tiff"), QStringLiteral("public.tiff"), QSizeF(8, 4));
 }
 
 // The text with paragraphs joined by line feeds; line breaks (U+2028) stay what they are.
@@ -163,8 +160,7 @@ private slots:
         QTest::newRow("RTF specials") << QStringLiteral("\\par {\\b nicht fett} ;\\'e4 \\u8364 ") << roboto;
         QTest::newRow("leading blanks and tabs") << QStringLiteral("   eingerückt\n\tTab 1\t2") << roboto;
         QTest::newRow("outside the BMP only") << QStringLiteral("𝄞😀🏳️‍🌈") << roboto;
-        QTest::newRow("C1 range and cp1252 specials")
-            << QStringLiteral("\u0080\u009F €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡ÿ") << roboto;
+        QTest::newRow("C1 range and cp1252 specials") << QStringLiteral("\u0080\u009F €‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ ¡ÿ") << roboto;
         QTest::newRow("family outside ASCII") << QStringLiteral("Schrift") << QStringLiteral("Schrift Ää 字");
     }
 
@@ -231,8 +227,8 @@ private slots:
             cursor.insertText(QStringLiteral("und "), plain);
             cursor.insertText(QStringLiteral("Welle"), i % 3 ? bold : red);
             cursor.insertBlock(paragraph(Alignment::right), i % 2 ? bold : italic); // empty
-            insertPicture(cursor, QStringLiteral("nodpi.png"), QStringLiteral("Bild %1.png").arg(i),
-                          QStringLiteral("public.png"), QSizeF(4, 2));
+            insertPicture(cursor, QStringLiteral("nodpi.png"), QStringLiteral("Bild %1.png").arg(i), QStringLiteral("public.png"),
+                          QSizeF(4, 2));
         }
         const QByteArray bytes = PoemRichText::encode(document);
         QCOMPARE(PoemRichText::encode(document), bytes);
@@ -255,15 +251,18 @@ private slots:
     {
         QTextDocument document;
         QTextCursor cursor(&document);
-        const QStringList given{QStringLiteral("Bild.png"), QStringLiteral("Bild.png"), QStringLiteral("BILD.png"),
-                                QStringLiteral("../a{b}\\c.png"), QString(), QStringLiteral("TXT.rtf"),
+        const QStringList given{QStringLiteral("Bild.png"),
+                                QStringLiteral("Bild.png"),
+                                QStringLiteral("BILD.png"),
+                                QStringLiteral("../a{b}\\c.png"),
+                                QString(),
+                                QStringLiteral("TXT.rtf"),
                                 QStringLiteral("Blüte.png")};
         for (const QString& name : given)
             insertPicture(cursor, QStringLiteral("nodpi.png"), name, QStringLiteral("public.png"), QSizeF(4, 2));
         const QByteArray bytes = PoemRichText::encode(document);
-        const QStringList expected{QStringLiteral("Bild.png"),      QStringLiteral("Bild 1.png"),
-                                   QStringLiteral("BILD 2.png"),    QStringLiteral("_a_b__c.png"),
-                                   QStringLiteral("Attachment.png"), QStringLiteral("TXT 1.rtf"),
+        const QStringList expected{QStringLiteral("Bild.png"),    QStringLiteral("Bild 1.png"),     QStringLiteral("BILD 2.png"),
+                                   QStringLiteral("_a_b__c.png"), QStringLiteral("Attachment.png"), QStringLiteral("TXT 1.rtf"),
                                    QStringLiteral("Bl_te.png")};
         QCOMPARE(entryNames(bytes), QStringList{QStringLiteral("TXT.rtf")} + expected + QStringList{QStringLiteral(".")});
         const std::unique_ptr<QTextDocument> decoded = PoemRichText::decode(bytes);
@@ -351,8 +350,8 @@ private slots:
         QTest::newRow("empty text: no line feed before") << QString() << 1 << QStringLiteral("\uFFFC\n");
         QTest::newRow("text without line feed") << QStringLiteral("Vers") << 1 << QStringLiteral("Vers\n\uFFFC\n");
         QTest::newRow("text ending with a line feed") << QStringLiteral("Vers\n") << 1 << QStringLiteral("Vers\n\uFFFC\n");
-        QTest::newRow("text ending with a line break") << QStringLiteral("Vers\u2028") << 1
-                                                        << QStringLiteral("Vers\u2028\n\uFFFC\n");
+        QTest::newRow("text ending with a line break")
+            << QStringLiteral("Vers\u2028") << 1 << QStringLiteral("Vers\u2028\n\uFFFC\n");
         QTest::newRow("two pictures") << QStringLiteral("Vers") << 2 << QStringLiteral("Vers\n\uFFFC\n\uFFFC\n");
     }
 
@@ -456,9 +455,9 @@ private slots:
         }
         const auto convert = [&](const QString& filter, const QString& profile) {
             QProcess process;
-            process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(profile),
-                                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
-                                    QStringLiteral("--outdir"), dir.path(), rtfPath});
+            process.start(soffice,
+                          {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(profile), QStringLiteral("--headless"),
+                           QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), dir.path(), rtfPath});
             return process.waitForFinished(180000) && process.exitCode() == 0;
         };
         QVERIFY(convert(QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("profile-text")));

@@ -15,7 +15,7 @@ PoemValues record(const QString& title)
     PoemValues v;
     v.id = QUuid::fromString(QStringLiteral("{6F1C2E3A-0B4D-4E5F-8A9B-0C1D2E3F4A5B}"));
     v.title = title;
-    v.text = QString();                          // present and empty
+    v.text = QString(); // present and empty
     v.category = QStringLiteral("Lyrik – ä ö ü ß 🌙");
     v.date = QDateTime(QDate(2024, 3, 1), QTime(12, 30, 15, 250), Qt::UTC);
     v.isPublished = true;
@@ -79,9 +79,8 @@ void PoemStoreTest::statementsWorkAgainAfterAFailedWrite()
     const PoemValues two = record(QStringLiteral("Zwei"));
     PoemValues changed = first;
     changed.title = QStringLiteral("Erstes, geändert");
-    const PoemStore::ChangeSet refused{{{&one, QByteArray("eins")}, {&two, QByteArray("zwei")}},
-                                       {{rows[0], &changed, true, QByteArray("neu")}},
-                                       {}};
+    const PoemStore::ChangeSet refused{
+        {{&one, QByteArray("eins")}, {&two, QByteArray("zwei")}}, {{rows[0], &changed, true, QByteArray("neu")}}, {}};
     try {
         store.write(refused);
         QFAIL("the write should fail");
@@ -193,8 +192,7 @@ void PoemStoreTest::checkpointHeldBackByAReaderCopiesLater()
     store.finishCheckpoint();
     QVERIFY(QFileInfo(m_path).size() > 300 * 20000);
     RawConnection check(m_path);
-    QCOMPARE(check.rows(QStringLiteral("SELECT count(*), max(pk) FROM Poem")),
-             QStringList{QStringLiteral("301|%1").arg(after)});
+    QCOMPARE(check.rows(QStringLiteral("SELECT count(*), max(pk) FROM Poem")), QStringList{QStringLiteral("301|%1").arg(after)});
 }
 
 QTEST_GUILESS_MAIN(PoemStoreTest)

@@ -99,8 +99,7 @@ void QuillSteadApplicationDelegateTest::applicationShouldTerminate_data()
     QTest::newRow("nothing pending") << false << true << false << Reply::terminateNow << "";
     QTest::newRow("pending change is saved") << true << true << false << Reply::terminateNow << "Geändert";
     QTest::newRow("editor refuses to commit") << true << false << false << Reply::terminateCancel << "Gespeichert";
-    QTest::newRow("failed save keeps the program open")
-        << true << true << true << Reply::terminateCancel << "Gespeichert";
+    QTest::newRow("failed save keeps the program open") << true << true << true << Reply::terminateCancel << "Gespeichert";
 }
 
 void QuillSteadApplicationDelegateTest::applicationShouldTerminate()

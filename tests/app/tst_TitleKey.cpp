@@ -25,8 +25,10 @@ void TitleKeyTest::keys_data()
     QTest::newRow("line break joins") << QStringLiteral("Erste\nZweite") << QStringLiteral("erste zweite");
     QTest::newRow("tab kept") << QStringLiteral("Eins\tZwei") << QStringLiteral("eins\tzwei");
     QTest::newRow("ends trimmed") << QStringLiteral(" \t\nMond \n\t ") << QStringLiteral("mond");
-    QTest::newRow("decomposed umlauts") << QStringLiteral("U\u0308ber Bru\u0308cke A\u0308") << QStringLiteral("ueber bruecke ae");
-    QTest::newRow("no-break space kept inside") << QStringLiteral("\u00A0Mond\u00A0Licht\u00A0") << QStringLiteral("mond\u00A0licht");
+    QTest::newRow("decomposed umlauts") << QStringLiteral("U\u0308ber Bru\u0308cke A\u0308")
+                                        << QStringLiteral("ueber bruecke ae");
+    QTest::newRow("no-break space kept inside")
+        << QStringLiteral("\u00A0Mond\u00A0Licht\u00A0") << QStringLiteral("mond\u00A0licht");
     QTest::newRow("blank runs collapse") << QStringLiteral("a   -  b") << QStringLiteral("a b");
     QTest::newRow("combining marks and scripts kept") << QStringLiteral("Ла́дога 東京") << QStringLiteral("ла́дога 東京");
     QTest::newRow("letters outside the BMP") << QStringLiteral("𝔄 – 🌙x") << QStringLiteral("𝔄 x");

@@ -87,7 +87,8 @@ inline QTextBlockFormat paragraphFormat(RichTextFormat::Alignment alignment, dou
     return format;
 }
 
-inline void insertPicture(QTextCursor& cursor, const QByteArray& bytes, QSizeF displaySize, const QString& fileName = QStringLiteral("Bild.png"))
+inline void insertPicture(QTextCursor& cursor, const QByteArray& bytes, QSizeF displaySize,
+                          const QString& fileName = QStringLiteral("Bild.png"))
 {
     RichTextFormat::Picture picture;
     picture.data = bytes;

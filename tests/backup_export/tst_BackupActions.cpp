@@ -191,7 +191,8 @@ void BackupActionsTest::defaultNames()
 {
     const QDateTime moment(QDate(2024, 5, 7), QTime(9, 3, 59), Qt::LocalTime);
     QCOMPARE(BackupActions::defaultBackupFileName(moment), QStringLiteral("quillStead-Backup-2024-05-07-0903.json"));
-    QCOMPARE(BackupActions::defaultReaderPackageFileName(moment), QStringLiteral("quillStead-Reader-2024-05-07-0903.quillsteadreader"));
+    QCOMPARE(BackupActions::defaultReaderPackageFileName(moment),
+             QStringLiteral("quillStead-Reader-2024-05-07-0903.quillsteadreader"));
     QCOMPARE(BackupActions::automaticBackupDayString(moment), QStringLiteral("2024-05-07"));
 }
 
@@ -249,10 +250,9 @@ void BackupActionsTest::panelsCancelOrRememberTheFolder()
     QTRY_COMPARE(window.statuses.size(), 1);
     QVERIFY2(window.status().startsWith(status), qPrintable(window.status()));
     // The chosen file's folder is remembered, even when the action then fails.
-    QCOMPARE(AppPreferences::resolvedFolder(remembered), cancel ? (remembered == AppPreferences::FolderKind::backup
-                                                                         ? std::optional<QString>(backupFolder)
-                                                                         : std::nullopt)
-                                                                  : std::optional<QString>(otherFolder));
+    QCOMPARE(AppPreferences::resolvedFolder(remembered),
+             cancel ? (remembered == AppPreferences::FolderKind::backup ? std::optional<QString>(backupFolder) : std::nullopt)
+                    : std::optional<QString>(otherFolder));
     if (action == u"reader" && !cancel) {
         window.actions.openReaderPackageSavePanel();
         QCOMPARE(m_panels->savePanels.last().directory, otherFolder);
@@ -285,8 +285,14 @@ void BackupActionsTest::restoreThroughTheSheet_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("title");
-    QTest::newRow("missing only") << "restoreMissingButton" << "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-" << "Eins";
-    QTest::newRow("missing and update") << "primaryButton" << "Wiederherstellung abgeschlossen: 1 neu ergänzt, 1 aktualisiert. Sicherheitskopie: pre-restore-" << "Eins, neu";
+    QTest::newRow("missing only")
+        << "restoreMissingButton"
+        << "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-"
+        << "Eins";
+    QTest::newRow("missing and update")
+        << "primaryButton"
+        << "Wiederherstellung abgeschlossen: 1 neu ergänzt, 1 aktualisiert. Sicherheitskopie: pre-restore-"
+        << "Eins, neu";
 }
 
 void BackupActionsTest::restoreThroughTheSheet()
@@ -324,7 +330,8 @@ void BackupActionsTest::restoreThroughTheSheet()
     QCOMPARE(safetyBackups(QStringLiteral("pre-restore")).size(), 1);
     QVERIFY(window.status().endsWith(safetyBackups(QStringLiteral("pre-restore")).first()));
     // The safety backup holds the archive as it was before.
-    const BackupExporter::Backup safety = BackupCodec::readFile(safetyFolder() + u'/' + safetyBackups(QStringLiteral("pre-restore")).first());
+    const BackupExporter::Backup safety =
+        BackupCodec::readFile(safetyFolder() + u'/' + safetyBackups(QStringLiteral("pre-restore")).first());
     QCOMPARE(safety.poems.size(), 1);
     QCOMPARE(safety.poems[0].title, QStringLiteral("Eins"));
 
@@ -363,7 +370,8 @@ void BackupActionsTest::closingTheSheetDuringItsSafetyBackupRestoresNothing()
     QFETCH(QString, leave);
     QFETCH(QString, then);
     Window window;
-    window.statuses << QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 0 aktualisiert. Sicherheitskopie: alt.json");
+    window.statuses << QStringLiteral(
+        "Wiederherstellung abgeschlossen: 0 neu ergänzt, 0 aktualisiert. Sicherheitskopie: alt.json");
     Poem* kept = window.add(QStringLiteral("Eins"));
     const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
     writeChangedAndAddedBackup(path, *kept);
@@ -430,11 +438,13 @@ void BackupActionsTest::unreadableBackupOpensNoSheet_data()
                                  R"("poems":[{"createdAt":"gestern"}],"schemaVersion":3})");
     QTest::newRow("not JSON") << "german" << QByteArray("<html>") << "Ungültiges JSON";
     QTest::newRow("bad date") << "german" << badDate << "„exportedAt“ ist kein Datum";
-    QTest::newRow("bad poem date") << "german" << badPoemDate
-                                   << "„createdAt“ in Gedicht 1 ist kein Datum der Form 2024-05-17T14:03:22Z: „gestern“ (Zeile 1, Spalte 102).";
+    QTest::newRow("bad poem date")
+        << "german" << badPoemDate
+        << "„createdAt“ in Gedicht 1 ist kein Datum der Form 2024-05-17T14:03:22Z: „gestern“ (Zeile 1, Spalte 102).";
     QTest::newRow("missing file") << "german" << QByteArray() << "Die Datei „kaputt.json“ wurde nicht gefunden.";
     // The reasons follow the interface language.
-    QTest::newRow("not JSON, English") << "english" << QByteArray("<html>") << "Invalid JSON: A value should stand here (line 1, column 1).";
+    QTest::newRow("not JSON, English") << "english" << QByteArray("<html>")
+                                       << "Invalid JSON: A value should stand here (line 1, column 1).";
     QTest::newRow("bad date, English") << "english" << badDate << "“exportedAt” is not a date";
     QTest::newRow("bad poem date, English")
         << "english" << badPoemDate
@@ -456,7 +466,7 @@ void BackupActionsTest::unreadableBackupOpensNoSheet()
         writeFile(path, bytes);
     window.actions.previewBackupRestore(path);
     const QString prefix = language == u"english" ? QStringLiteral("Backup could not be read: ")
-                                                   : QStringLiteral("Backup konnte nicht gelesen werden: ");
+                                                  : QStringLiteral("Backup konnte nicht gelesen werden: ");
     QVERIFY2(window.status().startsWith(prefix), qPrintable(window.status()));
     QVERIFY2(window.status().contains(reason), qPrintable(window.status()));
     QVERIFY(!window.actions.restorePreview() && !window.actions.restoreSheet());
@@ -485,8 +495,8 @@ void BackupActionsTest::failedSafetyBackupRestoresNothing()
     QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY(!window.actions.isRestoring());
     QVERIFY(!window.actions.restoreSheet()->isWaiting() && window.actions.restoreSheet()->primaryButton()->isEnabled());
-    QVERIFY2(window.status().startsWith(QStringLiteral(
-                 "Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (")),
+    QVERIFY2(window.status().startsWith(
+                 QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (")),
              qPrintable(window.status()));
     QVERIFY(window.actions.restoreSheet() && window.actions.restoreSheet()->isVisible());
     QVERIFY(window.actions.restorePreview());
@@ -574,7 +584,8 @@ void BackupActionsTest::dailyBackupIsASnapshot()
     QFETCH(bool, quitAtOnce);
     QStringList statuses;
     {
-        PersistenceController controller(m_dir.filePath(quitAtOnce ? QStringLiteral("quit.sqlite") : QStringLiteral("saved.sqlite")));
+        PersistenceController controller(
+            m_dir.filePath(quitAtOnce ? QStringLiteral("quit.sqlite") : QStringLiteral("saved.sqlite")));
         ManagedObjectContext& context = controller.container().viewContext();
         QList<Poem*> poems;
         for (int i = 0; i < 40; ++i) {
@@ -622,8 +633,9 @@ void BackupActionsTest::dailyBackupIsASnapshot()
     if (quitAtOnce) {
         QVERIFY(statuses.isEmpty()); // nobody left to tell
     } else {
-        QCOMPARE(statuses, QStringList{QStringLiteral("Automatische Tagessicherung erstellt: 40 Gedichte gespeichert. Datei: ")
-                                       + files.first()});
+        QCOMPARE(statuses,
+                 QStringList{QStringLiteral("Automatische Tagessicherung erstellt: 40 Gedichte gespeichert. Datei: ")
+                             + files.first()});
     }
 }
 
@@ -675,8 +687,8 @@ void BackupActionsTest::failedRestoreSaveLeavesNothingPending()
     writeChangedAndAddedBackup(path, *kept);
 
     QSqlQuery sql(QSqlDatabase::database(window.context().store().connectionName()));
-    QVERIFY(sql.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
+    QVERIFY(sql.exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
     window.actions.previewBackupRestore(path);
     QTest::mouseClick(window.actions.restoreSheet()->primaryButton(), Qt::LeftButton);
     QTRY_VERIFY(!window.actions.isRestoring());
@@ -741,14 +753,16 @@ void BackupActionsTest::dailyBackupHoldsWhatTheWindowHolds()
     QStringList statuses;
     QWidget widget;
     BackupActions actions(&widget, context,
-                          BackupActions::Hooks{.fetchAllPoems = [&](bool includeDeleted) {
-                                                   ++fetches;
-                                                   FetchRequest request = Poem::fetchRequest();
-                                                   if (!includeDeleted)
-                                                       request.predicate = [](const Poem& p) { return !p.deletedAt(); };
-                                                   request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-                                                   return context.fetch(request);
-                                               },
+                          BackupActions::Hooks{.fetchAllPoems =
+                                                   [&](bool includeDeleted) {
+                                                       ++fetches;
+                                                       FetchRequest request = Poem::fetchRequest();
+                                                       if (!includeDeleted)
+                                                           request.predicate = [](const Poem& p) { return !p.deletedAt(); };
+                                                       request.sortDescriptors = {
+                                                           SortDescriptor(QStringLiteral("updatedAt"), false)};
+                                                       return context.fetch(request);
+                                                   },
                                                .setScanStatus = [&](const QString& status) { statuses << status; },
                                                .setLastBackupURL = [](const std::optional<QString>&) {},
                                                .restoreDidFinish = [] {}});
@@ -780,8 +794,9 @@ void BackupActionsTest::dailyBackupHoldsWhatTheWindowHolds()
     QStringList titles;
     for (const QJsonValue& poem : expected)
         titles << poem.toObject().value(QStringLiteral("title")).toString();
-    QCOMPARE(titles, (QStringList{"Im Papierkorb", "Alt, ungespeichert geändert", "Gleichzeitig A", "Gleichzeitig B",
-                                  "Neu gleichzeitig", "Text geändert", "Ohne Zeit", "Neu ohne Zeit"}));
+    QCOMPARE(titles,
+             (QStringList{"Im Papierkorb", "Alt, ungespeichert geändert", "Gleichzeitig A", "Gleichzeitig B", "Neu gleichzeitig",
+                          "Text geändert", "Ohne Zeit", "Neu ohne Zeit"}));
     QCOMPARE(daily, expected);
 }
 
@@ -813,8 +828,7 @@ void BackupActionsTest::quitAsTheDailyBackupEnds()
         if (i % 2) {
             // The writing is over and its answer about to be sent.
             QDeadlineTimer deadline(10000);
-            while (actions->isDailyBackupRunning() && !deadline.hasExpired()) {
-            }
+            while (actions->isDailyBackupRunning() && !deadline.hasExpired()) { }
         }
         actions.reset();
         QCoreApplication::processEvents();
@@ -844,11 +858,10 @@ void BackupActionsTest::quitWhileTheDailyBackupIsWrittenCountsForTheDay()
     QStringList statuses;
     QWidget widget;
     const auto start = [&] {
-        return std::make_unique<BackupActions>(
-            &widget, context,
-            BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
-                                 [&](const QString& status) { statuses << status; },
-                                 [](const std::optional<QString>&) {}, [] {}});
+        return std::make_unique<BackupActions>(&widget, context,
+                                               BackupActions::Hooks{[&](bool) { return context.fetch(Poem::fetchRequest()); },
+                                                                    [&](const QString& status) { statuses << status; },
+                                                                    [](const std::optional<QString>&) {}, [] {}});
     };
     auto actions = start();
     actions->runDailyAutomaticBackupIfNeeded();

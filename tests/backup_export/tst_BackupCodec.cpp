@@ -117,19 +117,17 @@ void BackupCodecTest::acceptsWhatThePlatformReads_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("check");
-    QTest::newRow("other app and schema 2")
-        << QByteArray(R"({"app":"Else","exportedAt":"2024-05-17T14:03:22Z","poemCount":0,"poems":[],"schemaVersion":2})")
-        << "schema2";
+    QTest::newRow("other app and schema 2") << QByteArray(
+        R"({"app":"Else","exportedAt":"2024-05-17T14:03:22Z","poemCount":0,"poems":[],"schemaVersion":2})")
+                                            << "schema2";
     QTest::newRow("schema 4 and poemCount unequal to the list")
         << QByteArray(R"({"app":"quillStead","exportedAt":"2024-05-17T14:03:22Z","poemCount":7,"poems":[],"schemaVersion":4})")
         << "count7";
     QTest::newRow("whole number written with a fraction")
         << QByteArray(R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":7.0,"poems":[],"schemaVersion":3})")
         << "count7";
-    QTest::newRow("unknown members, nested too")
-        << withPoem(R"("mood":{"x":[1,null]},"title":"T")") << "titleT";
-    QTest::newRow("optional members null")
-        << withPoem(R"("id":null,"title":null,"date":null,"richTextData":null)") << "bare";
+    QTest::newRow("unknown members, nested too") << withPoem(R"("mood":{"x":[1,null]},"title":"T")") << "titleT";
+    QTest::newRow("optional members null") << withPoem(R"("id":null,"title":null,"date":null,"richTextData":null)") << "bare";
     QTest::newRow("offset date") << withPoem(R"("date":"2024-05-17T16:03:22+02:00")") << "date";
     QTest::newRow("lower-case UUID") << withPoem(R"("id":"6f9619ff-8b86-d011-b42d-00c04fc964ff")") << "id";
     QTest::newRow("unescaped slash in base64") << withPoem(R"("richTextData":"//8=")") << "bytes";
@@ -171,7 +169,8 @@ void BackupCodecTest::rejectsAndNamesTheFault_data()
     QTest::newRow("empty file") << QByteArray() << "Die Daten sind leer";
     QTest::newRow("root is a list") << QByteArray("[]") << "kein JSON-Objekt";
     QTest::newRow("truncated") << withPoem({}).chopped(3) << "Ungültiges JSON";
-    const QByteArray root = R"("app":"quillStead","exportedAt":"2024-05-17T14:03:22Z","poemCount":0,"poems":[],"schemaVersion":3)";
+    const QByteArray root =
+        R"("app":"quillStead","exportedAt":"2024-05-17T14:03:22Z","poemCount":0,"poems":[],"schemaVersion":3)";
     for (const char* key : {"app", "exportedAt", "poemCount", "poems", "schemaVersion"}) {
         QByteArray members = root;
         const qsizetype at = members.indexOf(QByteArray("\"") + key + "\"");
@@ -180,42 +179,49 @@ void BackupCodecTest::rejectsAndNamesTheFault_data()
         missing.remove(at, (end < 0 ? members.size() : end + 1) - at);
         if (missing.endsWith(','))
             missing.chop(1);
-        QTest::addRow("root without %s", key) << withRoot(missing) << QStringLiteral("Der Schlüssel „%1“ fehlt").arg(QLatin1String(key));
+        QTest::addRow("root without %s", key)
+            << withRoot(missing) << QStringLiteral("Der Schlüssel „%1“ fehlt").arg(QLatin1String(key));
         QByteArray nulled = members;
         nulled.replace(at, (end < 0 ? members.size() : end) - at, QByteArray("\"") + key + "\":null");
-        QTest::addRow("root %s null", key) << withRoot(nulled) << QStringLiteral("„%1“ darf nicht null sein").arg(QLatin1String(key));
+        QTest::addRow("root %s null", key) << withRoot(nulled)
+                                           << QStringLiteral("„%1“ darf nicht null sein").arg(QLatin1String(key));
     }
-    QTest::newRow("poem without objectURI")
-        << QByteArray(R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":2,"schemaVersion":3,"poems":[{"objectURI":"x","inPodcast":false,"isPublished":false},{"inPodcast":false,"isPublished":false}]})")
-        << "Der Schlüssel „objectURI“ fehlt in Gedicht 2";
-    QTest::newRow("poem without isPublished")
-        << QByteArray(R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,"schemaVersion":3,"poems":[{"objectURI":"x","inPodcast":false}]})")
-        << "Der Schlüssel „isPublished“ fehlt in Gedicht 1";
-    QTest::newRow("inPodcast null")
-        << QByteArray(R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,"schemaVersion":3,"poems":[{"objectURI":"x","inPodcast":null,"isPublished":false}]})")
-        << "„inPodcast“ in Gedicht 1 darf nicht null sein";
+    QTest::newRow("poem without objectURI") << QByteArray(
+        R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":2,"schemaVersion":3,"poems":[{"objectURI":"x","inPodcast":false,"isPublished":false},{"inPodcast":false,"isPublished":false}]})")
+                                            << "Der Schlüssel „objectURI“ fehlt in Gedicht 2";
+    QTest::newRow("poem without isPublished") << QByteArray(
+        R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,"schemaVersion":3,"poems":[{"objectURI":"x","inPodcast":false}]})")
+                                              << "Der Schlüssel „isPublished“ fehlt in Gedicht 1";
+    QTest::newRow("inPodcast null") << QByteArray(
+        R"({"app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,"schemaVersion":3,"poems":[{"objectURI":"x","inPodcast":null,"isPublished":false}]})")
+                                    << "„inPodcast“ in Gedicht 1 darf nicht null sein";
     QTest::newRow("Boolean as string") << withPoem({}).replace("\"inPodcast\":false", "\"inPodcast\":\"false\"")
                                        << "„inPodcast“ in Gedicht 1 muss ein Wahrheitswert sein, ist aber ein Text";
     QTest::newRow("Boolean as number") << withPoem({}).replace("\"isPublished\":false", "\"isPublished\":0")
                                        << "muss ein Wahrheitswert sein, ist aber eine Zahl";
-    QTest::newRow("number as title") << withPoem(R"("title":12)") << "„title“ in Gedicht 1 muss ein Text sein, ist aber eine Zahl";
+    QTest::newRow("number as title") << withPoem(R"("title":12)")
+                                     << "„title“ in Gedicht 1 muss ein Text sein, ist aber eine Zahl";
     QTest::newRow("string as poemCount") << withPoem({}).replace("\"poemCount\":1", "\"poemCount\":\"1\"")
                                          << "„poemCount“ muss eine Zahl sein, ist aber ein Text";
     QTest::newRow("fractional poemCount") << withPoem({}).replace("\"poemCount\":1", "\"poemCount\":1.5")
                                           << "„poemCount“ muss eine ganze Zahl sein: 1.5";
     QTest::newRow("poems is an object") << withPoem({}).replace("\"poems\":[", "\"poems\":{\"a\":").replace("}]}", "}}}")
                                         << "„poems“ muss eine Liste sein, ist aber ein Objekt";
-    QTest::newRow("poem is a string") << withRoot(R"("app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,"poems":["p"],"schemaVersion":3)")
+    QTest::newRow("poem is a string") << withRoot(
+        R"("app":"a","exportedAt":"2024-05-17T14:03:22Z","poemCount":1,"poems":["p"],"schemaVersion":3)")
                                       << "Gedicht 1 ist kein JSON-Objekt, sondern ein Text";
-    QTest::newRow("date with fraction") << withPoem(R"("updatedAt":"2024-05-17T14:03:22.500Z")")
-                                        << "„updatedAt“ in Gedicht 1 ist kein Datum der Form 2024-05-17T14:03:22Z: „2024-05-17T14:03:22.500Z“";
+    QTest::newRow("date with fraction")
+        << withPoem(R"("updatedAt":"2024-05-17T14:03:22.500Z")")
+        << "„updatedAt“ in Gedicht 1 ist kein Datum der Form 2024-05-17T14:03:22Z: „2024-05-17T14:03:22.500Z“";
     QTest::newRow("date without zone") << withPoem(R"("date":"2024-05-17T14:03:22")") << "kein Datum";
     QTest::newRow("day only") << withPoem(R"("date":"2024-05-17")") << "kein Datum";
     QTest::newRow("blank for T") << withPoem(R"("date":"2024-05-17 14:03:22Z")") << "kein Datum";
     QTest::newRow("month 13") << withPoem(R"("date":"2024-13-17T14:03:22Z")") << "kein Datum";
-    QTest::newRow("exportedAt as number") << withPoem({}).replace("\"exportedAt\":\"2024-05-17T14:03:22Z\"", "\"exportedAt\":1715954602")
+    QTest::newRow("exportedAt as number") << withPoem({}).replace("\"exportedAt\":\"2024-05-17T14:03:22Z\"",
+                                                                  "\"exportedAt\":1715954602")
                                           << "„exportedAt“ muss ein Text sein, ist aber eine Zahl";
-    QTest::newRow("invalid base64") << withPoem(R"("richTextData":"cnRmZA=")") << "„richTextData“ in Gedicht 1 ist kein gültiges Base64";
+    QTest::newRow("invalid base64") << withPoem(R"("richTextData":"cnRmZA=")")
+                                    << "„richTextData“ in Gedicht 1 ist kein gültiges Base64";
     QTest::newRow("base64 with line break") << withPoem(R"("richTextData":"cnRm\nZA==")") << "kein gültiges Base64";
     QTest::newRow("UUID in braces") << withPoem(R"("id":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}")")
                                     << "„id“ in Gedicht 1 ist keine gültige UUID";

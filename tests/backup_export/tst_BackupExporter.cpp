@@ -108,15 +108,22 @@ struct Counts {
 
 Counts counts(const Preview& p)
 {
-    return {p.localCount, p.identicalCount, p.createCount, p.updateCount, p.localOnlyCount,
-            p.backupDeletedCount, p.localDeletedCount, p.isOlderThanLocalData};
+    return {p.localCount,     p.identicalCount,     p.createCount,       p.updateCount,
+            p.localOnlyCount, p.backupDeletedCount, p.localDeletedCount, p.isOlderThanLocalData};
 }
 
 char* toString(const Counts& c)
 {
-    return qstrdup(qPrintable(QStringLiteral("local %1 identical %2 create %3 update %4 localOnly %5 backupDeleted %6 localDeleted %7 older %8")
-                                  .arg(c.local).arg(c.identical).arg(c.create).arg(c.update).arg(c.localOnly)
-                                  .arg(c.backupDeleted).arg(c.localDeleted).arg(c.older)));
+    return qstrdup(qPrintable(
+        QStringLiteral("local %1 identical %2 create %3 update %4 localOnly %5 backupDeleted %6 localDeleted %7 older %8")
+            .arg(c.local)
+            .arg(c.identical)
+            .arg(c.create)
+            .arg(c.update)
+            .arg(c.localOnly)
+            .arg(c.backupDeleted)
+            .arg(c.localDeleted)
+            .arg(c.older)));
 }
 
 } // namespace
@@ -253,8 +260,8 @@ void BackupExporterTest::previewCountsEveryCase()
     const PoemBackup idAgainstTitle = poem(uuid(11), QStringLiteral("Herbst"));
 
     const QList<PoemBackup> local{same, changedLocal, byTitleLocal, localOnly, trashedBoth, keylessLocal};
-    const Backup backup = backupOf({same, changedBackup, byTitleBackup, newOne, newTwin, keylessBackup, trashedBoth,
-                                    newTrashed, idAgainstTitle});
+    const Backup backup =
+        backupOf({same, changedBackup, byTitleBackup, newOne, newTwin, keylessBackup, trashedBoth, newTrashed, idAgainstTitle});
     const Counts expected{6, 2, 5, 2, 2, 2, 1, false};
     QCOMPARE(counts(previewRestore(QStringLiteral("/tmp/b.json"), backup, local)), expected);
 
@@ -340,7 +347,8 @@ void BackupExporterTest::restoreModes()
     addedTwin.text = QStringLiteral("Zweite Fassung");
     const PoemBackup keyless = poem(std::nullopt, std::nullopt, QStringLiteral("Ohne Schlüssel"));
 
-    const RestoreResult result = restore(backupOf({same, trashedInBackup, restoredInBackup, added, addedTwin, keyless}), context, mode);
+    const RestoreResult result =
+        restore(backupOf({same, trashedInBackup, restoredInBackup, added, addedTwin, keyless}), context, mode);
     QCOMPARE(result.created, created);
     QCOMPARE(result.updated, updated);
     QVERIFY(!context.hasChanges());
@@ -632,13 +640,20 @@ void BackupExporterTest::cleanedPrefix_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("cleaned");
-    QTest::newRow("words and punctuation") << "pre restore!" << "pre-restore";
-    QTest::newRow("the five prefixes stay") << "pre-csv-import" << "pre-csv-import";
-    QTest::newRow("capitals") << "DAILY" << "daily";
-    QTest::newRow("umlaut") << "Überprüfung" << "überprüfung";
-    QTest::newRow("underscore separates") << "a_b  c" << "a-b-c";
-    QTest::newRow("separators only") << "-- !" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("words and punctuation") << "pre restore!"
+                                           << "pre-restore";
+    QTest::newRow("the five prefixes stay") << "pre-csv-import"
+                                            << "pre-csv-import";
+    QTest::newRow("capitals") << "DAILY"
+                              << "daily";
+    QTest::newRow("umlaut") << "Überprüfung"
+                            << "überprüfung";
+    QTest::newRow("underscore separates") << "a_b  c"
+                                          << "a-b-c";
+    QTest::newRow("separators only") << "-- !"
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void BackupExporterTest::cleanedPrefix()
@@ -674,10 +689,10 @@ void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
         QCOMPARE(BackupCodec::readFile(safety.url).poems.size(), count);
         names << QFileInfo(safety.url).fileName();
     }
-    QCOMPARE(names, (QStringList{"pre-restore-2024-05-07-090302.json", "pre-restore-2024-05-07-090302-2.json",
-                                 "pre-restore-2024-05-07-090302-3.json"}));
-    QCOMPARE(QFileInfo(write(QStringLiteral("!")).url).fileName(),
-             QStringLiteral("-2024-05-07-090302.json"));
+    QCOMPARE(names,
+             (QStringList{"pre-restore-2024-05-07-090302.json", "pre-restore-2024-05-07-090302-2.json",
+                          "pre-restore-2024-05-07-090302-3.json"}));
+    QCOMPARE(QFileInfo(write(QStringLiteral("!")).url).fileName(), QStringLiteral("-2024-05-07-090302.json"));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
 }
 

@@ -81,13 +81,19 @@ void BackupRestoreViewTest::showsStateOfThePreview_data()
     QTest::addColumn<bool>("missingEnabled");
     QTest::addColumn<QString>("primary");
     const QString nothing = QStringLiteral("Dieses Backup entspricht bereits deinem aktuellen Archiv.");
-    const QString olderText = QStringLiteral("Das Backup ist älter als mindestens eine lokale Änderung. Lokale Gedichte werden nicht gelöscht.");
+    const QString olderText =
+        QStringLiteral("Das Backup ist älter als mindestens eine lokale Änderung. Lokale Gedichte werden nicht gelöscht.");
     const QString ready = QStringLiteral("quillStead kann fehlende Gedichte ergänzen und vorhandene Einträge aktualisieren.");
-    QTest::newRow("nothing to do") << 0 << 0 << false << "Keine Änderungen nötig" << nothing << false << "Sicherheitskopie erstellen";
-    QTest::newRow("nothing to do, backup older") << 0 << 0 << true << "Keine Änderungen nötig" << nothing << false << "Sicherheitskopie erstellen";
-    QTest::newRow("only updates") << 0 << 4 << false << "Wiederherstellung bereit" << ready << false << "Ergänzen und aktualisieren";
-    QTest::newRow("additions, backup older") << 2 << 0 << true << "Backup prüfen" << olderText << true << "Ergänzen und aktualisieren";
-    QTest::newRow("additions and updates") << 2 << 4 << false << "Wiederherstellung bereit" << ready << true << "Ergänzen und aktualisieren";
+    QTest::newRow("nothing to do") << 0 << 0 << false << "Keine Änderungen nötig" << nothing << false
+                                   << "Sicherheitskopie erstellen";
+    QTest::newRow("nothing to do, backup older")
+        << 0 << 0 << true << "Keine Änderungen nötig" << nothing << false << "Sicherheitskopie erstellen";
+    QTest::newRow("only updates") << 0 << 4 << false << "Wiederherstellung bereit" << ready << false
+                                  << "Ergänzen und aktualisieren";
+    QTest::newRow("additions, backup older")
+        << 2 << 0 << true << "Backup prüfen" << olderText << true << "Ergänzen und aktualisieren";
+    QTest::newRow("additions and updates") << 2 << 4 << false << "Wiederherstellung bereit" << ready << true
+                                           << "Ergänzen und aktualisieren";
 }
 
 void BackupRestoreViewTest::showsStateOfThePreview()
@@ -124,8 +130,9 @@ void BackupRestoreViewTest::cardsAndComparison()
     QStringList cards;
     for (const QWidget* card : view->findChildren<QWidget*>(QStringLiteral("card")))
         cards << labelText(card, "cardValue") + u'|' + labelText(card, "cardTitle") + u'|' + labelText(card, "cardDetail");
-    QCOMPARE(cards, (QStringList{"412|Im Backup|7 im Papierkorb", "405|Aktuell|5 im Papierkorb", "2|Neu|würden ergänzt",
-                                 "4|Updates|würden geändert"}));
+    QCOMPARE(cards,
+             (QStringList{"412|Im Backup|7 im Papierkorb", "405|Aktuell|5 im Papierkorb", "2|Neu|würden ergänzt",
+                          "4|Updates|würden geändert"}));
     // Equal shares of the width.
     const QList<QWidget*> cardWidgets = view->findChildren<QWidget*>(QStringLiteral("card"));
     QVERIFY(qAbs(cardWidgets.first()->width() - cardWidgets.last()->width()) <= 1);
@@ -136,7 +143,8 @@ void BackupRestoreViewTest::cardsAndComparison()
     QCOMPARE(rows, (QStringList{"Identisch|398", "Nur lokal|3"}));
     QCOMPARE(labelText(view.get(), "comparisonHeading"), QStringLiteral("Abgleich"));
     QCOMPARE(labelText(view.get(), "safetyNoteText"),
-             QStringLiteral("Vor jeder Wiederherstellung legt quillStead automatisch eine Sicherheitskopie deines aktuellen Archivs an."));
+             QStringLiteral(
+                 "Vor jeder Wiederherstellung legt quillStead automatisch eine Sicherheitskopie deines aktuellen Archivs an."));
 }
 
 void BackupRestoreViewTest::eachButtonCallsOneCallback()

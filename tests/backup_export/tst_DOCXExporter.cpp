@@ -103,11 +103,12 @@ void DOCXExporterTest::packageParts_data()
     QTest::addColumn<bool>("logo");
     QTest::addColumn<bool>("pictures");
     QTest::addColumn<QStringList>("expected");
-    const QStringList fixed{QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"), QStringLiteral("docProps/app.xml"),
-                            QStringLiteral("docProps/core.xml"), QStringLiteral("word/styles.xml"), QStringLiteral("word/document.xml"),
-                            QStringLiteral("word/_rels/document.xml.rels")};
-    const QStringList footer{QStringLiteral("word/footer1.xml"),
-                             QStringLiteral("word/_rels/footer1.xml.rels"), QStringLiteral("word/media/quill-logo.png")};
+    const QStringList fixed{
+        QStringLiteral("[Content_Types].xml"),         QStringLiteral("_rels/.rels"),     QStringLiteral("docProps/app.xml"),
+        QStringLiteral("docProps/core.xml"),           QStringLiteral("word/styles.xml"), QStringLiteral("word/document.xml"),
+        QStringLiteral("word/_rels/document.xml.rels")};
+    const QStringList footer{QStringLiteral("word/footer1.xml"), QStringLiteral("word/_rels/footer1.xml.rels"),
+                             QStringLiteral("word/media/quill-logo.png")};
     const QStringList media{QStringLiteral("word/media/image-10.png"), QStringLiteral("word/media/image-11.png")};
     QTest::newRow("no logo, no pictures") << false << false << fixed;
     QTest::newRow("logo") << true << false << fixed + footer;
@@ -140,7 +141,8 @@ void DOCXExporterTest::packageParts()
     QCOMPARE(body.contains(QStringLiteral("r:id=\"rIdFooter\"")), logo);
     QCOMPARE(body.count(QStringLiteral("<w:drawing>")), pictures ? 2 : 0);
     const QString relationships = part(files, QStringLiteral("word/_rels/document.xml.rels"));
-    QVERIFY(relationships.contains(QStringLiteral("Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"")));
+    QVERIFY(relationships.contains(QStringLiteral(
+        "Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"")));
     QCOMPARE(relationships.contains(QStringLiteral("Id=\"rIdFooter\"")), logo);
     QCOMPARE(relationships.count(QStringLiteral("Target=\"media/image-")), pictures ? 2 : 0);
     if (pictures) {
@@ -182,9 +184,12 @@ void DOCXExporterTest::plainBody_data()
     const auto p = [](const QString& t) { return DOCXExporter::paragraph(t); };
     QTest::newRow("empty") << QString() << QStringList{p(QStringLiteral("— kein Text —"))};
     QTest::newRow("blank lines only") << QStringLiteral(" \n\t\n\u00A0\n") << QStringList{p(QStringLiteral("— kein Text —"))};
-    QTest::newRow("word and two empty lines") << QStringLiteral("Wort\n\n") << QStringList{p(QStringLiteral("Wort")), empty, empty};
-    QTest::newRow("lines kept untrimmed") << QStringLiteral("  eins\nzwei  ") << QStringList{p(QStringLiteral("  eins")), p(QStringLiteral("zwei  "))};
-    QTest::newRow("CR LF separates twice") << QStringLiteral("a\r\nb") << QStringList{p(QStringLiteral("a")), empty, p(QStringLiteral("b"))};
+    QTest::newRow("word and two empty lines")
+        << QStringLiteral("Wort\n\n") << QStringList{p(QStringLiteral("Wort")), empty, empty};
+    QTest::newRow("lines kept untrimmed") << QStringLiteral("  eins\nzwei  ")
+                                          << QStringList{p(QStringLiteral("  eins")), p(QStringLiteral("zwei  "))};
+    QTest::newRow("CR LF separates twice") << QStringLiteral("a\r\nb")
+                                           << QStringList{p(QStringLiteral("a")), empty, p(QStringLiteral("b"))};
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringList{p(QStringLiteral("a")), p(QStringLiteral("b"))};
 }
 
@@ -193,7 +198,8 @@ void DOCXExporterTest::plainBody()
     QFETCH(QString, text);
     QFETCH(QStringList, body);
     // An empty rich body does not count: the plain text is the body.
-    const QString xml = DOCXExporter::documentXML(document(QStringLiteral("T"), text, std::make_shared<QTextDocument>()), false, {});
+    const QString xml =
+        DOCXExporter::documentXML(document(QStringLiteral("T"), text, std::make_shared<QTextDocument>()), false, {});
     const QStringList paragraphs = paragraphsOf(xml);
     QCOMPARE(paragraphs.value(3), QStringLiteral("<w:p></w:p>"));
     QCOMPARE(paragraphs.mid(4), body);
@@ -204,12 +210,14 @@ void DOCXExporterTest::titleAndMetadata()
     const QString fonts = QStringLiteral("<w:rFonts w:ascii=\"Roboto\" w:hAnsi=\"Roboto\" w:cs=\"Roboto\"/>");
     const QStringList paragraphs =
         paragraphsOf(DOCXExporter::documentXML(document(QStringLiteral("Salz & <Brot>"), QStringLiteral("x")), false, {}));
-    QCOMPARE(paragraphs.value(0), QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Title\"/><w:spacing w:after=\"360\"/></w:pPr>"
-                                                 "<w:r><w:rPr>%1<w:b/><w:color w:val=\"B39043\"/><w:sz w:val=\"44\"/></w:rPr>"
-                                                 "<w:t xml:space=\"preserve\">Salz &amp; &lt;Brot&gt;</w:t></w:r></w:p>")
-                                      .arg(fonts));
-    const QString meta = QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Meta\"/><w:spacing w:after=\"40\" w:line=\"220\" w:lineRule=\"auto\"/></w:pPr>"
-                                        "<w:r><w:rPr>%1<w:color w:val=\"666666\"/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">%2</w:t></w:r></w:p>");
+    QCOMPARE(paragraphs.value(0),
+             QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Title\"/><w:spacing w:after=\"360\"/></w:pPr>"
+                            "<w:r><w:rPr>%1<w:b/><w:color w:val=\"B39043\"/><w:sz w:val=\"44\"/></w:rPr>"
+                            "<w:t xml:space=\"preserve\">Salz &amp; &lt;Brot&gt;</w:t></w:r></w:p>")
+                 .arg(fonts));
+    const QString meta = QStringLiteral(
+        "<w:p><w:pPr><w:pStyle w:val=\"Meta\"/><w:spacing w:after=\"40\" w:line=\"220\" w:lineRule=\"auto\"/></w:pPr>"
+        "<w:r><w:rPr>%1<w:color w:val=\"666666\"/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">%2</w:t></w:r></w:p>");
     QCOMPARE(paragraphs.value(1), meta.arg(fonts, QStringLiteral("Datum: 17.05.2024")));
     QCOMPARE(paragraphs.value(2), meta.arg(fonts, QStringLiteral("Kategorie: ")));
 
@@ -222,18 +230,19 @@ void DOCXExporterTest::titleAndMetadata()
 
     // With the logo the section refers to the footer; the page is A4.
     const QString withLogo = DOCXExporter::bodyXML({QStringLiteral("<w:p></w:p>")}, true);
-    QVERIFY(withLogo.endsWith(QStringLiteral("<w:p></w:p>\n    <w:sectPr>\n      <w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>\n"
-                                             "      <w:pgSz w:w=\"11906\" w:h=\"16838\"/>\n      <w:pgMar w:top=\"1800\" w:right=\"1280\" "
-                                             "w:bottom=\"1280\" w:left=\"1280\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>\n"
-                                             "    </w:sectPr>\n  </w:body>\n</w:document>")));
+    QVERIFY(withLogo.endsWith(
+        QStringLiteral("<w:p></w:p>\n    <w:sectPr>\n      <w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>\n"
+                       "      <w:pgSz w:w=\"11906\" w:h=\"16838\"/>\n      <w:pgMar w:top=\"1800\" w:right=\"1280\" "
+                       "w:bottom=\"1280\" w:left=\"1280\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>\n"
+                       "    </w:sectPr>\n  </w:body>\n</w:document>")));
     QVERIFY(!DOCXExporter::bodyXML({}, false).contains(QStringLiteral("footerReference")));
 }
 
 void DOCXExporterTest::corePropertiesShareOneMoment()
 {
     const QString core = DOCXExporter::corePropertiesXML(QStringLiteral("T"));
-    static const QRegularExpression stamp(
-        QStringLiteral("<dcterms:(created|modified) xsi:type=\"dcterms:W3CDTF\">(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ)</dcterms:\\1>"));
+    static const QRegularExpression stamp(QStringLiteral(
+        "<dcterms:(created|modified) xsi:type=\"dcterms:W3CDTF\">(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ)</dcterms:\\1>"));
     QStringList moments;
     for (const QRegularExpressionMatch& match : stamp.globalMatch(core))
         moments.append(match.captured(2));
@@ -247,12 +256,13 @@ void DOCXExporterTest::forbiddenCharactersAreLeftOut()
 {
     // Controls other than tab, LF and CR, lone surrogates and U+FFFE/U+FFFF make Word refuse
     // the file; a proper surrogate pair (an emoji) stays.
-    const QString text = QStringLiteral("a\u0001b\u000Bc\tq") + QChar(0xD800) + QStringLiteral("d") + QChar(0xDC00) + QStringLiteral("e\uFFFE🌙");
+    const QString text =
+        QStringLiteral("a\u0001b\u000Bc\tq") + QChar(0xD800) + QStringLiteral("d") + QChar(0xDC00) + QStringLiteral("e\uFFFE🌙");
     QCOMPARE(DOCXExporter::escape(text), QStringLiteral("abc\tqde🌙"));
     QCOMPARE(DOCXExporter::escape(QStringLiteral("&<>\"'")), QStringLiteral("&amp;&lt;&gt;&quot;&apos;"));
 
-    const QList<ZipArchive::Entry> files =
-        DOCXExporter::makePackageFiles(document(QStringLiteral("Titel\u0007"), QString(), richText(QStringLiteral("Zeile\u0003 eins"))));
+    const QList<ZipArchive::Entry> files = DOCXExporter::makePackageFiles(
+        document(QStringLiteral("Titel\u0007"), QString(), richText(QStringLiteral("Zeile\u0003 eins"))));
     for (const ZipArchive::Entry& file : files) {
         if (!file.path.endsWith(QStringLiteral("xml")))
             continue;
@@ -296,8 +306,9 @@ void DOCXExporterTest::runProperties_data()
                                  << QStringLiteral("<w:rPr>%1<w:b/><w:i/><w:sz w:val=\"25\"/></w:rPr>").arg(roboto);
     QTest::newRow("run's own family, trimmed and escaped")
         << runFormat(QStringLiteral("  Noto Serif & Co "), 12)
-        << QStringLiteral("<w:rPr><w:rFonts w:ascii=\"Noto Serif &amp; Co\" w:hAnsi=\"Noto Serif &amp; Co\" w:cs=\"Noto Serif &amp; Co\"/>"
-                          "<w:sz w:val=\"18\"/></w:rPr>");
+        << QStringLiteral(
+               "<w:rPr><w:rFonts w:ascii=\"Noto Serif &amp; Co\" w:hAnsi=\"Noto Serif &amp; Co\" w:cs=\"Noto Serif &amp; Co\"/>"
+               "<w:sz w:val=\"18\"/></w:rPr>");
     QTextCharFormat orange;
     orange.setForeground(QColor::fromRgbF(1, 0.5, 0));
     QTest::newRow("colour rounds half up") << orange << QStringLiteral("<w:rPr><w:color w:val=\"FF8000\"/></w:rPr>");
@@ -307,11 +318,13 @@ void DOCXExporterTest::runProperties_data()
     QTextCharFormat noBrush;
     noBrush.setBackground(QBrush(Qt::NoBrush));
     QTest::newRow("background without brush") << noBrush << QString();
-    for (const auto& [name, style] : {std::pair{"single", QTextCharFormat::SingleUnderline}, std::pair{"wave", QTextCharFormat::WaveUnderline},
-                                      std::pair{"dash", QTextCharFormat::DashUnderline}, std::pair{"dot", QTextCharFormat::DotLine}}) {
+    for (const auto& [name, style] :
+         {std::pair{"single", QTextCharFormat::SingleUnderline}, std::pair{"wave", QTextCharFormat::WaveUnderline},
+          std::pair{"dash", QTextCharFormat::DashUnderline}, std::pair{"dot", QTextCharFormat::DotLine}}) {
         QTextCharFormat underline;
         underline.setUnderlineStyle(style);
-        QTest::newRow(qPrintable(QStringLiteral("underline %1").arg(QLatin1String(name)))) << underline << QStringLiteral("<w:rPr><w:u w:val=\"single\"/></w:rPr>");
+        QTest::newRow(qPrintable(QStringLiteral("underline %1").arg(QLatin1String(name))))
+            << underline << QStringLiteral("<w:rPr><w:u w:val=\"single\"/></w:rPr>");
     }
     QTextCharFormat all = runFormat(QStringLiteral("Roboto"), 8, false, true);
     all.setFontUnderline(true);
@@ -320,7 +333,8 @@ void DOCXExporterTest::runProperties_data()
     all.setBackground(Qt::white);
     QTest::newRow("order of elements")
         << all
-        << QStringLiteral("<w:rPr>%1<w:i/><w:sz w:val=\"16\"/><w:u w:val=\"single\"/><w:strike/><w:color w:val=\"000000\"/><w:shd w:fill=\"FFFFFF\"/></w:rPr>")
+        << QStringLiteral(
+               "<w:rPr>%1<w:i/><w:sz w:val=\"16\"/><w:u w:val=\"single\"/><w:strike/><w:color w:val=\"000000\"/><w:shd w:fill=\"FFFFFF\"/></w:rPr>")
                .arg(roboto);
 }
 
@@ -384,20 +398,26 @@ void DOCXExporterTest::richParagraphs()
     const QString right = DOCXExporter::paragraphProperties(paragraphFormat(Alignment::right));
     const QTextCharFormat plain = doc.begin().next().next().next().charFormat();
     QCOMPARE(paragraphs,
-             (QStringList{QStringLiteral("<w:p>") + centre + DOCXExporter::run(QStringLiteral("a < b"), doc, runFormat(QStringLiteral("Roboto"), 17))
-                              + DOCXExporter::run(QStringLiteral(" fett"), doc, runFormat(QStringLiteral("Roboto"), 17, true)) + QStringLiteral("</w:p>"),
+             (QStringList{QStringLiteral("<w:p>") + centre
+                              + DOCXExporter::run(QStringLiteral("a < b"), doc, runFormat(QStringLiteral("Roboto"), 17))
+                              + DOCXExporter::run(QStringLiteral(" fett"), doc, runFormat(QStringLiteral("Roboto"), 17, true))
+                              + QStringLiteral("</w:p>"),
                           QStringLiteral("<w:p></w:p>"),
                           QStringLiteral("<w:p>") + centre + DOCXExporter::imageRun(images[0]) + QStringLiteral("</w:p>"),
-                          QStringLiteral("<w:p>") + right + DOCXExporter::run(QStringLiteral("oben"), doc, plain) + QStringLiteral("</w:p>"),
-                          QStringLiteral("<w:p>") + right + DOCXExporter::run(QStringLiteral("unten"), doc, plain) + QStringLiteral("</w:p>")}));
+                          QStringLiteral("<w:p>") + right + DOCXExporter::run(QStringLiteral("oben"), doc, plain)
+                              + QStringLiteral("</w:p>"),
+                          QStringLiteral("<w:p>") + right + DOCXExporter::run(QStringLiteral("unten"), doc, plain)
+                              + QStringLiteral("</w:p>")}));
     QVERIFY(paragraphs[0].contains(QStringLiteral("<w:t xml:space=\"preserve\">a &lt; b</w:t>")));
-    QCOMPARE(DOCXExporter::imageRun(images[0]),
-             QStringLiteral("<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"2540000\" cy=\"1270000\"/>"
-                            "<wp:docPr id=\"10\" name=\"image-10.png\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                            "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"10\" name=\"image-10.png\"/><pic:cNvPicPr/></pic:nvPicPr>"
-                            "<pic:blipFill><a:blip r:embed=\"rIdImage10\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-                            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2540000\" cy=\"1270000\"/></a:xfrm>"
-                            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"));
+    QCOMPARE(
+        DOCXExporter::imageRun(images[0]),
+        QStringLiteral(
+            "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"2540000\" cy=\"1270000\"/>"
+            "<wp:docPr id=\"10\" name=\"image-10.png\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+            "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"10\" name=\"image-10.png\"/><pic:cNvPicPr/></pic:nvPicPr>"
+            "<pic:blipFill><a:blip r:embed=\"rIdImage10\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2540000\" cy=\"1270000\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"));
 }
 
 void DOCXExporterTest::pictureExtents_data()
@@ -503,8 +523,9 @@ void DOCXExporterTest::outsideToolsReadThePackage()
     QTemporaryDir dir;
     const QString plainPath = dir.filePath(QStringLiteral("plain.docx"));
     const QString richPath = dir.filePath(QStringLiteral("rich.docx"));
-    DOCXExporter::write(document(QStringLiteral("Abendlied"), QStringLiteral("Der Mond ist aufgegangen,\n\ndie goldnen Sternlein prangen")),
-                        plainPath);
+    DOCXExporter::write(
+        document(QStringLiteral("Abendlied"), QStringLiteral("Der Mond ist aufgegangen,\n\ndie goldnen Sternlein prangen")),
+        plainPath);
     DOCXExporter::write(document(QStringLiteral("Herbstlied"), QString(), samplePoem(true)), richPath);
 
     for (const QString& path : {plainPath, richPath}) {
@@ -528,10 +549,12 @@ void DOCXExporterTest::outsideToolsReadThePackage()
     };
     const QString plainText = readText(QStringLiteral("plain.txt"));
     QVERIFY2(plainText.contains(QStringLiteral("Abendlied")) && plainText.contains(QStringLiteral("Datum: 17.05.2024"))
-                 && plainText.contains(QStringLiteral("Der Mond ist aufgegangen,")) && plainText.contains(QStringLiteral("die goldnen Sternlein prangen")),
+                 && plainText.contains(QStringLiteral("Der Mond ist aufgegangen,"))
+                 && plainText.contains(QStringLiteral("die goldnen Sternlein prangen")),
              qPrintable(plainText + QString::fromUtf8(convert->err)));
     const QString richTextOut = readText(QStringLiteral("rich.txt"));
-    QVERIFY2(richTextOut.contains(QStringLiteral("Die Blätter fallen leise, ganz sacht")) && richTextOut.contains(QStringLiteral("der Wind erzählt vom Sommer"))
+    QVERIFY2(richTextOut.contains(QStringLiteral("Die Blätter fallen leise, ganz sacht"))
+                 && richTextOut.contains(QStringLiteral("der Wind erzählt vom Sommer"))
                  && richTextOut.contains(QStringLiteral("und findet keine Ruh.")),
              qPrintable(richTextOut));
 

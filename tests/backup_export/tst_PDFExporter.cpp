@@ -21,7 +21,8 @@ Document document(const QString& title, const QString& text, std::shared_ptr<QTe
 {
     Document d;
     d.title = title;
-    d.metadata = {{QStringLiteral("Datum"), QStringLiteral("17.05.2024")}, {QStringLiteral("Kategorie"), QStringLiteral("Natur")},
+    d.metadata = {{QStringLiteral("Datum"), QStringLiteral("17.05.2024")},
+                  {QStringLiteral("Kategorie"), QStringLiteral("Natur")},
                   {QStringLiteral("Podcast"), QString()}};
     d.text = text;
     d.richBody = std::move(rich);
@@ -83,7 +84,8 @@ QList<QImage> renderPages(const QString& path, const QString& prefix)
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), path, prefix});
     QList<QImage> pages;
     const QFileInfo info(prefix);
-    for (const QFileInfo& file : QDir(info.path()).entryInfoList({info.fileName() + QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+    for (const QFileInfo& file :
+         QDir(info.path()).entryInfoList({info.fileName() + QStringLiteral("*.png")}, QDir::Files, QDir::Name))
         pages.append(QImage(file.filePath()));
     return pages;
 }
@@ -124,9 +126,11 @@ private slots:
 
 void PDFExporterTest::styledText()
 {
-    const std::unique_ptr<QTextDocument> text = PDFExporter::makeAttributedText(document(QStringLiteral("Herbst"), QStringLiteral("Eine Zeile")));
-    QCOMPARE(blockTexts(*text), (QStringList{QStringLiteral("Herbst"), QStringLiteral("Datum: 17.05.2024"), QStringLiteral("Kategorie: Natur"),
-                                             QStringLiteral("Podcast: "), QString(), QStringLiteral("Eine Zeile")}));
+    const std::unique_ptr<QTextDocument> text =
+        PDFExporter::makeAttributedText(document(QStringLiteral("Herbst"), QStringLiteral("Eine Zeile")));
+    QCOMPARE(blockTexts(*text),
+             (QStringList{QStringLiteral("Herbst"), QStringLiteral("Datum: 17.05.2024"), QStringLiteral("Kategorie: Natur"),
+                          QStringLiteral("Podcast: "), QString(), QStringLiteral("Eine Zeile")}));
 
     const QTextBlock heading = text->begin();
     const QTextCharFormat headingRun = firstRun(heading);
@@ -163,9 +167,12 @@ void PDFExporterTest::plainBody_data()
     QTest::newRow("empty") << QString() << none;
     QTest::newRow("blank lines only") << QStringLiteral("\n \n\t\n") << none;
     QTest::newRow("outer blank lines trimmed, inner kept")
-        << QStringLiteral("\n\n  Erste Zeile\n\nZweite Zeile  \n\n") << QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("Zweite Zeile")};
-    QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb\rc") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    QTest::newRow("decomposed letters composed") << QStringLiteral("U\u0308ber Bru\u0308cken") << QStringList{QStringLiteral("Über Brücken")};
+        << QStringLiteral("\n\n  Erste Zeile\n\nZweite Zeile  \n\n")
+        << QStringList{QStringLiteral("Erste Zeile"), QString(), QStringLiteral("Zweite Zeile")};
+    QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb\rc")
+                                        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("decomposed letters composed")
+        << QStringLiteral("U\u0308ber Bru\u0308cken") << QStringList{QStringLiteral("Über Brücken")};
 }
 
 void PDFExporterTest::plainBody()
@@ -231,8 +238,8 @@ void PDFExporterTest::richBodyInTheStyledText()
     insertPicture(cursor, pngBytes(QSize(10, 10), Qt::red), QSizeF(30, 30));
     cursor.insertBlock(paragraphFormat(RichTextFormat::Alignment::natural)); // the poem ends with a line break
 
-    const std::unique_ptr<QTextDocument> text =
-        PDFExporter::makeAttributedText(document(QStringLiteral("T"), QStringLiteral("nicht gedruckt"), std::shared_ptr<QTextDocument>(rich.clone())));
+    const std::unique_ptr<QTextDocument> text = PDFExporter::makeAttributedText(
+        document(QStringLiteral("T"), QStringLiteral("nicht gedruckt"), std::shared_ptr<QTextDocument>(rich.clone())));
     QCOMPARE(blockTexts(*text).mid(5), (QStringList{QStringLiteral("Erste"), QStringLiteral("Zweite\uFFFC"), QString()}));
     const QTextBlock first = text->findBlockByNumber(5);
     QCOMPARE(RichTextFormat::alignment(first.blockFormat()), RichTextFormat::Alignment::center);
@@ -268,7 +275,8 @@ void PDFExporterTest::writtenText()
     QTextCursor cursor(rich.get());
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Die Vo\u0308gel fliegen offen u\u0308ber das Schiff"), runFormat(QStringLiteral("Roboto"), 17));
+    cursor.insertText(QStringLiteral("Die Vo\u0308gel fliegen offen u\u0308ber das Schiff"),
+                      runFormat(QStringLiteral("Roboto"), 17));
     // A picture known only by its bytes (no decoded image in the document) is drawn too.
     cursor.insertBlock();
     QTextImageFormat bytesOnly;
@@ -314,15 +322,18 @@ void PDFExporterTest::writtenText()
         }
         return count;
     };
-    QVERIFY2(qAbs(pixelsNear(QColor(40, 90, 160)) - 200 * 100) < 800, qPrintable(QString::number(pixelsNear(QColor(40, 90, 160)))));
-    QVERIFY2(qAbs(pixelsNear(QColor(20, 160, 60)) - 100 * 50) < 400, qPrintable(QString::number(pixelsNear(QColor(20, 160, 60)))));
+    QVERIFY2(qAbs(pixelsNear(QColor(40, 90, 160)) - 200 * 100) < 800,
+             qPrintable(QString::number(pixelsNear(QColor(40, 90, 160)))));
+    QVERIFY2(qAbs(pixelsNear(QColor(20, 160, 60)) - 100 * 50) < 400,
+             qPrintable(QString::number(pixelsNear(QColor(20, 160, 60)))));
 
     // A picture of the first page for people to look at.
     const QString screenshots = QStringLiteral(QUILL_BUILD_DIR "/screenshots");
     QDir().mkpath(screenshots);
     QFile::remove(screenshots + QStringLiteral("/pdf-export-1.png"));
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("1"),
-                                         QStringLiteral("-l"), QStringLiteral("1"), path, screenshots + QStringLiteral("/pdf-export")});
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), path, screenshots + QStringLiteral("/pdf-export")});
     QVERIFY(QFileInfo::exists(screenshots + QStringLiteral("/pdf-export-1.png")));
 }
 
@@ -355,7 +366,8 @@ void PDFExporterTest::noTrailingEmptyPage()
         const QString path = dir.filePath(QStringLiteral("n%1.pdf").arg(lines));
         PDFExporter::write(document(QStringLiteral("Rand"), numberedLines(lines)), path);
         const int pages = pageCount(path);
-        QVERIFY2(pages == previousPages || pages == previousPages + 1, qPrintable(QStringLiteral("%1 lines: %2 pages").arg(lines).arg(pages)));
+        QVERIFY2(pages == previousPages || pages == previousPages + 1,
+                 qPrintable(QStringLiteral("%1 lines: %2 pages").arg(lines).arg(pages)));
         QVERIFY2(pdfText(path, pages).contains(QStringLiteral("Zeile %1 der").arg(lines)),
                  qPrintable(QStringLiteral("%1 lines: last page %2 lacks the last line").arg(lines).arg(pages)));
         previousPages = pages;
@@ -389,7 +401,7 @@ void PDFExporterTest::footerOnEveryPage()
     for (const QImage& page : pages) {
         QCOMPARE(page.size(), QSize(595, 842));
         QVERIFY(inkedPixels(page, footerBox) > 50);
-        QCOMPARE(inkedPixels(page, QRect(0, 842 - 28 + 2, 595, 26)), 0); // nothing below the logo box
+        QCOMPARE(inkedPixels(page, QRect(0, 842 - 28 + 2, 595, 26)), 0);      // nothing below the logo box
         QCOMPARE(inkedPixels(page, footerBox.adjusted(-150, 0, -200, 0)), 0); // centred: nothing left of it
     }
 

@@ -171,7 +171,8 @@ void QuillReaderPackageTest::encodesInTheFileForm()
 
 void QuillReaderPackageTest::readsBackAndRejectsUnknownAlignments()
 {
-    const QByteArray valid = R"({"categories":[],"exportedAt":"2024-05-17T14:03:22Z","format":"quillStead.readerPackage","poemCount":1,"schemaVersion":1,
+    const QByteArray valid =
+        R"({"categories":[],"exportedAt":"2024-05-17T14:03:22Z","format":"quillStead.readerPackage","poemCount":1,"schemaVersion":1,
         "poems":[{"excerpt":"x","id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","inPodcast":false,"isPublished":false,"text":"x","title":"t","titleNormalized":"t",
                   "category":null,"paragraphAlignments":[{"alignment":"center","length":1,"location":0}]}]})";
     const QuillReaderPackage package = QuillReaderPackageCodec::decode(valid);
@@ -263,8 +264,8 @@ void QuillReaderPackageTest::mergesCategories()
     Poem* trashed = store.add(QStringLiteral("d"));
     trashed->setCategory(QStringLiteral("Papierkorb"));
     trashed->setDeletedAt(utc("2024-01-01T00:00:00"));
-    const QuillReaderPackage package =
-        Exporter::makePackage(store.all(), {QStringLiteral("natur"), QStringLiteral(" Liebe "), QStringLiteral(""), QStringLiteral("Épik")});
+    const QuillReaderPackage package = Exporter::makePackage(
+        store.all(), {QStringLiteral("natur"), QStringLiteral(" Liebe "), QStringLiteral(""), QStringLiteral("Épik")});
     // The given spelling wins; trimmed, no empty names, sorted.
     QCOMPARE(package.categories, (QStringList{"Épik", "Herbst", "Liebe", "natur"}));
 }
@@ -277,10 +278,12 @@ void QuillReaderPackageTest::excerpt_data()
     QTest::newRow("exactly 180") << w180 << w180;
     QTest::newRow("181") << w180 + u'c' << QString(177, u'a') + QStringLiteral("...");
     QTest::newRow("white space runs") << QStringLiteral("  Wort\n\n  Wort\t\u2028Ende \n") << QStringLiteral("Wort Wort Ende");
-    QTest::newRow("cut before a blank is trimmed") << QString(176, u'a') + u' ' + QString(10, u'b') << QString(176, u'a') + QStringLiteral("...");
+    QTest::newRow("cut before a blank is trimmed")
+        << QString(176, u'a') + u' ' + QString(10, u'b') << QString(176, u'a') + QStringLiteral("...");
     const QString accented = QStringLiteral("e\u0301");
     QTest::newRow("combining marks count once") << accented.repeated(180) << accented.repeated(180);
-    QTest::newRow("emoji count once") << QStringLiteral("😀").repeated(181) << QStringLiteral("😀").repeated(177) + QStringLiteral("...");
+    QTest::newRow("emoji count once") << QStringLiteral("😀").repeated(181)
+                                      << QStringLiteral("😀").repeated(177) + QStringLiteral("...");
 }
 
 void QuillReaderPackageTest::excerpt()
@@ -297,10 +300,14 @@ void QuillReaderPackageTest::richTextAndAlignments()
     QCOMPARE(Exporter::paragraphAlignments(QStringLiteral("Mitte\nBlock"), two),
              (QList<Run>{{0, 6, Alignment::center}, {6, 5, Alignment::justified}}));
     // Equal neighbours form one run; every alignment maps.
-    const QByteArray five = richText({{QStringLiteral("a"), A::left}, {QStringLiteral("b"), A::left}, {QStringLiteral("c"), A::right},
-                                      {QStringLiteral("d"), A::natural}, {QStringLiteral("eé"), A::center}});
-    QCOMPARE(Exporter::paragraphAlignments(QStringLiteral("a\nb\nc\nd\neé"), five),
-             (QList<Run>{{0, 4, Alignment::left}, {4, 2, Alignment::right}, {6, 2, Alignment::natural}, {8, 2, Alignment::center}}));
+    const QByteArray five = richText({{QStringLiteral("a"), A::left},
+                                      {QStringLiteral("b"), A::left},
+                                      {QStringLiteral("c"), A::right},
+                                      {QStringLiteral("d"), A::natural},
+                                      {QStringLiteral("eé"), A::center}});
+    QCOMPARE(
+        Exporter::paragraphAlignments(QStringLiteral("a\nb\nc\nd\neé"), five),
+        (QList<Run>{{0, 4, Alignment::left}, {4, 2, Alignment::right}, {6, 2, Alignment::natural}, {8, 2, Alignment::center}}));
     // Nothing when the rich text's string differs from the text, cannot be read, or is empty.
     QVERIFY(!Exporter::paragraphAlignments(QStringLiteral("Mitte\nBlock!"), two));
     QVERIFY(!Exporter::paragraphAlignments(QStringLiteral("x"), QByteArray("kein Rich Text")));

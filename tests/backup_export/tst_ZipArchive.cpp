@@ -39,8 +39,8 @@ QList<CentralEntry> centralDirectory(const QByteArray& zip)
     qsizetype offset = u32(zip, end + 16);
     QList<CentralEntry> entries;
     for (int i = 0; i < count; ++i) {
-        if (u32(zip, offset) != 0x02014B50 || u16(zip, offset + 4) != 20 || u16(zip, offset + 8) != 0x0800 || u16(zip, offset + 10) != 0
-            || u32(zip, offset + 12) != 0 || u32(zip, offset + 20) != u32(zip, offset + 24))
+        if (u32(zip, offset) != 0x02014B50 || u16(zip, offset + 4) != 20 || u16(zip, offset + 8) != 0x0800
+            || u16(zip, offset + 10) != 0 || u32(zip, offset + 12) != 0 || u32(zip, offset + 20) != u32(zip, offset + 24))
             return {};
         const quint16 nameLength = u16(zip, offset + 28);
         entries.append({QString::fromUtf8(zip.mid(offset + 46, nameLength)), u32(zip, offset + 16), u32(zip, offset + 24),
@@ -89,7 +89,15 @@ void ZipArchiveTest::checksum()
 void ZipArchiveTest::emptyArchiveIsTheEndRecord()
 {
     const QByteArray zip = ZipArchive{}.data();
-    QCOMPARE(zip, QByteArray::fromHex("504b0506" "0000" "0000" "0000" "0000" "00000000" "00000000" "0000"));
+    QCOMPARE(zip,
+             QByteArray::fromHex("504b0506"
+                                 "0000"
+                                 "0000"
+                                 "0000"
+                                 "0000"
+                                 "00000000"
+                                 "00000000"
+                                 "0000"));
 }
 
 void ZipArchiveTest::oneEntryLayout()
@@ -206,8 +214,9 @@ void ZipArchiveTest::outsideToolsAcceptTheArchive()
     const QString python = QStringLiteral("/usr/bin/python3");
     if (!hasTool(python))
         QSKIP("python3 not installed");
-    const std::optional<ToolResult> names = runTool(
-        python, {QStringLiteral("-c"),
+    const std::optional<ToolResult> names =
+        runTool(python,
+                {QStringLiteral("-c"),
                  QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.testzip() is None or sys.exit(1); "
                                 "sys.stdout.buffer.write('|'.join(z.namelist()).encode())"),
                  path});

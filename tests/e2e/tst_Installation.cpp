@@ -58,11 +58,9 @@ void InstallationTest::initTestCase()
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral(QUILL_CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(QUILL_BUILD_DIR), QStringLiteral("--prefix"),
-                   m_prefix.path()});
+                  {QStringLiteral("--install"), QStringLiteral(QUILL_BUILD_DIR), QStringLiteral("--prefix"), m_prefix.path()});
     QVERIFY(install.waitForFinished(120000));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
-             install.readAll().constData());
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, install.readAll().constData());
 }
 
 void InstallationTest::programAndHelperLieTogether()
@@ -106,8 +104,8 @@ void InstallationTest::installedHelperExtracts()
     helper.setProcessEnvironment(freshHome(home));
     helper.start(bin(QStringLiteral("quillStead-extract")));
     QVERIFY(helper.waitForStarted());
-    helper.write(ExtractionFrame::frame(
-        ExtractionFrame::encodeRequest(QStringLiteral(QUILL_TEST_DATA "/extract/formatiert.docx"))));
+    helper.write(
+        ExtractionFrame::frame(ExtractionFrame::encodeRequest(QStringLiteral(QUILL_TEST_DATA "/extract/formatiert.docx"))));
     ExtractionFrame::Reader reader;
     QByteArray payload;
     ExtractionFrame::Reader::State state = ExtractionFrame::Reader::State::needMore;
@@ -136,8 +134,7 @@ void InstallationTest::installedProgramStartsAndEnds()
 
     // The running program answers a second start once its window is up and its event loop runs.
     const QString storePath = home.filePath(QStringLiteral("data/quillStead/quillStead.sqlite"));
-    QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || SingleInstance::raiseRunningInstance(storePath, 500),
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || SingleInstance::raiseRunningInstance(storePath, 500), 60000);
     QVERIFY2(program.state() == QProcess::Running, program.readAll().constData());
     QVERIFY(QFileInfo(storePath).isFile());
 

@@ -3,7 +3,6 @@
 // of it made bold, and the program quit; the poem is in the store as typed when it opens again.
 
 #include "app/FetchRequest.h"
-#include "widgets/FocusRing.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -14,6 +13,7 @@
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "platform/UserDefaults.h"
+#include "widgets/FocusRing.h"
 
 #include <QDir>
 #include <QTextBlock>

@@ -215,7 +215,7 @@ const QStringList kLines{
 QString csvTitle(int i)
 {
     static const char* const first[] = {"Abend", "Morgen", "Winter", "Sommer", "Herbst",
-                                        "Nacht", "Regen", "Wolken", "Sterne", "Wald"};
+                                        "Nacht", "Regen",  "Wolken", "Sterne", "Wald"};
     static const char* const second[] = {"lied", "gesang", "stille", "weg", "traum"};
     return QString::fromUtf8(first[i % 10]) + QString::fromUtf8(second[i / 10]);
 }
@@ -333,7 +333,9 @@ bool PoetsDayTest::quit()
 void PoetsDayTest::screenshot(const QString& step, QWidget* sheet)
 {
     QCoreApplication::processEvents();
-    QVERIFY((sheet ? sheet : m_window.get())->grab().save(screenshotFolder() + QStringLiteral("/poets_day_") + step + QStringLiteral(".png")));
+    QVERIFY((sheet ? sheet : m_window.get())
+                ->grab()
+                .save(screenshotFolder() + QStringLiteral("/poets_day_") + step + QStringLiteral(".png")));
 }
 
 QString PoetsDayTest::statusLine() const
@@ -482,7 +484,7 @@ void PoetsDayTest::writeAPoemAndStartAgain()
     // The daily backup speaks first, once it is written after the first frame: one poem in
     // the archive now.
     QTRY_VERIFY2(statusLine().startsWith(QStringLiteral("Automatische Tagessicherung erstellt: 1 Gedichte gespeichert.")),
-             qPrintable(statusLine()));
+                 qPrintable(statusLine()));
     QCOMPARE(cardTitles(), QStringList{kTitle});
     QCOMPARE(m_window->sidebar()->brandCountLabel()->text(), QStringLiteral("1 Gedichte"));
     QVERIFY(clickCard(kTitle));
@@ -745,8 +747,8 @@ void PoetsDayTest::backupRestoreAndReaderPackage()
     QVERIFY(sheet->isVisible());
     screenshot(QStringLiteral("4_restore_sheet"), sheet);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
-    QTRY_VERIFY2(statusLine().startsWith(
-                     QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 3 aktualisiert. Sicherheitskopie: pre-restore-")),
+    QTRY_VERIFY2(statusLine().startsWith(QStringLiteral(
+                     "Wiederherstellung abgeschlossen: 0 neu ergänzt, 3 aktualisiert. Sicherheitskopie: pre-restore-")),
                  qPrintable(statusLine()));
     QTRY_VERIFY(!m_window->findChild<BackupRestoreView*>());
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 Einträge"));
@@ -845,7 +847,8 @@ void PoetsDayTest::reportsSettingsAndEnglish()
     QVERIFY(quit());
     QVERIFY(start());
     QCOMPARE(statusLine(), QString()); // today's backup is written already
-    QCOMPARE(m_window->mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"))->text(), QStringLiteral("New Poem"));
+    QCOMPARE(m_window->mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"))->text(),
+             QStringLiteral("New Poem"));
     QCOMPARE(m_window->listColumn()->countLabel()->text(), QStringLiteral("51 entries"));
     QCOMPARE(m_window->sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"))->text(), QStringLiteral("Trash"));
     QVERIFY(menuBarItem(*m_window, QStringLiteral("Settings…")));

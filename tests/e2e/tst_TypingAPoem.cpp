@@ -6,7 +6,6 @@
 // in a new window, and the stored poems are read: titles, texts, notes and every run's font.
 
 #include "app/FetchRequest.h"
-#include "widgets/FocusRing.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -24,6 +23,7 @@
 #include "library/LibrarySidebar.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/UserDefaults.h"
+#include "widgets/FocusRing.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -64,7 +64,8 @@ QStringList runs(const QByteArray& stored)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
-            QString run = QStringLiteral("%1: %2 %3").arg(it.fragment().text(), format.fontFamilies().toStringList().value(0))
+            QString run = QStringLiteral("%1: %2 %3")
+                              .arg(it.fragment().text(), format.fontFamilies().toStringList().value(0))
                               .arg(format.fontPointSize());
             if (format.fontWeight() >= QFont::Bold)
                 run += QStringLiteral(" bold");
@@ -109,7 +110,7 @@ void TypingAPoemTest::initTestCase()
 bool TypingAPoemTest::writerModeSettled() const
 {
     return !m_window->sidebar()->isVisible() && !m_window->listColumn()->isVisible() && !m_window->mainToolBar()->isVisible()
-           && pane() && pane()->isFocusMode();
+        && pane() && pane()->isFocusMode();
 }
 
 bool TypingAPoemTest::newPoemBy(bool keys)
@@ -218,9 +219,8 @@ void TypingAPoemTest::fourPoemsTypedAndStoredAsTyped()
         QCOMPARE(titleField->visibleRegion(), QRegion(titleField->rect()));
         // A picture of the writer bar with the long title, in <build>/screenshots.
         QDir().mkpath(QStringLiteral(QUILL_BUILD_DIR "/screenshots"));
-        QVERIFY(m_window->grab().save(QStringLiteral(QUILL_BUILD_DIR "/screenshots/typing_writer_%1x%2.png")
-                                          .arg(size.width())
-                                          .arg(size.height())));
+        QVERIFY(m_window->grab().save(
+            QStringLiteral(QUILL_BUILD_DIR "/screenshots/typing_writer_%1x%2.png").arg(size.width()).arg(size.height())));
         clickHeader(QStringLiteral("Fertig"));
         QVERIFY(!pane()->isEditing());
 
@@ -274,7 +274,8 @@ void TypingAPoemTest::fourPoemsTypedAndStoredAsTyped()
                 expected << QStringLiteral("%1: %2 17").arg(line, family);
         return expected;
     };
-    const QList<QPair<QString, QString>> expected{{first, firstText}, {second, secondText}, {third, thirdText}, {fourth, fourthText}};
+    const QList<QPair<QString, QString>> expected{
+        {first, firstText}, {second, secondText}, {third, thirdText}, {fourth, fourthText}};
     for (const auto& [title, text] : expected) {
         Poem* poem = byTitle.value(title);
         QVERIFY2(poem, qPrintable(title));
@@ -282,7 +283,8 @@ void TypingAPoemTest::fourPoemsTypedAndStoredAsTyped()
         QStringList stored = runs(poem->richTextData().value_or(QByteArray()));
         QStringList wanted = plainRuns(text);
         if (title == first)
-            wanted.replace(wanted.indexOf(QStringLiteral("Sieben: %1 17").arg(family)), QStringLiteral("Sieben: %1 17 bold").arg(family));
+            wanted.replace(wanted.indexOf(QStringLiteral("Sieben: %1 17").arg(family)),
+                           QStringLiteral("Sieben: %1 17 bold").arg(family));
         // Paragraph ends are no runs of their own here: compare the runs with text.
         stored.removeAll(QString());
         QCOMPARE(stored, wanted);

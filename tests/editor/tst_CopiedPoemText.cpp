@@ -47,8 +47,8 @@ public:
             ::close(fds[0]);
             const QByteArray program = xvfb.toLocal8Bit();
             const QByteArray fd = QByteArray::number(fds[1]);
-            execl(program.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execl(program.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(fds[1]);

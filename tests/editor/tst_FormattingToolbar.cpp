@@ -123,7 +123,8 @@ void tst_FormattingToolbar::commands_data()
     QTest::newRow("full divider") << V::full << "Abschnittsmarke einfügen" << simple(K::insertDivider);
     QTest::newRow("compact centre") << V::compact << "Zentriert" << simple(K::alignCenter);
     QTest::newRow("compact larger") << V::compact << "Schrift größer" << simple(K::increaseFontSize);
-    QTest::newRow("compact normal") << V::compact << "Zeilen- und Absatzabstand/Normal" << RichTextCommand::paragraphSpacing(5, 0);
+    QTest::newRow("compact normal") << V::compact << "Zeilen- und Absatzabstand/Normal"
+                                    << RichTextCommand::paragraphSpacing(5, 0);
     QTest::newRow("compact red") << V::compact << "Schriftfarbe/Rot" << RichTextCommand::textColor(QColor(255, 59, 48));
     QTest::newRow("compact page width") << V::compact << "Weitere Werkzeuge/Bildgröße/Seitenbreite"
                                         << RichTextCommand::resizeSelectedImage(WriterImageSize::pageWidth);
@@ -164,13 +165,20 @@ void tst_FormattingToolbar::tools_data()
     QTest::addColumn<V>("variant");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("tool");
-    QTest::newRow("full find") << V::full << "Suchen und ersetzen" << "find";
-    QTest::newRow("full footer") << V::full << "Standardabschluss einfügen" << "footer";
-    QTest::newRow("full picture") << V::full << "Bild einfügen" << "image";
-    QTest::newRow("compact find") << V::compact << "Weitere Werkzeuge/Suchen und ersetzen" << "find";
-    QTest::newRow("compact picture") << V::compact << "Weitere Werkzeuge/Bild einfügen" << "image";
-    QTest::newRow("minimal footer") << V::minimal << "Weitere Werkzeuge/Standardabschluss einfügen" << "footer";
-    QTest::newRow("minimal find") << V::minimal << "Weitere Werkzeuge/Suchen und ersetzen" << "find";
+    QTest::newRow("full find") << V::full << "Suchen und ersetzen"
+                               << "find";
+    QTest::newRow("full footer") << V::full << "Standardabschluss einfügen"
+                                 << "footer";
+    QTest::newRow("full picture") << V::full << "Bild einfügen"
+                                  << "image";
+    QTest::newRow("compact find") << V::compact << "Weitere Werkzeuge/Suchen und ersetzen"
+                                  << "find";
+    QTest::newRow("compact picture") << V::compact << "Weitere Werkzeuge/Bild einfügen"
+                                     << "image";
+    QTest::newRow("minimal footer") << V::minimal << "Weitere Werkzeuge/Standardabschluss einfügen"
+                                    << "footer";
+    QTest::newRow("minimal find") << V::minimal << "Weitere Werkzeuge/Suchen und ersetzen"
+                                  << "find";
 }
 
 void tst_FormattingToolbar::tools()
@@ -207,12 +215,12 @@ void tst_FormattingToolbar::rhymeMenus()
 
     FormattingToolbar minimal(FormattingToolbar::Variant::minimal, recorder.actions());
     QMenu* tools = minimal.button(QStringLiteral("Weitere Werkzeuge"))->menu();
-    QCOMPARE(titles(tools),
-             (QStringList{QStringLiteral("Formatierung entfernen"), QStringLiteral("Rechtschreibung prüfen"),
-                          QStringLiteral("Suchen und ersetzen"), QStringLiteral("Standardabschluss einfügen"),
-                          QStringLiteral("—"), QStringLiteral("Bild einfügen"), QStringLiteral("Bildgröße"),
-                          QStringLiteral("Bildunterschrift einfügen"), QStringLiteral("Abschnittsmarke einfügen"),
-                          QStringLiteral("—"), QStringLiteral("Reime…")}));
+    QCOMPARE(
+        titles(tools),
+        (QStringList{QStringLiteral("Formatierung entfernen"), QStringLiteral("Rechtschreibung prüfen"),
+                     QStringLiteral("Suchen und ersetzen"), QStringLiteral("Standardabschluss einfügen"), QStringLiteral("—"),
+                     QStringLiteral("Bild einfügen"), QStringLiteral("Bildgröße"), QStringLiteral("Bildunterschrift einfügen"),
+                     QStringLiteral("Abschnittsmarke einfügen"), QStringLiteral("—"), QStringLiteral("Reime…")}));
     // The first entry follows a default changed after the toolbar was built.
     UserDefaults::setValue(QStringLiteral("defaultRhymeProvider"), QStringLiteral("Reimsuche"));
     QMenu* submenu = findItem(tools, QStringLiteral("Reime…"))->menu();
@@ -226,7 +234,8 @@ void tst_FormattingToolbar::rhymeMenus()
 void tst_FormattingToolbar::buttonsTakeTheFocusOnlyByTab()
 {
     Recorder recorder;
-    for (auto variant : {FormattingToolbar::Variant::full, FormattingToolbar::Variant::compact, FormattingToolbar::Variant::minimal}) {
+    for (auto variant :
+         {FormattingToolbar::Variant::full, FormattingToolbar::Variant::compact, FormattingToolbar::Variant::minimal}) {
         FormattingToolbar bar(variant, recorder.actions());
         const QList<QToolButton*> buttons = bar.findChildren<QToolButton*>();
         QVERIFY(!buttons.isEmpty());

@@ -8,9 +8,9 @@
 #include "editor/EditorFonts.h"
 #include "editor/PastedText.h"
 #include "editor/PoemDetailView.h"
-#include "editor/RichPoemTextView.h"
 #include "editor/PoemPane.h"
 #include "editor/RecordingPanels.h"
+#include "editor/RichPoemTextView.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
@@ -37,18 +37,30 @@ QString colorName(const QBrush& brush)
 // Everything a character's look is made of, written out: the run's and its paragraph's.
 QString look(const QTextCharFormat& c, const QTextBlockFormat& b)
 {
-    return QStringList{RichTextFormat::fontFamily(c), QString::number(c.fontPointSize()),
-                       QString::number(c.intProperty(QTextFormat::FontPixelSize)), QString::number(int(RichTextFormat::isBold(c))),
-                       QString::number(int(c.fontItalic())), QString::number(int(c.fontUnderline())),
-                       QString::number(int(c.fontStrikeOut())), QString::number(int(c.fontOverline())),
-                       colorName(c.foreground()), colorName(c.background()),
-                       QString::number(int(c.fontCapitalization())), QString::number(int(c.verticalAlignment())),
-                       QString::number(c.fontLetterSpacing()), QString::number(c.fontWordSpacing()),
-                       QString::number(int(b.alignment())), QString::number(b.topMargin()),
-                       QString::number(b.bottomMargin()), QString::number(b.leftMargin()),
-                       QString::number(b.textIndent()), QString::number(b.indent()),
-                       QString::number(b.lineHeight()), QString::number(b.lineHeightType()),
-                       QString::number(int(b.layoutDirection())), QString::number(int(b.nonBreakableLines()))}
+    return QStringList{RichTextFormat::fontFamily(c),
+                       QString::number(c.fontPointSize()),
+                       QString::number(c.intProperty(QTextFormat::FontPixelSize)),
+                       QString::number(int(RichTextFormat::isBold(c))),
+                       QString::number(int(c.fontItalic())),
+                       QString::number(int(c.fontUnderline())),
+                       QString::number(int(c.fontStrikeOut())),
+                       QString::number(int(c.fontOverline())),
+                       colorName(c.foreground()),
+                       colorName(c.background()),
+                       QString::number(int(c.fontCapitalization())),
+                       QString::number(int(c.verticalAlignment())),
+                       QString::number(c.fontLetterSpacing()),
+                       QString::number(c.fontWordSpacing()),
+                       QString::number(int(b.alignment())),
+                       QString::number(b.topMargin()),
+                       QString::number(b.bottomMargin()),
+                       QString::number(b.leftMargin()),
+                       QString::number(b.textIndent()),
+                       QString::number(b.indent()),
+                       QString::number(b.lineHeight()),
+                       QString::number(b.lineHeightType()),
+                       QString::number(int(b.layoutDirection())),
+                       QString::number(int(b.nonBreakableLines()))}
         .join(QLatin1Char('|'));
 }
 
@@ -77,9 +89,8 @@ QStringList storedRuns(const QTextDocument& document)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             const QString family = RichTextFormat::fontFamily(format);
-            QString run = it.fragment().text() + QStringLiteral(": ")
-                          + (family == editorFamily ? QStringLiteral("E") : family) + QLatin1Char(' ')
-                          + QString::number(format.fontPointSize());
+            QString run = it.fragment().text() + QStringLiteral(": ") + (family == editorFamily ? QStringLiteral("E") : family)
+                + QLatin1Char(' ') + QString::number(format.fontPointSize());
             if (RichTextFormat::isBold(format))
                 run += QStringLiteral(" bold");
             if (format.fontItalic())
@@ -228,7 +239,7 @@ void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook_data()
         "<div style=\"color: rgb(32, 33, 36); background-color: #ffffff; font-family: Arial; font-size: 16px\">"
         "<p style=\"margin: 12px 0\">Erste Zeile mit <span style=\"color: #d00000\">rotem</span> Wort</p>"
         "<p style=\"margin: 12px 0\"><span style=\"background-color: #ffff00\">Zweite</span></p></div></body></html>\n");
-    const QStringList browserRuns{"Oben: E 17", "Erste Zeile mit : Arial 16", "rotem: Arial 16 text #d00000",
+    const QStringList browserRuns{"Oben: E 17",      "Erste Zeile mit : Arial 16",    "rotem: Arial 16 text #d00000",
                                   " Wort: Arial 16", "Zweite: Arial 16 back #ffff00", "Neu: E 17"};
     QTest::newRow("a web page: its text colour, background and margins, a red word")
         << browser << false << "Oben\nErste Zeile mit rotem Wort\n\nZweite\nNeu" << browserRuns;
@@ -237,8 +248,7 @@ void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook_data()
     QTest::newRow("a poem of paragraphs and line breaks, blanks after the last paragraph")
         << "html:<p>Zeile eins<br>Zeile zwei</p><p>Zeile drei<br/>Zeile vier</p>\n  \n"
         << false << "Oben\nZeile eins\nZeile zwei\n\nZeile drei\nZeile vier\nNeu"
-        << QStringList{"Oben: E 17", "Zeile eins: E 17", "Zeile zwei: E 17", "Zeile drei: E 17", "Zeile vier: E 17",
-                       "Neu: E 17"};
+        << QStringList{"Oben: E 17", "Zeile eins: E 17", "Zeile zwei: E 17", "Zeile drei: E 17", "Zeile vier: E 17", "Neu: E 17"};
     QTest::newRow("looks the stored text cannot hold")
         << "html:<div style=\"text-transform: uppercase\">laut</div>"
            "<div><span style=\"font-variant: small-caps\">kapit\u00E4lchen</span> x<sup>2</sup> H<sub>2</sub>O "
@@ -247,18 +257,25 @@ void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook_data()
            "<div style=\"line-height: 200%; margin-left: 40px; text-indent: 20px\">hoch</div>"
            "<pre>ohne   Umbruch</pre><div dir=\"rtl\" align=\"right\">\u05E9\u05DC\u05D5\u05DD</div>"
            "<div align=\"center\">Mitte</div>"
-        << false << "Oben\nLAUT\nkapit\u00E4lchen x2 H2O weit oben\nhoch\n\nohne   Umbruch\n\n\u05E9\u05DC\u05D5\u05DD\nMitte\nNeu"
-        << QStringList{"Oben: E 17", "LAUT: E 17", "kapit\u00E4lchen x2 H2O weit oben: E 17", "hoch: E 17",
-                       "ohne   Umbruch: monospace 17", "\u05E9\u05DC\u05D5\u05DD: E 17", "Mitte: E 17", "Neu: E 17"};
+        << false
+        << "Oben\nLAUT\nkapit\u00E4lchen x2 H2O weit oben\nhoch\n\nohne   Umbruch\n\n\u05E9\u05DC\u05D5\u05DD\nMitte\nNeu"
+        << QStringList{"Oben: E 17",
+                       "LAUT: E 17",
+                       "kapit\u00E4lchen x2 H2O weit oben: E 17",
+                       "hoch: E 17",
+                       "ohne   Umbruch: monospace 17",
+                       "\u05E9\u05DC\u05D5\u05DD: E 17",
+                       "Mitte: E 17",
+                       "Neu: E 17"};
     QTest::newRow("family names with dashes")
         << "html:<span style=\"font-family: sans-serif\">a</span> <span style=\"font-family: 'Noto-Sans'\">b</span> "
            "<span style=\"font-family: 'DejaVu Sans'\">c</span> <span style=\"font-family: 'Arial-BoldMT'\">d</span>"
         << false << "Oben\na b c d\nNeu"
-        << QStringList{"Oben: E 17", "a: sans-serif 17", " : E 17", "b: Noto-Sans 17", " : E 17", "c: DejaVu Sans 17",
-                       " : E 17", "d: Arial 17 bold", "Neu: E 17"};
+        << QStringList{"Oben: E 17",        "a: sans-serif 17", " : E 17",          "b: Noto-Sans 17", " : E 17",
+                       "c: DejaVu Sans 17", " : E 17",          "d: Arial 17 bold", "Neu: E 17"};
     QTest::newRow("control characters, stray object characters, an unpaired surrogate")
-        << QStringLiteral("text:a\u0000b\u0007c\uFFFCd\te\u0085f\r\n") + QChar(0xD800) + QStringLiteral("g\u2028h")
-        << false << "Oben\nabcd\tef\n\uFFFDg\nh\nNeu"
+        << QStringLiteral("text:a\u0000b\u0007c\uFFFCd\te\u0085f\r\n") + QChar(0xD800) + QStringLiteral("g\u2028h") << false
+        << "Oben\nabcd\tef\n\uFFFDg\nh\nNeu"
         << QStringList{"Oben: E 17", "abcd\tef: E 17", "\uFFFDg: E 17", "h: E 17", "Neu: E 17"};
     QTest::newRow("control characters in formatted text")
         << "html:<p>x\u0001y\uFFFCz</p>" << false << "Oben\nxyz\nNeu" << QStringList{"Oben: E 17", "xyz: E 17", "Neu: E 17"};

@@ -17,8 +17,8 @@
 #include "platform/UserDefaults.h"
 #include "support/KeyboardInput.h"
 #include "support/RawConnection.h"
-#include "support/Screenshots.h"
 #include "support/ReadAloud.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -85,7 +85,6 @@ struct Fixture : StoredPoem {
     }
 };
 
-
 // Every text a pane holds, shown or waiting in a narrower form, a menu or a tooltip: titles,
 // tooltips, accessible names, placeholders, menu entries and labels; sorted.
 QStringList paneTexts(const QWidget& pane)
@@ -148,7 +147,8 @@ QStringList runsOffTheTypingDefaults(const QByteArray& stored)
             const QTextCharFormat format = it.fragment().charFormat();
             if (format.fontFamilies().toStringList().value(0) != family || format.fontPointSize() != 17
                 || format.hasProperty(QTextFormat::ForegroundBrush))
-                off << QStringLiteral("%1: %2 %3").arg(it.fragment().text(), format.fontFamilies().toStringList().value(0))
+                off << QStringLiteral("%1: %2 %3")
+                           .arg(it.fragment().text(), format.fontFamilies().toStringList().value(0))
                            .arg(format.fontPointSize());
         }
     }
@@ -284,7 +284,8 @@ void tst_PoemDetailView::hugeTitleIsShownBoundedAndNeverCut()
 {
     // What a CSV with an unterminated quote leaves: one title of many lines. The pane shows
     // its beginning (never half a surrogate pair) and no edit can replace it by that beginning.
-    const QString huge = QString(1023, QLatin1Char('a')) + QStringLiteral("\U0001F33B") + QStringLiteral("Zeile\n").repeated(100000);
+    const QString huge =
+        QString(1023, QLatin1Char('a')) + QStringLiteral("\U0001F33B") + QStringLiteral("Zeile\n").repeated(100000);
     Fixture f;
     f.poem->setTitle(huge);
     f.poem->setCategory(huge);
@@ -472,8 +473,9 @@ void tst_PoemDetailView::categoriesAddedInTheSettingsReachTheMenu()
     // Added in the settings window while the poem is open: the menu offers it when it opens.
     UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur"), QStringLiteral("Abend")});
     QTest::mouseClick(menu, Qt::LeftButton);
-    QCOMPARE(entries(), (QStringList{QStringLiteral("Keine Kategorie"), QStringLiteral("Liebe"), QStringLiteral("Abend"),
-                                     QStringLiteral("Natur")}));
+    QCOMPARE(entries(),
+             (QStringList{QStringLiteral("Keine Kategorie"), QStringLiteral("Liebe"), QStringLiteral("Abend"),
+                          QStringLiteral("Natur")}));
     QCOMPARE(menu->currentText(), QStringLiteral("Liebe"));
     menu->hidePopup();
 
@@ -579,8 +581,7 @@ void tst_PoemDetailView::everyStanzaIsStoredWithTheTypingDefaults_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("text");
     const QString R = QStringLiteral("<Return>");
-    QTest::newRow("stanzas, writer mode") << true << QStringList{"Eins", R, R, "Zwei", R, R, "Drei"}
-                                          << "Eins\n\nZwei\n\nDrei";
+    QTest::newRow("stanzas, writer mode") << true << QStringList{"Eins", R, R, "Zwei", R, R, "Drei"} << "Eins\n\nZwei\n\nDrei";
     QTest::newRow("an empty line first") << true << QStringList{R, "Eins", R, R, "Zwei"} << "\nEins\n\nZwei";
     QTest::newRow("stanzas, editing") << false << QStringList{"Eins", R, R, "Zwei"} << "Eins\n\nZwei";
     QTest::newRow("Backspace over a stanza break")
@@ -589,12 +590,13 @@ void tst_PoemDetailView::everyStanzaIsStoredWithTheTypingDefaults_data()
     QTest::newRow("plain text pasted") << true << QStringList{"Eins", R, R, "<Ctrl+V>", R, R, "Drei"}
                                        << "Eins\n\nZwei\n\nVier\n\nDrei";
     QTest::newRow("undo and redo")
-        << true << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "<Backspace>", "<Ctrl+Z>", "<Ctrl+Shift+Z>", "<Ctrl+Z>", "<Ctrl+End>", R, R, "Drei"}
+        << true << QStringList{"Eins",       R, R, "Zwei", "<Ctrl+A>", "<Backspace>", "<Ctrl+Z>", "<Ctrl+Shift+Z>", "<Ctrl+Z>",
+                               "<Ctrl+End>", R, R, "Drei"}
         << "Eins\n\nZwei\n\nDrei";
-    QTest::newRow("select-all, delete and retype") << true << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "<Backspace>", "Neu", R, R, "Zwei"}
-                                                   << "Neu\n\nZwei";
-    QTest::newRow("select-all and type over") << false << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "Neu", R, R, "Zwei"}
-                                              << "Neu\n\nZwei";
+    QTest::newRow("select-all, delete and retype")
+        << true << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "<Backspace>", "Neu", R, R, "Zwei"} << "Neu\n\nZwei";
+    QTest::newRow("select-all and type over")
+        << false << QStringList{"Eins", R, R, "Zwei", "<Ctrl+A>", "Neu", R, R, "Zwei"} << "Neu\n\nZwei";
 }
 
 // A new poem, a click into its text, keys: whatever was typed is stored in the editor font at
@@ -633,10 +635,22 @@ void tst_PoemDetailView::hiddenPanelsGiveTheKeyboardToTheText_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("notes hidden") << "notes" << "Notizen ausblenden" << "Abend" << "UndErste Zeile\nZweite Zeile";
-    QTest::newRow("tools hidden") << "toolbar" << "Werkzeuge ausblenden" << "Abend" << "UndErste Zeile\nZweite Zeile";
-    QTest::newRow("full bar to compact bar") << "title" << "1000" << "AbendUnd" << "Erste Zeile\nZweite Zeile";
-    QTest::newRow("compact bar to full bar") << "title" << "1400" << "AbendUnd" << "Erste Zeile\nZweite Zeile";
+    QTest::newRow("notes hidden") << "notes"
+                                  << "Notizen ausblenden"
+                                  << "Abend"
+                                  << "UndErste Zeile\nZweite Zeile";
+    QTest::newRow("tools hidden") << "toolbar"
+                                  << "Werkzeuge ausblenden"
+                                  << "Abend"
+                                  << "UndErste Zeile\nZweite Zeile";
+    QTest::newRow("full bar to compact bar") << "title"
+                                             << "1000"
+                                             << "AbendUnd"
+                                             << "Erste Zeile\nZweite Zeile";
+    QTest::newRow("compact bar to full bar") << "title"
+                                             << "1400"
+                                             << "AbendUnd"
+                                             << "Erste Zeile\nZweite Zeile";
 }
 
 // Writer mode, the keyboard in the notes, a toolbar control or the title; a panel hides or the
@@ -840,7 +854,8 @@ void tst_PoemDetailView::damagedRichTextOpensAsPlainText()
     QCOMPARE(pane.editor()->toPlainText(), QStringLiteral("Gerettet"));
     QCOMPARE(pane.reader()->toPlainText(), QStringLiteral("Gerettet"));
     QVERIFY(!f.context.hasChanges());
-    QCOMPARE(f.stored(QStringLiteral("hex(richTextData)")), QStringList{QString::fromLatin1(QByteArray("rtfd-kaputt").toHex().toUpper())});
+    QCOMPARE(f.stored(QStringLiteral("hex(richTextData)")),
+             QStringList{QString::fromLatin1(QByteArray("rtfd-kaputt").toHex().toUpper())});
 }
 
 void tst_PoemDetailView::readingViewMarksTheSearchText()
@@ -1188,12 +1203,9 @@ void tst_PoemDetailView::screenshots()
         bool writer;
     };
     const Shot shots[] = {
-        {"editor-pane-reading-699", {699, 900}, false, false},
-        {"editor-pane-reading-940", {940, 800}, false, false},
-        {"editor-pane-editing-short-700", {700, 699}, true, false},
-        {"editor-pane-editing-1200", {1200, 900}, true, false},
-        {"editor-pane-writer-1119", {1119, 900}, true, true},
-        {"editor-pane-writer-1400", {1400, 900}, true, true},
+        {"editor-pane-reading-699", {699, 900}, false, false},      {"editor-pane-reading-940", {940, 800}, false, false},
+        {"editor-pane-editing-short-700", {700, 699}, true, false}, {"editor-pane-editing-1200", {1200, 900}, true, false},
+        {"editor-pane-writer-1119", {1119, 900}, true, true},       {"editor-pane-writer-1400", {1400, 900}, true, true},
     };
     for (const Shot& shot : shots) {
         pane.setFocusMode(shot.writer);

@@ -70,10 +70,7 @@ struct Fixture : StoredPoem {
         return pane->grab().toImage();
     }
 
-    QRect inPane(const QWidget* widget) const
-    {
-        return QRect(widget->mapTo(pane.get(), QPoint(0, 0)), widget->size());
-    }
+    QRect inPane(const QWidget* widget) const { return QRect(widget->mapTo(pane.get(), QPoint(0, 0)), widget->size()); }
 };
 
 int redOverBlue(QRgb pixel)
@@ -262,15 +259,16 @@ void tst_PoemDetailViewLook::editingControlsInThePaneColours()
     const QImage image = f.shown(QSize(width, 900), false);
     FormattingToolbar* toolbar = f.pane->formattingToolbar();
     QVERIFY(toolbar);
-    const QList<QWidget*> controls{f.pane->metaPanel()->titleField(), f.pane->metaPanel()->dateEdit(), f.pane->metaPanel()->categoryMenu(),
-                                   toolbar->button(QStringLiteral("Fett"))};
+    const QList<QWidget*> controls{f.pane->metaPanel()->titleField(), f.pane->metaPanel()->dateEdit(),
+                                   f.pane->metaPanel()->categoryMenu(), toolbar->button(QStringLiteral("Fett"))};
     // The checkboxes' boxes are no white squares either.
     const QRect box = f.inPane(f.pane->metaPanel()->publishedBox());
     QVERIFY(backgroundGrey(image, QRect(box.left(), box.top(), box.height(), box.height())) < 100);
     for (QWidget* control : controls) {
         QVERIFY(control && control->isVisible());
         const int grey = backgroundGrey(image, f.inPane(control));
-        QVERIFY2(grey < 70, qPrintable(control->objectName() + control->accessibleName() + QLatin1Char(' ') + QString::number(grey)));
+        QVERIFY2(grey < 70,
+                 qPrintable(control->objectName() + control->accessibleName() + QLatin1Char(' ') + QString::number(grey)));
     }
     // The title field's text stays light on it.
     QVERIFY(brightestGrey(image, f.inPane(f.pane->metaPanel()->titleField())) > 180);
@@ -282,9 +280,8 @@ void tst_PoemDetailViewLook::sealFollowsTheValue()
     f.shown(QSize(1000, 900), false);
     QCheckBox* published = f.pane->metaPanel()->publishedBox();
     const auto shows = [published](const char* symbol) {
-        const QImage expected = SymbolIcons::tintedIcon(QString::fromLatin1(symbol), AppTheme::libraryMutedText())
-                                    .pixmap(QSize(16, 16))
-                                    .toImage();
+        const QImage expected =
+            SymbolIcons::tintedIcon(QString::fromLatin1(symbol), AppTheme::libraryMutedText()).pixmap(QSize(16, 16)).toImage();
         return published->icon().pixmap(QSize(16, 16)).toImage() == expected;
     };
     QVERIFY(shows("seal"));
@@ -341,7 +338,8 @@ QRect lineEditTextRect(const QLineEdit* field)
     option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
-    return field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+    return field->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, field)
         .marginsRemoved(field->textMargins())
         .adjusted(2, 0, -2, 0);
 }
@@ -352,7 +350,9 @@ QRect lineEditTextRect(const QLineEdit* field)
 QString wholeTitleSeen(Fixture& f, QLineEdit* field, const QString& title)
 {
     if (field->visibleRegion() != QRegion(field->rect()))
-        return QStringLiteral("the field is cut to %1 of its %2 points").arg(field->visibleRegion().boundingRect().width()).arg(field->width());
+        return QStringLiteral("the field is cut to %1 of its %2 points")
+            .arg(field->visibleRegion().boundingRect().width())
+            .arg(field->width());
     const QRect text = lineEditTextRect(field);
     const qreal advance = QFontMetricsF(field->font()).horizontalAdvance(title);
     // QLineEdit scrolls the text (the caret at its end in view) once text and caret are wider.
@@ -382,7 +382,10 @@ QString wholeTitleSeen(Fixture& f, QLineEdit* field, const QString& title)
         // From the first letter to the last (the caret may stand a point after it).
         if (first > textLeft + 3 || last < textLeft + int(advance) - 4 || last > textLeft + int(std::ceil(advance)) + 3)
             return QStringLiteral("letters drawn from %1 to %2, the title runs from %3 to %4")
-                .arg(first - textLeft).arg(last - textLeft).arg(0).arg(advance);
+                .arg(first - textLeft)
+                .arg(last - textLeft)
+                .arg(0)
+                .arg(advance);
     } else if (last < textLeft + text.width() - 4) {
         // Longer than the field: the text fills it up to the caret at its end.
         return QStringLiteral("letters end at %1 of %2").arg(last - textLeft).arg(text.width());
@@ -405,7 +408,8 @@ void tst_PoemDetailViewLook::writerTitleFieldShowsTheWholeTitle()
     QVERIFY(QTest::qWaitForWindowActive(f.pane.get()));
     DetailHeaderBar* header = f.pane->headerBar();
     QWidget* bar = header->currentRow();
-    QCOMPARE(bar->objectName(), width < 1120 ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
+    QCOMPARE(bar->objectName(),
+             width < 1120 ? QStringLiteral("compactWriterHeaderContent") : QStringLiteral("fullWriterHeaderContent"));
     QLineEdit* field = header->writerTitleField();
     QVERIFY(field->isVisible());
     field->setFocus(Qt::OtherFocusReason);
@@ -590,8 +594,7 @@ void tst_PoemDetailViewLook::insetScrollsWithTheText()
 
 void tst_PoemDetailViewLook::widestPictureIsVisibleWidthLess64()
 {
-    RichPoemTextView view(plainBindings(QStringLiteral("Mond")), true, QString(),
-                          RichPoemTextView::EditorAppearance::standard);
+    RichPoemTextView view(plainBindings(QStringLiteral("Mond")), true, QString(), RichPoemTextView::EditorAppearance::standard);
     view.resize(700, 400);
     view.show();
     QApplication::processEvents();

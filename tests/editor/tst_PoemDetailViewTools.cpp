@@ -23,10 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -271,16 +271,46 @@ void tst_PoemDetailViewTools::findBarStatusTexts_data()
     QTest::addColumn<QString>("term");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("status");
-    QTest::newRow("blank term") << "Mond" << "   " << "next" << "Kein Suchbegriff";
-    QTest::newRow("found") << "Mond" << "mond" << "next" << "";
-    QTest::newRow("previous, not found") << "Mond" << "Stern" << "previous" << "Nicht gefunden";
-    QTest::newRow("empty text") << "" << "Mond" << "next" << "Nicht gefunden";
-    QTest::newRow("replaced") << "Mond" << "mond" << "replace" << "Ersetzt";
-    QTest::newRow("replace, none") << "Mond" << "Stern" << "replace" << "Nicht gefunden";
-    QTest::newRow("replace, blank") << "Mond" << " " << "replace" << "Kein Suchbegriff";
-    QTest::newRow("all, one") << "Mond" << "mond" << "all" << "1 Treffer ersetzt";
-    QTest::newRow("all, none") << "Mond" << "Stern" << "all" << "0 Treffer ersetzt";
-    QTest::newRow("all, overlapping") << "aaaa" << "aa" << "all" << "2 Treffer ersetzt";
+    QTest::newRow("blank term") << "Mond"
+                                << "   "
+                                << "next"
+                                << "Kein Suchbegriff";
+    QTest::newRow("found") << "Mond"
+                           << "mond"
+                           << "next"
+                           << "";
+    QTest::newRow("previous, not found") << "Mond"
+                                         << "Stern"
+                                         << "previous"
+                                         << "Nicht gefunden";
+    QTest::newRow("empty text") << ""
+                                << "Mond"
+                                << "next"
+                                << "Nicht gefunden";
+    QTest::newRow("replaced") << "Mond"
+                              << "mond"
+                              << "replace"
+                              << "Ersetzt";
+    QTest::newRow("replace, none") << "Mond"
+                                   << "Stern"
+                                   << "replace"
+                                   << "Nicht gefunden";
+    QTest::newRow("replace, blank") << "Mond"
+                                    << " "
+                                    << "replace"
+                                    << "Kein Suchbegriff";
+    QTest::newRow("all, one") << "Mond"
+                              << "mond"
+                              << "all"
+                              << "1 Treffer ersetzt";
+    QTest::newRow("all, none") << "Mond"
+                               << "Stern"
+                               << "all"
+                               << "0 Treffer ersetzt";
+    QTest::newRow("all, overlapping") << "aaaa"
+                                      << "aa"
+                                      << "all"
+                                      << "2 Treffer ersetzt";
 }
 
 void tst_PoemDetailViewTools::findBarStatusTexts()
@@ -294,9 +324,9 @@ void tst_PoemDetailViewTools::findBarStatusTexts()
     FindReplaceBar* bar = f.pane->findReplaceBar();
     KeyboardInput::typeInto(bar->findField(), term);
     QToolButton* clicked = button == QLatin1String("next") ? bar->nextButton()
-                           : button == QLatin1String("previous") ? bar->previousButton()
-                           : button == QLatin1String("replace") ? bar->replaceButton()
-                                                                : bar->replaceAllButton();
+        : button == QLatin1String("previous")              ? bar->previousButton()
+        : button == QLatin1String("replace")               ? bar->replaceButton()
+                                                           : bar->replaceAllButton();
     QTest::mouseClick(clicked, Qt::LeftButton);
     QCOMPARE(f.status(), status);
 }
@@ -359,8 +389,10 @@ void tst_PoemDetailViewTools::findBarStatusIsReadable()
     for (int y = label.top(); y <= label.bottom(); ++y)
         for (int x = label.left(); x <= label.right(); ++x)
             best = std::max(best, contrast(image.pixelColor(x, y), background));
-    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(bar->statusLabel()->palette().color(QPalette::WindowText).name(),
-                                                                         background.name()).arg(best)));
+    QVERIFY2(best >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3")
+                            .arg(bar->statusLabel()->palette().color(QPalette::WindowText).name(), background.name())
+                            .arg(best)));
 }
 
 void tst_PoemDetailViewTools::replaceAllWithALineBreak()
@@ -409,7 +441,8 @@ void tst_PoemDetailViewTools::closingLine_data()
                                       << "© Anna Blume\n\nWeimar, 05.03.2026";
     QTest::newRow("trimmed") << QVariant(QStringLiteral(" \nAnna ")) << QVariant(QStringLiteral("\tWeimar \n"))
                              << "© Anna\n\nWeimar, 05.03.2026";
-    QTest::newRow("blank author") << QVariant(QStringLiteral("   ")) << QVariant(QStringLiteral("Weimar")) << "Weimar, 05.03.2026";
+    QTest::newRow("blank author") << QVariant(QStringLiteral("   ")) << QVariant(QStringLiteral("Weimar"))
+                                  << "Weimar, 05.03.2026";
     QTest::newRow("empty place") << QVariant(QStringLiteral("Anna")) << QVariant(QString()) << "© Anna\n\n05.03.2026";
     QTest::newRow("nothing set") << QVariant() << QVariant() << "05.03.2026";
 }
@@ -438,8 +471,8 @@ void tst_PoemDetailViewTools::closingLineAtLineBreaks_data()
     QTest::addColumn<QVariant>("author"); // invalid: key absent
     QTest::addColumn<QString>("stored");
     QTest::newRow("after a word") << "Wort" << QVariant() << "Wort\n\n05.03.2026";
-    QTest::newRow("CR LF in the inserted text") << "" << QVariant(QStringLiteral("Zeile\r\nzwei"))
-                                                << "© Zeile\nzwei\n\n05.03.2026";
+    QTest::newRow("CR LF in the inserted text")
+        << "" << QVariant(QStringLiteral("Zeile\r\nzwei")) << "© Zeile\nzwei\n\n05.03.2026";
     QTest::newRow("after NEL and LF") << "Wort\u0085\n" << QVariant() << "Wort\u0085\n05.03.2026";
     QTest::newRow("after LS and LF") << "Wort\u2028\n" << QVariant() << "Wort\u2028\n05.03.2026";
     QTest::newRow("after one NEL") << "Wort\u0085" << QVariant() << "Wort\u0085\n05.03.2026";
@@ -575,10 +608,18 @@ void tst_PoemDetailViewTools::rhymeAddresses_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("provider"); // empty: the plain click with the default
     QTest::addColumn<QString>("address");
-    QTest::newRow("default") << "Mond und Sterne" << "" << "https://www.reimsuche.de/reime/sterne";
-    QTest::newRow("umlaut in the path") << "Über" << "Was reimt sich auf?" << "https://www.was-reimt-sich-auf.de/%C3%BCber.html";
-    QTest::newRow("umlaut in the query") << "Über" << "Reim-o-mat" << "https://www.reimomat.de/reimApp.php?reimwort=%C3%BCber";
-    QTest::newRow("digits dropped") << "Wort2" << "Reimsuche" << "https://www.reimsuche.de/reime/wort";
+    QTest::newRow("default") << "Mond und Sterne"
+                             << ""
+                             << "https://www.reimsuche.de/reime/sterne";
+    QTest::newRow("umlaut in the path") << "Über"
+                                        << "Was reimt sich auf?"
+                                        << "https://www.was-reimt-sich-auf.de/%C3%BCber.html";
+    QTest::newRow("umlaut in the query") << "Über"
+                                         << "Reim-o-mat"
+                                         << "https://www.reimomat.de/reimApp.php?reimwort=%C3%BCber";
+    QTest::newRow("digits dropped") << "Wort2"
+                                    << "Reimsuche"
+                                    << "https://www.reimsuche.de/reime/wort";
 }
 
 void tst_PoemDetailViewTools::rhymeAddresses()
@@ -608,10 +649,14 @@ void tst_PoemDetailViewTools::rhymePrompt_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("address"); // empty: nothing opened
-    QTest::newRow("word with blanks and a mark") << 0 << "  Herz!" << "https://www.reimsuche.de/reime/herz";
-    QTest::newRow("empty field") << 0 << "" << "";
-    QTest::newRow("digits") << 0 << "42" << "";
-    QTest::newRow("cancelled") << 1 << "Herz" << "";
+    QTest::newRow("word with blanks and a mark") << 0 << "  Herz!"
+                                                 << "https://www.reimsuche.de/reime/herz";
+    QTest::newRow("empty field") << 0 << ""
+                                 << "";
+    QTest::newRow("digits") << 0 << "42"
+                            << "";
+    QTest::newRow("cancelled") << 1 << "Herz"
+                               << "";
 }
 
 void tst_PoemDetailViewTools::rhymePrompt()
@@ -685,16 +730,22 @@ void tst_PoemDetailViewTools::headerAtEachWidth_data()
     QTest::addColumn<bool>("writer");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QStringList>("controls"); // accessible names of the visible row's controls
-    const QStringList full{QStringLiteral("Liste"), QStringLiteral("Exportieren..."), QStringLiteral("Duplizieren"),
-                           QStringLiteral("Text importieren…"), QStringLiteral("Reime…"), QStringLiteral("Writer"),
-                           QStringLiteral("Bearbeiten"), QStringLiteral("In Papierkorb")};
-    const QStringList compact{QStringLiteral("Liste"), QStringLiteral("Exportieren"), QStringLiteral("Reime…"),
-                              QStringLiteral("Writer"), QStringLiteral("Bearbeiten"), QStringLiteral("Weitere Werkzeuge")};
+    const QStringList full{QStringLiteral("Liste"),       QStringLiteral("Exportieren..."),
+                           QStringLiteral("Duplizieren"), QStringLiteral("Text importieren…"),
+                           QStringLiteral("Reime…"),      QStringLiteral("Writer"),
+                           QStringLiteral("Bearbeiten"),  QStringLiteral("In Papierkorb")};
+    const QStringList compact{QStringLiteral("Liste"),  QStringLiteral("Exportieren"), QStringLiteral("Reime…"),
+                              QStringLiteral("Writer"), QStringLiteral("Bearbeiten"),  QStringLiteral("Weitere Werkzeuge")};
     const QStringList minimal{QStringLiteral("Liste"), QStringLiteral("Writer"), QStringLiteral("Bearbeiten"),
                               QStringLiteral("Weitere Werkzeuge")};
-    const QStringList writer{QStringLiteral("Liste"), QStringLiteral("Exportieren"), QStringLiteral("Drucken"),
-                             QStringLiteral("Vollbild"), QStringLiteral("Notizen ausblenden"),
-                             QStringLiteral("Werkzeuge ausblenden"), QStringLiteral("Reime…"), QStringLiteral("Fertig")};
+    const QStringList writer{QStringLiteral("Liste"),
+                             QStringLiteral("Exportieren"),
+                             QStringLiteral("Drucken"),
+                             QStringLiteral("Vollbild"),
+                             QStringLiteral("Notizen ausblenden"),
+                             QStringLiteral("Werkzeuge ausblenden"),
+                             QStringLiteral("Reime…"),
+                             QStringLiteral("Fertig")};
     QStringList writerCompact = writer;
     writerCompact.removeAll(QStringLiteral("Drucken"));
     QTest::newRow("699") << 699 << false << "minimalDetailHeaderBar" << minimal;

@@ -124,12 +124,18 @@ void tst_PoemEditSession::eachWriteIsStampedAndSaved_data()
     QTest::addColumn<QString>("columns");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("listShowsIt");
-    QTest::newRow("title") << Field::title << "title, titleNormalized" << "Ämter|" + normalizeTitle(QStringLiteral("Ämter")) << true;
-    QTest::newRow("text") << Field::text << "text, CAST(richTextData AS TEXT)" << "Neu|rich" << false;
-    QTest::newRow("notes") << Field::notes << "writerNotes" << "Noch kürzen" << false;
-    QTest::newRow("category") << Field::category << "category" << "Natur" << true;
-    QTest::newRow("published") << Field::published << "isPublished, inPodcast" << "1|0" << true;
-    QTest::newRow("podcast") << Field::podcast << "isPublished, inPodcast" << "0|1" << true;
+    QTest::newRow("title") << Field::title << "title, titleNormalized"
+                           << "Ämter|" + normalizeTitle(QStringLiteral("Ämter")) << true;
+    QTest::newRow("text") << Field::text << "text, CAST(richTextData AS TEXT)"
+                          << "Neu|rich" << false;
+    QTest::newRow("notes") << Field::notes << "writerNotes"
+                           << "Noch kürzen" << false;
+    QTest::newRow("category") << Field::category << "category"
+                              << "Natur" << true;
+    QTest::newRow("published") << Field::published << "isPublished, inPodcast"
+                               << "1|0" << true;
+    QTest::newRow("podcast") << Field::podcast << "isPublished, inPodcast"
+                             << "0|1" << true;
 }
 
 void tst_PoemEditSession::eachWriteIsStampedAndSaved()

@@ -226,10 +226,10 @@ void tst_PoemExportActions::exportsThroughTheMenu()
         break;
     }
     case 1: {
-        const QString text = run(QStringLiteral("/usr/bin/python3"),
-                                 {QStringLiteral("-c"),
-                                  QStringLiteral("import sys, docx\nfor p in docx.Document(sys.argv[1]).paragraphs: print(p.text)"),
-                                  path});
+        const QString text =
+            run(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, docx\nfor p in docx.Document(sys.argv[1]).paragraphs: print(p.text)"), path});
         QVERIFY2(text.contains(QStringLiteral("Herbst/Lied: Nr. 2?")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Kategorie: Natur")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Die Blätter fallen,")), qPrintable(text));
@@ -278,7 +278,8 @@ void tst_PoemExportActions::unwritableFolderLeavesNoFile()
             QVERIFY(f.status().size() > QStringLiteral("Export fehlgeschlagen: ").size());
         }
         QCOMPARE(readAll(blocker.fileName()), QByteArray("kein Ordner"));
-        QCOMPARE(QDir(target.filePath(QStringLiteral("Gedicht.") + extension)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(QDir(target.filePath(QStringLiteral("Gedicht.") + extension))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
     }
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ordner")});

@@ -188,7 +188,8 @@ void tst_PoemPrintActions::temporaryFilesArePrivate()
     const QFileInfo file(first);
     QCOMPARE(file.absolutePath(), PoemPrintActions::temporaryFolder());
     QVERIFY(file.absolutePath().startsWith(tempRoot));
-    QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    QCOMPARE(file.permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
     QCOMPARE(QFileInfo(file.absolutePath()).permissions()
                  & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
@@ -219,7 +220,8 @@ void tst_PoemPrintActions::temporaryFileNames()
     PoemPrintActions actions({f.pane.get(), [&] { return f.poem; }, {}});
     const QString path = actions.makeTemporaryPDF(QStringLiteral("Druckvorschau"));
     const QString name = QFileInfo(path).fileName();
-    static const QRegularExpression pattern(QStringLiteral("^quillStead-Druckvorschau-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-(.+)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^quillStead-Druckvorschau-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-(.+)$"));
     const QRegularExpressionMatch match = pattern.match(name);
     QVERIFY2(match.hasMatch(), qPrintable(name));
     QVERIFY(match.captured(1).startsWith(stemStart));

@@ -3,20 +3,21 @@
 // methods, and poems that hold plain text only. Each case reads the stored poem back from the
 // archive and loads it again the way a restart does.
 
-#include "widgets/FocusRing.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
-#include "editor/RichPoemTextView.h"
 #include "editor/PoemPane.h"
+#include "editor/RichPoemTextView.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
 #include "platform/UserDefaults.h"
 #include "support/KeyboardInput.h"
 #include "support/RawConnection.h"
+#include "widgets/FocusRing.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -28,7 +29,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
-#include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QUuid>
@@ -94,7 +94,8 @@ QStringList textParagraphsLaidOutAsPictures(const QByteArray& stored)
         bool picture = false;
         for (auto it = block.begin(); !it.atEnd(); ++it)
             picture = picture || it.fragment().charFormat().isImageFormat();
-        if (!picture && (block.blockFormat().alignment() & Qt::AlignHCenter || qFuzzyCompare(block.blockFormat().bottomMargin(), 14.0)))
+        if (!picture
+            && (block.blockFormat().alignment() & Qt::AlignHCenter || qFuzzyCompare(block.blockFormat().bottomMargin(), 14.0)))
             found << block.text();
     }
     return found;
@@ -217,7 +218,7 @@ void tst_PoemTextEntry::init()
 
 void tst_PoemTextEntry::everyRouteStoresWhatIsShown_data()
 {
-    QTest::addColumn<QString>("text");      // the poem's plain text; no rich text yet
+    QTest::addColumn<QString>("text"); // the poem's plain text; no rich text yet
     QTest::addColumn<bool>("writer");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QStringList>("steps");
@@ -233,40 +234,37 @@ void tst_PoemTextEntry::everyRouteStoresWhatIsShown_data()
         << QStringList{"Oben", "<notes>", "Kranichzug am Abend", "<Ctrl+A>", "<Ctrl+C>", "<text>", E, R, V}
         << "Oben\nKranichzug am Abend" << QStringList{"Oben: E 17", "Kranichzug am Abend: E 17"};
     QTest::newRow("a line copied from the title field")
-        << QString() << false << QString()
-        << QStringList{"<text>", "Oben", "<title>", "<Ctrl+A>", "<Ctrl+C>", "<text>", E, R, V}
+        << QString() << false << QString() << QStringList{"<text>", "Oben", "<title>", "<Ctrl+A>", "<Ctrl+C>", "<text>", E, R, V}
         << "Oben\nAbend" << QStringList{"Oben: E 17", "Abend: E 17"};
     QTest::newRow("a clipboard with plain text only")
-        << QString() << true << "plain" << QStringList{"Oben", R, V}
-        << "Oben\nZwei Zeilen\nim Regen" << QStringList{"Oben: E 17", "Zwei Zeilen: E 17", "im Regen: E 17"};
+        << QString() << true << "plain" << QStringList{"Oben", R, V} << "Oben\nZwei Zeilen\nim Regen"
+        << QStringList{"Oben: E 17", "Zwei Zeilen: E 17", "im Regen: E 17"};
     QTest::newRow("formatted text naming no font")
-        << QString() << true << "html" << QStringList{"Oben", R, V, " Ende"}
-        << "Oben\nFremde fette Zeile Ende" << QStringList{"Oben: E 17", "Fremde : E 17", "fette: E 17 bold", " Zeile Ende: E 17"};
+        << QString() << true << "html" << QStringList{"Oben", R, V, " Ende"} << "Oben\nFremde fette Zeile Ende"
+        << QStringList{"Oben: E 17", "Fremde : E 17", "fette: E 17 bold", " Zeile Ende: E 17"};
     QTest::newRow("formatted text naming its font")
-        << QString() << true << "named font" << QStringList{"Oben", R, V}
-        << "Oben\nBenannt frei" << QStringList{"Oben: E 17", "Benannt: DejaVu Serif 20", " frei: E 17"};
+        << QString() << true << "named font" << QStringList{"Oben", R, V} << "Oben\nBenannt frei"
+        << QStringList{"Oben: E 17", "Benannt: DejaVu Serif 20", " frei: E 17"};
     QTest::newRow("a picture, typing after it and Return")
         << QString() << true << "picture" << QStringList{"Oben", R, V, "<Left>", "Bei", R, "Neu"}
-        << "Oben\n\n" + pictureChar + "Bei\nNeu\n" << QStringList{"Oben: E 17", "[picture]", "Bei: E 17", "Neu: E 17"};
+        << "Oben\n\n" + pictureChar + "Bei\nNeu\n"
+        << QStringList{"Oben: E 17", "[picture]", "Bei: E 17", "Neu: E 17"};
     QTest::newRow("plain text only: Return at the start, a new first line")
         << "Erste Zeile\nZweite Zeile" << true << QString() << QStringList{"<Ctrl+Home>", R, "<Up>", "Neu"}
         << "Neu\nErste Zeile\nZweite Zeile" << QStringList{"Neu: E 17", "Erste Zeile: E 17", "Zweite Zeile: E 17"};
     QTest::newRow("plain text only: an empty first line")
-        << "\nZweite Zeile" << true << QString() << QStringList{"<Ctrl+Home>", "Erste"}
-        << "Erste\nZweite Zeile" << QStringList{"Erste: E 17", "Zweite Zeile: E 17"};
+        << "\nZweite Zeile" << true << QString() << QStringList{"<Ctrl+Home>", "Erste"} << "Erste\nZweite Zeile"
+        << QStringList{"Erste: E 17", "Zweite Zeile: E 17"};
     QTest::newRow("plain text only: all of it replaced by an input method")
         << "Erste Zeile\n\nZweite Zeile" << true << QString()
-        << QStringList{"<Ctrl+A>", "<ime \u00E9||0|0>", "s", "<Return>", "t"}
-        << "\u00E9s\nt" << QStringList{"\u00E9s: E 17", "t: E 17"};
+        << QStringList{"<Ctrl+A>", "<ime \u00E9||0|0>", "s", "<Return>", "t"} << "\u00E9s\nt"
+        << QStringList{"\u00E9s: E 17", "t: E 17"};
     QTest::newRow("an input method commits and starts the next composition")
-        << QString() << true << QString() << QStringList{"Abend", "<ime D|x|-1|1>"}
-        << "AbenD" << QStringList{"AbenD: E 17"};
-    QTest::newRow("a table")
-        << QString() << true << "table" << QStringList{"Oben", R, V}
-        << "Oben\nRot\nBlau\nGr\u00FCn\nGelb" << QStringList{"Oben: E 17", "Rot: E 17", "Blau: E 17", "Gr\u00FCn: E 17", "Gelb: E 17"};
+        << QString() << true << QString() << QStringList{"Abend", "<ime D|x|-1|1>"} << "AbenD" << QStringList{"AbenD: E 17"};
+    QTest::newRow("a table") << QString() << true << "table" << QStringList{"Oben", R, V} << "Oben\nRot\nBlau\nGr\u00FCn\nGelb"
+                             << QStringList{"Oben: E 17", "Rot: E 17", "Blau: E 17", "Gr\u00FCn: E 17", "Gelb: E 17"};
     QTest::newRow("a list, ended with two Returns")
-        << QString() << true << "list" << QStringList{"Oben", R, V, R, R, "Ende"}
-        << "Oben\n\u2022 Apfel\n\u2022 Birne\n\nEnde"
+        << QString() << true << "list" << QStringList{"Oben", R, V, R, R, "Ende"} << "Oben\n\u2022 Apfel\n\u2022 Birne\n\nEnde"
         << QStringList{"Oben: E 17", "\u2022 Apfel: E 17", "\u2022 Birne: E 17", "Ende: E 17"};
 }
 
@@ -484,7 +482,8 @@ void tst_PoemTextEntry::readingViewShowsTheStoredSizes()
     QCOMPARE(heights[0], heights[1]);
     // What a line of the editor font at 17 points measures on the view.
     const QFontMetricsF metrics(EditorFonts::editorFont(17), reader->document()->documentLayout()->paintDevice());
-    QVERIFY2(std::abs(heights[1] - metrics.height()) < 1.5, qPrintable(QStringLiteral("%1 against %2").arg(heights[1]).arg(metrics.height())));
+    QVERIFY2(std::abs(heights[1] - metrics.height()) < 1.5,
+             qPrintable(QStringLiteral("%1 against %2").arg(heights[1]).arg(metrics.height())));
     // Read only: no caret, no focus mark.
     QVERIFY(!(reader->textInteractionFlags() & Qt::TextSelectableByKeyboard));
     QCOMPARE(FocusRing::markedWidget(reader), nullptr);

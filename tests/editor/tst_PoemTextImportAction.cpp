@@ -15,8 +15,8 @@
 #include "platform/Clock.h"
 #include "support/BusyWorkerPool.h"
 #include "support/RawConnection.h"
-#include "support/UndoRecordOnDisk.h"
 #include "support/TestFiles.h"
+#include "support/UndoRecordOnDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -262,14 +262,16 @@ void tst_PoemTextImportAction::badFilesLeaveThePoem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("status");
     const QString failed = QStringLiteral("Textimport fehlgeschlagen: ");
-    QTest::newRow("empty DOCX") << "leer.docx" << "leer.docx" << failed + "Kein Text extrahiert (leer).";
-    QTest::newRow("damaged DOCX") << "kaputtes_xml.docx" << "kaputt.docx"
-                                  << failed + "Extraktion fehlgeschlagen: Das DOCX-Dokument ist beschädigt.";
-    QTest::newRow("damaged PDF") << "kaputt.pdf" << "kaputt.pdf"
-                                 << failed + "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.";
-    QTest::newRow("locked PDF") << "passwort.pdf" << "passwort.pdf"
-                                << failed + "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.";
-    QTest::newRow("other format") << "kurzes_gedicht.docx" << "Gedicht.odt" << failed + "Nicht unterstütztes Dateiformat: odt";
+    QTest::newRow("empty DOCX") << "leer.docx"
+                                << "leer.docx" << failed + "Kein Text extrahiert (leer).";
+    QTest::newRow("damaged DOCX") << "kaputtes_xml.docx"
+                                  << "kaputt.docx" << failed + "Extraktion fehlgeschlagen: Das DOCX-Dokument ist beschädigt.";
+    QTest::newRow("damaged PDF") << "kaputt.pdf"
+                                 << "kaputt.pdf" << failed + "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.";
+    QTest::newRow("locked PDF") << "passwort.pdf"
+                                << "passwort.pdf" << failed + "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.";
+    QTest::newRow("other format") << "kurzes_gedicht.docx"
+                                  << "Gedicht.odt" << failed + "Nicht unterstütztes Dateiformat: odt";
 }
 
 void tst_PoemTextImportAction::badFilesLeaveThePoem()
@@ -372,7 +374,8 @@ void tst_PoemTextImportAction::brokenWorkersLeaveThePoem_data()
     QTest::newRow("cut off") << QByteArray("printf 'QSXF\\000\\001\\000\\000{\"text\":\"Halb'; exit 0")
                              << failed + "Extraktion fehlgeschlagen: Der Leseprozess wurde unerwartet beendet." << false;
     QTest::newRow("garbled") << QByteArray("echo 'kein Rahmen'; exec sleep 600")
-                             << failed + "Extraktion fehlgeschlagen: Der Leseprozess hat eine ungültige Antwort geschickt." << false;
+                             << failed + "Extraktion fehlgeschlagen: Der Leseprozess hat eine ungültige Antwort geschickt."
+                             << false;
 }
 
 void tst_PoemTextImportAction::brokenWorkersLeaveThePoem()
@@ -419,9 +422,10 @@ void tst_PoemTextImportAction::aFileStillBeingReadIsNotCut()
     // A long file: the worker reports a page read every second, for longer than the DOCX
     // time-out of 8 seconds, and then answers "Neu".
     const QTemporaryDir bin;
-    ExtractionWorkerPool::setWorkerProgram(standInWorker(
-        bin, "for i in 1 2 3 4 5 6 7 8 9 10; do printf 'QSXF\\000\\000\\000\\001P'; sleep 1; done\n"
-             "printf 'QSXF\\000\\000\\000\\011T\\000\\000\\000\\003Neu\\000'; exec sleep 600"));
+    ExtractionWorkerPool::setWorkerProgram(
+        standInWorker(bin,
+                      "for i in 1 2 3 4 5 6 7 8 9 10; do printf 'QSXF\\000\\000\\000\\001P'; sleep 1; done\n"
+                      "printf 'QSXF\\000\\000\\000\\011T\\000\\000\\000\\003Neu\\000'; exec sleep 600"));
     Fixture f;
     QElapsedTimer clock;
     clock.start();
@@ -452,8 +456,8 @@ void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()
         PoemEditSession session(shown, shown->managedObjectContext(), &quill::Clock::nowUtc);
         return session.replaceText(text, richText);
     };
-    PoemTextImportAction action({nullptr, [&shown] { return shown; }, [&statuses](const QString& s) { statuses << s; }, {},
-                                 {}, {}, {}, {}, write});
+    PoemTextImportAction action(
+        {nullptr, [&shown] { return shown; }, [&statuses](const QString& s) { statuses << s; }, {}, {}, {}, {}, {}, write});
     action.importText(f.file(QStringLiteral("kurzes_gedicht.docx"), QStringLiteral("a.docx")));
     QVERIFY(action.isReading());
     shown = other;
@@ -514,10 +518,7 @@ struct SlowRead {
         f.pane->headerBar()->importTextButton()->click();
     }
 
-    QList<QByteArray> workers() const
-    {
-        return TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
-    }
+    QList<QByteArray> workers() const { return TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n'); }
 };
 
 } // namespace
@@ -716,7 +717,8 @@ void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup
     QTRY_VERIFY(!actions.isRestoring());
 
     QCOMPARE(f.poem->text(), QStringLiteral("Text aus dem Backup"));
-    QVERIFY2(statuses.size() == 1 && statuses[0].startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 1 aktualisiert.")),
+    QVERIFY2(statuses.size() == 1
+                 && statuses[0].startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 1 aktualisiert.")),
              qPrintable(statuses.join(u" | ")));
     const QString safetyName = statuses[0].section(QStringLiteral("Sicherheitskopie: "), 1);
     const BackupExporter::Backup safety = BackupCodec::readFile(BackupExporter::automaticBackupDirectory() + u'/' + safetyName);
@@ -762,7 +764,8 @@ void tst_PoemTextImportAction::killedBeforeTheSaveGivesTheEarlierRecordBack()
     QVERIFY2(QTest::qWaitFor([&f] { return f.status().startsWith(QStringLiteral("Text importiert")); }, 30000),
              qPrintable(f.status()));
     const QList<ImportUndoItem> record = ImportUndoStore::load();
-    QCOMPARE(record, (QList<ImportUndoItem>{ImportUndoItem{f.id, QStringLiteral("Herbst"), QStringLiteral("Alter Text"), f.oldRich}}));
+    QCOMPARE(record,
+             (QList<ImportUndoItem>{ImportUndoItem{f.id, QStringLiteral("Herbst"), QStringLiteral("Alter Text"), f.oldRich}}));
     QVERIFY(afterSave);
     afterSave->putBack();
     ImportUndoStore::settleInterruptedImport(f.context);

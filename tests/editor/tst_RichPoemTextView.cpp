@@ -41,8 +41,7 @@ std::unique_ptr<RichPoemTextView> makeView(Stored& stored, bool editable = true,
         ++stored.writes;
     };
     bindings.writeFailed = [&stored] { ++stored.failures; };
-    auto view = std::make_unique<RichPoemTextView>(bindings, editable, highlight,
-                                                   RichPoemTextView::EditorAppearance::standard);
+    auto view = std::make_unique<RichPoemTextView>(bindings, editable, highlight, RichPoemTextView::EditorAppearance::standard);
     view->resize(700 + 2, 500);
     return view;
 }
@@ -106,8 +105,8 @@ std::unique_ptr<QTextDocument> longRichText(const QString& word)
         cursor.insertText(QStringLiteral("über Wäldern"), i % 10 == 0 ? bold : plain);
         if (i == 3) {
             cursor.insertBlock();
-            RichTextFormat::insertPicture(cursor, {pngOfSize(40, 30), QStringLiteral("Bild.png"),
-                                                   QStringLiteral("public.png"), QSizeF(40, 30)});
+            RichTextFormat::insertPicture(
+                cursor, {pngOfSize(40, 30), QStringLiteral("Bild.png"), QStringLiteral("public.png"), QSizeF(40, 30)});
         }
     }
     return document;
@@ -452,14 +451,14 @@ void tst_RichPoemTextView::commands_data()
     QTest::newRow("left") << int(K::alignLeft) << 14 << 14 << text << "left 1" << 14 << 14;
     QTest::newRow("spacing") << int(K::paragraphSpacing) << 14 << 14 << text << "spacing 1" << 14 << 14;
     QTest::newRow("clear") << int(K::clearFormatting) << 0 << 0 << text << "clear" << 0 << 0;
-    QTest::newRow("append after a word") << int(K::appendText) << 11 << 11
-                                         << QStringLiteral("Erste Zeile\n\nNeu\nZweite Zeile") << "" << 16 << 16;
-    QTest::newRow("append over a selection") << int(K::appendText) << 6 << 11
-                                             << QStringLiteral("Erste \n\nNeu\nZweite Zeile") << "" << 11 << 11;
+    QTest::newRow("append after a word") << int(K::appendText) << 11 << 11 << QStringLiteral("Erste Zeile\n\nNeu\nZweite Zeile")
+                                         << "" << 16 << 16;
+    QTest::newRow("append over a selection")
+        << int(K::appendText) << 6 << 11 << QStringLiteral("Erste \n\nNeu\nZweite Zeile") << "" << 11 << 11;
     QTest::newRow("caption") << int(K::insertCaption) << 11 << 11
                              << QStringLiteral("Erste Zeile\nBildunterschrift\n\nZweite Zeile") << "caption" << 12 << 28;
-    QTest::newRow("divider") << int(K::insertDivider) << 11 << 11
-                             << QStringLiteral("Erste Zeile\n* * *\n\nZweite Zeile") << "divider" << 18 << 18;
+    QTest::newRow("divider") << int(K::insertDivider) << 11 << 11 << QStringLiteral("Erste Zeile\n* * *\n\nZweite Zeile")
+                             << "divider" << 18 << 18;
 }
 
 void tst_RichPoemTextView::commands()
@@ -497,7 +496,9 @@ void tst_RichPoemTextView::commands()
         c.setPosition(position + 1);
         return c.charFormat();
     };
-    auto alignmentOf = [&decoded](int block) { return RichTextFormat::alignment(decoded->findBlockByNumber(block).blockFormat()); };
+    auto alignmentOf = [&decoded](int block) {
+        return RichTextFormat::alignment(decoded->findBlockByNumber(block).blockFormat());
+    };
     if (check == QLatin1String("bold")) {
         QVERIFY(RichTextFormat::isBold(formatAt(0)) && RichTextFormat::isBold(formatAt(4)));
         QVERIFY(!RichTextFormat::isBold(formatAt(5)));
@@ -670,12 +671,12 @@ void tst_RichPoemTextView::resizeSelectedImage_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<QSizeF>>("sizes");
     // "A" picture(600 x 300) "B" picture(520 x 100) "C": positions 0 A, 1 FFFC… see below.
-    QTest::newRow("page width never enlarges") << 5 << int(WriterImageSize::pageWidth)
-                                               << QList<QSizeF>{QSizeF(600, 300), QSizeF(520, 130)};
-    QTest::newRow("small scales both sides") << 5 << int(WriterImageSize::small)
-                                             << QList<QSizeF>{QSizeF(600, 300), QSizeF(280, 70)};
-    QTest::newRow("equal distance: the earlier") << 3 << int(WriterImageSize::small)
-                                                 << QList<QSizeF>{QSizeF(280, 140), QSizeF(520, 130)};
+    QTest::newRow("page width never enlarges")
+        << 5 << int(WriterImageSize::pageWidth) << QList<QSizeF>{QSizeF(600, 300), QSizeF(520, 130)};
+    QTest::newRow("small scales both sides")
+        << 5 << int(WriterImageSize::small) << QList<QSizeF>{QSizeF(600, 300), QSizeF(280, 70)};
+    QTest::newRow("equal distance: the earlier")
+        << 3 << int(WriterImageSize::small) << QList<QSizeF>{QSizeF(280, 140), QSizeF(520, 130)};
 }
 
 void tst_RichPoemTextView::resizeSelectedImage()
@@ -689,9 +690,11 @@ void tst_RichPoemTextView::resizeSelectedImage()
     QTextCursor cursor(view->document());
     // Text "A␀B␀C" where ␀ are pictures: A=0, picture=1, B=2… with no paragraph breaks.
     cursor.insertText(QStringLiteral("A"));
-    RichTextFormat::insertPicture(cursor, {pngOfSize(600, 300), QStringLiteral("a.png"), QStringLiteral("public.png"), QSizeF(600, 300)});
+    RichTextFormat::insertPicture(cursor,
+                                  {pngOfSize(600, 300), QStringLiteral("a.png"), QStringLiteral("public.png"), QSizeF(600, 300)});
     cursor.insertText(QStringLiteral("BBB"));
-    RichTextFormat::insertPicture(cursor, {pngOfSize(520, 130), QStringLiteral("b.png"), QStringLiteral("public.png"), QSizeF(520, 130)});
+    RichTextFormat::insertPicture(cursor,
+                                  {pngOfSize(520, 130), QStringLiteral("b.png"), QStringLiteral("public.png"), QSizeF(520, 130)});
     cursor.insertText(QStringLiteral("C"));
     // Pictures at 1 and 5; caret 3 lies 2 from each.
     select(*view, caret, caret);

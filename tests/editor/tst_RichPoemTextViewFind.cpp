@@ -3,8 +3,8 @@
 #include "editor/SpellChecker.h"
 
 #include <QTest>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -72,27 +72,49 @@ void tst_RichPoemTextViewFind::find_data()
     QTest::addColumn<int>("foundStart"); // -1: not found, selection unchanged
     QTest::addColumn<int>("foundEnd");
 
-    QTest::newRow("term trimmed") << "Der Mond scheint" << "  Mond \n" << 0 << 0 << false << 4 << 8;
-    QTest::newRow("blank term") << "Der Mond" << "   " << 0 << 0 << false << -1 << -1;
-    QTest::newRow("case") << "Der MOND" << "mond" << 0 << 0 << false << 4 << 8;
-    QTest::newRow("umlaut") << "Über allen" << "uber" << 0 << 0 << false << 0 << 4;
-    QTest::newRow("sharp s finds ss") << "Wasser" << "ß" << 0 << 0 << false << 2 << 4;
-    QTest::newRow("ss finds sharp s") << "die Straße" << "STRASSE" << 0 << 0 << false << 4 << 10;
-    QTest::newRow("half a sharp s is no match") << "Straße" << "s" << 1 << 1 << false << 0 << 1;
-    QTest::newRow("base with its mark") << "Cafe\u0301 au lait" << "cafe" << 0 << 0 << false << 0 << 5;
-    QTest::newRow("composed and decomposed") << "Caf\u00e9 und Cafe\u0301" << "cafe\u0301" << 1 << 1 << false << 9 << 14;
-    QTest::newRow("the selected only match again") << "Der Mond" << "mond" << 4 << 8 << false << 4 << 8;
-    QTest::newRow("empty text") << "" << "mond" << 0 << 0 << false << -1 << -1;
-    QTest::newRow("not there") << "Der Mond" << "Stern" << 2 << 2 << false << -1 << -1;
-    QTest::newRow("wraps forward") << "Mond und Mond und" << "mond" << 15 << 15 << false << 0 << 4;
-    QTest::newRow("wraps backward") << "und Mond und Mond" << "mond" << 1 << 1 << true << 13 << 17;
-    QTest::newRow("backward: nearest before") << "Mond Mond Mond" << "mond" << 10 << 14 << true << 5 << 9;
-    QTest::newRow("forward: next after the selection") << "Mond Mond Mond" << "mond" << 0 << 4 << false << 5 << 9;
-    QTest::newRow("a match around the caret") << "Mondlicht" << "mond" << 2 << 2 << false << 0 << 4;
-    QTest::newRow("backward around the caret") << "Mondlicht" << "mond" << 2 << 2 << true << 0 << 4;
-    QTest::newRow("overlapping hits forward") << "aaaa" << "aa" << 1 << 1 << false << 1 << 3;
-    QTest::newRow("overlapping hits backward") << "aaaa" << "aa" << 4 << 4 << true << 2 << 4;
-    QTest::newRow("across a line break") << "Mond\nlicht" << "licht" << 0 << 0 << false << 5 << 10;
+    QTest::newRow("term trimmed") << "Der Mond scheint"
+                                  << "  Mond \n"
+                                  << 0 << 0 << false << 4 << 8;
+    QTest::newRow("blank term") << "Der Mond"
+                                << "   " << 0 << 0 << false << -1 << -1;
+    QTest::newRow("case") << "Der MOND"
+                          << "mond" << 0 << 0 << false << 4 << 8;
+    QTest::newRow("umlaut") << "Über allen"
+                            << "uber" << 0 << 0 << false << 0 << 4;
+    QTest::newRow("sharp s finds ss") << "Wasser"
+                                      << "ß" << 0 << 0 << false << 2 << 4;
+    QTest::newRow("ss finds sharp s") << "die Straße"
+                                      << "STRASSE" << 0 << 0 << false << 4 << 10;
+    QTest::newRow("half a sharp s is no match") << "Straße"
+                                                << "s" << 1 << 1 << false << 0 << 1;
+    QTest::newRow("base with its mark") << "Cafe\u0301 au lait"
+                                        << "cafe" << 0 << 0 << false << 0 << 5;
+    QTest::newRow("composed and decomposed") << "Caf\u00e9 und Cafe\u0301"
+                                             << "cafe\u0301" << 1 << 1 << false << 9 << 14;
+    QTest::newRow("the selected only match again") << "Der Mond"
+                                                   << "mond" << 4 << 8 << false << 4 << 8;
+    QTest::newRow("empty text") << ""
+                                << "mond" << 0 << 0 << false << -1 << -1;
+    QTest::newRow("not there") << "Der Mond"
+                               << "Stern" << 2 << 2 << false << -1 << -1;
+    QTest::newRow("wraps forward") << "Mond und Mond und"
+                                   << "mond" << 15 << 15 << false << 0 << 4;
+    QTest::newRow("wraps backward") << "und Mond und Mond"
+                                    << "mond" << 1 << 1 << true << 13 << 17;
+    QTest::newRow("backward: nearest before") << "Mond Mond Mond"
+                                              << "mond" << 10 << 14 << true << 5 << 9;
+    QTest::newRow("forward: next after the selection") << "Mond Mond Mond"
+                                                       << "mond" << 0 << 4 << false << 5 << 9;
+    QTest::newRow("a match around the caret") << "Mondlicht"
+                                              << "mond" << 2 << 2 << false << 0 << 4;
+    QTest::newRow("backward around the caret") << "Mondlicht"
+                                               << "mond" << 2 << 2 << true << 0 << 4;
+    QTest::newRow("overlapping hits forward") << "aaaa"
+                                              << "aa" << 1 << 1 << false << 1 << 3;
+    QTest::newRow("overlapping hits backward") << "aaaa"
+                                               << "aa" << 4 << 4 << true << 2 << 4;
+    QTest::newRow("across a line break") << "Mond\nlicht"
+                                         << "licht" << 0 << 0 << false << 5 << 10;
 }
 
 void tst_RichPoemTextViewFind::find()
@@ -124,15 +146,24 @@ void tst_RichPoemTextViewFind::replaceCurrent_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("caret");
 
-    QTest::newRow("selected match") << "Der MOND" << 4 << 8 << "mond" << "Stern" << true << "Der Stern" << 9;
-    QTest::newRow("longer selection is no match") << "Monde" << 0 << 5 << "Mond" << "Tag" << true << "Tage" << 3;
-    QTest::newRow("selection of a match and more") << "ßa" << 0 << 2 << "ss" << "x" << true << "xa" << 1;
-    QTest::newRow("caret: the next match") << "Mond und Mond" << 1 << 1 << "mond" << "Tag" << true << "Mond und Tag" << 12;
-    QTest::newRow("empty replacement deletes") << "ein Mond" << 4 << 8 << "mond" << "" << true << "ein " << 4;
-    QTest::newRow("blanks are inserted as typed") << "ein Mond" << 4 << 8 << "mond" << "  " << true << "ein   " << 6;
-    QTest::newRow("term trimmed, replacement not") << "ein Mond" << 0 << 0 << " mond\n" << " X " << true << "ein  X " << 7;
-    QTest::newRow("no match") << "ein Stern" << 0 << 0 << "mond" << "Tag" << false << "ein Stern" << 0;
-    QTest::newRow("blank term") << "ein Mond" << 4 << 8 << "  " << "Tag" << false << "ein Mond" << 8;
+    QTest::newRow("selected match") << "Der MOND" << 4 << 8 << "mond"
+                                    << "Stern" << true << "Der Stern" << 9;
+    QTest::newRow("longer selection is no match") << "Monde" << 0 << 5 << "Mond"
+                                                  << "Tag" << true << "Tage" << 3;
+    QTest::newRow("selection of a match and more") << "ßa" << 0 << 2 << "ss"
+                                                   << "x" << true << "xa" << 1;
+    QTest::newRow("caret: the next match") << "Mond und Mond" << 1 << 1 << "mond"
+                                           << "Tag" << true << "Mond und Tag" << 12;
+    QTest::newRow("empty replacement deletes") << "ein Mond" << 4 << 8 << "mond"
+                                               << "" << true << "ein " << 4;
+    QTest::newRow("blanks are inserted as typed") << "ein Mond" << 4 << 8 << "mond"
+                                                  << "  " << true << "ein   " << 6;
+    QTest::newRow("term trimmed, replacement not") << "ein Mond" << 0 << 0 << " mond\n"
+                                                   << " X " << true << "ein  X " << 7;
+    QTest::newRow("no match") << "ein Stern" << 0 << 0 << "mond"
+                              << "Tag" << false << "ein Stern" << 0;
+    QTest::newRow("blank term") << "ein Mond" << 4 << 8 << "  "
+                                << "Tag" << false << "ein Mond" << 8;
 }
 
 void tst_RichPoemTextViewFind::replaceCurrent()
@@ -164,14 +195,30 @@ void tst_RichPoemTextViewFind::replaceAll_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("longer replacement") << "aaa" << "a" << "aa" << 3 << "aaaaaa";
-    QTest::newRow("hits do not overlap") << "aaaa" << "aa" << "b" << 2 << "bb";
-    QTest::newRow("shorter") << "Sterne, Sterne\nSTERNE" << "sterne" << "Stern" << 3 << "Stern, Stern\nStern";
-    QTest::newRow("umlauts and sharp s") << "Straße, STRASSE, strasse" << "straße" << "Weg" << 3 << "Weg, Weg, Weg";
-    QTest::newRow("marks go with their letter") << "Cafe\u0301 Café" << "cafe" << "Tee" << 2 << "Tee Tee";
-    QTest::newRow("one") << "ein Mond" << "mond" << "Tag" << 1 << "ein Tag";
-    QTest::newRow("none") << "ein Stern" << "mond" << "Tag" << 0 << "ein Stern";
-    QTest::newRow("blank term") << "ein Stern" << " " << "Tag" << 0 << "ein Stern";
+    QTest::newRow("longer replacement") << "aaa"
+                                        << "a"
+                                        << "aa" << 3 << "aaaaaa";
+    QTest::newRow("hits do not overlap") << "aaaa"
+                                         << "aa"
+                                         << "b" << 2 << "bb";
+    QTest::newRow("shorter") << "Sterne, Sterne\nSTERNE"
+                             << "sterne"
+                             << "Stern" << 3 << "Stern, Stern\nStern";
+    QTest::newRow("umlauts and sharp s") << "Straße, STRASSE, strasse"
+                                         << "straße"
+                                         << "Weg" << 3 << "Weg, Weg, Weg";
+    QTest::newRow("marks go with their letter") << "Cafe\u0301 Café"
+                                                << "cafe"
+                                                << "Tee" << 2 << "Tee Tee";
+    QTest::newRow("one") << "ein Mond"
+                         << "mond"
+                         << "Tag" << 1 << "ein Tag";
+    QTest::newRow("none") << "ein Stern"
+                          << "mond"
+                          << "Tag" << 0 << "ein Stern";
+    QTest::newRow("blank term") << "ein Stern"
+                                << " "
+                                << "Tag" << 0 << "ein Stern";
 }
 
 void tst_RichPoemTextViewFind::replaceAll()

@@ -6,9 +6,18 @@
 
 namespace {
 
-QDateTime utc(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); }
-QDateTime local(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime); }
-QDateTime none() { return QDateTime(); }
+QDateTime utc(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
+}
+QDateTime local(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
+}
+QDateTime none()
+{
+    return QDateTime();
+}
 
 } // namespace
 
@@ -129,12 +138,15 @@ void CSVDateParserTest::germanMonthNumber_data()
 {
     QTest::addColumn<QString>("word");
     QTest::addColumn<int>("month");
-    const struct { const char* word; int month; } rows[] = {
-        {"jan", 1}, {"januar", 1}, {"feb", 2}, {"februar", 2}, {"mae", 3}, {"maer", 3}, {"maerz", 3}, {"mrz", 3},
-        {"apr", 4}, {"april", 4}, {"mai", 5}, {"jun", 6}, {"juni", 6}, {"jul", 7}, {"juli", 7}, {"aug", 8},
-        {"august", 8}, {"sep", 9}, {"sept", 9}, {"september", 9}, {"okt", 10}, {"oktober", 10}, {"nov", 11},
-        {"november", 11}, {"dez", 12}, {"dezember", 12},
-        {"märz", 0}, {"Jan", 0}, {"janu", 0}, {"may", 0}, {"oct", 0}, {"", 0},
+    const struct {
+        const char* word;
+        int month;
+    } rows[] = {
+        {"jan", 1},      {"januar", 1}, {"feb", 2},       {"februar", 2}, {"mae", 3},       {"maer", 3},      {"maerz", 3},
+        {"mrz", 3},      {"apr", 4},    {"april", 4},     {"mai", 5},     {"jun", 6},       {"juni", 6},      {"jul", 7},
+        {"juli", 7},     {"aug", 8},    {"august", 8},    {"sep", 9},     {"sept", 9},      {"september", 9}, {"okt", 10},
+        {"oktober", 10}, {"nov", 11},   {"november", 11}, {"dez", 12},    {"dezember", 12}, {"märz", 0},      {"Jan", 0},
+        {"janu", 0},     {"may", 0},    {"oct", 0},       {"", 0},
     };
     for (const auto& row : rows)
         QTest::newRow(row.word) << QString::fromUtf8(row.word) << row.month;

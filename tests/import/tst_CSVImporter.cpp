@@ -19,11 +19,20 @@
 
 namespace {
 
-QDateTime utc(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC); }
+QDateTime utc(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC);
+}
 
 // Optional values in a form QCOMPARE can print.
-QString shown(const std::optional<QString>& text) { return text.value_or(QStringLiteral("<absent>")); }
-QDateTime shown(const std::optional<QDateTime>& date) { return date.value_or(QDateTime()); }
+QString shown(const std::optional<QString>& text)
+{
+    return text.value_or(QStringLiteral("<absent>"));
+}
+QDateTime shown(const std::optional<QDateTime>& date)
+{
+    return date.value_or(QDateTime());
+}
 const QString absentText = QStringLiteral("<absent>");
 
 // An archive in memory and a folder for the CSV files of one test.
@@ -162,23 +171,42 @@ void CSVImporterTest::updateRules_data()
     const QVariant oldDate(utc(2001, 1, 1));
     const QVariant absent;
 
-    QTest::newRow("no optional columns keep everything") << "Notiz" << "x" << true << alt << oldDate << true << true;
-    QTest::newRow("empty category cell clears") << "Kategorie;Podcast" << ";1" << true << absent << oldDate << true << true;
-    QTest::newRow("no true flag clears") << "Kategorie;Liebe;Natur" << ";nein;" << true << absent << oldDate << true << true;
-    QTest::newRow("flags in list order") << "Humor;Natur;Liebe" << "1;x;0" << true << QVariant(QStringLiteral("natur, humor")) << oldDate << true << true;
-    QTest::newRow("category cell before flags") << "Natur;Kategorie" << "x; Herbst,, " << true << QVariant(QStringLiteral("Herbst")) << oldDate << true << true;
-    QTest::newRow("only commas give empty category") << "Kategorie" << ",,," << true << QVariant(QString()) << oldDate << true << true;
-    QTest::newRow("unparsable date clears") << "Datum" << "irgendwann" << true << alt << absent << true << true;
-    QTest::newRow("english date column") << "Date" << "2020-05-01" << true << alt << QVariant(utc(2020, 5, 1)) << true << true;
-    QTest::newRow("empty podcast cell keeps") << "Podcast;Published" << ";" << true << alt << oldDate << true << true;
-    QTest::newRow("podcast nein") << "Podcast" << "nein" << true << alt << oldDate << false << true;
-    QTest::newRow("published ja") << "veroeffentlicht" << "ja" << false << alt << oldDate << false << true;
-    QTest::newRow("published wahr is no yes") << "Veröffentlicht" << "wahr" << true << alt << oldDate << true << false;
-    QTest::newRow("inverted x") << "N. Veröf." << "x" << true << alt << oldDate << true << false;
-    QTest::newRow("inverted nein") << "nicht veröffentlicht" << "nein" << false << alt << oldDate << false << true;
-    QTest::newRow("inverted with no-break space") << "n.\u00A0veröf." << "X" << true << alt << oldDate << true << false;
-    QTest::newRow("published before inverted") << "Nicht veroeffentlicht;Published" << "ja;yes" << false << alt << oldDate << false << true;
-    QTest::newRow("empty published falls to inverted") << "Published;n. veroeff" << ";j" << true << alt << oldDate << true << false;
+    QTest::newRow("no optional columns keep everything") << "Notiz"
+                                                         << "x" << true << alt << oldDate << true << true;
+    QTest::newRow("empty category cell clears") << "Kategorie;Podcast"
+                                                << ";1" << true << absent << oldDate << true << true;
+    QTest::newRow("no true flag clears") << "Kategorie;Liebe;Natur"
+                                         << ";nein;" << true << absent << oldDate << true << true;
+    QTest::newRow("flags in list order") << "Humor;Natur;Liebe"
+                                         << "1;x;0" << true << QVariant(QStringLiteral("natur, humor")) << oldDate << true
+                                         << true;
+    QTest::newRow("category cell before flags")
+        << "Natur;Kategorie"
+        << "x; Herbst,, " << true << QVariant(QStringLiteral("Herbst")) << oldDate << true << true;
+    QTest::newRow("only commas give empty category") << "Kategorie"
+                                                     << ",,," << true << QVariant(QString()) << oldDate << true << true;
+    QTest::newRow("unparsable date clears") << "Datum"
+                                            << "irgendwann" << true << alt << absent << true << true;
+    QTest::newRow("english date column") << "Date"
+                                         << "2020-05-01" << true << alt << QVariant(utc(2020, 5, 1)) << true << true;
+    QTest::newRow("empty podcast cell keeps") << "Podcast;Published"
+                                              << ";" << true << alt << oldDate << true << true;
+    QTest::newRow("podcast nein") << "Podcast"
+                                  << "nein" << true << alt << oldDate << false << true;
+    QTest::newRow("published ja") << "veroeffentlicht"
+                                  << "ja" << false << alt << oldDate << false << true;
+    QTest::newRow("published wahr is no yes") << "Veröffentlicht"
+                                              << "wahr" << true << alt << oldDate << true << false;
+    QTest::newRow("inverted x") << "N. Veröf."
+                                << "x" << true << alt << oldDate << true << false;
+    QTest::newRow("inverted nein") << "nicht veröffentlicht"
+                                   << "nein" << false << alt << oldDate << false << true;
+    QTest::newRow("inverted with no-break space") << "n.\u00A0veröf."
+                                                  << "X" << true << alt << oldDate << true << false;
+    QTest::newRow("published before inverted") << "Nicht veroeffentlicht;Published"
+                                               << "ja;yes" << false << alt << oldDate << false << true;
+    QTest::newRow("empty published falls to inverted") << "Published;n. veroeff"
+                                                       << ";j" << true << alt << oldDate << true << false;
 }
 
 void CSVImporterTest::updateRules()
@@ -237,13 +265,12 @@ void CSVImporterTest::titleColumns()
     // An empty "Gedicht" cell falls through to "Titel"; a row with neither is skipped but
     // counted; the second column that reads "titel" is never looked at; blank rows vanish.
     Archive archive;
-    const CSVImporter::Result result = archive.import(QStringLiteral(
-        "Gedicht;\uFEFFTitel; TITEL \n"
-        "Abend;Morgen;x\n"
-        ";Nacht;x\n"
-        ";;Mittag\n"
-        ";;\n"
-        "  ;\t;\n"));
+    const CSVImporter::Result result = archive.import(QStringLiteral("Gedicht;\uFEFFTitel; TITEL \n"
+                                                                     "Abend;Morgen;x\n"
+                                                                     ";Nacht;x\n"
+                                                                     ";;Mittag\n"
+                                                                     ";;\n"
+                                                                     "  ;\t;\n"));
     QCOMPARE(shown(result.error), absentText);
     QCOMPARE(result.rows, 3);
     QCOMPARE(result.inserted, 2);
@@ -262,11 +289,11 @@ void CSVImporterTest::lookup()
     Poem* middle = archive.add(QStringLiteral("WIND"), utc(2022, 1, 1));
     archive.context().save();
 
-    const CSVImporter::Result result = archive.import(QStringLiteral(
-        "Titel;Kategorie\n"
-        "Regen;neu\n"     // the poem in the trash stays as it is
-        "regen;zweite\n"  // and the second row updates the poem the first inserted
-        "wind;Natur\n")); // the most recently changed of three
+    const CSVImporter::Result result =
+        archive.import(QStringLiteral("Titel;Kategorie\n"
+                                      "Regen;neu\n"     // the poem in the trash stays as it is
+                                      "regen;zweite\n"  // and the second row updates the poem the first inserted
+                                      "wind;Natur\n")); // the most recently changed of three
     QCOMPARE(shown(result.error), absentText);
     QCOMPARE(result.inserted, 1);
     QCOMPARE(result.updated, 2);
@@ -312,23 +339,29 @@ void CSVImporterTest::failuresBeforeImport_data()
     QTest::addColumn<int>("maxColumns");
 
     QTest::newRow("no file") << QByteArray("missing") << "Datei konnte nicht gelesen werden: Datei nicht gefunden."
-                             << "ERROR" << "SecurityScope=ok" << 0;
+                             << "ERROR"
+                             << "SecurityScope=ok" << 0;
     QTest::newRow("a folder") << QByteArray("folder") << "Datei konnte nicht gelesen werden: Das ist ein Ordner, keine Datei."
-                              << "ERROR" << "SecurityScope=ok" << 0;
-    QTest::newRow("only blanks and line breaks") << QByteArray(" \r\n\t\n  ") << "Leere Datei" << "ERROR" << "SecurityScope=ok" << 0;
+                              << "ERROR"
+                              << "SecurityScope=ok" << 0;
+    QTest::newRow("only blanks and line breaks") << QByteArray(" \r\n\t\n  ") << "Leere Datei"
+                                                 << "ERROR"
+                                                 << "SecurityScope=ok" << 0;
     QTest::newRow("header only")
         << QByteArray("Titel,Datum\r\n")
         << "Keine Datenzeilen. Diagnose: bytes=13, LF=1, CR=1, NUL=0, delim=','. Header='Titel | Datum'. Sample='Titel,Datum\\r\\n'"
-        << "," << "SecurityScope=ok, Header=Titel | Datum" << 2;
-    QTest::newRow("nothing parsed")
-        << QByteArray(";;")
-        << "Keine Datenzeilen. Diagnose: bytes=2, LF=0, CR=0, NUL=0, delim=';'. Header='(kein Header geparst)'. Sample=';;'"
-        << ";" << "SecurityScope=ok, Header=(kein Header geparst)" << 0;
+        << ","
+        << "SecurityScope=ok, Header=Titel | Datum" << 2;
+    QTest::newRow("nothing parsed") << QByteArray(
+        ";;") << "Keine Datenzeilen. Diagnose: bytes=2, LF=0, CR=0, NUL=0, delim=';'. Header='(kein Header geparst)'. Sample=';;'"
+                                    << ";"
+                                    << "SecurityScope=ok, Header=(kein Header geparst)" << 0;
     // Control characters of a binary file are shown as their pictures, never raw.
-    QTest::newRow("binary file")
-        << QByteArray("PK\x03\x04\x14\x00\x7F", 7)
-        << "Keine Datenzeilen. Diagnose: bytes=7, LF=0, CR=0, NUL=1, delim=';'. Header='PK␃␄␔␀␡'. Sample='PK␃␄␔␀␡'"
-        << ";" << "SecurityScope=ok, Header=PK␃␄␔␀␡" << 1;
+    QTest::newRow("binary file") << QByteArray(
+        "PK\x03\x04\x14\x00\x7F",
+        7) << "Keine Datenzeilen. Diagnose: bytes=7, LF=0, CR=0, NUL=1, delim=';'. Header='PK␃␄␔␀␡'. Sample='PK␃␄␔␀␡'"
+                                 << ";"
+                                 << "SecurityScope=ok, Header=PK␃␄␔␀␡" << 1;
 }
 
 void CSVImporterTest::failuresBeforeImport()
@@ -342,7 +375,7 @@ void CSVImporterTest::failuresBeforeImport()
     Archive archive;
     QTemporaryDir folder;
     const QString path = bytes == "missing" ? QStringLiteral("/nonexistent/liste.csv")
-                       : bytes == "folder"  ? folder.path()
+        : bytes == "folder"                 ? folder.path()
                                             : archive.write(bytes);
     const CSVImporter::Result result = CSVImporter::importGedichte(path, archive.context());
     QVERIFY(result.error.has_value());
@@ -367,8 +400,8 @@ void CSVImporterTest::failedSaveTakesBackTheImport()
 
     const QSqlDatabase db = QSqlDatabase::database(archive.context().store().connectionName());
     QSqlQuery sql(db);
-    QVERIFY(sql.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
+    QVERIFY(sql.exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END")));
 
     const CSVImporter::Result result = archive.import(QStringLiteral("Titel;Kategorie\nMond;Nacht\nSonne;Tag\n;ohne\n"));
     QVERIFY(result.error.has_value());
@@ -396,8 +429,9 @@ void CSVImporterTest::failedSaveTakesBackTheImport()
     QStringList stored;
     while (sql.next())
         stored << QStringList{sql.value(0).toString(), sql.value(1).toString(), sql.value(2).toString()}.join(u'|');
-    QCOMPARE(stored, (QStringList{QStringLiteral("Mond|Alt|"), QStringLiteral("Neues Gedicht||"),
-                                  QStringLiteral("Stern||eigene Notiz")}));
+    QCOMPARE(
+        stored,
+        (QStringList{QStringLiteral("Mond|Alt|"), QStringLiteral("Neues Gedicht||"), QStringLiteral("Stern||eigene Notiz")}));
 }
 
 QTEST_GUILESS_MAIN(CSVImporterTest)

@@ -42,7 +42,7 @@ private slots:
 void DocumentBatchImporterTest::herbstExample()
 {
     const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Das Herbstlied"),
-                                             QStringLiteral("Herbstlicht"), QStringLiteral("Winterreise")});
+                                                 QStringLiteral("Herbstlicht"), QStringLiteral("Winterreise")});
     const QList<ImportProposal> proposals =
         buildProposals(files({QStringLiteral("Herbstlied final.docx"), QStringLiteral("Notizen.pdf")}), poems, 5);
     QCOMPARE(proposals.size(), 2);
@@ -66,8 +66,9 @@ void DocumentBatchImporterTest::herbstExample()
     QStringList got;
     for (const MatchCandidate& c : notes.candidates())
         got << c.poemTitle() + u'=' + QString::number(c.score(), 'f', 4);
-    QCOMPARE(got, (QStringList{QStringLiteral("Herbstlied=0.0800"), QStringLiteral("Herbstlicht=0.0727"),
-                               QStringLiteral("Winterreise=0.0727"), QStringLiteral("Das Herbstlied=0.0571")}));
+    QCOMPARE(got,
+             (QStringList{QStringLiteral("Herbstlied=0.0800"), QStringLiteral("Herbstlicht=0.0727"),
+                          QStringLiteral("Winterreise=0.0727"), QStringLiteral("Das Herbstlied=0.0571")}));
     QCOMPARE(notes.suggestedPoemObjectURI(), uri(poems[0]));
     QCOMPARE(notes.chosenPoemObjectURI(), std::nullopt);
 }
@@ -122,12 +123,12 @@ void DocumentBatchImporterTest::automaticChoice_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<double>("best");
-    QTest::addColumn<int>("textChoice");    // position of the chosen poem, -1 for none
+    QTest::addColumn<int>("textChoice"); // position of the chosen poem, -1 for none
     QTest::addColumn<int>("pictureChoice");
-    QTest::newRow("exactly 0.85 is chosen") << QStringList{QStringLiteral("ab ab")} << QStringLiteral("ab ab ab.png")
-                                             << 0.85 << 0 << 0;
+    QTest::newRow("exactly 0.85 is chosen") << QStringList{QStringLiteral("ab ab")} << QStringLiteral("ab ab ab.png") << 0.85 << 0
+                                            << 0;
     QTest::newRow("below 0.85 is not") << QStringList{QStringLiteral("ab ab ab")} << QStringLiteral("ab ab ab ab ab.png")
-                                        << 0.6 + (1.0 - 6.0 / 14.0) * 0.4 << -1 << -1;
+                                       << 0.6 + (1.0 - 6.0 / 14.0) * 0.4 << -1 << -1;
     QTest::newRow("picture lead below 0.08") << QStringList{QStringLiteral("ab ab"), QStringLiteral("ab ab ab ab")}
                                              << QStringLiteral("ab ab ab.png") << 0.6 + (1.0 - 3.0 / 11.0) * 0.4 << 1 << -1;
     QTest::newRow("picture lead of 0.08 or more") << QStringList{QStringLiteral("ab ab ab ab"), QStringLiteral("ab ab ab")}
@@ -154,8 +155,8 @@ void DocumentBatchImporterTest::automaticChoice()
 
 void DocumentBatchImporterTest::equalScoresKeepTheirOrder()
 {
-    const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Rose"), QStringLiteral("Rosen"), QStringLiteral("Rose"),
-                                             QStringLiteral("Rose")});
+    const QList<PoemEntry> poems =
+        poemSnapshot({QStringLiteral("Rose"), QStringLiteral("Rosen"), QStringLiteral("Rose"), QStringLiteral("Rose")});
     const QList<MatchCandidate> candidates = buildProposals(files({QStringLiteral("Rose.docx")}), poems, 5)[0].candidates();
     QCOMPARE(candidates.size(), 4);
     QCOMPARE(candidates[0].poemObjectURI(), uri(poems[0]));
@@ -197,8 +198,9 @@ void DocumentBatchImporterTest::pictureOrderByRelativePath()
     for (const ImportProposal& p : buildImageProposals(list, {}))
         order << p.relativePath();
     // Case-insensitive with numbers by value; equal names keep their order.
-    QCOMPARE(order, (QStringList{QStringLiteral("Alt/Bild.png"), QStringLiteral("herbst 2.png"),
-                                 QStringLiteral("Herbst 2.png"), QStringLiteral("Herbst 10.png")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("Alt/Bild.png"), QStringLiteral("herbst 2.png"), QStringLiteral("Herbst 2.png"),
+                          QStringLiteral("Herbst 10.png")}));
     // Text proposals keep the order of the files.
     QCOMPARE(buildProposals(list, {}, 5)[0].relativePath(), QStringLiteral("Herbst 10.png"));
     QVERIFY(buildProposals({}, poemSnapshot({QStringLiteral("Rose")}), 5).isEmpty());

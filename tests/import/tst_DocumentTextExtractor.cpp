@@ -79,9 +79,8 @@ QByteArray zipEntry(const QString& archive, const char* name)
     return out;
 }
 
-const QString poem = QStringLiteral(
-    "Herbstmond\n\nDer Mond steigt über kahle Äste,\ndie Nacht legt sich auf Feld und Rain.\n"
-    "Ich zähle still die letzten Gäste\nund lösche dann das Licht allein.");
+const QString poem = QStringLiteral("Herbstmond\n\nDer Mond steigt über kahle Äste,\ndie Nacht legt sich auf Feld und Rain.\n"
+                                    "Ich zähle still die letzten Gäste\nund lösche dann das Licht allein.");
 
 } // namespace
 
@@ -161,20 +160,31 @@ void DocumentTextExtractorTest::extensions_data()
     QTest::addColumn<QString>("error"); // empty: read
     QTest::addColumn<bool>("rich");
 
-    QTest::newRow("DOCX in capitals") << "kurzes_gedicht.docx" << "Gedicht.DOCX" << QString() << true;
-    QTest::newRow("PDF in capitals") << "kurzes_gedicht.pdf" << "Scan.PDF" << QString() << false;
-    QTest::newRow("doc") << "kurzes_gedicht.docx" << "Gedicht.doc" << "Nicht unterstütztes Dateiformat: doc" << false;
-    QTest::newRow("no extension") << "kurzes_gedicht.docx" << "Gedicht" << "Nicht unterstütztes Dateiformat: " << false;
-    QTest::newRow("trailing dot") << "kurzes_gedicht.docx" << "Gedicht." << "Nicht unterstütztes Dateiformat: " << false;
-    QTest::newRow("dot in folder only") << "kurzes_gedicht.docx" << "ordner.docx/Gedicht"
+    QTest::newRow("DOCX in capitals") << "kurzes_gedicht.docx"
+                                      << "Gedicht.DOCX" << QString() << true;
+    QTest::newRow("PDF in capitals") << "kurzes_gedicht.pdf"
+                                     << "Scan.PDF" << QString() << false;
+    QTest::newRow("doc") << "kurzes_gedicht.docx"
+                         << "Gedicht.doc"
+                         << "Nicht unterstütztes Dateiformat: doc" << false;
+    QTest::newRow("no extension") << "kurzes_gedicht.docx"
+                                  << "Gedicht"
+                                  << "Nicht unterstütztes Dateiformat: " << false;
+    QTest::newRow("trailing dot") << "kurzes_gedicht.docx"
+                                  << "Gedicht."
+                                  << "Nicht unterstütztes Dateiformat: " << false;
+    QTest::newRow("dot in folder only") << "kurzes_gedicht.docx"
+                                        << "ordner.docx/Gedicht"
                                         << "Nicht unterstütztes Dateiformat: " << false;
-    QTest::newRow("folder named .pdf") << "" << "Ordner.pdf/" << "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden."
-                                       << false;
-    QTest::newRow("folder named .docx") << "" << "Ordner.docx/"
+    QTest::newRow("folder named .pdf") << ""
+                                       << "Ordner.pdf/"
+                                       << "Extraktion fehlgeschlagen: PDF konnte nicht geöffnet werden." << false;
+    QTest::newRow("folder named .docx") << ""
+                                        << "Ordner.docx/"
                                         << "Extraktion fehlgeschlagen: Die Datei konnte nicht gelesen werden." << false;
-    QTest::newRow("content is not examined") << "kurzes_gedicht.pdf" << "Gedicht.docx"
-                                             << "Extraktion fehlgeschlagen: Die Datei ist kein gültiges DOCX-Dokument."
-                                             << false;
+    QTest::newRow("content is not examined") << "kurzes_gedicht.pdf"
+                                             << "Gedicht.docx"
+                                             << "Extraktion fehlgeschlagen: Die Datei ist kein gültiges DOCX-Dokument." << false;
 }
 
 void DocumentTextExtractorTest::extensions()
@@ -219,21 +229,19 @@ void DocumentTextExtractorTest::failures_data()
                                         << failed + "Das DOCX-Dokument ist verschlüsselt.";
     QTest::newRow("encrypted ZIP entries") << "zip_passwort.docx" << Kind::failed
                                            << failed + "Das DOCX-Dokument ist verschlüsselt.";
-    QTest::newRow("entry over 64 MB") << "bombe.docx" << Kind::failed
-                                      << failed + "Ein Teil des DOCX-Dokuments ist zu groß.";
-    QTest::newRow("entry over 100x beyond 1 MB") << "verhaeltnis.docx" << Kind::failed
-                                                 << failed + "Ein Teil des DOCX-Dokuments ist zu groß.";
+    QTest::newRow("entry over 64 MB") << "bombe.docx" << Kind::failed << failed + "Ein Teil des DOCX-Dokuments ist zu groß.";
+    QTest::newRow("entry over 100x beyond 1 MB")
+        << "verhaeltnis.docx" << Kind::failed << failed + "Ein Teil des DOCX-Dokuments ist zu groß.";
     QTest::newRow("too many paragraphs") << "zu_viele_absaetze.docx" << Kind::failed
                                          << failed + "Das DOCX-Dokument ist zu umfangreich.";
     QTest::newRow("too many line breaks") << "zu_viele_umbrueche.docx" << Kind::failed
                                           << failed + "Das DOCX-Dokument ist zu umfangreich.";
     QTest::newRow("DTD with entities") << "dtd.docx" << Kind::failed
-                                       << failed + "Das DOCX-Dokument enthält unzulässige XML-Deklarationen (DTD oder Entitäten).";
+                                       << failed
+            + "Das DOCX-Dokument enthält unzulässige XML-Deklarationen (DTD oder Entitäten).";
     QTest::newRow("broken XML") << "kaputtes_xml.docx" << Kind::failed << failed + "Das DOCX-Dokument ist beschädigt.";
-    QTest::newRow("broken deflate stream") << "kaputt.docx" << Kind::failed
-                                           << failed + "Das DOCX-Dokument ist beschädigt.";
-    QTest::newRow("missing DOCX") << "gibt_es_nicht.docx" << Kind::failed
-                                  << failed + "Die Datei konnte nicht gelesen werden.";
+    QTest::newRow("broken deflate stream") << "kaputt.docx" << Kind::failed << failed + "Das DOCX-Dokument ist beschädigt.";
+    QTest::newRow("missing DOCX") << "gibt_es_nicht.docx" << Kind::failed << failed + "Die Datei konnte nicht gelesen werden.";
     QTest::newRow("blank DOCX") << "leer.docx" << Kind::emptyText << empty;
     QTest::newRow("damaged PDF") << "kaputt.pdf" << Kind::failed << pdf;
     QTest::newRow("PDF with user password") << "passwort.pdf" << Kind::failed << pdf;
@@ -266,9 +274,12 @@ void DocumentTextExtractorTest::lineCleanup_data()
                                                         << "Titel\n\nZeile 1\nZeile 2\n";
     QTest::newRow("line terminators inside paragraphs") << "\n \n\tA\u2028\u2028B\u0085C\rD"
                                                         << "A\n\nB\nC\nD";
-    QTest::newRow("line break ending the last paragraph") << "A\u2028" << "A\n";
-    QTest::newRow("only white space") << "  \n\u00A0\n\t\u2028\u3000" << "";
-    QTest::newRow("inner spaces stay") << "a\u00A0 b\t c" << "a\u00A0 b\t c";
+    QTest::newRow("line break ending the last paragraph") << "A\u2028"
+                                                          << "A\n";
+    QTest::newRow("only white space") << "  \n\u00A0\n\t\u2028\u3000"
+                                      << "";
+    QTest::newRow("inner spaces stay") << "a\u00A0 b\t c"
+                                       << "a\u00A0 b\t c";
 }
 
 void DocumentTextExtractorTest::lineCleanup()
@@ -285,8 +296,10 @@ void DocumentTextExtractorTest::plainCleanup_data()
     QTest::addColumn<QString>("output");
     QTest::newRow("blank runs, CR LF, end trimmed") << "  Titel  \n\n\n\nZeile 1\r\nZeile 2  \n\n"
                                                     << "Titel\n\nZeile 1\nZeile 2";
-    QTest::newRow("lone CR and leading blanks") << "\n\n a \r b\r\n\r\n\r\nc \n" << "a\nb\n\nc";
-    QTest::newRow("white space only") << " \n\t\n" << "";
+    QTest::newRow("lone CR and leading blanks") << "\n\n a \r b\r\n\r\n\r\nc \n"
+                                                << "a\nb\n\nc";
+    QTest::newRow("white space only") << " \n\t\n"
+                                      << "";
 }
 
 void DocumentTextExtractorTest::plainCleanup()
@@ -402,15 +415,13 @@ void DocumentTextExtractorTest::lineOrder_data()
     QTest::addColumn<QList<QPointF>>("positions"); // (minX, midY)
     QTest::addColumn<QString>("text");             // empty: only finishing counts
 
-    QTest::newRow("top to bottom") << QStringList{"c", "a", "b"}
-                                   << QList<QPointF>{{0, 100}, {0, 124}, {0, 112}} << "a\nb\nc";
-    QTest::newRow("2.0 apart is one row, left first") << QStringList{"rechts", "links"}
-                                                      << QList<QPointF>{{300, 102}, {72, 100}} << "links\nrechts";
-    QTest::newRow("2.1 apart are two rows, higher first") << QStringList{"tiefer", "hoeher"}
-                                                          << QList<QPointF>{{72, 100}, {300, 102.1}} << "hoeher\ntiefer";
-    QTest::newRow("equal lines keep their order") << QStringList{"eins", "zwei", "drei"}
-                                                  << QList<QPointF>{{72, 100}, {72, 100}, {72, 100}}
-                                                  << "eins\nzwei\ndrei";
+    QTest::newRow("top to bottom") << QStringList{"c", "a", "b"} << QList<QPointF>{{0, 100}, {0, 124}, {0, 112}} << "a\nb\nc";
+    QTest::newRow("2.0 apart is one row, left first")
+        << QStringList{"rechts", "links"} << QList<QPointF>{{300, 102}, {72, 100}} << "links\nrechts";
+    QTest::newRow("2.1 apart are two rows, higher first")
+        << QStringList{"tiefer", "hoeher"} << QList<QPointF>{{72, 100}, {300, 102.1}} << "hoeher\ntiefer";
+    QTest::newRow("equal lines keep their order")
+        << QStringList{"eins", "zwei", "drei"} << QList<QPointF>{{72, 100}, {72, 100}, {72, 100}} << "eins\nzwei\ndrei";
     // Not transitive: rows 1.5 apart chain over more than 2 points.
     QStringList texts;
     QList<QPointF> positions;
@@ -508,13 +519,13 @@ void DocumentTextExtractorTest::officeFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
 
-    const QString stanzas = QStringLiteral(
-        "Abendlied\n\nErste Strophe, erste Zeile,\nerste Strophe, zweite Zeile,\nerste Strophe, dritte Zeile,\n"
-        "erste Strophe, vierte Zeile.\n\nZweite Strophe, eingerückt,\nzweite Strophe, zweite Zeile,\n"
-        "zweite Strophe, dritte Zeile,\nzweite Strophe, Ende.\n\nDritte Strophe nach drei Leerzeilen.");
+    const QString stanzas =
+        QStringLiteral("Abendlied\n\nErste Strophe, erste Zeile,\nerste Strophe, zweite Zeile,\nerste Strophe, dritte Zeile,\n"
+                       "erste Strophe, vierte Zeile.\n\nZweite Strophe, eingerückt,\nzweite Strophe, zweite Zeile,\n"
+                       "zweite Strophe, dritte Zeile,\nzweite Strophe, Ende.\n\nDritte Strophe nach drei Leerzeilen.");
     const QString quotes = QStringLiteral("„Über Brücken“ gehen wir,\n‚Öl‘ und »Grüße« – Straße…\nÄÖÜ äöü ß");
-    const QString metadata = QStringLiteral(
-        "Titel:\nAbendlied\nDatum:\n12.03.2021\nKategorie:\nNatur\n\nStill ruht der See,\ndie Vöglein schlafen.");
+    const QString metadata =
+        QStringLiteral("Titel:\nAbendlied\nDatum:\n12.03.2021\nKategorie:\nNatur\n\nStill ruht der See,\ndie Vöglein schlafen.");
 
     QTest::newRow("short poem, DOCX") << "kurzes_gedicht.docx" << poem;
     QTest::newRow("short poem, PDF") << "kurzes_gedicht.pdf" << poem;
@@ -561,7 +572,8 @@ void DocumentTextExtractorTest::docxStructure_data()
     QTest::newRow("structure") << "struktur.docx"
                                << "Siehe die Seite.\nFeld: 1.1.2020\nalt neu\nZeile eins\nZeile zwei\tnach Tab\n"
                                   "gewählt\nFernbild:";
-    QTest::newRow("styles") << "stile.docx" << "Überschrift\nText betont\nSchleife";
+    QTest::newRow("styles") << "stile.docx"
+                            << "Überschrift\nText betont\nSchleife";
     QTest::newRow("picture") << "bild.docx" << QStringLiteral("Vor dem Bild\n\uFFFC\nNach dem Bild");
 }
 
@@ -602,8 +614,7 @@ void DocumentTextExtractorTest::docxFormatting()
             QCOMPARE(right.topMargin(), 12.0);
             QCOMPARE(right.bottomMargin(), 6.0);
             QCOMPARE(RichTextFormat::lineHeightMultiple(right), 1.5);
-            QCOMPARE(RichTextFormat::alignment(blockOf(rich, "ohne Schrift").blockFormat()),
-                     RichTextFormat::Alignment::natural);
+            QCOMPARE(RichTextFormat::alignment(blockOf(rich, "ohne Schrift").blockFormat()), RichTextFormat::Alignment::natural);
         } else {
             QCOMPARE(formatOf(rich, "Normal").fontPointSize(), 12.0);
             QVERIFY(RichTextFormat::isBold(formatOf(rich, "fett")) && !formatOf(rich, "fett").fontItalic());
@@ -646,8 +657,7 @@ void DocumentTextExtractorTest::docxPicture()
     QCOMPARE(qRound(picture->displaySize.width() * 10), 1134);
     QCOMPARE(qRound(picture->displaySize.height() * 10), 567);
     QVERIFY(!rich.resource(QTextDocument::ImageResource, QUrl(pictures.first().toImageFormat().name())).isNull());
-    QCOMPARE(RichTextFormat::alignment(blockOf(rich, QStringLiteral("\uFFFC")).blockFormat()),
-             RichTextFormat::Alignment::center);
+    QCOMPARE(RichTextFormat::alignment(blockOf(rich, QStringLiteral("\uFFFC")).blockFormat()), RichTextFormat::Alignment::center);
 }
 
 void DocumentTextExtractorTest::docxPictureConverted()
@@ -671,9 +681,8 @@ void DocumentTextExtractorTest::docxPictureConverted()
 void DocumentTextExtractorTest::docxOnePass_data()
 {
     QTest::addColumn<QString>("file");
-    for (const char* name : {"kurzes_gedicht.docx", "formatiert.docx", "stile.docx", "struktur.docx", "runs.docx",
-                             "umlaute.docx", "strophen.docx", "zwei_seiten.docx", "metadaten.docx", "bild.docx",
-                             "bild_bmp.docx", "leer.docx"})
+    for (const char* name : {"kurzes_gedicht.docx", "formatiert.docx", "stile.docx", "struktur.docx", "runs.docx", "umlaute.docx",
+                             "strophen.docx", "zwei_seiten.docx", "metadaten.docx", "bild.docx", "bild_bmp.docx", "leer.docx"})
         QTest::newRow(name) << fixture(QString::fromLatin1(name));
 }
 
@@ -713,8 +722,9 @@ void DocumentTextExtractorTest::pdfPositions()
 {
     // Drawn bottom to top; see make_fixtures.py for the positions.
     const Extractor::ExtractedDocument document = Extractor::extractDocument(fixture("positionen.pdf"));
-    QCOMPARE(document.text, QStringLiteral("Titel\n\nhoeher\ntiefer\nZeile eins\nZeile zwei\nlinks\nrechts\n\n"
-                                           "Absatz zwei\nLetzte Zeile\n\nSeite drei"));
+    QCOMPARE(document.text,
+             QStringLiteral("Titel\n\nhoeher\ntiefer\nZeile eins\nZeile zwei\nlinks\nrechts\n\n"
+                            "Absatz zwei\nLetzte Zeile\n\nSeite drei"));
 }
 
 void DocumentTextExtractorTest::pdfFallsBackToWholeText()
@@ -727,9 +737,8 @@ void DocumentTextExtractorTest::pdfFallsBackToWholeText()
 
 void DocumentTextExtractorTest::worksOnSeveralThreads()
 {
-    const QStringList files = {"kurzes_gedicht.docx", "strophen.docx", "bild.docx", "formatiert.docx",
-                               "kurzes_gedicht.pdf",  "zwei_seiten.pdf", "metadaten.pdf", "bombe.docx",
-                               "dtd.docx",            "passwort.pdf"};
+    const QStringList files = {"kurzes_gedicht.docx", "strophen.docx", "bild.docx",  "formatiert.docx", "kurzes_gedicht.pdf",
+                               "zwei_seiten.pdf",     "metadaten.pdf", "bombe.docx", "dtd.docx",        "passwort.pdf"};
     auto extract = [](const QString& file) -> QString {
         try {
             const Extractor::ExtractedDocument d = Extractor::extractDocument(fixture(file));

@@ -19,8 +19,8 @@ const QByteArray wordNs = "http://schemas.openxmlformats.org/wordprocessingml/20
 
 QByteArray document(const QByteArray& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document xmlns:w=\"" + wordNs
-        + "\"><w:body>" + body + "</w:body></w:document>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document xmlns:w=\"" + wordNs + "\"><w:body>"
+        + body + "</w:body></w:document>";
 }
 
 QByteArray paragraph(const QByteArray& runContent)
@@ -73,8 +73,8 @@ struct ZipEntry {
     quint16 flags = 0;
     QByteArray extra;
     qint64 crcDelta = 0;
-    qint64 sizeDelta = 0; // on the stated size
-    qint64 cut = 0;       // bytes of the compressed data left out of the file
+    qint64 sizeDelta = 0;   // on the stated size
+    qint64 cut = 0;         // bytes of the compressed data left out of the file
     qint64 packedDelta = 0; // on the stated compressed size
 };
 
@@ -83,7 +83,8 @@ QByteArray zipPackage(const QList<ZipEntry>& entries, const QByteArray& comment 
     QByteArray out, directory;
     for (const ZipEntry& e : entries) {
         const QByteArray packed = e.stored ? e.data : rawDeflate(e.data);
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())) + e.crcDelta);
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())) + e.crcDelta);
         const quint32 size = quint32(e.data.size() + e.sizeDelta);
         const quint32 offset = quint32(out.size());
         auto header = [&](QByteArray& to, bool central) {
@@ -166,35 +167,31 @@ void DocxReaderTest::xmlParts_data()
     QTest::addColumn<QString>("error"); // empty: read
 
     const QString damaged = QStringLiteral("Das DOCX-Dokument ist beschädigt.");
-    const QString declaration =
-        QStringLiteral("Das DOCX-Dokument enthält unzulässige XML-Deklarationen (DTD oder Entitäten).");
+    const QString declaration = QStringLiteral("Das DOCX-Dokument enthält unzulässige XML-Deklarationen (DTD oder Entitäten).");
 
-    QTest::newRow("predefined entities")
-        << document(paragraph("<w:t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</w:t>")) << "a & b <c> \"d\" 'e'"
-        << QString();
-    QTest::newRow("character references")
-        << document(paragraph("<w:t>&#228;&#xF6;&#x1F339;&#000000000000000065;</w:t>")) << "äö🌹A" << QString();
-    QTest::newRow("CDATA kept as written")
-        << document(paragraph("<w:t><![CDATA[<b>&amp;</b>]]>!</w:t>")) << "<b>&amp;</b>!" << QString();
+    QTest::newRow("predefined entities") << document(paragraph("<w:t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</w:t>"))
+                                         << "a & b <c> \"d\" 'e'" << QString();
+    QTest::newRow("character references") << document(paragraph("<w:t>&#228;&#xF6;&#x1F339;&#000000000000000065;</w:t>"))
+                                          << "äö🌹A" << QString();
+    QTest::newRow("CDATA kept as written") << document(paragraph("<w:t><![CDATA[<b>&amp;</b>]]>!</w:t>")) << "<b>&amp;</b>!"
+                                           << QString();
     QTest::newRow("comments and instructions skipped")
         << document(paragraph("<w:t>Ro<!-- - -->se<?mark x?></w:t>")) << "Rose" << QString();
     QTest::newRow("text of child elements left out")
         << document(paragraph("<w:t>Ro<w:x>nicht</w:x>se</w:t>")) << "Rose" << QString();
-    QTest::newRow("line ends in text")
-        << document(paragraph("<w:t>a\r\nb\rc&#13;&#10;d</w:t>"))
-        << QStringLiteral("a\u2028b\u2028c\u2028d") << QString();
+    QTest::newRow("line ends in text") << document(paragraph("<w:t>a\r\nb\rc&#13;&#10;d</w:t>"))
+                                       << QStringLiteral("a\u2028b\u2028c\u2028d") << QString();
     QTest::newRow("reference in an attribute")
         << document(paragraph("<w:t>a</w:t><w:br w:type=\"p&#97;ge\"/><w:t>b</w:t>")) << "a\fb" << QString();
-    QTest::newRow("any prefix, single quotes")
-        << QByteArray("<x:document xmlns:x='" + wordNs + "'><x:body><x:p><x:r><x:t >Mond</x:t ></x:r></x:p>"
-                      "</x:body></x:document>")
-        << "Mond" << QString();
-    QTest::newRow("default namespace")
-        << QByteArray("<document xmlns=\"" + wordNs + "\"><body><p><r><t>Mond</t></r></p></body></document>")
-        << "Mond" << QString();
+    QTest::newRow("any prefix, single quotes") << QByteArray("<x:document xmlns:x='" + wordNs
+                                                             + "'><x:body><x:p><x:r><x:t >Mond</x:t ></x:r></x:p>"
+                                                               "</x:body></x:document>")
+                                               << "Mond" << QString();
+    QTest::newRow("default namespace") << QByteArray("<document xmlns=\"" + wordNs
+                                                     + "\"><body><p><r><t>Mond</t></r></p></body></document>")
+                                       << "Mond" << QString();
     QTest::newRow("other namespace not read")
-        << document("<v:p xmlns:v=\"urn:x\"><w:r><w:t>nein</w:t></w:r></v:p>" + paragraph("<w:t>ja</w:t>"))
-        << "ja" << QString();
+        << document("<v:p xmlns:v=\"urn:x\"><w:r><w:t>nein</w:t></w:r></v:p>" + paragraph("<w:t>ja</w:t>")) << "ja" << QString();
     {
         // Far deeper than the reader descends: skipped without recursion, the rest still read.
         QByteArray deep;
@@ -207,8 +204,8 @@ void DocxReaderTest::xmlParts_data()
     }
     {
         QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        const QString xml = QString::fromUtf8(document(paragraph("<w:t>Grüße</w:t>")))
-                                .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+        const QString xml =
+            QString::fromUtf8(document(paragraph("<w:t>Grüße</w:t>"))).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
         QTest::newRow("UTF-16 part") << QByteArray(utf16.encode(xml)) << "Grüße" << QString();
     }
 
@@ -224,14 +221,15 @@ void DocxReaderTest::xmlParts_data()
     QTest::newRow("control character") << document(paragraph("<w:t>a\x01</w:t>")) << QString() << damaged;
     QTest::newRow("unterminated CDATA") << document(paragraph("<w:t><![CDATA[a</w:t>")) << QString() << damaged;
     QTest::newRow("double hyphen in comment") << document(paragraph("<!-- a -- b -->")) << QString() << damaged;
-    QTest::newRow("duplicate attribute")
-        << document(paragraph("<w:br w:type=\"page\" w:type=\"page\"/>")) << QString() << damaged;
+    QTest::newRow("duplicate attribute") << document(paragraph("<w:br w:type=\"page\" w:type=\"page\"/>")) << QString()
+                                         << damaged;
     {
         // Many attributes and bindings on one element: duplicates are still found, and a
         // prefix bound again inside resolves to its innermost binding until that ends.
         QByteArray many;
         for (int i = 0; i < 100; ++i)
-            many += " a" + QByteArray::number(i) + "=\"1\" xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + "\"";
+            many += " a" + QByteArray::number(i) + "=\"1\" xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i)
+                + "\"";
         QTest::newRow("duplicate among many attributes")
             << document("<w:p" + many + " a57=\"2\"><w:r><w:t>Mond</w:t></w:r></w:p>") << QString() << damaged;
         QTest::newRow("duplicate prefix binding among many")
@@ -248,11 +246,10 @@ void DocxReaderTest::xmlParts_data()
     QTest::newRow("attribute without quotes") << document(paragraph("<w:br w:type=page/>")) << QString() << damaged;
     QTest::newRow("less-than in attribute") << document(paragraph("<w:br w:type=\"<\"/>")) << QString() << damaged;
     QTest::newRow("text before the root") << QByteArray("Gedicht") + document("") << QString() << damaged;
-    QTest::newRow("unknown encoding")
-        << QByteArray(document("")).replace("UTF-8", "x-unbekannt") << QString() << damaged;
+    QTest::newRow("unknown encoding") << QByteArray(document("")).replace("UTF-8", "x-unbekannt") << QString() << damaged;
     QTest::newRow("document type declaration")
-        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY e \"x\">]><w:document xmlns:w=\""
-                      + wordNs + "\"><w:body>&e;</w:body></w:document>")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY e \"x\">]><w:document xmlns:w=\"" + wordNs
+                      + "\"><w:body>&e;</w:body></w:document>")
         << QString() << declaration;
 }
 
@@ -296,8 +293,8 @@ void DocxReaderTest::zipPackages_data()
 
     QTest::newRow("deflated") << zipPackage({other, body}) << QString();
     QTest::newRow("stored") << zipPackage({with(body, [](ZipEntry& e) { e.stored = true; })}) << QString();
-    QTest::newRow("name in other case")
-        << zipPackage({with(body, [](ZipEntry& e) { e.name = "Word/Document.XML"; })}) << QString();
+    QTest::newRow("name in other case") << zipPackage({with(body, [](ZipEntry& e) { e.name = "Word/Document.XML"; })})
+                                        << QString();
     QTest::newRow("first of two equal names")
         << zipPackage({body, with(body, [](ZipEntry& e) { e.data = "kaputt"; })}) << QString();
     QTest::newRow("package comment") << zipPackage({body}, "Kommentar") << QString();
@@ -307,33 +304,28 @@ void DocxReaderTest::zipPackages_data()
     // an end record signature in the comment, a broken extra field, encryption.
     QTest::newRow("entry with a non-ASCII name")
         << zipPackage({with(other, [](ZipEntry& e) { e.name = "word/gr\xc3\xbc\xc3\x9f"; }), body}) << QString();
-    QTest::newRow("ZIP64 field")
-        << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("\x01\x00\x00\x00", 4); })}) << QString();
+    QTest::newRow("ZIP64 field") << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("\x01\x00\x00\x00", 4); })})
+                                 << QString();
     QTest::newRow("bytes after the end") << zipPackage({body}) + "nachgestellt" << QString();
     QTest::newRow("end record in the comment") << zipPackage({body}, QByteArray("PK\x05\x06", 4)) << QString();
-    QTest::newRow("broken extra field")
-        << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("UT\x09\x00", 4); })})
-        << QStringLiteral("Die Datei ist kein gültiges DOCX-Dokument.");
+    QTest::newRow("broken extra field") << zipPackage({with(body, [](ZipEntry& e) { e.extra = QByteArray("UT\x09\x00", 4); })})
+                                        << QStringLiteral("Die Datei ist kein gültiges DOCX-Dokument.");
     QTest::newRow("encrypted entry") << zipPackage({with(body, [](ZipEntry& e) { e.flags = 1; })}) << encrypted;
     // Damage in a plain package.
     QTest::newRow("wrong checksum") << zipPackage({with(body, [](ZipEntry& e) { e.crcDelta = 1; })}) << damaged;
-    QTest::newRow("stored, size wrong")
-        << zipPackage({with(body, [](ZipEntry& e) {
-               e.stored = true;
-               e.sizeDelta = -1;
-           })})
-        << damaged;
+    QTest::newRow("stored, size wrong") << zipPackage({with(body, [](ZipEntry& e) {
+        e.stored = true;
+        e.sizeDelta = -1;
+    })}) << damaged;
     QTest::newRow("deflated data cut short") << zipPackage({with(body, [](ZipEntry& e) { e.cut = 8; })}) << damaged;
     QTest::newRow("stored data cut short") << zipPackage({with(body, [](ZipEntry& e) {
-                                                  e.stored = true;
-                                                  e.cut = 8;
-                                              })})
-                                          << damaged;
+        e.stored = true;
+        e.cut = 8;
+    })}) << damaged;
     // Inflating far beyond the compressed bytes: refused, also when the entry states more
     // compressed bytes than the file holds.
-    const ZipEntry spacious = with(body, [](ZipEntry& e) {
-        e.data = document(paragraph("<w:t>Mond</w:t>") + QByteArray(2 * 1024 * 1024, ' '));
-    });
+    const ZipEntry spacious =
+        with(body, [](ZipEntry& e) { e.data = document(paragraph("<w:t>Mond</w:t>") + QByteArray(2 * 1024 * 1024, ' ')); });
     const QString tooLarge = QStringLiteral("Ein Teil des DOCX-Dokuments ist zu groß.");
     const auto overstated = [&](ZipEntry e) {
         e.packedDelta = 0x10000000;
@@ -442,8 +434,7 @@ void DocxReaderTest::repeatedProperties_data()
     const QByteArray asWord = "<w:p xmlns:x=\"" + wordNs + "\">";
     QTest::newRow("same bindings") << asWord + centered + asWord + centered << "center center";
     QTest::newRow("prefix bound to another namespace")
-        << asWord + centered + "<w:p xmlns:x=\"urn:anders\">" + centered + asWord + centered
-        << "center natural center";
+        << asWord + centered + "<w:p xmlns:x=\"urn:anders\">" + centered + asWord + centered << "center natural center";
     QTest::newRow("prefix no longer bound") << asWord + centered + "<w:p>" + centered << QString();
 
     // Properties read on top of others in the same paragraph mean more than their text.
@@ -466,11 +457,21 @@ void DocxReaderTest::repeatedProperties()
         QStringList found;
         for (QTextBlock block = read->begin(); block.isValid(); block = block.next()) {
             switch (RichTextFormat::alignment(block.blockFormat())) {
-            case RichTextFormat::Alignment::natural: found.append(QStringLiteral("natural")); break;
-            case RichTextFormat::Alignment::left: found.append(QStringLiteral("left")); break;
-            case RichTextFormat::Alignment::center: found.append(QStringLiteral("center")); break;
-            case RichTextFormat::Alignment::right: found.append(QStringLiteral("right")); break;
-            case RichTextFormat::Alignment::justified: found.append(QStringLiteral("justified")); break;
+            case RichTextFormat::Alignment::natural:
+                found.append(QStringLiteral("natural"));
+                break;
+            case RichTextFormat::Alignment::left:
+                found.append(QStringLiteral("left"));
+                break;
+            case RichTextFormat::Alignment::center:
+                found.append(QStringLiteral("center"));
+                break;
+            case RichTextFormat::Alignment::right:
+                found.append(QStringLiteral("right"));
+                break;
+            case RichTextFormat::Alignment::justified:
+                found.append(QStringLiteral("justified"));
+                break;
             }
             QCOMPARE(block.blockFormat().bottomMargin(), body.contains("spacing") ? 10.0 : 0.0);
         }

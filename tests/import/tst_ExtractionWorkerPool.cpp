@@ -127,7 +127,8 @@ private slots:
 void ExtractionWorkerPoolTest::workerAnswersAsTheExtractorDoes_data()
 {
     QTest::addColumn<QString>("file");
-    for (const char* name : {"kurzes_gedicht.docx", "formatiert.docx", "strophen.pdf", "kaputt.pdf", "leer.docx", "kein_zip.docx"})
+    for (const char* name :
+         {"kurzes_gedicht.docx", "formatiert.docx", "strophen.pdf", "kaputt.pdf", "leer.docx", "kein_zip.docx"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -157,9 +158,8 @@ void ExtractionWorkerPoolTest::workersAreReusedAndBounded()
     ExtractionWorkerPool pool(2);
     int answered = 0;
     for (int i = 0; i < 6; ++i) {
-        pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&](ExtractionBackend::Result r) {
-            answered += r.text ? 1 : 0;
-        });
+        pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"),
+                   [&](ExtractionBackend::Result r) { answered += r.text ? 1 : 0; });
     }
     QCOMPARE(pool.processCount(), 2);
     QVERIFY(QTest::qWaitFor([&] { return answered == 6; }, 30000));
@@ -172,10 +172,12 @@ void ExtractionWorkerPoolTest::abandonedWorkerIsKilled()
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    ExtractionWorkerPool::setWorkerProgram(script(dir, QStringLiteral("haengt"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
+    ExtractionWorkerPool::setWorkerProgram(
+        script(dir, QStringLiteral("haengt"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
     ExtractionWorkerPool pool(1);
     bool answered = false;
-    const ExtractionBackend::Ticket ticket = pool.start(QStringLiteral("/x.pdf"), [&](ExtractionBackend::Result) { answered = true; });
+    const ExtractionBackend::Ticket ticket =
+        pool.start(QStringLiteral("/x.pdf"), [&](ExtractionBackend::Result) { answered = true; });
     QVERIFY(QTest::qWaitFor([&] { return !TestFiles::read(pidFile).trimmed().isEmpty(); }, 10000));
     const qint64 pid = TestFiles::read(pidFile).trimmed().toLongLong();
     QVERIFY(processAlive(pid));
@@ -191,7 +193,8 @@ void ExtractionWorkerPoolTest::abandonedWorkerIsKilled()
 
     // A pool that ends (the program quits) kills a worker that still hangs.
     QFile::remove(pidFile);
-    ExtractionWorkerPool::setWorkerProgram(script(dir, QStringLiteral("haengt2"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
+    ExtractionWorkerPool::setWorkerProgram(
+        script(dir, QStringLiteral("haengt2"), "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600"));
     auto quitting = std::make_unique<ExtractionWorkerPool>(1);
     quitting->start(QStringLiteral("/y.pdf"), [&](ExtractionBackend::Result) { answered = true; });
     QVERIFY(QTest::qWaitFor([&] { return !TestFiles::read(pidFile).trimmed().isEmpty(); }, 10000));
@@ -214,8 +217,9 @@ void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly_data()
     QTest::newRow("reads, then crashes") << QByteArray("printf 'QSXF\\000\\000\\000\\001P'; kill -SEGV $$") << ended;
     QTest::newRow("two answers") << QByteArray("printf 'QSXF\\000\\000\\000\\005E\\000\\000\\000\\000QSXF'; exec sleep 600")
                                  << invalid;
-    QTest::newRow("missing program") << QByteArray() << QStringLiteral(
-        "Extraktion fehlgeschlagen: Der Leseprozess konnte nicht gestartet werden.");
+    QTest::newRow("missing program") << QByteArray()
+                                     << QStringLiteral(
+                                            "Extraktion fehlgeschlagen: Der Leseprozess konnte nicht gestartet werden.");
 }
 
 void ExtractionWorkerPoolTest::brokenWorkersFailTheirFileOnly()
@@ -261,7 +265,8 @@ void ExtractionWorkerPoolTest::workersKilledWhileWaitingCostNoFile()
     }
     QList<ExtractionBackend::Result> results;
     for (int i = 0; i < 3; ++i)
-        pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&](ExtractionBackend::Result r) { results.append(r); });
+        pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"),
+                   [&](ExtractionBackend::Result r) { results.append(r); });
     QVERIFY(QTest::qWaitFor([&] { return results.size() == 3; }, 30000));
     for (const ExtractionBackend::Result& result : std::as_const(results)) {
         QVERIFY2(result.text, qPrintable(result.errorDescription));
@@ -341,8 +346,11 @@ void ExtractionWorkerPoolTest::aFileBeginsWhenAWorkerTakesIt()
     QStringList events;
     for (const QString& name : {QStringLiteral("erste"), QStringLiteral("zweite")}) {
         pool.start(
-            extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&events, name] { events << name + QStringLiteral(" begonnen"); },
-            [&events, name](ExtractionBackend::Result r) { events << name + (r.text ? QStringLiteral(" fertig") : r.errorDescription); });
+            extractFixtures + QStringLiteral("kurzes_gedicht.docx"),
+            [&events, name] { events << name + QStringLiteral(" begonnen"); },
+            [&events, name](ExtractionBackend::Result r) {
+                events << name + (r.text ? QStringLiteral(" fertig") : r.errorDescription);
+            });
     }
     // The second file waits: it has not begun while the first one is read.
     QVERIFY(QTest::qWaitFor([&] { return events.contains(QStringLiteral("erste begonnen")); }, 10000));
@@ -353,8 +361,9 @@ void ExtractionWorkerPoolTest::aFileBeginsWhenAWorkerTakesIt()
     // A worker that is already running begins at once.
     bool begun = false;
     bool done = false;
-    pool.start(extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&] { begun = true; },
-               [&](ExtractionBackend::Result) { done = true; });
+    pool.start(
+        extractFixtures + QStringLiteral("kurzes_gedicht.docx"), [&] { begun = true; },
+        [&](ExtractionBackend::Result) { done = true; });
     QVERIFY(begun);
     QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
 }
@@ -371,7 +380,8 @@ void ExtractionWorkerPoolTest::aLongPdfReportsItsPages()
     std::optional<ExtractionBackend::Result> result;
     QElapsedTimer clock;
     clock.start();
-    pool.start(pdf, [&] { working << clock.elapsed(); }, [&](ExtractionBackend::Result r) { result = std::move(r); });
+    pool.start(
+        pdf, [&] { working << clock.elapsed(); }, [&](ExtractionBackend::Result r) { result = std::move(r); });
     QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
     QCOMPARE(result->errorDescription, DocumentTextExtractor::ExtractError::emptyText().description());
     // Begun, the first page, and then more while the pages are read (about four a second).

@@ -65,11 +65,11 @@ void FolderScannerTest::collectsWantedFilesEverywhere()
     const QStringList found = FolderScanner::collectFiles(m_base, textTypes);
     QCOMPARE(relative(found, m_base),
              (QStringList{QStringLiteral("Gedicht.PDF"), QStringLiteral("Grüße – aus Wien (v2).docx"),
-                          QStringLiteral("Herbst Lied.docx"), QStringLiteral("Mappe.pdf"),
-                          QStringLiteral("Mappe.pdf/innen.docx"), QStringLiteral("Unter/tief/Abend.pdf"),
-                          QStringLiteral("名前.pdf")}));
+                          QStringLiteral("Herbst Lied.docx"), QStringLiteral("Mappe.pdf"), QStringLiteral("Mappe.pdf/innen.docx"),
+                          QStringLiteral("Unter/tief/Abend.pdf"), QStringLiteral("名前.pdf")}));
     // A folder comes before its contents.
-    QVERIFY(found.indexOf(m_base + QStringLiteral("/Mappe.pdf")) < found.indexOf(m_base + QStringLiteral("/Mappe.pdf/innen.docx")));
+    QVERIFY(found.indexOf(m_base + QStringLiteral("/Mappe.pdf"))
+            < found.indexOf(m_base + QStringLiteral("/Mappe.pdf/innen.docx")));
 
     const QStringList pictures = FolderScanner::collectFiles(m_base, {QStringLiteral("png"), QStringLiteral("jpg")});
     QVERIFY(pictures.isEmpty());

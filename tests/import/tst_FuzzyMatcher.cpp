@@ -68,8 +68,7 @@ void FuzzyMatcherTest::levenshtein_data()
     QTest::newRow("swap") << QStringLiteral("lied") << QStringLiteral("leid") << 2;
     QTest::newRow("equal") << QStringLiteral("herbst") << QStringLiteral("herbst") << 0;
     QTest::newRow("classic") << QStringLiteral("kitten") << QStringLiteral("sitting") << 3;
-    QTest::newRow("longer than the stack rows")
-        << QString(300, u'a') << QString(290, u'a') + QStringLiteral("b") << 10;
+    QTest::newRow("longer than the stack rows") << QString(300, u'a') << QString(290, u'a') + QStringLiteral("b") << 10;
 }
 
 void FuzzyMatcherTest::levenshtein()
@@ -125,8 +124,8 @@ void FuzzyMatcherTest::similarity_data()
     QTest::newRow("noise word removed") << QStringLiteral("Herbstlied final") << QStringLiteral("Herbstlied") << 1.0;
     QTest::newRow("copy with number") << QStringLiteral("Herbstlied (Kopie 2)") << QStringLiteral("Herbstlied") << 0.6333;
     QTest::newRow("article") << QStringLiteral("Herbstlied final") << QStringLiteral("Das Herbstlied") << 0.5857;
-    QTest::newRow("umlaut against spelled out") << QStringLiteral("Grüße aus Wien") << QStringLiteral("Grüsse aus Wien")
-                                                << 0.7067;
+    QTest::newRow("umlaut against spelled out")
+        << QStringLiteral("Grüße aus Wien") << QStringLiteral("Grüsse aus Wien") << 0.7067;
     QTest::newRow("nothing in common") << QStringLiteral("ab") << QStringLiteral("cd") << 0.0;
     QTest::newRow("only noise") << QStringLiteral("Scan") << QStringLiteral("Herbstlied") << -1.0;
     QTest::newRow("only punctuation and umlauts") << QStringLiteral("Herbst") << QStringLiteral("– Ä Ü –") << -1.0;

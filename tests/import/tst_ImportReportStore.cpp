@@ -6,7 +6,8 @@
 
 namespace {
 
-const QByteArray validItem = R"({"fileName":"a.pdf","id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","poemTitle":"A","reason":"ok","status":"Übernommen"})";
+const QByteArray validItem =
+    R"({"fileName":"a.pdf","id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","poemTitle":"A","reason":"ok","status":"Übernommen"})";
 
 QByteArray reportWith(const QByteArray& item, const QByteArray& rest = R"("summary":"s","title":"t")")
 {
@@ -74,10 +75,10 @@ void ImportReportStoreTest::roundTripAndReplace()
     ImportReport first;
     first.createdAt = QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5), Qt::UTC);
     first.title = QStringLiteral("Letzter Bildimport");
-    first.items = {ImportReport::Item(ImportReport::Item::Status::Imported, QStringLiteral("a.png"), QStringLiteral("A"),
-                                      QStringLiteral("Bild angehängt")),
-                   ImportReport::Item(ImportReport::Item::Status::Failed, QStringLiteral("b.png"), QString(),
-                                      QStringLiteral("x"))};
+    first.items = {
+        ImportReport::Item(ImportReport::Item::Status::Imported, QStringLiteral("a.png"), QStringLiteral("A"),
+                           QStringLiteral("Bild angehängt")),
+        ImportReport::Item(ImportReport::Item::Status::Failed, QStringLiteral("b.png"), QString(), QStringLiteral("x"))};
     QVERIFY(first.items[0].id != first.items[1].id);
     ImportReportStore::save(first);
     QCOMPARE(ImportReportStore::load(), first);
@@ -110,8 +111,10 @@ void ImportReportStoreTest::badFilesDoNotLoad_data()
     QTest::newRow("invalid UTF-8") << QByteArray("{\"title\":\"\xff\"}") << QStringLiteral("Kein gültiges JSON");
     QTest::newRow("array at the top") << QByteArray("[]") << QStringLiteral("kein JSON-Objekt");
     QTest::newRow("summary missing") << reportWith(validItem, R"("title":"t")") << QStringLiteral("„summary“ fehlt");
-    QTest::newRow("title not a string") << reportWith(validItem, R"("summary":"s","title":1)") << QStringLiteral("„title“ ist kein Text");
-    QTest::newRow("items not a list") << QByteArray(R"({"createdAt":"2024-05-17T14:03:22Z","items":{},"summary":"s","title":"t"})")
+    QTest::newRow("title not a string") << reportWith(validItem, R"("summary":"s","title":1)")
+                                        << QStringLiteral("„title“ ist kein Text");
+    QTest::newRow("items not a list") << QByteArray(
+        R"({"createdAt":"2024-05-17T14:03:22Z","items":{},"summary":"s","title":"t"})")
                                       << QStringLiteral("„items“ ist keine Liste");
     QTest::newRow("item not an object") << reportWith("1") << QStringLiteral("kein JSON-Objekt");
     QTest::newRow("status lower case") << reportWith(QByteArray(validItem).replace("Übernommen", "übernommen"))
@@ -120,8 +123,8 @@ void ImportReportStoreTest::badFilesDoNotLoad_data()
                                        << QStringLiteral("Unbekannter Status");
     QTest::newRow("id not a UUID") << reportWith(QByteArray(validItem).replace("0F1E2D3C-", "0F1E2D3C"))
                                    << QStringLiteral("„id“ ist keine UUID");
-    QTest::newRow("id with braces") << reportWith(QByteArray(validItem).replace("\"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\"",
-                                                                                "\"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}\""))
+    QTest::newRow("id with braces") << reportWith(
+        QByteArray(validItem).replace("\"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\"", "\"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}\""))
                                     << QStringLiteral("keine UUID");
     QTest::newRow("reason missing") << reportWith(QByteArray(validItem).replace(R"("reason":"ok",)", ""))
                                     << QStringLiteral("„reason“ fehlt");

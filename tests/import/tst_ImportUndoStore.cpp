@@ -91,8 +91,9 @@ void ImportUndoStoreTest::acceptedVariants_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("count");
     QTest::newRow("empty list") << QByteArray("[]") << 0;
-    QTest::newRow("null values are absent")
-        << QByteArray(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"A","previousText":null,"previousRichTextData":null}])") << 1;
+    QTest::newRow("null values are absent") << QByteArray(
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"A","previousText":null,"previousRichTextData":null}])")
+                                            << 1;
     QTest::newRow("unknown keys and white space")
         << QByteArray(" [ {\"title\" : \"A\", \"extra\": [1], \"id\" : \"6f9619ff-8b86-d011-b42d-00c04fc964ff\"} ]\n") << 1;
 }
@@ -131,7 +132,8 @@ void ImportUndoStoreTest::badRecordsDoNotLoad_data()
                                            << QStringLiteral("kein gültiges Base64");
     QTest::newRow("bytes with line break") << QByteArray("[" + QByteArray(good).replace("YWJj", "YWJj\\nYWJj") + "]")
                                            << QStringLiteral("kein gültiges Base64");
-    QTest::newRow("text as number") << QByteArray(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"A","previousText":3}])")
+    QTest::newRow("text as number") << QByteArray(
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"A","previousText":3}])")
                                     << QStringLiteral("„previousText“ ist kein Text");
 }
 

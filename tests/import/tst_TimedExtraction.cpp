@@ -51,8 +51,7 @@ void TimedExtractionTest::timeRunsFromTheLastSignOfWork_data()
     QTest::addColumn<int>("answerAt");
     QTest::addColumn<bool>("timedOut");
     QTest::newRow("answers in time") << QList<int>{0} << 100 << false;
-    QTest::newRow("reads on far beyond the time-out")
-        << QList<int>{0, 150, 300, 450, 600, 750, 900, 1050, 1200} << 1300 << false;
+    QTest::newRow("reads on far beyond the time-out") << QList<int>{0, 150, 300, 450, 600, 750, 900, 1050, 1200} << 1300 << false;
     QTest::newRow("waits for a worker first") << QList<int>{700} << 900 << false;
     QTest::newRow("stops reading") << QList<int>{0, 150, 300, 450} << -1 << true;
     QTest::newRow("hangs from the start") << QList<int>{0} << -1 << true;

@@ -42,9 +42,12 @@ void TitleIndexTest::tokenize_data()
     QTest::addColumn<QStringList>("tokens");
     QTest::newRow("stop words and short pieces dropped")
         << QStringLiteral("Der Mond und ich, a b im Wald") << QStringList{QStringLiteral("mond"), QStringLiteral("wald")};
-    QTest::newRow("umlauts spelled out") << QStringLiteral("Über Brücken") << QStringList{QStringLiteral("ueber"), QStringLiteral("bruecken")};
-    QTest::newRow("tab does not split") << QStringLiteral("Eins\tZwei drei") << QStringList{QStringLiteral("eins\tzwei"), QStringLiteral("drei")};
-    QTest::newRow("line break splits") << QStringLiteral("Eins\nZwei") << QStringList{QStringLiteral("eins"), QStringLiteral("zwei")};
+    QTest::newRow("umlauts spelled out") << QStringLiteral("Über Brücken")
+                                         << QStringList{QStringLiteral("ueber"), QStringLiteral("bruecken")};
+    QTest::newRow("tab does not split") << QStringLiteral("Eins\tZwei drei")
+                                        << QStringList{QStringLiteral("eins\tzwei"), QStringLiteral("drei")};
+    QTest::newRow("line break splits") << QStringLiteral("Eins\nZwei")
+                                       << QStringList{QStringLiteral("eins"), QStringLiteral("zwei")};
     QTest::newRow("two characters with a combining mark")
         << QStringLiteral("e\u0301x y\u0301") << QStringList{QStringLiteral("\u00E9x")};
     QTest::newRow("only stop words") << QStringLiteral("Ich und du") << QStringList{};
@@ -70,15 +73,13 @@ void TitleIndexTest::quickScore_data()
     QTest::newRow("token overlap only") << QStringLiteral("Herbstlied final") << QStringLiteral("Das Herbstlied") << 0.5;
     QTest::newRow("equal keys capped") << QStringLiteral("Mondnacht") << QStringLiteral("MONDNACHT!") << 1.0;
     QTest::newRow("no common token") << QStringLiteral("Herbstlied") << QStringLiteral("Herbstlicht") << 0.0;
-    QTest::newRow("below the gate")
-        << QStringLiteral("Abend Wald Stern Weg") << QStringLiteral("Abend Nacht Licht Tag") << 1.0 / 7.0;
+    QTest::newRow("below the gate") << QStringLiteral("Abend Wald Stern Weg") << QStringLiteral("Abend Nacht Licht Tag")
+                                    << 1.0 / 7.0;
     QTest::newRow("exactly the gate passes") << QStringLiteral("Rose Lilie") << QStringLiteral("Rose Tulpe Nelke") << 0.25;
     QTest::newRow("stop words only in file") << QStringLiteral("Der und die") << QStringLiteral("Der und die") << 0.0;
     QTest::newRow("umlaut and spelled-out umlaut alike") << QStringLiteral("Grüße") << QStringLiteral("Gruesse") << 1.0;
-    QTest::newRow("canonically equal keys")
-        << QStringLiteral("Caf\u00E9 Noir") << QStringLiteral("Cafe\u0301 noir") << 1.0;
-    QTest::newRow("containment ends inside a character")
-        << QStringLiteral("Caq") << QStringLiteral("Caq\u0301 Noir") << 0.0;
+    QTest::newRow("canonically equal keys") << QStringLiteral("Caf\u00E9 Noir") << QStringLiteral("Cafe\u0301 noir") << 1.0;
+    QTest::newRow("containment ends inside a character") << QStringLiteral("Caq") << QStringLiteral("Caq\u0301 Noir") << 0.0;
 }
 
 void TitleIndexTest::quickScore()
@@ -95,7 +96,7 @@ void TitleIndexTest::quickScore()
 void TitleIndexTest::candidatesShareWordsOrWordStarts()
 {
     const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Das Herbstlied"),
-                                             QStringLiteral("Herbstlicht"), QStringLiteral("Winterreise")});
+                                                 QStringLiteral("Herbstlicht"), QStringLiteral("Winterreise")});
     const TitleIndex index(poems);
     // The word first, then its start; each poem once.
     QCOMPARE(index.candidateIDs(QStringLiteral("Herbstlied final")), idsOf(poems, {0, 1, 2}));
@@ -152,9 +153,9 @@ void TitleIndexTest::specificWordsSurviveTheCut()
 
 void TitleIndexTest::fallbackByContainment()
 {
-    const QList<PoemEntry> poems = poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Winterreise"),
-                                             QStringLiteral("Lied"), QStringLiteral("Im Herbstlied im Wind"),
-                                             QStringLiteral("Caq\u0301")});
+    const QList<PoemEntry> poems =
+        poemSnapshot({QStringLiteral("Herbstlied"), QStringLiteral("Winterreise"), QStringLiteral("Lied"),
+                      QStringLiteral("Im Herbstlied im Wind"), QStringLiteral("Caq\u0301")});
     const TitleIndex index(poems);
     // Title keys inside the file's key, and the file's key inside title keys.
     QCOMPARE(index.fallbackIDs(QStringLiteral("Herbstlied im Wind"), 120), idsOf(poems, {0, 2, 3}));
@@ -171,7 +172,8 @@ void TitleIndexTest::fallbackByContainment()
 void TitleIndexTest::repeatedIdTakesTheLaterTitle()
 {
     const QUuid id = QUuid::createUuid();
-    const TitleIndex index({{id, QStringLiteral("Altes Lied")}, {QUuid::createUuid(), QStringLiteral("Anderes")},
+    const TitleIndex index({{id, QStringLiteral("Altes Lied")},
+                            {QUuid::createUuid(), QStringLiteral("Anderes")},
                             {id, QStringLiteral("Neuer Titel")}});
     QCOMPARE(index.size(), 2);
     QCOMPARE(index.id(0), id);
@@ -183,7 +185,7 @@ void TitleIndexTest::fastPathsAgreeWithTheDefinitions()
 {
     // Random titles and stems from a few words: the fallback against a plain scan of the keys,
     // and the quick gate against the quick score.
-    const QStringList words = {QStringLiteral("ab"), QStringLiteral("abend"), QStringLiteral("lied"), QStringLiteral("d"),
+    const QStringList words = {QStringLiteral("ab"),  QStringLiteral("abend"), QStringLiteral("lied"), QStringLiteral("d"),
                                QStringLiteral("der"), QStringLiteral("liede"), QStringLiteral("bend"), QStringLiteral("ablied")};
     std::mt19937 rng(5);
     auto phrase = [&] {

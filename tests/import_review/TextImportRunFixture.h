@@ -5,10 +5,10 @@
 // failure log, the safety backup and the expected status line.
 
 #include "app/ManagedObjectContext.h"
+#include "import/ExtractionBackend.h"
 #include "import/ImportReport.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
-#include "import/ExtractionBackend.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/ReviewTestArchive.h"
@@ -27,7 +27,6 @@
 
 #include <functional>
 #include <memory>
-
 
 using Status = ImportReport::Item::Status;
 
@@ -66,7 +65,11 @@ struct FakeStats {
 class FakeBackend : public ExtractionBackend {
 public:
     FakeBackend(QHash<QString, FakeFile> files, std::shared_ptr<FakeStats> stats, int workers = 0)
-        : m_files(std::move(files)), m_stats(std::move(stats)), m_workers(workers) {}
+        : m_files(std::move(files))
+        , m_stats(std::move(stats))
+        , m_workers(workers)
+    {
+    }
 
     Ticket start(const QString& filePath, std::function<void()> working, std::function<void(Result)> done) override
     {
@@ -160,11 +163,11 @@ struct TextRun {
     QHash<QString, FakeFile> files;
     std::shared_ptr<FakeStats> stats = std::make_shared<FakeStats>();
     QList<ImportProposal> proposals;
-    QStringList progress;       // the run's progress lines, "∅" when it clears the line
-    QString progressAtStart;    // the line once the start button has returned
+    QStringList progress;    // the run's progress lines, "∅" when it clears the line
+    QString progressAtStart; // the line once the start button has returned
     std::unique_ptr<ImportReviewView> view;
-    int fakeWorkers = 0; // 0: as many as the run hands over
-    QByteArray bookmark; // empty: the folder's own
+    int fakeWorkers = 0;                            // 0: as many as the run hands over
+    QByteArray bookmark;                            // empty: the folder's own
     std::function<void(const QString&)> onProgress; // called as each progress line is shown
     TextImportRun::BackendFactory backend = [this] { return std::make_unique<FakeBackend>(files, stats, fakeWorkers); };
 
@@ -195,11 +198,10 @@ struct TextRun {
                 });
             }
         };
-        view = std::make_unique<ImportReviewView>(archive.poems(false), proposals,
-                                                  !bookmark.isEmpty() ? bookmark
-                                                                      : Bookmark::create(folder.path()).value_or(QByteArray("nirgends")),
-                                                  int(proposals.size()), int(proposals.size()), false, archive.context,
-                                                  std::move(hooks));
+        view = std::make_unique<ImportReviewView>(
+            archive.poems(false), proposals,
+            !bookmark.isEmpty() ? bookmark : Bookmark::create(folder.path()).value_or(QByteArray("nirgends")),
+            int(proposals.size()), int(proposals.size()), false, archive.context, std::move(hooks));
         const QList<QCheckBox*> boxes = view->optionBlock()->findChildren<QCheckBox*>();
         for (QCheckBox* box : boxes) {
             const QString text = box->text();

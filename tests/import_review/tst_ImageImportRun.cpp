@@ -40,9 +40,8 @@ Outcome runImport(ReviewTestArchive& archive, const QString& folder, const QList
     Outcome outcome;
     auto* run = new ImageImportRun(archive.context, archive.poems(false), ImageImportRun::selectedProposals(proposals),
                                    !bookmark.isEmpty() ? bookmark : Bookmark::create(folder).value_or(QByteArray("nirgends")));
-    QObject::connect(run, &ImageImportRun::progressChanged, run, [&](const std::optional<QString>& text) {
-        outcome.progress << text.value_or(QStringLiteral("∅"));
-    });
+    QObject::connect(run, &ImageImportRun::progressChanged, run,
+                     [&](const std::optional<QString>& text) { outcome.progress << text.value_or(QStringLiteral("∅")); });
     QObject::connect(run, &ImageImportRun::finished, run, [&](const QString& status, const QSet<QString>& attached) {
         outcome.status = status;
         outcome.attached = attached;
@@ -136,12 +135,13 @@ void ImageImportRunTest::attachesPicturesSavesOnceAndReports()
     const Outcome outcome = runImport(archive, folder, proposals);
 
     // The safety backup's line, one per assigned file, then none.
-    QCOMPARE(outcome.progress, (QStringList{"Sicherheitsbackup wird erstellt…", "Bilder: 1/7", "Bilder: 2/7", "Bilder: 3/7",
-                                            "Bilder: 4/7", "Bilder: 5/7", "Bilder: 6/7", "Bilder: 7/7", "∅"}));
+    QCOMPARE(outcome.progress,
+             (QStringList{"Sicherheitsbackup wird erstellt…", "Bilder: 1/7", "Bilder: 2/7", "Bilder: 3/7", "Bilder: 4/7",
+                          "Bilder: 5/7", "Bilder: 6/7", "Bilder: 7/7", "∅"}));
     QCOMPARE(safetyBackups().size(), 1);
     QVERIFY(safetyBackups().first().startsWith(QStringLiteral("pre-image-import")));
-    QCOMPARE(outcome.status, QStringLiteral("Bildimport: 3 angehängt, 3 fehlgeschlagen. Sicherheitsbackup: %1.")
-                                 .arg(safetyBackups().first()));
+    QCOMPARE(outcome.status,
+             QStringLiteral("Bildimport: 3 angehängt, 3 fehlgeschlagen. Sicherheitsbackup: %1.").arg(safetyBackups().first()));
     QCOMPARE(outcome.attached, (QSet<QString>{"Abend 1.png", "Morgen.png", "Sub/Abend 2.jpg"}));
 
     // Saved once: both pictures in the first poem, after its text; nothing pending.
@@ -175,14 +175,15 @@ void ImageImportRunTest::attachesPicturesSavesOnceAndReports()
     const QString noPermission =
         QStringLiteral("Die Datei konnte nicht geöffnet werden, da du nicht die Berechtigung hast, sie anzusehen.");
     const QString corrupt = QStringLiteral("Die Datei konnte nicht geöffnet werden, da sie nicht das richtige Format hat.");
-    QCOMPARE(lines, (QStringList{
-                        "Abend 1.png | Übernommen | Abend | Bild angehängt",
-                        "Fremd.png | Fehlgeschlagen | Abend | " + noPermission,
-                        "Notiz.txt | Fehlgeschlagen | Abend | " + noPermission,
-                        "Kaputt.png | Fehlgeschlagen | Morgen | " + corrupt,
-                        "Morgen.png | Übernommen | Morgen | Bild angehängt",
-                        "Sub/Abend 2.jpg | Übernommen | Abend | Bild angehängt",
-                    }));
+    QCOMPARE(lines,
+             (QStringList{
+                 "Abend 1.png | Übernommen | Abend | Bild angehängt",
+                 "Fremd.png | Fehlgeschlagen | Abend | " + noPermission,
+                 "Notiz.txt | Fehlgeschlagen | Abend | " + noPermission,
+                 "Kaputt.png | Fehlgeschlagen | Morgen | " + corrupt,
+                 "Morgen.png | Übernommen | Morgen | Bild angehängt",
+                 "Sub/Abend 2.jpg | Übernommen | Abend | Bild angehängt",
+             }));
 }
 
 void ImageImportRunTest::failedSaveGivesEverythingBack_data()
@@ -211,9 +212,9 @@ void ImageImportRunTest::failedSaveGivesEverythingBack()
     QVERIFY(writePicture(folder.filePath(QStringLiteral("a.png"))));
     QVERIFY(writePicture(folder.filePath(QStringLiteral("b.png"))));
     const std::unique_ptr<RawConnection> refusal = archive.refuseSaves();
-    const Outcome outcome = runImport(archive, folder.path(),
-                                      {proposal(QStringLiteral("a.png"), 1, idString(poem)),
-                                       proposal(QStringLiteral("b.png"), 1, idString(edited))});
+    const Outcome outcome =
+        runImport(archive, folder.path(),
+                  {proposal(QStringLiteral("a.png"), 1, idString(poem)), proposal(QStringLiteral("b.png"), 1, idString(edited))});
 
     QVERIFY2(outcome.status.contains(QStringLiteral("voll")), qPrintable(outcome.status));
     QVERIFY(outcome.attached.isEmpty());
@@ -245,8 +246,8 @@ void ImageImportRunTest::damagedUndoRecordIsMovedAsideOnce()
     QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("Zeile")));
     QVERIFY(!archive.context.hasChanges());
     QVERIFY(!QFileInfo::exists(ImportUndoStore::fileURL()));
-    const QStringList aside = QDir(TestFiles::applicationFolder())
-                                  .entryList({QStringLiteral("last_text_import_undo.damaged-*.json")}, QDir::Files);
+    const QStringList aside =
+        QDir(TestFiles::applicationFolder()).entryList({QStringLiteral("last_text_import_undo.damaged-*.json")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
     QCOMPARE(TestFiles::read(TestFiles::applicationFolder() + QLatin1Char('/') + aside.first()), QByteArray("{kaputt"));
 
@@ -292,9 +293,10 @@ void ImageImportRunTest::reportThatCannotBeStoredTakesTheEarlierOneAway()
     QCOMPARE(ImportReportStore::load()->summary, earlier.summary);
 
     const Outcome outcome = runImport(archive, folder.path(), {proposal(QStringLiteral("a.png"), 1, idString(poem))});
-    QCOMPARE(outcome.status, QStringLiteral("Bildimport: 1 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1. Der Importbericht "
-                                            "konnte nicht gespeichert werden.")
-                                 .arg(safetyBackups().first()));
+    QCOMPARE(outcome.status,
+             QStringLiteral("Bildimport: 1 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1. Der Importbericht "
+                            "konnte nicht gespeichert werden.")
+                 .arg(safetyBackups().first()));
     // The earlier report no longer passes for this import's; the pictures are saved.
     QVERIFY(!ImportReportStore::load());
     QCOMPARE(outcome.attached, QSet<QString>{QStringLiteral("a.png")});
@@ -313,10 +315,10 @@ void ImageImportRunTest::gonePictureInAFolderReachedThroughALinkIsAReadError()
     const QString linked = root.filePath(QStringLiteral("Verweis"));
     QVERIFY(QFile::link(folder, linked));
 
-    const Outcome outcome = runImport(archive, linked,
-                                      {proposal(QStringLiteral("da.png"), 1, idString(poem)),
-                                       proposal(QStringLiteral("Unter/weg.png"), 1, idString(poem))},
-                                      linked.toUtf8());
+    const Outcome outcome = runImport(
+        archive, linked,
+        {proposal(QStringLiteral("da.png"), 1, idString(poem)), proposal(QStringLiteral("Unter/weg.png"), 1, idString(poem))},
+        linked.toUtf8());
     QVERIFY2(outcome.status.startsWith(QStringLiteral("Bildimport: 1 angehängt, 1 fehlgeschlagen.")), qPrintable(outcome.status));
     const std::optional<ImportReport> report = ImportReportStore::load();
     QCOMPARE(report->items.size(), 2);
@@ -433,9 +435,9 @@ void ImageImportRunTest::sheetStaysBusyWhileTheSafetyBackupIsWritten()
     const QStringList files = safetyBackups();
     QCOMPARE(files.size(), 2);
     const QString status = sheet->statusLabel()->text();
-    const QString named = status == QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(files[0])
-                              ? files[0]
-                              : files[1];
+    const QString named =
+        status == QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(files[0]) ? files[0]
+                                                                                                                    : files[1];
     QCOMPARE(status, QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(named));
     QCOMPARE(pictureCount(abend->richTextData()), 1);
     QCOMPARE(pictureCount(morgen->richTextData()), 1);

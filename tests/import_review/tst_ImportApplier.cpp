@@ -33,7 +33,8 @@ void ImportApplierTest::saveElsewhereWritesTheUndoRecordFirst()
     ImportApplier applier(archive.context, {first, second}, 50);
     QStringList storedAtUndoRecord; // what the store held each time the undo record was written
     applier.beforeSave = [&] {
-        storedAtUndoRecord << RawConnection(archive.storePath).rows(QStringLiteral("SELECT text FROM Poem ORDER BY title")).join('/');
+        storedAtUndoRecord
+            << RawConnection(archive.storePath).rows(QStringLiteral("SELECT text FROM Poem ORDER BY title")).join('/');
     };
     QVERIFY(applier.apply(*first->id(), QStringLiteral("neu 1"), std::nullopt, false, 1).applied);
     QVERIFY(applier.apply(*second->id(), QStringLiteral("neu 2"), std::nullopt, false, 2).applied);

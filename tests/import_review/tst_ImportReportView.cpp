@@ -1,10 +1,10 @@
 #include "app/AppPreferences.h"
 #include "import_review/ImportReportView.h"
-#include "widgets/ElidedLabel.h"
 #include "support/ReadAloud.h"
+#include "widgets/ElidedLabel.h"
 
-#include <QAbstractItemModelTester>
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -25,8 +25,8 @@ ImportReport reportWith(const QList<Status>& statuses, const QString& summary = 
     int n = 0;
     for (const Status status : statuses) {
         ++n;
-        report.items.append(ImportReport::Item(status, QStringLiteral("Datei %1.docx").arg(n), QStringLiteral("Gedicht %1").arg(n),
-                                               QStringLiteral("Grund %1").arg(n)));
+        report.items.append(ImportReport::Item(status, QStringLiteral("Datei %1.docx").arg(n),
+                                               QStringLiteral("Gedicht %1").arg(n), QStringLiteral("Grund %1").arg(n)));
     }
     return report;
 }
@@ -55,7 +55,8 @@ void ImportReportViewTest::outcomeAndCounts_data()
     QTest::addColumn<QString>("success");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QStringList>("counts");
-    QTest::newRow("empty") << QList<Status>{} << "Import abgeschlossen" << "checkmark.seal.fill" << QStringList{"0", "0", "0"};
+    QTest::newRow("empty") << QList<Status>{} << "Import abgeschlossen"
+                           << "checkmark.seal.fill" << QStringList{"0", "0", "0"};
     QTest::newRow("skipped only") << QList<Status>{Status::Imported, Status::Skipped, Status::Skipped} << "Import abgeschlossen"
                                   << "checkmark.seal.fill" << QStringList{"1", "2", "0"};
     QTest::newRow("one failed") << QList<Status>{Status::Imported, Status::Failed} << "Import mit Hinweisen abgeschlossen"
@@ -87,22 +88,23 @@ void ImportReportViewTest::backupAndLogLines_data()
     QTest::addColumn<QString>("backup");
     QTest::addColumn<QString>("log");
     const QString log = QStringLiteral("/home/a b/.local/share/quillStead/import_failures.txt");
-    QTest::newRow("text import") << "Import fertig (1s): 2 gesetzt. Log: " + log + " Sicherheitsbackup: pre-text-import-2024.json."
+    QTest::newRow("text import") << "Import fertig (1s): 2 gesetzt. Log: " + log
+            + " Sicherheitsbackup: pre-text-import-2024.json."
                                  << QString() << QString() << "pre-text-import-2024" << log;
     QTest::newRow("picture import") << "Bildimport: 1 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: pre-image-import-1.json."
                                     << QString() << QString() << "pre-image-import-1" << QString();
     QTest::newRow("no backup part") << "Import fertig. Log: " + log + "  " << QString() << QString() << QString() << log;
-    QTest::newRow("markers with blanks only") << "Sicherheitsbackup:   . Log:   " << QString() << QString() << QString()
-                                              << QString();
-    QTest::newRow("English summary") << "Picture import: 1 attached, 0 failed. Safety backup: pre-image-import-7.json." << QString()
-                                     << QString() << "pre-image-import-7" << QString();
+    QTest::newRow("markers with blanks only")
+        << "Sicherheitsbackup:   . Log:   " << QString() << QString() << QString() << QString();
+    QTest::newRow("English summary") << "Picture import: 1 attached, 0 failed. Safety backup: pre-image-import-7.json."
+                                     << QString() << QString() << "pre-image-import-7" << QString();
     // The report's own fields win over whatever the summary says.
-    QTest::newRow("fields") << "Import done. Log: x Safety backup: y." << "pre-text-import-9.json" << log
-                            << "pre-text-import-9" << log;
+    QTest::newRow("fields") << "Import done. Log: x Safety backup: y."
+                            << "pre-text-import-9.json" << log << "pre-text-import-9" << log;
     // Folder names that look like markup are shown as they are.
     const QString oddLog = QStringLiteral("/home/<b>a</b>/.local/share/quillStead/import_failures.txt");
-    QTest::newRow("markup in the path") << "Import fertig. Log: " + oddLog + " Sicherheitsbackup: <i>x</i>.json."
-                                        << QString() << QString() << "<i>x</i>" << oddLog;
+    QTest::newRow("markup in the path") << "Import fertig. Log: " + oddLog + " Sicherheitsbackup: <i>x</i>.json." << QString()
+                                        << QString() << "<i>x</i>" << oddLog;
 }
 
 void ImportReportViewTest::backupAndLogLines()
@@ -147,9 +149,9 @@ void ImportReportViewTest::itemsAndDetailsAsShown()
                 + model->index(row, 0).data(Qt::UserRole + 2).toString() + QStringLiteral(" | ")
                 + model->index(row, 0).data(Qt::UserRole + 4).toString();
     }
-    QCOMPARE(rows, (QStringList{"Datei 1.docx | Übernommen | Gedicht 1  •  Grund 1",
-                                "Datei 2.docx | Übersprungen |   •  Grund 2",
-                                "Datei 3.docx | Fehlgeschlagen | Gedicht 3  •  Grund 3"}));
+    QCOMPARE(rows,
+             (QStringList{"Datei 1.docx | Übernommen | Gedicht 1  •  Grund 1", "Datei 2.docx | Übersprungen |   •  Grund 2",
+                          "Datei 3.docx | Fehlgeschlagen | Gedicht 3  •  Grund 3"}));
     QCOMPARE(view.titleLabel()->text(), QStringLiteral("Letzter Textimport"));
     QVERIFY(!view.dateLabel()->text().isEmpty());
     QVERIFY(view.dateLabel()->text().contains(QStringLiteral("2024")));
@@ -237,11 +239,12 @@ void ImportReportViewTest::largeReportAndScreenshot()
     QList<Status> statuses;
     for (int i = 0; i < 2000; ++i)
         statuses << (i % 17 == 0 ? Status::Failed : i % 5 == 0 ? Status::Skipped : Status::Imported);
-    const QString log = QStringLiteral("/home/anna/.local/share/quillStead/") + QStringList(12, QStringLiteral("Unterordner")).join(QLatin1Char('/'))
-        + QStringLiteral("/import_failures.txt");
-    ImportReportView view(reportWith(statuses, QStringLiteral("Import fertig (12s): 1530 gesetzt. Log: ") + log
-                                                   + QStringLiteral(" Sicherheitsbackup: pre-text-import-2024-05-17-140322-")
-                                                   + QString(120, QLatin1Char('x')) + QStringLiteral(".json.")));
+    const QString log = QStringLiteral("/home/anna/.local/share/quillStead/")
+        + QStringList(12, QStringLiteral("Unterordner")).join(QLatin1Char('/')) + QStringLiteral("/import_failures.txt");
+    ImportReportView view(reportWith(statuses,
+                                     QStringLiteral("Import fertig (12s): 1530 gesetzt. Log: ") + log
+                                         + QStringLiteral(" Sicherheitsbackup: pre-text-import-2024-05-17-140322-")
+                                         + QString(120, QLatin1Char('x')) + QStringLiteral(".json.")));
     view.resize(760, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

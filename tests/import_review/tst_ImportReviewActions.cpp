@@ -144,13 +144,17 @@ void ImportReviewActionsTest::textScanThroughALinkedFolderOpensTheReview()
     QCOMPARE(window.statuses.size(), 6);
     QCOMPARE(window.statuses.mid(0, 3), (QStringList{"Ordner wird gescannt…", "Snapshot der Gedichte…", "Dateien sammeln…"}));
     const QString seconds = QStringLiteral("\\d+[.,]\\d\\ds");
-    QVERIFY2(QRegularExpression(QStringLiteral("^Dateien: 2 \\| Scan-Time: %1 \\| Mapping…$").arg(seconds)).match(window.statuses[3]).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Dateien: 2 \\| Scan-Time: %1 \\| Mapping…$").arg(seconds))
+                 .match(window.statuses[3])
+                 .hasMatch(),
              qPrintable(window.statuses[3]));
     QVERIFY2(QRegularExpression(QStringLiteral("^Dateien: 2 \\| Scan: %1 \\| Map: %1 \\| Matching…$").arg(seconds))
-                 .match(window.statuses[4]).hasMatch(),
+                 .match(window.statuses[4])
+                 .hasMatch(),
              qPrintable(window.statuses[4]));
     QVERIFY2(QRegularExpression(QStringLiteral("^Scan: 2 \\| Proposals: 2 \\| Scan %1 \\| Map %1 \\| Match %1$").arg(seconds))
-                 .match(window.statuses[5]).hasMatch(),
+                 .match(window.statuses[5])
+                 .hasMatch(),
              qPrintable(window.statuses[5]));
 
     // Relative paths below the folder, whichever way it was reached.
@@ -302,7 +306,8 @@ void ImportReviewActionsTest::undoRestoresTrashedPoemsAndEarliestTexts()
         ImportUndoItem{*trashed->id(), QStringLiteral("Papierkorb"), QStringLiteral("alt"), QByteArray("{\\rtf1 alt}")},
         ImportUndoItem{*twice->id(), QStringLiteral("Zweimal"), QStringLiteral("dazwischen"), QByteArray("{\\rtf1 x}")},
         ImportUndoItem{QUuid::createUuid(), QStringLiteral("Gelöscht"), QStringLiteral("weg"), std::nullopt},
-        ImportUndoItem{*unchanged->id(), QStringLiteral("Unverändert"), QStringLiteral("wie vorher"), QByteArray("{\\rtf1 wie vorher}")},
+        ImportUndoItem{*unchanged->id(), QStringLiteral("Unverändert"), QStringLiteral("wie vorher"),
+                       QByteArray("{\\rtf1 wie vorher}")},
         ImportUndoItem{*unchangedEmpty->id(), QStringLiteral("Leer"), std::nullopt, std::nullopt},
         ImportUndoItem{*richOnly->id(), QStringLiteral("Nur Format"), QStringLiteral("gleich"), std::nullopt},
         // A later item of a poem left as it is changes nothing either.
@@ -350,8 +355,8 @@ void ImportReviewActionsTest::undoWithoutRecord()
     QCOMPARE(window.hasUndo, std::optional<bool>(false));
     QCOMPARE(window.reloads, 0);
     QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("Text")));
-    const QStringList aside = QDir(TestFiles::applicationFolder())
-                                  .entryList({QStringLiteral("last_text_import_undo.damaged-*")}, QDir::Files);
+    const QStringList aside =
+        QDir(TestFiles::applicationFolder()).entryList({QStringLiteral("last_text_import_undo.damaged-*")}, QDir::Files);
     QCOMPARE(aside.size(), movedAside ? 1 : 0);
     if (movedAside) {
         QCOMPARE(TestFiles::read(TestFiles::applicationFolder() + QLatin1Char('/') + aside.first()), file);
@@ -369,7 +374,8 @@ void ImportReviewActionsTest::failedUndoSaveLeavesNothingPending()
 
     std::unique_ptr<RawConnection> refusal = window.archive.refuseSaves();
     window.actions.undoLastTextImport();
-    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")), qPrintable(window.statuses.last()));
+    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")),
+             qPrintable(window.statuses.last()));
     QVERIFY(window.statuses.last().contains(QStringLiteral("voll")));
     QVERIFY(!window.archive.context.hasChanges());
     QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("importiert")));
@@ -397,8 +403,9 @@ void ImportReviewActionsTest::undoneRecordThatCannotBeDeletedIsNeverOfferedAgain
 
     window.actions.undoLastTextImport();
     makeDeletable(record);
-    QVERIFY2(window.statuses.last().startsWith(QStringLiteral("Letzter Import rückgängig gemacht: 1 Gedichte wiederhergestellt. ")),
-             qPrintable(window.statuses.last()));
+    QVERIFY2(
+        window.statuses.last().startsWith(QStringLiteral("Letzter Import rückgängig gemacht: 1 Gedichte wiederhergestellt. ")),
+        qPrintable(window.statuses.last()));
     QVERIFY(window.statuses.last().contains(QStringLiteral("wird nicht mehr angeboten")));
     QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("vorher")));
     QCOMPARE(window.hasUndo, std::optional<bool>(false));

@@ -77,8 +77,8 @@ void ImportReviewStateTest::filterKeeps_data()
     QTest::newRow("Unsicher: 85%") << Filter::lowConfidence << 0.85 << none << false;
     QTest::newRow("Unsicher: no score") << Filter::lowConfidence << 0.0 << none << true;
     QTest::newRow("Zugeordnet: assigned") << Filter::matched << 0.3 << poem << true;
-    QTest::newRow("Zugeordnet: unknown id still assigned") << Filter::matched << 0.3 << std::optional<QString>(QStringLiteral("x"))
-                                                          << true;
+    QTest::newRow("Zugeordnet: unknown id still assigned")
+        << Filter::matched << 0.3 << std::optional<QString>(QStringLiteral("x")) << true;
     QTest::newRow("Zugeordnet: chosen as empty text") << Filter::matched << 0.9 << empty << false;
     QTest::newRow("Alle: unassigned") << Filter::all << 0.0 << none << true;
     QTest::newRow("Alle: assigned") << Filter::all << 0.99 << poem << true;
@@ -126,17 +126,16 @@ void ImportReviewStateTest::listFollowsFilterAndAssignments_data()
     QTest::addColumn<QString>("assignmentOfA"); // the row text of a.docx afterwards, when shown
 
     // a: unassigned 0.9, b: assigned 0.8, c: unassigned 0.3.
-    QTest::newRow("Offen: assigning removes the row") << Filter::needsMatch << "assign a" << QStringList{"a.docx", "c.docx"}
-                                                      << QStringList{"c.docx"} << "";
+    QTest::newRow("Offen: assigning removes the row")
+        << Filter::needsMatch << "assign a" << QStringList{"a.docx", "c.docx"} << QStringList{"c.docx"} << "";
     QTest::newRow("Alle: assigning keeps the row") << Filter::all << "assign a" << QStringList{"a.docx", "b.docx", "c.docx"}
                                                    << QStringList{"a.docx", "b.docx", "c.docx"} << "Abend";
-    QTest::newRow("Zugeordnet: assigning adds the row") << Filter::matched << "assign a" << QStringList{"b.docx"}
-                                                        << QStringList{"a.docx", "b.docx"} << "Abend";
-    QTest::newRow("Zugeordnet: unassigning removes it") << Filter::matched << "unassign b" << QStringList{"b.docx"}
-                                                        << QStringList{} << "";
-    QTest::newRow("Offen: a finished run's files come back") << Filter::needsMatch << "clear b"
-                                                             << QStringList{"a.docx", "c.docx"}
-                                                             << QStringList{"a.docx", "b.docx", "c.docx"} << "—";
+    QTest::newRow("Zugeordnet: assigning adds the row")
+        << Filter::matched << "assign a" << QStringList{"b.docx"} << QStringList{"a.docx", "b.docx"} << "Abend";
+    QTest::newRow("Zugeordnet: unassigning removes it")
+        << Filter::matched << "unassign b" << QStringList{"b.docx"} << QStringList{} << "";
+    QTest::newRow("Offen: a finished run's files come back")
+        << Filter::needsMatch << "clear b" << QStringList{"a.docx", "c.docx"} << QStringList{"a.docx", "b.docx", "c.docx"} << "—";
     QTest::newRow("Unsicher to Alle") << Filter::lowConfidence << "filter all" << QStringList{"b.docx", "c.docx"}
                                       << QStringList{"a.docx", "b.docx", "c.docx"} << "—";
 }
@@ -190,13 +189,20 @@ void ImportReviewStateTest::confidenceLabels_data()
     QTest::addColumn<double>("score");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("percent");
-    QTest::newRow("0.92") << 0.92 << "Sehr sicher" << "92%";
-    QTest::newRow("0.876") << 0.876 << "Gut" << "88%";
-    QTest::newRow("0.85") << 0.85 << "Gut" << "85%";
-    QTest::newRow("0.75") << 0.75 << "Unsicher" << "75%";
-    QTest::newRow("0.7499") << 0.7499 << "Sehr unsicher" << "75%";
-    QTest::newRow("0") << 0.0 << "Sehr unsicher" << "0%";
-    QTest::newRow("NaN") << std::nan("") << "Sehr unsicher" << "nan%";
+    QTest::newRow("0.92") << 0.92 << "Sehr sicher"
+                          << "92%";
+    QTest::newRow("0.876") << 0.876 << "Gut"
+                           << "88%";
+    QTest::newRow("0.85") << 0.85 << "Gut"
+                          << "85%";
+    QTest::newRow("0.75") << 0.75 << "Unsicher"
+                          << "75%";
+    QTest::newRow("0.7499") << 0.7499 << "Sehr unsicher"
+                            << "75%";
+    QTest::newRow("0") << 0.0 << "Sehr unsicher"
+                       << "0%";
+    QTest::newRow("NaN") << std::nan("") << "Sehr unsicher"
+                         << "nan%";
 }
 
 void ImportReviewStateTest::confidenceLabels()
@@ -224,7 +230,8 @@ void ImportReviewStateTest::sortedCandidates_data()
     QTest::addColumn<QString>("firstMenuText");
 
     QTest::newRow("best first, ties stable, difference truncated")
-        << QList<MatchCandidate>{candidate("B", "Zweiter", 0.851), candidate("A", "Erster", 0.93), candidate("C", "Gleich", 0.851)}
+        << QList<MatchCandidate>{candidate("B", "Zweiter", 0.851), candidate("A", "Erster", 0.93),
+                                 candidate("C", "Gleich", 0.851)}
         << QStringList{"A", "B", "C"} << std::optional<int>(7) << "Δ 7%"
         << "Erster  (93%)";
     QTest::newRow("menu text truncates") << QList<MatchCandidate>{candidate("A", "Abend", 0.876), candidate("X", "Anders", 0.5)}
@@ -233,10 +240,11 @@ void ImportReviewStateTest::sortedCandidates_data()
     QTest::newRow("equal scores") << QList<MatchCandidate>{candidate("A", "a", 0.9), candidate("B", "b", 0.9)}
                                   << QStringList{"A", "B"} << std::optional<int>(0) << "Δ 0%"
                                   << "a  (90%)";
-    QTest::newRow("one candidate: no difference") << QList<MatchCandidate>{candidate("A", "a", 0.9)} << QStringList{"A"}
-                                                  << std::optional<int>() << ""
-                                                  << "a  (90%)";
-    QTest::newRow("none") << QList<MatchCandidate>{} << QStringList{} << std::optional<int>() << "" << "";
+    QTest::newRow("one candidate: no difference")
+        << QList<MatchCandidate>{candidate("A", "a", 0.9)} << QStringList{"A"} << std::optional<int>() << ""
+        << "a  (90%)";
+    QTest::newRow("none") << QList<MatchCandidate>{} << QStringList{} << std::optional<int>() << ""
+                          << "";
 }
 
 void ImportReviewStateTest::sortedCandidates()
@@ -362,10 +370,10 @@ void ImportReviewStateTest::finishedRunFreesTheReview()
 {
     ReviewTestArchive archive;
     Poem* abend = archive.add(QStringLiteral("Abend"));
-    ImportReviewState state(archive.poems(false),
-                            {proposal(QStringLiteral("a.docx"), 0.9, idString(abend)),
-                             proposal(QStringLiteral("b.docx"), 0.9, idString(abend))},
-                            {}, false, archive.context);
+    ImportReviewState state(
+        archive.poems(false),
+        {proposal(QStringLiteral("a.docx"), 0.9, idString(abend)), proposal(QStringLiteral("b.docx"), 0.9, idString(abend))}, {},
+        false, archive.context);
     QSignalSpy runState(&state, &ImportReviewState::runStateChanged);
     state.setImporting(true);
     state.setProgressText(QStringLiteral("DOCX: 1/2"));

@@ -194,8 +194,8 @@ void ImportReviewViewTest::clickingFiltersAndAssigningUpdatesTheList()
     QTest::mouseClick(view.proposalList()->viewport(), Qt::LeftButton, {}, ProposalRowDelegate::menuButtonRect(row).center());
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu);
-    QCOMPARE(menuTexts(menu), (QStringList{"— keine Zuordnung —", "---", "Abend  (87%)", "Anders  (50%)", "---",
-                                           "Aus allen Gedichten wählen…"}));
+    QCOMPARE(menuTexts(menu),
+             (QStringList{"— keine Zuordnung —", "---", "Abend  (87%)", "Anders  (50%)", "---", "Aus allen Gedichten wählen…"}));
     menu->actions().first()->trigger();
     menu->close();
     QCOMPARE(shownPaths(view), QStringList());
@@ -279,10 +279,10 @@ void ImportReviewViewTest::screenshot()
     QList<ImportProposal> proposals;
     for (int i = 0; i < 12; ++i) {
         Poem* poem = archive.add(QStringLiteral("Gedicht %1").arg(i));
-        proposals << proposal(QStringLiteral("Entwürfe/Gedicht %1.docx").arg(i), 0.7 + i * 0.025,
-                              i % 3 ? std::optional<QString>(idString(poem)) : std::nullopt,
-                              {candidate(idString(poem), poem->title().value(), 0.7 + i * 0.025),
-                               candidate("X", "Ein anderes", 0.6)});
+        proposals << proposal(
+            QStringLiteral("Entwürfe/Gedicht %1.docx").arg(i), 0.7 + i * 0.025,
+            i % 3 ? std::optional<QString>(idString(poem)) : std::nullopt,
+            {candidate(idString(poem), poem->title().value(), 0.7 + i * 0.025), candidate("X", "Ein anderes", 0.6)});
     }
     ImportReviewView view(archive.poems(false), proposals, {}, 14, 12, false, archive.context, {});
     view.state().setFilter(Filter::all);
@@ -332,8 +332,8 @@ void ImportReviewViewTest::changeButtonAnswersTheKeyboard()
     QTest::keyClick(list, Qt::Key(key));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu);
-    QCOMPARE(menuTexts(menu), (QStringList{"— keine Zuordnung —", "---", "Abend  (87%)", "Anders  (50%)", "---",
-                                           "Aus allen Gedichten wählen…"}));
+    QCOMPARE(menuTexts(menu),
+             (QStringList{"— keine Zuordnung —", "---", "Abend  (87%)", "Anders  (50%)", "---", "Aus allen Gedichten wählen…"}));
     menu->close();
 }
 

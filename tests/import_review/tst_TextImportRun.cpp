@@ -78,16 +78,25 @@ void TextImportRunTest::workLists_data()
     QTest::addColumn<QString>("title");
 
     const QList<double> none;
-    QTest::newRow("no candidate: suggested score, 0") << "a.docx" << "poem" << none << true << "docx" << 0.42 << 0.0 << "Abend";
-    QTest::newRow("one candidate") << "a.docx" << "poem" << QList<double>{0.7} << true << "docx" << 0.7 << 0.0 << "Abend";
-    QTest::newRow("ties keep both") << "a.pdf" << "poem" << QList<double>{0.7, 0.9, 0.9} << true << "pdf" << 0.9 << 0.9 << "Abend";
-    QTest::newRow("capital extension") << "sub/B.PDF" << "poem" << none << true << "pdf" << 0.42 << 0.0 << "Abend";
-    QTest::newRow("pdf switched off") << "b.pdf" << "poem" << none << false << "" << 0.0 << 0.0 << "";
-    QTest::newRow("other extension") << "c.txt" << "poem" << none << true << "" << 0.0 << 0.0 << "";
-    QTest::newRow("chosen empty") << "a.docx" << "" << none << true << "" << 0.0 << 0.0 << "";
-    QTest::newRow("chosen not a UUID") << "a.docx" << "x-coredata://1" << none << true << "" << 0.0 << 0.0 << "";
-    QTest::newRow("poem not offered") << "a.docx" << "8C1F0C2E-1F1B-4E8C-9E0F-3A3E2B9B1D11" << none << true << "docx" << 0.42
-                                      << 0.0 << "(unbekannt)";
+    QTest::newRow("no candidate: suggested score, 0") << "a.docx"
+                                                      << "poem" << none << true << "docx" << 0.42 << 0.0 << "Abend";
+    QTest::newRow("one candidate") << "a.docx"
+                                   << "poem" << QList<double>{0.7} << true << "docx" << 0.7 << 0.0 << "Abend";
+    QTest::newRow("ties keep both") << "a.pdf"
+                                    << "poem" << QList<double>{0.7, 0.9, 0.9} << true << "pdf" << 0.9 << 0.9 << "Abend";
+    QTest::newRow("capital extension") << "sub/B.PDF"
+                                       << "poem" << none << true << "pdf" << 0.42 << 0.0 << "Abend";
+    QTest::newRow("pdf switched off") << "b.pdf"
+                                      << "poem" << none << false << "" << 0.0 << 0.0 << "";
+    QTest::newRow("other extension") << "c.txt"
+                                     << "poem" << none << true << "" << 0.0 << 0.0 << "";
+    QTest::newRow("chosen empty") << "a.docx"
+                                  << "" << none << true << "" << 0.0 << 0.0 << "";
+    QTest::newRow("chosen not a UUID") << "a.docx"
+                                       << "x-coredata://1" << none << true << "" << 0.0 << 0.0 << "";
+    QTest::newRow("poem not offered") << "a.docx"
+                                      << "8C1F0C2E-1F1B-4E8C-9E0F-3A3E2B9B1D11" << none << true << "docx" << 0.42 << 0.0
+                                      << "(unbekannt)";
 }
 
 void TextImportRunTest::workLists()
@@ -133,8 +142,7 @@ void TextImportRunTest::earlyStops_data()
                                  << "Folder-Bookmark resolve fail: Der gewählte Ordner ist nicht mehr vorhanden.";
     QTest::newRow("safety backup fails") << false << false << true
                                          << "Import abgebrochen: Sicherheitsbackup fehlgeschlagen (Der Ordner „"
-                                                + TestFiles::applicationFolder()
-                                                + "/Safety Backups“ konnte nicht angelegt werden.)";
+            + TestFiles::applicationFolder() + "/Safety Backups“ konnte nicht angelegt werden.)";
 }
 
 void TextImportRunTest::earlyStops()
@@ -224,16 +232,16 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     const QStringList names = QDir(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups"))
                                   .entryList({QStringLiteral("pre-text-import-*")}, QDir::Files);
     QCOMPARE(names.size(), 2);
-    const QString named = status.contains(QStringLiteral(" Sicherheitsbackup: ") + names[0] + QLatin1Char('.')) ? names[0] : names[1];
+    const QString named =
+        status.contains(QStringLiteral(" Sicherheitsbackup: ") + names[0] + QLatin1Char('.')) ? names[0] : names[1];
     QVERIFY(status.contains(QStringLiteral(" Sicherheitsbackup: ") + named + QLatin1Char('.')));
     const BackupExporter::Backup latest =
         BackupCodec::readFile(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + named);
-    QVERIFY(std::any_of(latest.poems.cbegin(), latest.poems.cend(), [](const BackupExporter::PoemBackup& poem) {
-        return poem.title == QStringLiteral("Später geändert");
-    }));
-    QCOMPARE(run.progress.mid(0, 3), (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"),
-                                                 QStringLiteral("Zu importieren: DOCX 3, PDF 0"),
-                                                 QStringLiteral("DOCX: Start… (0/3)")}));
+    QVERIFY(std::any_of(latest.poems.cbegin(), latest.poems.cend(),
+                        [](const BackupExporter::PoemBackup& poem) { return poem.title == QStringLiteral("Später geändert"); }));
+    QCOMPARE(run.progress.mid(0, 3),
+             (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"), QStringLiteral("Zu importieren: DOCX 3, PDF 0"),
+                          QStringLiteral("DOCX: Start… (0/3)")}));
     // The first file holds every poem as it was when the run was started.
     const QString safetyPath =
         TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + (named == names[0] ? names[1] : names[0]);
@@ -242,8 +250,9 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     QStringList titles;
     for (const BackupExporter::PoemBackup& poem : backup.poems)
         titles << poem.title.value_or(QString()) + QLatin1Char(':') + poem.text.value_or(QString());
-    QCOMPARE(titles, (QStringList{"Neu:neu", "Unbeteiligt:bleibt", "Im Papierkorb:weg", "Gedicht 2:alter Text 2",
-                                  "Gedicht 1, ungespeichert:alter Text 1", "Gedicht 0:alter Text 0"}));
+    QCOMPARE(titles,
+             (QStringList{"Neu:neu", "Unbeteiligt:bleibt", "Im Papierkorb:weg", "Gedicht 2:alter Text 2",
+                          "Gedicht 1, ungespeichert:alter Text 1", "Gedicht 0:alter Text 0"}));
     const auto poemsOf = [](const QString& path) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -321,8 +330,9 @@ void TextImportRunTest::chunksLimitsAndCompletionOrder()
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 52 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
 
     QCOMPARE(run.progressAtStart, QStringLiteral("Vorbereitung…"));
-    QCOMPARE(run.progress, QStringList({"Sicherheitsbackup wird erstellt…", "Zu importieren: DOCX 45, PDF 7", "DOCX: Start… (0/45)", "DOCX: 20/45", "DOCX: 40/45", "DOCX: 45/45",
-                                        "PDF: Start… (0/7)", "PDF: 7/7", "∅"}));
+    QCOMPARE(run.progress,
+             QStringList({"Sicherheitsbackup wird erstellt…", "Zu importieren: DOCX 45, PDF 7", "DOCX: Start… (0/45)",
+                          "DOCX: 20/45", "DOCX: 40/45", "DOCX: 45/45", "PDF: Start… (0/7)", "PDF: 7/7", "∅"}));
     QCOMPARE(run.stats->maxRunning, 4);
     QCOMPARE(run.stats->maxRunningPdf, 2);
 
@@ -373,10 +383,14 @@ void TextImportRunTest::filesThatEndAtOnceNeverLetMoreRun_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("quickEnd"); // "empty": 0 bytes; "outside": a path out of the folder
     QTest::addColumn<int>("limit");
-    QTest::newRow("DOCX after empty files") << "docx" << "empty" << 4;
-    QTest::newRow("PDF after empty files") << "pdf" << "empty" << 2;
-    QTest::newRow("DOCX after paths outside") << "docx" << "outside" << 4;
-    QTest::newRow("PDF after paths outside") << "pdf" << "outside" << 2;
+    QTest::newRow("DOCX after empty files") << "docx"
+                                            << "empty" << 4;
+    QTest::newRow("PDF after empty files") << "pdf"
+                                           << "empty" << 2;
+    QTest::newRow("DOCX after paths outside") << "docx"
+                                              << "outside" << 4;
+    QTest::newRow("PDF after paths outside") << "pdf"
+                                             << "outside" << 2;
 }
 
 void TextImportRunTest::filesThatEndAtOnceNeverLetMoreRun()
@@ -482,9 +496,8 @@ void TextImportRunTest::realWorkersTakeEveryFileWithinTheLimit()
 
     int mostAlive = 0;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-        mostAlive = std::max(mostAlive, aliveCount(TestFiles::read(taken).trimmed().split('\n')));
-    });
+    QObject::connect(&watch, &QTimer::timeout, &watch,
+                     [&] { mostAlive = std::max(mostAlive, aliveCount(TestFiles::read(taken).trimmed().split('\n'))); });
     watch.start(5);
     Options options;
     options.timeoutDOCX = 2;
@@ -521,9 +534,9 @@ void TextImportRunTest::realFilesThroughWorkersAndUndo()
         const bool isDOCX = i < 20;
         // One broken file of each kind among the good ones.
         const QString source = i == 7 ? QStringLiteral("leer.docx")
-            : i == 33                ? QStringLiteral("kaputt.pdf")
-            : isDOCX                 ? docx[i % docx.size()]
-                                     : pdf[i % pdf.size()];
+            : i == 33                 ? QStringLiteral("kaputt.pdf")
+            : isDOCX                  ? docx[i % docx.size()]
+                                      : pdf[i % pdf.size()];
         const QString name = QStringLiteral("Gedicht %1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(isDOCX ? "docx" : "pdf");
         QVERIFY(QFile::copy(fixtures + source, run.folder.filePath(name)));
         Poem* poem = run.archive.add(QStringLiteral("Gedicht %1").arg(i),
@@ -552,7 +565,8 @@ void TextImportRunTest::realFilesThroughWorkersAndUndo()
     }
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 4); // OPEN_FAIL and EXTRACT_FAIL of each broken file
-    QVERIFY(lines.contains(QStringLiteral("EXTRACT_FAIL\tPDF\tGedicht 33.pdf\tExtraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.")));
+    QVERIFY(lines.contains(
+        QStringLiteral("EXTRACT_FAIL\tPDF\tGedicht 33.pdf\tExtraktion fehlgeschlagen: PDF konnte nicht geöffnet werden.")));
     QCOMPARE(ImportReportStore::load()->items.size(), 40);
     const QList<ImportUndoItem> record = ImportUndoStore::load();
     QCOMPARE(record.size(), 38);

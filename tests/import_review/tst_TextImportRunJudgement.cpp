@@ -32,44 +32,50 @@ void TextImportRunJudgementTest::judgement_data()
     QTest::addColumn<bool>("poemHasText");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<QStringList>("log"); // the lines, "<file>" for the test folder
+    QTest::addColumn<QStringList>("log");  // the lines, "<file>" for the test folder
     QTest::addColumn<QString>("counters"); // the run's status text from "gesetzt" to the PDF skips
 
     const FakeFile ok;
     const QByteArray x("x");
-    QTest::newRow("docx written") << "a.docx" << 0.5 << 0.49 << ok << x << false << int(Status::Imported) << "DOCX importiert"
-                                  << QStringList() << "1 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("pdf at the minimum passes") << "a.pdf" << 0.85 << 0.7 << ok << x << false << int(Status::Imported)
-                                               << "PDF importiert" << QStringList()
-                                               << "1 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("pdf score too low, even when failing") << "a.pdf" << 0.84 << 0.0 << failing("Extraktion fehlgeschlagen: kaputt")
-                                                          << x << false << int(Status::Skipped) << "PDF Score unter Mindestwert"
-                                                          << QStringList{"OPEN_FAIL\tPDF\ta.pdf\turl=<file> size=1 err=Extraktion fehlgeschlagen: kaputt"}
-                                                          << "0 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 1. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("pdf margin too small") << "a.pdf" << 0.9 << 0.83 << ok << x << false << int(Status::Skipped)
-                                          << "PDF Abstand zum zweitbesten Treffer zu klein" << QStringList()
-                                          << "0 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 1";
-    QTest::newRow("docx ignores the pdf rules") << "a.docx" << 0.1 << 0.1 << ok << x << false << int(Status::Imported)
-                                                << "DOCX importiert" << QStringList()
-                                                << "1 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("time-out") << "a.docx" << 0.9 << 0.0 << FakeFile{0, std::nullopt, QString(), true, std::nullopt} << x << false
-                              << int(Status::Failed) << "Timeout nach 2s" << QStringList{"TIMEOUT\tDOCX\ta.docx\ttimeout 2s"}
-                              << "0 gesetzt, 1 fehlgeschlagen. Leer: 0. Timeouts: 1. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("empty file") << "a.docx" << 0.9 << 0.0 << ok << QByteArray() << false << int(Status::Failed)
-                                << "Datei ist leer (0 Byte)." << QStringList{"EXTRACT_FAIL\tDOCX\ta.docx\tDatei ist leer (0 Byte)."}
-                                << "0 gesetzt, 1 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("extractor threw") << "a.docx" << 0.9 << 0.0 << failing("Kein Text extrahiert (leer).") << x << false
-                                     << int(Status::Failed) << "Kein Text extrahiert (leer)."
-                                     << QStringList{"OPEN_FAIL\tDOCX\ta.docx\turl=<file> size=1 err=Kein Text extrahiert (leer).",
-                                                    "EXTRACT_FAIL\tDOCX\ta.docx\tKein Text extrahiert (leer)."}
-                                     << "0 gesetzt, 1 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("blank text") << "a.docx" << 0.9 << 0.0 << FakeFile{5, QStringLiteral(" \n\t\n"), QString(), false, std::nullopt}
-                                << x << false << int(Status::Failed) << "Kein Text extrahiert"
-                                << QStringList{"EMPTY_TEXT\tDOCX\ta.docx\tKein Text extrahiert (leer)."}
-                                << "0 gesetzt, 1 fehlgeschlagen. Leer: 1. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
-    QTest::newRow("poem has text") << "a.docx" << 0.9 << 0.0 << ok << x << true << int(Status::Skipped)
-                                   << "Gedicht hatte bereits Text" << QStringList()
-                                   << "0 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 1. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("docx written")
+        << "a.docx" << 0.5 << 0.49 << ok << x << false << int(Status::Imported) << "DOCX importiert" << QStringList()
+        << "1 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("pdf at the minimum passes")
+        << "a.pdf" << 0.85 << 0.7 << ok << x << false << int(Status::Imported) << "PDF importiert" << QStringList()
+        << "1 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("pdf score too low, even when failing")
+        << "a.pdf" << 0.84 << 0.0 << failing("Extraktion fehlgeschlagen: kaputt") << x << false << int(Status::Skipped)
+        << "PDF Score unter Mindestwert"
+        << QStringList{"OPEN_FAIL\tPDF\ta.pdf\turl=<file> size=1 err=Extraktion fehlgeschlagen: kaputt"}
+        << "0 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 1. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("pdf margin too small")
+        << "a.pdf" << 0.9 << 0.83 << ok << x << false << int(Status::Skipped) << "PDF Abstand zum zweitbesten Treffer zu klein"
+        << QStringList()
+        << "0 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 1";
+    QTest::newRow("docx ignores the pdf rules")
+        << "a.docx" << 0.1 << 0.1 << ok << x << false << int(Status::Imported) << "DOCX importiert" << QStringList()
+        << "1 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("time-out")
+        << "a.docx" << 0.9 << 0.0 << FakeFile{0, std::nullopt, QString(), true, std::nullopt} << x << false << int(Status::Failed)
+        << "Timeout nach 2s" << QStringList{"TIMEOUT\tDOCX\ta.docx\ttimeout 2s"}
+        << "0 gesetzt, 1 fehlgeschlagen. Leer: 0. Timeouts: 1. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("empty file")
+        << "a.docx" << 0.9 << 0.0 << ok << QByteArray() << false << int(Status::Failed) << "Datei ist leer (0 Byte)."
+        << QStringList{"EXTRACT_FAIL\tDOCX\ta.docx\tDatei ist leer (0 Byte)."}
+        << "0 gesetzt, 1 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("extractor threw")
+        << "a.docx" << 0.9 << 0.0 << failing("Kein Text extrahiert (leer).") << x << false << int(Status::Failed)
+        << "Kein Text extrahiert (leer)."
+        << QStringList{"OPEN_FAIL\tDOCX\ta.docx\turl=<file> size=1 err=Kein Text extrahiert (leer).",
+                       "EXTRACT_FAIL\tDOCX\ta.docx\tKein Text extrahiert (leer)."}
+        << "0 gesetzt, 1 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("blank text")
+        << "a.docx" << 0.9 << 0.0 << FakeFile{5, QStringLiteral(" \n\t\n"), QString(), false, std::nullopt} << x << false
+        << int(Status::Failed) << "Kein Text extrahiert" << QStringList{"EMPTY_TEXT\tDOCX\ta.docx\tKein Text extrahiert (leer)."}
+        << "0 gesetzt, 1 fehlgeschlagen. Leer: 1. Timeouts: 0. Übersprungen (hat Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
+    QTest::newRow("poem has text")
+        << "a.docx" << 0.9 << 0.0 << ok << x << true << int(Status::Skipped) << "Gedicht hatte bereits Text" << QStringList()
+        << "0 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 1. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0";
 }
 
 void TextImportRunJudgementTest::judgement()
@@ -85,7 +91,8 @@ void TextImportRunJudgementTest::judgement()
     QFETCH(int, status);
 
     TextRun run;
-    Poem* poem = run.archive.add(QStringLiteral("Abend"), poemHasText ? std::optional<QString>(QStringLiteral("alt")) : std::nullopt);
+    Poem* poem =
+        run.archive.add(QStringLiteral("Abend"), poemHasText ? std::optional<QString>(QStringLiteral("alt")) : std::nullopt);
     run.archive.context.save();
     run.addFile(fileName, poem, behaviour, best, second, bytes);
     Options options;
@@ -125,10 +132,11 @@ void TextImportRunJudgementTest::pdfSplit_data()
                              << "(2-Phasen): 2 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 0. "
                                 "Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0. PDF übersprungen (Text "
                                 "bereits vorhanden): 2.";
-    QTest::newRow("still-empty off") << true << false << 2
-                                     << "(1-Pass): 2 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 1. "
-                                        "Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0. PDF übersprungen "
-                                        "(Text bereits vorhanden): 1.";
+    QTest::newRow("still-empty off")
+        << true << false << 2
+        << "(1-Pass): 2 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat Text): 1. "
+           "Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0. PDF übersprungen "
+           "(Text bereits vorhanden): 1.";
     QTest::newRow("only-if-empty off") << false << true << 3
                                        << "(2-Phasen): 4 gesetzt, 0 fehlgeschlagen. Leer: 0. Timeouts: 0. Übersprungen (hat "
                                           "Text): 0. Übersprungen (PDF Score<85%): 0. Übersprungen (PDF Margin<8%): 0. PDF "
@@ -189,7 +197,8 @@ void TextImportRunJudgementTest::pathsOutsideTheFolderAndOddFileNamesFail()
     QCOMPARE(a->text(), std::nullopt);
     QCOMPARE(b->text(), std::nullopt);
     const std::optional<ImportReport> report = ImportReportStore::load();
-    QCOMPARE(report->items[0].reason, QStringLiteral("Extraktion fehlgeschlagen: Die Datei liegt außerhalb des gewählten Ordners."));
+    QCOMPARE(report->items[0].reason,
+             QStringLiteral("Extraktion fehlgeschlagen: Die Datei liegt außerhalb des gewählten Ordners."));
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 6);
     for (const QString& line : lines)
@@ -289,7 +298,8 @@ void TextImportRunJudgementTest::failureLogThatCannotBeWrittenIsNotNamed()
 {
     TextRun run;
     run.addFile(QStringLiteral("a.docx"), run.archive.add(QStringLiteral("A")));
-    run.addFile(QStringLiteral("b.docx"), run.archive.add(QStringLiteral("B")), failing(QStringLiteral("Extraktion fehlgeschlagen: x")));
+    run.addFile(QStringLiteral("b.docx"), run.archive.add(QStringLiteral("B")),
+                failing(QStringLiteral("Extraktion fehlgeschlagen: x")));
     run.archive.context.save();
     // The log's place is taken by a folder.
     QVERIFY(QDir().mkpath(TestFiles::applicationFolder() + QStringLiteral("/import_failures.txt/blockiert")));

@@ -122,7 +122,8 @@ void TextImportRunUndoTest::statusReportUndoAndClearedAssignments()
     QVERIFY(run.view->statusLabel()->text().contains(QStringLiteral("1 gesetzt")));
     QCOMPARE(run.view->state().progressText(), std::nullopt);
     QVERIFY(run.view->startButton()->isEnabled());
-    QCOMPARE(logText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("quillStead import failures – 2025-03-04 05:06:07 +0000"));
+    QCOMPARE(logText().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("quillStead import failures – 2025-03-04 05:06:07 +0000"));
 
     const std::optional<ImportReport> report = ImportReportStore::load();
     QVERIFY(report);
@@ -282,7 +283,8 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
             poem->setTitle(killedRunPoemTitle(i));
             poem->setText(QStringLiteral("vorher %1").arg(i));
             if (i == 0)
-                earlier = ImportUndoItem{*poem->id(), killedRunPoemTitle(i), QStringLiteral("vor dem früheren Import"), std::nullopt};
+                earlier =
+                    ImportUndoItem{*poem->id(), killedRunPoemTitle(i), QStringLiteral("vor dem früheren Import"), std::nullopt};
         }
         controller.container().viewContext().save();
     }
@@ -290,7 +292,8 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
     // The record of an earlier import, which set the first poem's text.
     ImportUndoStore::save({earlier});
     const QString childFolder = folder.filePath(QStringLiteral("data/quillStead"));
-    QVERIFY(TestFiles::write(childFolder + QStringLiteral("/last_text_import_undo.json"), TestFiles::read(ImportUndoStore::fileURL())));
+    QVERIFY(TestFiles::write(childFolder + QStringLiteral("/last_text_import_undo.json"),
+                             TestFiles::read(ImportUndoStore::fileURL())));
     ImportUndoStore::clear();
 
     QProcess program;
@@ -324,7 +327,8 @@ void TextImportRunUndoTest::killedRunUndoesExactlyTheSavedBatches()
     // when it is that import's record).
     const QString undoStatus = undoLastTextImport(context, [&](bool) { return context.fetch(Poem::fetchRequest()); });
     QCOMPARE(undoStatus,
-             QStringLiteral("Letzter Import rückgängig gemacht: %1 Gedichte wiederhergestellt.").arg(savedPoems == 0 ? 1 : savedPoems));
+             QStringLiteral("Letzter Import rückgängig gemacht: %1 Gedichte wiederhergestellt.")
+                 .arg(savedPoems == 0 ? 1 : savedPoems));
     if (savedPoems == 0)
         before.first().replace(QStringLiteral("vorher 0"), QStringLiteral("vor dem früheren Import"));
     QCOMPARE(RawConnection(store).rows(QStringLiteral("SELECT title, text, richTextData FROM Poem ORDER BY title")), before);
@@ -339,7 +343,8 @@ void TextImportRunUndoTest::failedBatchSavesAreTakenBackAndCountedAsFailed()
     run.archive.context.save();
     for (int i = 0; i < 60; ++i)
         run.addFile(QStringLiteral("g%1.docx").arg(i, 2, 10, QLatin1Char('0')), poems[i]);
-    const QList<ImportUndoItem> earlier{{QUuid::createUuid(), QStringLiteral("Frühere Einfuhr"), QStringLiteral("alt"), std::nullopt}};
+    const QList<ImportUndoItem> earlier{
+        {QUuid::createUuid(), QStringLiteral("Frühere Einfuhr"), QStringLiteral("alt"), std::nullopt}};
     ImportUndoStore::save(earlier);
     const std::unique_ptr<RawConnection> refusing = run.archive.refuseSaves();
 

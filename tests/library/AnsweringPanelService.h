@@ -13,10 +13,10 @@
 class AnsweringPanelService : public PanelService {
 public:
     QList<Alert> alerts;
-    QStringList answers;                     // button titles, first answer first
-    QList<std::optional<QString>> paths;     // panel results, first first
+    QStringList answers;                 // button titles, first answer first
+    QList<std::optional<QString>> paths; // panel results, first first
     QStringList panelTitles;
-    QStringList panelDirectories;            // the folder each panel starts in
+    QStringList panelDirectories; // the folder each panel starts in
 
     void runOpenPanel(QWidget*, const OpenPanel& panel, PathCompletion completion) override
     {

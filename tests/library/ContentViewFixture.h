@@ -6,31 +6,31 @@
 
 #include "app/L10n.h"
 #include "app/QuillSteadApplicationDelegate.h"
+#include "backup_export/BackupActions.h"
+#include "backup_export/BackupCodec.h"
+#include "backup_export/BackupRestoreView.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "import/ImportReportStore.h"
+#include "import/ImportUndoStore.h"
 #include "library/AnsweringPanelService.h"
+#include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
+#include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
-#include "library/SelectableStatusText.h"
 #include "library/LibraryTestArchive.h"
 #include "library/MissingTextHint.h"
 #include "library/PoemListModel.h"
 #include "library/ScopeButton.h"
 #include "library/SearchField.h"
-#include "library/BrandLogo.h"
-#include "library/DetailColumn.h"
-#include "editor/DetailHeaderBar.h"
-#include "editor/PoemDetailView.h"
-#include "editor/RichPoemTextView.h"
+#include "library/SelectableStatusText.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "library/TrashView.h"
 #include "library/WindowFrameOverlay.h"
 #include "library/WriterTestPane.h"
-#include "backup_export/BackupActions.h"
-#include "backup_export/BackupCodec.h"
-#include "backup_export/BackupRestoreView.h"
-#include "import/ImportReportStore.h"
-#include "import/ImportUndoStore.h"
 #include "platform/ApplicationFolder.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -46,14 +46,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTextBrowser>
 #include <QtTest>
 
 using Scope = SidebarScope;
@@ -137,14 +137,18 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
 // Five poems in the archive, one in the trash.
 inline void addArchive(LibraryTestArchive& archive)
 {
-    archive.add({.title = QStringLiteral("Über die Brücke"), .text = QStringLiteral("Wasser"),
-                 .category = QStringLiteral("Natur"), .published = true, .date = LibraryTestArchive::day(4)});
-    archive.add({.title = QStringLiteral("Herbst"), .text = QStringLiteral("Blätter fallen"),
-                 .category = QStringLiteral("Natur"), .podcast = true});
+    archive.add({.title = QStringLiteral("Über die Brücke"),
+                 .text = QStringLiteral("Wasser"),
+                 .category = QStringLiteral("Natur"),
+                 .published = true,
+                 .date = LibraryTestArchive::day(4)});
+    archive.add({.title = QStringLiteral("Herbst"),
+                 .text = QStringLiteral("Blätter fallen"),
+                 .category = QStringLiteral("Natur"),
+                 .podcast = true});
     archive.add({.title = QStringLiteral("Stadtlicht"), .category = QStringLiteral("Stadt")});
     archive.add({.title = QString(), .text = QStringLiteral("Ohne Namen")});
-    archive.add({.title = QStringLiteral("Winter"), .text = QStringLiteral("Schnee"), .published = true,
-                 .changedMinutesAgo = 0});
+    archive.add({.title = QStringLiteral("Winter"), .text = QStringLiteral("Schnee"), .published = true, .changedMinutesAgo = 0});
     archive.add({.title = QStringLiteral("Verworfen"), .deletedAt = LibraryTestArchive::base()});
     archive.save();
 }
@@ -164,12 +168,36 @@ struct ShownWindow {
 
 // A sample archive for the screenshots: 30 poems and 4 in the trash.
 inline constexpr const char* kTitles[] = {
-    "Über die Brücke", "Herbstabend am Fluss", "Die Amsel im Schnee", "Straßenlaternen", "Nachtgesang",
-    "Gedicht 2", "Gedicht 10", "Ödnis (Entwurf)", "Wintermorgen", "Das leise Haus",
-    "Am Meer", "Café No. 5", "Lichtung", "Zwischen den Jahren", "Kinderlied",
-    "Regen über Dächern", "", "Sommerfrische", "Abschied am Bahnsteig", "Die alte Uhr",
-    "Frühling in der Stadt", "Wolkenzug", "Mondlied", "Der Gärtner", "Schwalben",
-    "Ein Brief an niemanden", "Heimweg", "Feldweg im August", "Sternbilder", "Ende des Sommers",
+    "Über die Brücke",
+    "Herbstabend am Fluss",
+    "Die Amsel im Schnee",
+    "Straßenlaternen",
+    "Nachtgesang",
+    "Gedicht 2",
+    "Gedicht 10",
+    "Ödnis (Entwurf)",
+    "Wintermorgen",
+    "Das leise Haus",
+    "Am Meer",
+    "Café No. 5",
+    "Lichtung",
+    "Zwischen den Jahren",
+    "Kinderlied",
+    "Regen über Dächern",
+    "",
+    "Sommerfrische",
+    "Abschied am Bahnsteig",
+    "Die alte Uhr",
+    "Frühling in der Stadt",
+    "Wolkenzug",
+    "Mondlied",
+    "Der Gärtner",
+    "Schwalben",
+    "Ein Brief an niemanden",
+    "Heimweg",
+    "Feldweg im August",
+    "Sternbilder",
+    "Ende des Sommers",
 };
 
 inline constexpr const char* kLines[] = {

@@ -51,8 +51,8 @@ class LibraryTestArchive {
 public:
     LibraryTestArchive()
     {
-        for (const char* key : {"searchMode", "searchTitleOnly", "sortMode", "poemCategories", "appLanguage",
-                                "lastAutomaticBackupDay"})
+        for (const char* key :
+             {"searchMode", "searchTitleOnly", "sortMode", "poemCategories", "appLanguage", "lastAutomaticBackupDay"})
             UserDefaults::remove(QString::fromLatin1(key));
         // The daily backup would speak in the status line when the window comes on screen;
         // the tests that want it switch it on.
@@ -72,9 +72,9 @@ public:
         Poem* poem = context().insertNewPoem();
         poem->setId(QUuid::createUuid());
         poem->setTitle(spec.title);
-        poem->setTitleNormalized(spec.titleNormalized ? *spec.titleNormalized
-                                                      : std::optional<QString>(spec.title ? normalizeTitle(*spec.title)
-                                                                                          : std::optional<QString>()));
+        poem->setTitleNormalized(
+            spec.titleNormalized ? *spec.titleNormalized
+                                 : std::optional<QString>(spec.title ? normalizeTitle(*spec.title) : std::optional<QString>()));
         poem->setText(spec.text);
         poem->setCategory(spec.category);
         poem->setIsPublished(spec.published);

@@ -53,8 +53,7 @@ void ContentViewTest::startupShowsTheArchive()
     QCOMPARE(countLine(window), QStringLiteral("5 Einträge"));
     QVERIFY(!window.listColumn()->missingTextHint()->isVisible());
     QCOMPARE(window.controller().trashCount(), 1);
-    QCOMPARE(cardTitles(window),
-             (QStringList{"Winter", "(ohne Titel)", "Stadtlicht", "Herbst", "Über die Brücke"}));
+    QCOMPARE(cardTitles(window), (QStringList{"Winter", "(ohne Titel)", "Stadtlicht", "Herbst", "Über die Brücke"}));
 
     // What assistive technology reads of a card.
     const QModelIndex untitled = window.listColumn()->model()->index(1);
@@ -128,8 +127,7 @@ void ContentViewTest::pickersChangeModeAndOrder()
     QCOMPARE(window.listColumn()->sortTitleLabel()->text(), QStringLiteral("Titel"));
     QCOMPARE(UserDefaults::string(QStringLiteral("sortMode")), std::optional<QString>(QStringLiteral("Titel")));
     QVERIFY(!window.controller().selectedPoemObjectID());
-    QCOMPARE(cardTitles(window),
-             (QStringList{"(ohne Titel)", "Herbst", "Stadtlicht", "Über die Brücke", "Winter"}));
+    QCOMPARE(cardTitles(window), (QStringList{"(ohne Titel)", "Herbst", "Stadtlicht", "Über die Brücke", "Winter"}));
     QCOMPARE(window.listColumn()->listView()->verticalScrollBar()->value(), 0);
 
     // The next window starts with the stored choices.
@@ -144,8 +142,9 @@ void ContentViewTest::choiceTheSettingsCannotKeepIsReported()
     ShownWindow shown;
     ContentView& window = *shown.window;
     UserDefaults::setValue(QStringLiteral("sortMode"), QStringLiteral("Zuletzt geändert"));
-    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
-                                   QStringLiteral("quillStead")).fileName();
+    const QString file =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"), QStringLiteral("quillStead"))
+            .fileName();
     const QByteArray before = TestFiles::read(file);
     QVERIFY(!before.isEmpty());
     {
@@ -157,7 +156,8 @@ void ContentViewTest::choiceTheSettingsCannotKeepIsReported()
     LibrarySidebar* sidebar = window.sidebar();
     QVERIFY(sidebar->statusSection()->isVisible());
     QCOMPARE(sidebar->statusLabel()->text(),
-             L10n::localized(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
+             L10n::localized(
+                 QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
 }
 
 // A count that changes, and with it the order of the categories, repaints the buttons that
@@ -272,8 +272,10 @@ void ContentViewTest::duplicateAndTrashFromTheContextMenu()
     QFETCH(QString, trashMessage);
     LibraryTestArchive archive;
     Poem* source = archive.add({.title = title.isValid() ? std::optional(title.toString()) : std::nullopt,
-                                .text = QStringLiteral("Zeilen"), .category = QStringLiteral("Natur"),
-                                .published = true, .date = LibraryTestArchive::day(2)});
+                                .text = QStringLiteral("Zeilen"),
+                                .category = QStringLiteral("Natur"),
+                                .published = true,
+                                .date = LibraryTestArchive::day(2)});
     source->setExternalId(QStringLiteral("ext-1"));
     source->setWriterNotes(QStringLiteral("Notiz"));
     source->setRichTextData(QByteArrayLiteral("{\\rtf1 Zeilen}"));
@@ -366,8 +368,7 @@ void ContentViewTest::selectingScrollsTheCardToTheMiddle()
     // The scroll is animated: the card comes to rest in the middle.
     const auto cardInTheMiddle = [list] {
         const QRect card = list->visualRect(list->model()->index(50, 0));
-        return list->viewport()->rect().contains(card)
-            && qAbs(card.center().y() - list->viewport()->rect().center().y()) < 20;
+        return list->viewport()->rect().contains(card) && qAbs(card.center().y() - list->viewport()->rect().center().y()) < 20;
     };
     QTRY_VERIFY(cardInTheMiddle());
 }
@@ -389,9 +390,7 @@ void ContentViewTest::theCardListByKeyboardAndAfterChanges()
         const std::optional<ObjectID> selected = window.controller().selectedPoemObjectID();
         return selected ? window.listColumn()->model()->rowOf(*selected) : -1;
     };
-    const auto currentShown = [list] {
-        return list->viewport()->rect().contains(list->visualRect(list->currentIndex()));
-    };
+    const auto currentShown = [list] { return list->viewport()->rect().contains(list->visualRect(list->currentIndex())); };
     list->setFocus();
     QVERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Down);
@@ -481,8 +480,10 @@ void ContentViewTest::countsOfOne_data()
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("poems");
-    QTest::newRow("English") << true << "1 entry" << "1 poem";
-    QTest::newRow("German") << false << "1 Einträge" << "1 Gedichte";
+    QTest::newRow("English") << true << "1 entry"
+                             << "1 poem";
+    QTest::newRow("German") << false << "1 Einträge"
+                            << "1 Gedichte";
 }
 
 // An archive of one poem: English speaks of one entry and one poem; German keeps its one form.

@@ -344,8 +344,8 @@ void ContentViewEditingTest::textHighlight()
     QFETCH(QString, search);
     QFETCH(SearchMode, mode);
     LibraryTestArchive archive;
-    archive.addSaved({.title = QStringLiteral("Wind"), .text = QStringLiteral("Wind und Wetter"),
-                      .category = QStringLiteral("Wind")});
+    archive.addSaved(
+        {.title = QStringLiteral("Wind"), .text = QStringLiteral("Wind und Wetter"), .category = QStringLiteral("Wind")});
     auto window = archive.window();
     window->setDetailPaneFactory(WriterTestPane::factory(), false);
     window->controller().setSearchMode(mode);

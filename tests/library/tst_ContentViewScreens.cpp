@@ -9,18 +9,16 @@
 
 #include "backup_export/BackupActions.h"
 #include "backup_export/BackupRestoreView.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/FindReplaceBar.h"
 #include "editor/PoemDetailView.h"
 #include "editor/PrintPreviewSheet.h"
+#include "editor/RichPoemTextView.h"
 #include "import/ImportReportStore.h"
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
 #include "library/AnsweringPanelService.h"
-#include "editor/DetailHeaderBar.h"
-#include "editor/FindReplaceBar.h"
-#include "editor/RichPoemTextView.h"
-#include "widgets/FocusRing.h"
-#include "support/KeyboardInput.h"
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
@@ -40,6 +38,8 @@
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
+#include "support/KeyboardInput.h"
+#include "widgets/FocusRing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +47,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,7 +56,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolBar>
@@ -155,7 +155,10 @@ void verifyFits(QWidget* window, const QString& screenName)
         const QSize needed = layout->totalMinimumSize();
         QVERIFY2(needed.width() <= window->width() && needed.height() <= window->height(),
                  qPrintable(QStringLiteral("needs %1x%2 in %3x%4")
-                                .arg(needed.width()).arg(needed.height()).arg(window->width()).arg(window->height())));
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(window->width())
+                                .arg(window->height())));
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(window) || button->window() != window || inScrolledPart(button, window))
@@ -184,8 +187,7 @@ void verifyNumbersReadable(QWidget* window, int leastNumbers)
                                  .arg(label->height())
                                  .arg(label->sizeHint().width())
                                  .arg(label->sizeHint().height());
-        QVERIFY2(label->height() >= label->sizeHint().height() && label->width() >= label->sizeHint().width(),
-                 qPrintable(what));
+        QVERIFY2(label->height() >= label->sizeHint().height() && label->width() >= label->sizeHint().width(), qPrintable(what));
         QScrollArea* scroll = nullptr;
         for (QWidget* up = label->parentWidget(); up && up != window && !scroll; up = up->parentWidget())
             scroll = qobject_cast<QScrollArea*>(up);
@@ -199,16 +201,17 @@ void verifyNumbersReadable(QWidget* window, int leastNumbers)
     QVERIFY(numbers >= leastNumbers);
 }
 
-
 // The poems (and for the import report window, the stored report) the windows show.
 void fillArchive(LibraryTestArchive& archive, const QString& which)
 {
-    archive.addSaved({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("Der Mond ist aufgegangen\n\nDie goldnen Sternlein prangen")});
+    archive.addSaved({.title = QStringLiteral("Abendlied"),
+                      .text = QStringLiteral("Der Mond ist aufgegangen\n\nDie goldnen Sternlein prangen")});
     archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Schnee")});
     archive.addSaved({.title = QStringLiteral("Winternacht"), .text = QStringLiteral("Eis")});
     if (which == u"statistics") {
         for (const char* category : {"Natur", "Liebe", "Zeit", "Tiere", "Stadt", "Meer"})
-            archive.addSaved({.title = QString::fromLatin1(category), .text = QStringLiteral("Text"),
+            archive.addSaved({.title = QString::fromLatin1(category),
+                              .text = QStringLiteral("Text"),
                               .category = QString::fromLatin1(category)});
     }
     if (which == u"import report") {
@@ -285,7 +288,6 @@ void openFromLibrary(ContentView& window, const QString& which, const QString& s
         opened = AboutQuillSteadWindowController::shared().window();
     }
 }
-
 
 // The rectangle of `rect` (in `widget`'s coordinates) in the part of the poem pane on screen.
 QRect inPane(PoemDetailView* pane, QWidget* widget, const QRect& rect)
@@ -399,12 +401,15 @@ void ContentViewScreensTest::windowOpensWithinTheScreen()
     QTRY_COMPARE(window->controller().rows().size(), 1);
     for (QWidget* column : {static_cast<QWidget*>(window->sidebar()), static_cast<QWidget*>(window->listColumn()),
                             static_cast<QWidget*>(window->detailColumn())}) {
-        QVERIFY2(window->rect().contains(rectIn(column, window.get())),
-                 qPrintable(QStringLiteral("%1 at %2").arg(QString::fromLatin1(column->metaObject()->className()),
-                                                           describe(rectIn(column, window.get())))));
+        QVERIFY2(
+            window->rect().contains(rectIn(column, window.get())),
+            qPrintable(QStringLiteral("%1 at %2")
+                           .arg(QString::fromLatin1(column->metaObject()->className()), describe(rectIn(column, window.get())))));
         QVERIFY2(column->minimumSizeHint().height() <= column->height(),
-                 qPrintable(QStringLiteral("%1 needs %2 of %3").arg(QString::fromLatin1(column->metaObject()->className()))
-                                .arg(column->minimumSizeHint().height()).arg(column->height())));
+                 qPrintable(QStringLiteral("%1 needs %2 of %3")
+                                .arg(QString::fromLatin1(column->metaObject()->className()))
+                                .arg(column->minimumSizeHint().height())
+                                .arg(column->height())));
     }
     ToolTile* trash = window->sidebar()->toolPanel()->tile(QStringLiteral("Papierkorb"));
     auto* scroll = window->sidebar()->findChild<QScrollArea*>();
@@ -474,7 +479,8 @@ void ContentViewScreensTest::everyWindowFitsALaptopScreen()
     }
     const bool withCounts = which == u"restore preview" || which == u"statistics" || which == u"import report";
     if (withCounts && (screenName == u"910x512" || screenName == u"683x384")) {
-        QVERIFY(opened->grab().save(screenshotPath(QStringLiteral("%1-%2.png").arg(QString(which).replace(u' ', u'-'), screenName))));
+        QVERIFY(
+            opened->grab().save(screenshotPath(QStringLiteral("%1-%2.png").arg(QString(which).replace(u' ', u'-'), screenName))));
         verifyNumbersReadable(opened, which == u"import report" ? 3 : 6);
     }
     if (screenName == u"1440x900") {
@@ -491,10 +497,10 @@ void ContentViewScreensTest::filePanelFitsTheScreen_data()
     QTest::addColumn<QString>("tile");
     QTest::addColumn<QString>("title");
     for (const char* screen : {"683x384", "910x512", "1093x614"}) {
-        QTest::addRow("backup at %s", screen) << QString::fromLatin1(screen) << QStringLiteral("Wiederherstellen")
-                                              << QStringLiteral("quillStead-Backup auswählen");
-        QTest::addRow("text import folder at %s", screen) << QString::fromLatin1(screen) << QStringLiteral("Ordner scan")
-                                                           << QStringLiteral("Ordner für Textimport auswählen");
+        QTest::addRow("backup at %s", screen)
+            << QString::fromLatin1(screen) << QStringLiteral("Wiederherstellen") << QStringLiteral("quillStead-Backup auswählen");
+        QTest::addRow("text import folder at %s", screen)
+            << QString::fromLatin1(screen) << QStringLiteral("Ordner scan") << QStringLiteral("Ordner für Textimport auswählen");
     }
 }
 
@@ -538,10 +544,11 @@ void ContentViewScreensTest::backupStatusFitsTheSidebar()
     QFETCH(QString, screenName);
     QFETCH(QString, language);
     LibraryTestArchive archive;
-    archive.addSaved({.title = QStringLiteral("Herbsttag"), .text = QStringLiteral("Herr, es ist Zeit."),
+    archive.addSaved({.title = QStringLiteral("Herbsttag"),
+                      .text = QStringLiteral("Herr, es ist Zeit."),
                       .category = QStringLiteral("Jahreszeiten")});
-    archive.addSaved({.title = QStringLiteral("Die Amsel"), .text = QStringLiteral("Schwarz im Schnee"),
-                      .category = QStringLiteral("Tiere")});
+    archive.addSaved(
+        {.title = QStringLiteral("Die Amsel"), .text = QStringLiteral("Schwarz im Schnee"), .category = QStringLiteral("Tiere")});
     UserDefaults::setValue(QStringLiteral("appLanguage"), language);
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
     std::unique_ptr<ContentView> window = openOn(archive, screenName);
@@ -555,8 +562,8 @@ void ContentViewScreensTest::backupStatusFitsTheSidebar()
     QTRY_VERIFY(reveal->geometry().top() >= status->geometry().bottom());
     QTRY_VERIFY(status->document()->size().height() <= status->height() + 0.5);
     QVERIFY2(status->text().contains(QStringLiteral(".json")), qPrintable(status->text()));
-    QCOMPARE(reveal->text(), language == u"english" ? QStringLiteral("Show in File Manager")
-                                                      : QStringLiteral("Im Dateimanager zeigen"));
+    QCOMPARE(reveal->text(),
+             language == u"english" ? QStringLiteral("Show in File Manager") : QStringLiteral("Im Dateimanager zeigen"));
 
     // Nothing is wider than the column, so nothing can scroll it sideways.
     auto* scroll = sidebar->findChild<QScrollArea*>();
@@ -599,10 +606,11 @@ void ContentViewScreensTest::backupStatusFitsTheSidebar()
 void ContentViewScreensTest::startStatusLeavesTheSidebarAtItsTop()
 {
     LibraryTestArchive archive;
-    archive.addSaved({.title = QStringLiteral("Herbsttag"), .text = QStringLiteral("Herr, es ist Zeit."),
+    archive.addSaved({.title = QStringLiteral("Herbsttag"),
+                      .text = QStringLiteral("Herr, es ist Zeit."),
                       .category = QStringLiteral("Jahreszeiten")});
-    archive.addSaved({.title = QStringLiteral("Die Amsel"), .text = QStringLiteral("Schwarz im Schnee"),
-                      .category = QStringLiteral("Tiere")});
+    archive.addSaved(
+        {.title = QStringLiteral("Die Amsel"), .text = QStringLiteral("Schwarz im Schnee"), .category = QStringLiteral("Tiere")});
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), true);
     std::unique_ptr<ContentView> window = openOn(archive, QStringLiteral("910x512"));
     LibrarySidebar* sidebar = window->sidebar();
@@ -650,8 +658,11 @@ void ContentViewScreensTest::editingKeepsTheTextInView()
     QStringList lines;
     for (int i = 1; i <= 24; ++i)
         lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i);
-    archive.addSaved({.title = QStringLiteral("Langes Gedicht"), .text = lines.join(u'\n'),
-                      .category = QStringLiteral("Natur"), .published = true, .date = LibraryTestArchive::day(3)});
+    archive.addSaved({.title = QStringLiteral("Langes Gedicht"),
+                      .text = lines.join(u'\n'),
+                      .category = QStringLiteral("Natur"),
+                      .published = true,
+                      .date = LibraryTestArchive::day(3)});
     std::unique_ptr<ContentView> window = openOn(archive, screenName);
     QTRY_COMPARE(window->controller().rows().size(), 1);
     window->controller().selectPoem(window->controller().rows().objectIDAt(0));
@@ -673,14 +684,16 @@ void ContentViewScreensTest::editingKeepsTheTextInView()
         pane->editor()->setFocus(Qt::TabFocusReason);
     }
     QCoreApplication::processEvents();
-    QVERIFY(pane->grab().save(screenshotPath(QStringLiteral("editing-start-%1-%2.png").arg(QString(mode).replace(u' ', u'-'), screenName))));
+    QVERIFY(pane->grab().save(
+        screenshotPath(QStringLiteral("editing-start-%1-%2.png").arg(QString(mode).replace(u' ', u'-'), screenName))));
     QTRY_VERIFY2(linesInView(pane) >= 3, qPrintable(QStringLiteral("%1 lines in view").arg(linesInView(pane))));
 
     KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
     KeyboardInput::typeInto(pane->editor(), QStringLiteral("\nNoch eine Zeile\nUnd die letzte"));
     QTRY_VERIFY(caretInView(pane));
     QVERIFY2(linesInView(pane) >= 3, qPrintable(QStringLiteral("%1 lines in view").arg(linesInView(pane))));
-    QVERIFY(pane->grab().save(screenshotPath(QStringLiteral("editing-%1-%2.png").arg(QString(mode).replace(u' ', u'-'), screenName))));
+    QVERIFY(pane->grab().save(
+        screenshotPath(QStringLiteral("editing-%1-%2.png").arg(QString(mode).replace(u' ', u'-'), screenName))));
     KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
     QTRY_VERIFY(caretInView(pane));
     QVERIFY(linesInView(pane) >= 3);
@@ -727,9 +740,9 @@ void ContentViewScreensTest::scrolledBodiesByKeys()
         if (now != body && body->widget()->isAncestorOf(now)) {
             const QRect shown = body->viewport()->rect().intersected(rectIn(now, body->viewport()));
             QVERIFY2(shown.height() >= std::min(now->height(), 20),
-                     qPrintable(QStringLiteral("%1 at %2 in %3").arg(QString::fromLatin1(now->metaObject()->className()),
-                                                                       describe(rectIn(now, body->viewport())),
-                                                                       describe(body->viewport()->rect()))));
+                     qPrintable(QStringLiteral("%1 at %2 in %3")
+                                    .arg(QString::fromLatin1(now->metaObject()->className()),
+                                         describe(rectIn(now, body->viewport())), describe(body->viewport()->rect()))));
         }
         if (now == body) {
             bodyReached = true;

@@ -10,8 +10,8 @@
 #include "editor/WritingStatsBar.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
-#include "library/PoemListModel.h"
 #include "library/LibraryTestArchive.h"
+#include "library/PoemListModel.h"
 #include "library/SearchField.h"
 #include "library/SidebarButton.h"
 #include "library/ToolPanel.h"
@@ -111,7 +111,8 @@ void ContentViewSettingsTest::languageSwitchRebuildsTheLibraryWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Window texts, menus and locale follow at once; the list keeps its search.
-    QVERIFY2(shownTexts(window->sidebar()).contains(QStringLiteral("LIBRARY")), qPrintable(shownTexts(window->sidebar()).join(u'|')));
+    QVERIFY2(shownTexts(window->sidebar()).contains(QStringLiteral("LIBRARY")),
+             qPrintable(shownTexts(window->sidebar()).join(u'|')));
     QVERIFY(!shownTexts(window->sidebar()).contains(QStringLiteral("BIBLIOTHEK")));
     QCOMPARE(window->mainToolBar()->findChild<QToolButton*>(QStringLiteral("newPoemButton"))->text(), QStringLiteral("New Poem"));
     QVERIFY(menuItem(*window, QStringLiteral("Settings…")));

@@ -50,10 +50,10 @@ void ContentViewToolsTest::toolPanelTiles()
             out << tile->text() + QLatin1Char('/') + tile->subtitle();
         return out;
     };
-    QCOMPARE(shownTiles(), (QStringList{"Import/CSV laden", "Ordner scan/DOCX/PDF zuordnen",
-                                        "Bilder importieren/PNG/JPG zuordnen", "Sicherung/Backup erstellen",
-                                        "Reader-Paket/Für iPhone/iPad", "Wiederherstellen/Backup laden",
-                                        "Duplikate/Titel prüfen", "Statistik/Archiv auswerten", "Papierkorb/1 gelöscht"}));
+    QCOMPARE(shownTiles(),
+             (QStringList{"Import/CSV laden", "Ordner scan/DOCX/PDF zuordnen", "Bilder importieren/PNG/JPG zuordnen",
+                          "Sicherung/Backup erstellen", "Reader-Paket/Für iPhone/iPad", "Wiederherstellen/Backup laden",
+                          "Duplikate/Titel prüfen", "Statistik/Archiv auswerten", "Papierkorb/1 gelöscht"}));
     QCOMPARE(tools->tile(QStringLiteral("Papierkorb"))->symbolName(), QStringLiteral("trash"));
 
     ImportUndoStore::save({ImportUndoItem{QUuid::createUuid(), QStringLiteral("A"), std::nullopt, std::nullopt}});
@@ -65,9 +65,9 @@ void ContentViewToolsTest::toolPanelTiles()
     QStringList titles;
     for (const ToolTile* tile : tools->visibleTiles())
         titles << tile->text();
-    QCOMPARE(titles, (QStringList{"Import", "Ordner scan", "Bilder importieren", "Importbericht", "Sicherung",
-                                  "Reader-Paket", "Wiederherstellen", "Import rückgängig", "Duplikate", "Statistik",
-                                  "Papierkorb"}));
+    QCOMPARE(titles,
+             (QStringList{"Import", "Ordner scan", "Bilder importieren", "Importbericht", "Sicherung", "Reader-Paket",
+                          "Wiederherstellen", "Import rückgängig", "Duplikate", "Statistik", "Papierkorb"}));
 
     // A running folder scan disables every tile.
     window.controller().setScanningFolder(true);
@@ -129,8 +129,9 @@ void ContentViewToolsTest::importFlags_data()
     QTest::newRow("empty undo list") << QByteArray("[]") << report << false << true;
     QTest::newRow("corrupt undo file") << QByteArray("[{") << QByteArray() << false << false;
     QTest::newRow("one undo item") << oneItem << QByteArray() << true << false;
-    QTest::newRow("report date not ISO")
-        << oneItem << QByteArray(R"({"createdAt":"17.05.2024","items":[],"summary":"","title":""})") << true << false;
+    QTest::newRow("report date not ISO") << oneItem
+                                         << QByteArray(R"({"createdAt":"17.05.2024","items":[],"summary":"","title":""})") << true
+                                         << false;
 }
 
 void ContentViewToolsTest::importFlags()
@@ -179,8 +180,9 @@ void ContentViewToolsTest::dailyBackupWhenTheWindowAppears()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE(safetyBackups(QStringLiteral("daily")).size(), 1);
     QCOMPARE(backupsAtFirstFrame, 0);
-    QTRY_COMPARE(statusLine(*window), QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
-                                          + safetyBackups(QStringLiteral("daily")).first());
+    QTRY_COMPARE(statusLine(*window),
+                 QStringLiteral("Automatische Tagessicherung erstellt: 2 Gedichte gespeichert. Datei: ")
+                     + safetyBackups(QStringLiteral("daily")).first());
     QVERIFY(!window->backupActions().isDailyBackupRunning());
     QVERIFY(window->sidebar()->revealButton()->isVisible());
 
@@ -306,7 +308,8 @@ void ContentViewToolsTest::backupAndReaderPackageThroughPanels()
     AnsweringPanelService& panels = AnsweringPanelService::install();
     QTemporaryDir dir;
 
-    panels.paths = {std::nullopt, dir.filePath(QStringLiteral("archiv.json")), dir.filePath(QStringLiteral("leser.quillsteadreader"))};
+    panels.paths = {std::nullopt, dir.filePath(QStringLiteral("archiv.json")),
+                    dir.filePath(QStringLiteral("leser.quillsteadreader"))};
     clickTile(*window, "Sicherung");
     QTRY_COMPARE(statusLine(*window), QStringLiteral("Backup abgebrochen."));
     QVERIFY(!window->sidebar()->revealButton()->isVisible());
@@ -317,9 +320,10 @@ void ContentViewToolsTest::backupAndReaderPackageThroughPanels()
     QVERIFY(window->sidebar()->revealButton()->isVisible());
 
     clickTile(*window, "Reader-Paket");
-    QTRY_COMPARE(statusLine(*window), QStringLiteral("Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: leser.quillsteadreader"));
-    QCOMPARE(panels.panelTitles, (QStringList{"quillStead-Backup speichern", "quillStead-Backup speichern",
-                                              "quillStead Reader-Paket speichern"}));
+    QTRY_COMPARE(statusLine(*window),
+                 QStringLiteral("Reader-Paket erstellt: 1 Gedichte gespeichert. Datei: leser.quillsteadreader"));
+    QCOMPARE(panels.panelTitles,
+             (QStringList{"quillStead-Backup speichern", "quillStead-Backup speichern", "quillStead Reader-Paket speichern"}));
 }
 
 void ContentViewToolsTest::restoreThroughTheSheet()
@@ -357,7 +361,8 @@ void ContentViewToolsTest::restoreThroughTheSheet()
     // An unreadable backup: the reason in the status line, no sheet.
     panels.paths = {brokenPath, backupPath};
     clickTile(*window, "Wiederherstellen");
-    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("Backup konnte nicht gelesen werden: Der Schlüssel „exportedAt“ fehlt")));
+    QTRY_VERIFY(
+        statusLine(*window).startsWith(QStringLiteral("Backup konnte nicht gelesen werden: Der Schlüssel „exportedAt“ fehlt")));
     QVERIFY(!window->findChild<BackupRestoreView*>());
 
     clickTile(*window, "Wiederherstellen");
@@ -395,8 +400,10 @@ void ContentViewToolsTest::csvImportThroughTheTile()
     QTest::mouseClick(tile, Qt::LeftButton);
     QCOMPARE(panels.panelTitles, QStringList{QStringLiteral("CSV-Datei importieren")});
     QTRY_COMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
-    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 1 neu, 1 aktualisiert, 0 übersprungen. Zeilen: 2, Spalten: 3, Trennzeichen: ;. Sicherheitsbackup: ")
-                                               + safetyBackups(QStringLiteral("pre-csv-import")).first() + QStringLiteral(". ")));
+    QTRY_VERIFY(statusLine(*window).startsWith(
+        QStringLiteral(
+            "CSV Import: 1 neu, 1 aktualisiert, 0 übersprungen. Zeilen: 2, Spalten: 3, Trennzeichen: ;. Sicherheitsbackup: ")
+        + safetyBackups(QStringLiteral("pre-csv-import")).first() + QStringLiteral(". ")));
     QCOMPARE(window->controller().rows().size(), 2);
     QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::csv), QFileInfo(m_files.path()).canonicalFilePath());
     QVERIFY(!archive.context().hasChanges());
@@ -437,14 +444,15 @@ void ContentViewToolsTest::csvImportHoldsTheWindowUntilItsSafetyBackupIsWritten(
     QCOMPARE(archive.context().count(Poem::fetchRequest()), 1);
 
     busy.reset();
-    QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Import: 0 neu, 1 aktualisiert")), qPrintable(statusLine(*window)));
+    QTRY_VERIFY2(statusLine(*window).startsWith(QStringLiteral("CSV Import: 0 neu, 1 aktualisiert")),
+                 qPrintable(statusLine(*window)));
     // What the window says while the file is read in, after the backup.
-    QCOMPARE(statuses.mid(0, 2), (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"),
-                                              QStringLiteral("CSV wird importiert…")}));
+    QCOMPARE(statuses.mid(0, 2),
+             (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"), QStringLiteral("CSV wird importiert…")}));
     QCOMPARE(statuses.size(), 3);
     QCOMPARE(safetyBackups(QStringLiteral("pre-csv-import")).size(), 1);
-    const BackupExporter::Backup backup = BackupCodec::readFile(
-        ApplicationFolder::path() + QStringLiteral("/Safety Backups/") + safetyBackups(QStringLiteral("pre-csv-import")).first());
+    const BackupExporter::Backup backup = BackupCodec::readFile(ApplicationFolder::path() + QStringLiteral("/Safety Backups/")
+                                                                + safetyBackups(QStringLiteral("pre-csv-import")).first());
     QCOMPARE(backup.poems.size(), 1);
     QCOMPARE(backup.poems[0].category, std::nullopt);
     QCOMPARE(evening->category(), QStringLiteral("Natur"));
@@ -483,15 +491,16 @@ void ContentViewToolsTest::panelsStartInTheDocumentsFolder()
     const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
     if (hasDocuments)
         QVERIFY(QDir().mkpath(documents));
-    for (const AppPreferences::FolderKind kind : {AppPreferences::FolderKind::backup, AppPreferences::FolderKind::csv,
-                                                  AppPreferences::FolderKind::documentImport,
-                                                  AppPreferences::FolderKind::exportFolder})
+    for (const AppPreferences::FolderKind kind :
+         {AppPreferences::FolderKind::backup, AppPreferences::FolderKind::csv, AppPreferences::FolderKind::documentImport,
+          AppPreferences::FolderKind::exportFolder})
         AppPreferences::resetFolder(kind);
     ShownWindow shown;
     AnsweringPanelService& panels = AnsweringPanelService::install();
     for (const char* title : {"Import", "Ordner scan", "Bilder importieren", "Sicherung", "Reader-Paket", "Wiederherstellen"}) {
         clickTile(*shown.window, title);
-        QTRY_VERIFY2(!shown.window->controller().isScanningFolder() && statusLine(*shown.window).contains(QStringLiteral("abgebrochen")),
+        QTRY_VERIFY2(!shown.window->controller().isScanningFolder()
+                         && statusLine(*shown.window).contains(QStringLiteral("abgebrochen")),
                      title);
         shown.window->controller().setScanStatus(std::nullopt);
     }

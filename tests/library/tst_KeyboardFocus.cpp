@@ -3,25 +3,25 @@
 // it); the poem list takes the arrows and Return; the pane's find bar and formatting keys.
 // Every key goes to the widget that holds the focus, as a keyboard's would.
 
-#include "widgets/FocusRing.h"
+#include "app/AppPreferences.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/FindReplaceBar.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
+#include "import_review/ImportReviewActions.h"
+#include "import_review/ImportReviewView.h"
+#include "library/AnsweringPanelService.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibraryTestArchive.h"
 #include "library/PoemListModel.h"
 #include "library/SearchField.h"
-#include "library/TrashView.h"
-#include "library/AnsweringPanelService.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
-#include "import_review/ImportReviewActions.h"
-#include "import_review/ImportReviewView.h"
-#include "app/AppPreferences.h"
+#include "library/TrashView.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
+#include "widgets/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,17 +29,17 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QDialog>
-#include <QTimer>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -148,13 +148,12 @@ QStringList missingFrom(const Walk& walk, const QList<QWidget*>& controls)
         bool reached = false;
         for (const QPointer<QWidget>& stop : walk.stops)
             reached = reached || stop == control || (stop && stop->focusProxy() == control)
-                      || (control->focusProxy() && control->focusProxy() == stop);
+                || (control->focusProxy() && control->focusProxy() == stop);
         if (!reached)
             missing << stopName(control);
     }
     return missing;
 }
-
 
 // An open panel that is a window of its own: it takes the focus while it is open and answers
 // with its path once it has gone.
@@ -257,18 +256,19 @@ void KeyboardFocusTest::libraryWindowTabChain()
     newPoem->setFocus(Qt::TabFocusReason);
     QCOMPARE(focused(), newPoem);
 
-    const Walk walk = walkTabChain(80, QStringLiteral("library_"),
-                                   {QStringLiteral("Neues Gedicht"), QStringLiteral("Alle"), QStringLiteral("Statistik"),
-                                    QStringLiteral("Titel oder Text suchen"), QStringLiteral("Sortierung"),
-                                    QStringLiteral("Gedichte")});
+    const Walk walk =
+        walkTabChain(80, QStringLiteral("library_"),
+                     {QStringLiteral("Neues Gedicht"), QStringLiteral("Alle"), QStringLiteral("Statistik"),
+                      QStringLiteral("Titel oder Text suchen"), QStringLiteral("Sortierung"), QStringLiteral("Gedichte")});
     qInfo() << "library window stops:" << walk.names;
-    QCOMPARE(walk.names, (QStringList{"Neues Gedicht",
-                                      // the sidebar: scopes, categories, tools
-                                      "Archiv", "Ohne Text", "Veröffentlicht", "Podcast", "Alle Kategorien",
-                                      "Ohne Kategorie", "Import", "Ordner scan", "Bilder importieren", "Sicherung",
-                                      "Reader-Paket", "Wiederherstellen", "Duplikate", "Statistik", "Papierkorb",
-                                      // the list column
-                                      "Titel oder Text suchen", "Suche", "Sortierung", "Gedichte"}));
+    QCOMPARE(walk.names,
+             (QStringList{"Neues Gedicht",
+                          // the sidebar: scopes, categories, tools
+                          "Archiv", "Ohne Text", "Veröffentlicht", "Podcast", "Alle Kategorien", "Ohne Kategorie", "Import",
+                          "Ordner scan", "Bilder importieren", "Sicherung", "Reader-Paket", "Wiederherstellen", "Duplikate",
+                          "Statistik", "Papierkorb",
+                          // the list column
+                          "Titel oder Text suchen", "Suche", "Sortierung", "Gedichte"}));
     QCOMPARE(walk.unmarked, QStringList());
     QCOMPARE(missingFrom(walk, controlsIn(w->window.get())), QStringList());
     // Tabbing through selects nothing.
@@ -309,22 +309,23 @@ void KeyboardFocusTest::editingPaneTabChain()
     // From the window's first stop, so that the pane's stops come in their order.
     w->window->findChild<QWidget*>(QStringLiteral("newPoemButton"))->setFocus(Qt::TabFocusReason);
 
-    const Walk walk = walkTabChain(80, QStringLiteral("pane_"),
-                                   {QStringLiteral("Titel"), QStringLiteral("Fett"), QStringLiteral("Gedichttext"),
-                                    QStringLiteral("Datum")});
+    const Walk walk =
+        walkTabChain(80, QStringLiteral("pane_"),
+                     {QStringLiteral("Titel"), QStringLiteral("Fett"), QStringLiteral("Gedichttext"), QStringLiteral("Datum")});
     QStringList inPane;
     for (int i = 0; i < walk.stops.size(); ++i)
         if (walk.stops[i] && pane->isAncestorOf(walk.stops[i]))
             inPane << walk.names[i];
     qInfo() << "editing pane stops:" << inPane;
-    QCOMPARE(inPane, (QStringList{// the header bar
-                                  "Liste", "Exportieren", "Reime…", "Writer", "Bearbeiten", "Weitere Werkzeuge",
-                                  // the metadata (Tab walks through the date's day, month and year)
-                                  "Titel", "Datum", "Datum", "Datum", "Kategorie", "Veröffentlicht", "Podcast",
-                                  // the toolbar and the text
-                                  "Rückgängig", "Wiederholen", "Fett", "Kursiv", "Unterstrichen", "Schrift kleiner",
-                                  "Schrift größer", "Linksbündig", "Zentriert", "Rechtsbündig",
-                                  "Zeilen- und Absatzabstand", "Schriftfarbe", "Weitere Werkzeuge", "Gedichttext"}));
+    QCOMPARE(inPane,
+             (QStringList{// the header bar
+                          "Liste", "Exportieren", "Reime…", "Writer", "Bearbeiten", "Weitere Werkzeuge",
+                          // the metadata (Tab walks through the date's day, month and year)
+                          "Titel", "Datum", "Datum", "Datum", "Kategorie", "Veröffentlicht", "Podcast",
+                          // the toolbar and the text
+                          "Rückgängig", "Wiederholen", "Fett", "Kursiv", "Unterstrichen", "Schrift kleiner", "Schrift größer",
+                          "Linksbündig", "Zentriert", "Rechtsbündig", "Zeilen- und Absatzabstand", "Schriftfarbe",
+                          "Weitere Werkzeuge", "Gedichttext"}));
     QCOMPARE(walk.unmarked, QStringList());
     QCOMPARE(missingFrom(walk, controlsIn(pane)), QStringList());
 
@@ -398,8 +399,9 @@ void KeyboardFocusTest::writerBarAndFindBarTabAsTheyStand()
         order << focused();
         press(Qt::Key_Tab);
     }
-    QCOMPARE(order, (QList<QWidget*>{bar->findField(), bar->previousButton(), bar->nextButton(), bar->replaceField(),
-                                     bar->replaceButton(), bar->replaceAllButton(), bar->closeButton()}));
+    QCOMPARE(order,
+             (QList<QWidget*>{bar->findField(), bar->previousButton(), bar->nextButton(), bar->replaceField(),
+                              bar->replaceButton(), bar->replaceAllButton(), bar->closeButton()}));
 }
 
 void KeyboardFocusTest::formattingKeys_data()

@@ -31,18 +31,34 @@ QStringList filterList(const QList<CategoryFilter>& filters)
 // A small archive for the search and order tests.
 void addSearchArchive(LibraryTestArchive& archive)
 {
-    archive.add({.title = QStringLiteral("Über die Brücke"), .text = QStringLiteral("Wasser unter mir"),
-                 .category = QStringLiteral("Natur"), .date = LibraryTestArchive::day(5), .changedMinutesAgo = 50});
-    archive.add({.title = QStringLiteral("Straße bei Nacht"), .text = QStringLiteral("Die ÄHRE im Wind, über die Straße"),
-                 .category = QStringLiteral("Stadt"), .date = LibraryTestArchive::day(1), .changedMinutesAgo = 10});
-    archive.add({.title = QStringLiteral("Gedicht 10"), .text = QStringLiteral("   "),
-                 .category = QStringLiteral(" natur "), .date = LibraryTestArchive::day(9), .changedMinutesAgo = 40});
-    archive.add({.title = QStringLiteral("Gedicht 2"), .text = QStringLiteral("Café am Markt"), .published = true,
+    archive.add({.title = QStringLiteral("Über die Brücke"),
+                 .text = QStringLiteral("Wasser unter mir"),
+                 .category = QStringLiteral("Natur"),
+                 .date = LibraryTestArchive::day(5),
+                 .changedMinutesAgo = 50});
+    archive.add({.title = QStringLiteral("Straße bei Nacht"),
+                 .text = QStringLiteral("Die ÄHRE im Wind, über die Straße"),
+                 .category = QStringLiteral("Stadt"),
+                 .date = LibraryTestArchive::day(1),
+                 .changedMinutesAgo = 10});
+    archive.add({.title = QStringLiteral("Gedicht 10"),
+                 .text = QStringLiteral("   "),
+                 .category = QStringLiteral(" natur "),
+                 .date = LibraryTestArchive::day(9),
+                 .changedMinutesAgo = 40});
+    archive.add({.title = QStringLiteral("Gedicht 2"),
+                 .text = QStringLiteral("Café am Markt"),
+                 .published = true,
                  .changedMinutesAgo = 30});
-    archive.add({.title = QStringLiteral("Ödnis (Entwurf)"), .category = QStringLiteral("Leere"), .podcast = true,
-                 .date = LibraryTestArchive::day(3), .changedMinutesAgo = 20});
-    archive.add({.title = QStringLiteral("Im Papierkorb über allem"), .text = QStringLiteral("über"),
-                 .changedMinutesAgo = 1, .deletedAt = LibraryTestArchive::base()});
+    archive.add({.title = QStringLiteral("Ödnis (Entwurf)"),
+                 .category = QStringLiteral("Leere"),
+                 .podcast = true,
+                 .date = LibraryTestArchive::day(3),
+                 .changedMinutesAgo = 20});
+    archive.add({.title = QStringLiteral("Im Papierkorb über allem"),
+                 .text = QStringLiteral("über"),
+                 .changedMinutesAgo = 1,
+                 .deletedAt = LibraryTestArchive::base()});
     archive.save();
 }
 
@@ -88,10 +104,10 @@ void LibraryControllerTest::choicesFromSettings_data()
     QTest::newRow("title only off") << none << QVariant(false) << none << SearchMode::all << SortMode::updated;
     QTest::newRow("stored mode wins") << QVariant("Alles") << QVariant(true) << QVariant("Titel") << SearchMode::all
                                       << SortMode::title;
-    QTest::newRow("lower-case is no raw value") << QVariant("text") << QVariant(false) << QVariant("datum")
-                                                << SearchMode::all << SortMode::updated;
-    QTest::newRow("English label") << QVariant("Title") << QVariant(true) << QVariant("Ohne Text zuerst")
-                                   << SearchMode::title << SortMode::missingText;
+    QTest::newRow("lower-case is no raw value")
+        << QVariant("text") << QVariant(false) << QVariant("datum") << SearchMode::all << SortMode::updated;
+    QTest::newRow("English label") << QVariant("Title") << QVariant(true) << QVariant("Ohne Text zuerst") << SearchMode::title
+                                   << SortMode::missingText;
 }
 
 void LibraryControllerTest::choicesFromSettings()
@@ -121,16 +137,14 @@ void LibraryControllerTest::search_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("titles"); // newest change first
 
-    QTest::newRow("title ignores case and diacritics") << SearchMode::title << QStringLiteral("uber")
-                                                       << QStringList{"Über die Brücke"};
-    QTest::newRow("title through the title key") << SearchMode::title << QStringLiteral("ueber")
-                                                 << QStringList{"Über die Brücke"};
-    QTest::newRow("ß spelled out") << SearchMode::title << QStringLiteral("strasse")
-                                   << QStringList{"Straße bei Nacht"};
-    QTest::newRow("decomposed umlaut") << SearchMode::title << QStringLiteral("O\u0308DNIS")
-                                       << QStringList{"Ödnis (Entwurf)"};
-    QTest::newRow("punctuation of the title") << SearchMode::title << QStringLiteral("(entwurf)")
-                                              << QStringList{"Ödnis (Entwurf)"};
+    QTest::newRow("title ignores case and diacritics")
+        << SearchMode::title << QStringLiteral("uber") << QStringList{"Über die Brücke"};
+    QTest::newRow("title through the title key")
+        << SearchMode::title << QStringLiteral("ueber") << QStringList{"Über die Brücke"};
+    QTest::newRow("ß spelled out") << SearchMode::title << QStringLiteral("strasse") << QStringList{"Straße bei Nacht"};
+    QTest::newRow("decomposed umlaut") << SearchMode::title << QStringLiteral("O\u0308DNIS") << QStringList{"Ödnis (Entwurf)"};
+    QTest::newRow("punctuation of the title")
+        << SearchMode::title << QStringLiteral("(entwurf)") << QStringList{"Ödnis (Entwurf)"};
     QTest::newRow("title mode leaves text alone") << SearchMode::title << QStringLiteral("wasser") << QStringList{};
     QTest::newRow("text") << SearchMode::text << QStringLiteral("ahre") << QStringList{"Straße bei Nacht"};
     QTest::newRow("text without the title key") << SearchMode::text << QStringLiteral("ueber") << QStringList{};
@@ -139,9 +153,9 @@ void LibraryControllerTest::search_data()
                                    << QStringList{"Gedicht 10", "Über die Brücke"};
     QTest::newRow("all fields") << SearchMode::all << QStringLiteral("na")
                                 << QStringList{"Straße bei Nacht", "Gedicht 10", "Über die Brücke"};
-    QTest::newRow("blank query is no search") << SearchMode::text << QStringLiteral("  \n\t")
-                                              << QStringList{"Straße bei Nacht", "Ödnis (Entwurf)", "Gedicht 2",
-                                                             "Gedicht 10", "Über die Brücke"};
+    QTest::newRow("blank query is no search")
+        << SearchMode::text << QStringLiteral("  \n\t")
+        << QStringList{"Straße bei Nacht", "Ödnis (Entwurf)", "Gedicht 2", "Gedicht 10", "Über die Brücke"};
     QTest::newRow("query trimmed") << SearchMode::title << QStringLiteral("  gedicht 1 ") << QStringList{"Gedicht 10"};
     QTest::newRow("trash never found") << SearchMode::all << QStringLiteral("papierkorb") << QStringList{};
 }
@@ -163,21 +177,17 @@ void LibraryControllerTest::sortOrders_data()
     QTest::addColumn<SortMode>("mode");
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("updated") << SortMode::updated
-                             << QStringList{"Straße bei Nacht", "Ödnis (Entwurf)", "Gedicht 2", "Gedicht 10",
-                                            "Über die Brücke"};
-    QTest::newRow("title: numbers by value") << SortMode::title
-                                             << QStringList{"Gedicht 2", "Gedicht 10", "Ödnis (Entwurf)",
-                                                            "Straße bei Nacht", "Über die Brücke"};
+                             << QStringList{"Straße bei Nacht", "Ödnis (Entwurf)", "Gedicht 2", "Gedicht 10", "Über die Brücke"};
+    QTest::newRow("title: numbers by value")
+        << SortMode::title << QStringList{"Gedicht 2", "Gedicht 10", "Ödnis (Entwurf)", "Straße bei Nacht", "Über die Brücke"};
     // Trimmed categories; poems without category last.
     QTest::newRow("category") << SortMode::category
-                              << QStringList{"Ödnis (Entwurf)", "Gedicht 10", "Über die Brücke", "Straße bei Nacht",
-                                             "Gedicht 2"};
-    QTest::newRow("date: newest first, none last") << SortMode::date
-                                                   << QStringList{"Gedicht 10", "Über die Brücke", "Ödnis (Entwurf)",
-                                                                  "Straße bei Nacht", "Gedicht 2"};
+                              << QStringList{"Ödnis (Entwurf)", "Gedicht 10", "Über die Brücke", "Straße bei Nacht", "Gedicht 2"};
+    QTest::newRow("date: newest first, none last")
+        << SortMode::date << QStringList{"Gedicht 10", "Über die Brücke", "Ödnis (Entwurf)", "Straße bei Nacht", "Gedicht 2"};
     QTest::newRow("missing text first") << SortMode::missingText
-                                        << QStringList{"Gedicht 10", "Ödnis (Entwurf)", "Gedicht 2",
-                                                       "Straße bei Nacht", "Über die Brücke"};
+                                        << QStringList{"Gedicht 10", "Ödnis (Entwurf)", "Gedicht 2", "Straße bei Nacht",
+                                                       "Über die Brücke"};
 }
 
 void LibraryControllerTest::sortOrders()
@@ -205,8 +215,8 @@ void LibraryControllerTest::orderEqualsStoreSortFollowedByReSort()
     QFETCH(SortMode, mode);
     LibraryTestArchive archive;
     QRandomGenerator random(7);
-    const QStringList categories{QStringLiteral("Natur"), QStringLiteral(" natur"), QStringLiteral("Liebe 10"),
-                                 QStringLiteral("Liebe 2"), QStringLiteral("  "), QStringLiteral("Ärger")};
+    const QStringList categories{QStringLiteral("Natur"),   QStringLiteral(" natur"), QStringLiteral("Liebe 10"),
+                                 QStringLiteral("Liebe 2"), QStringLiteral("  "),     QStringLiteral("Ärger")};
     for (int i = 0; i < 120; ++i) {
         PoemFixture spec;
         spec.title = QStringLiteral("Gedicht %1 %2").arg(random.bounded(30)).arg(i);
@@ -272,13 +282,12 @@ void LibraryControllerTest::categoryFilters_data()
     QTest::addColumn<QStringList>("storedAfter");
 
     QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("one word, trimmed") << QStringList{} << QStringList{"Liebe", " Liebe ", "Liebe\n"}
-                                       << QStringList{"Liebe:3"} << QStringList{"Liebe"};
-    QTest::newRow("without category last") << QStringList{} << QStringList{"∅", "  ", "Natur"}
-                                           << QStringList{"Natur:1", ":2"} << QStringList{"Natur"};
-    QTest::newRow("stored without poems before none")
-        << QStringList{"Zeit"} << QStringList{"∅", "Natur"} << QStringList{"Natur:1", "Zeit:0", ":1"}
-        << QStringList{"Natur", "Zeit"};
+    QTest::newRow("one word, trimmed") << QStringList{} << QStringList{"Liebe", " Liebe ", "Liebe\n"} << QStringList{"Liebe:3"}
+                                       << QStringList{"Liebe"};
+    QTest::newRow("without category last") << QStringList{} << QStringList{"∅", "  ", "Natur"} << QStringList{"Natur:1", ":2"}
+                                           << QStringList{"Natur"};
+    QTest::newRow("stored without poems before none") << QStringList{"Zeit"} << QStringList{"∅", "Natur"}
+                                                      << QStringList{"Natur:1", "Zeit:0", ":1"} << QStringList{"Natur", "Zeit"};
     QTest::newRow("stored form stays") << QStringList{"LIEBE"} << QStringList{"liebe", "liebe", "liebe"}
                                        << QStringList{"liebe:3", "LIEBE:0"} << QStringList{"LIEBE"};
     QTest::newRow("stored list cleaned") << QStringList{" Natur ", "", "natur", "Zeit"} << QStringList{}
@@ -319,8 +328,8 @@ void LibraryControllerTest::chosenCategoryDisappearsWithItsLastPoem()
 
     library->selectCategory(QString());
     QCOMPARE(rowTitles(*library), QStringList{"Ohne"});
-    QCOMPARE(library->resultSummaryText(), L10n::format(L10n::localized("%d Gedicht in %@"), 1,
-                                                        L10n::localized("Ohne Kategorie")));
+    QCOMPARE(library->resultSummaryText(),
+             L10n::format(L10n::localized("%d Gedicht in %@"), 1, L10n::localized("Ohne Kategorie")));
     uncategorised->setCategory(QStringLiteral("Stadt"));
     library->reloadRows();
     QVERIFY(!library->selectedCategory()); // its filter is gone
@@ -337,8 +346,11 @@ void LibraryControllerTest::chosenCategoryDisappearsWithItsLastPoem()
 void LibraryControllerTest::rowTexts()
 {
     LibraryTestArchive archive;
-    archive.add({.title = QStringLiteral("  Zwei\nZeilen  "), .text = QStringLiteral("Erste Zeile\n\nzweite"),
-                 .category = QStringLiteral(" Natur\n"), .published = true, .podcast = true,
+    archive.add({.title = QStringLiteral("  Zwei\nZeilen  "),
+                 .text = QStringLiteral("Erste Zeile\n\nzweite"),
+                 .category = QStringLiteral(" Natur\n"),
+                 .published = true,
+                 .podcast = true,
                  .date = QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC)});
     archive.add({.title = std::nullopt, .text = QStringLiteral(" \n ")});
     archive.save();
@@ -398,8 +410,7 @@ void LibraryControllerTest::statusText_data()
     QTest::addColumn<bool>("podcast");
     QTest::addColumn<QString>("german");
     QTest::addColumn<QString>("english");
-    QTest::newRow("both") << true << true << QStringLiteral("Veröffentlicht · Podcast")
-                          << QStringLiteral("Published · Podcast");
+    QTest::newRow("both") << true << true << QStringLiteral("Veröffentlicht · Podcast") << QStringLiteral("Published · Podcast");
     QTest::newRow("published") << true << false << QStringLiteral("Veröffentlicht") << QStringLiteral("Published");
     QTest::newRow("podcast, fixed") << false << true << QStringLiteral("Podcast") << QStringLiteral("Podcast");
     QTest::newRow("draft") << false << false << QStringLiteral("Entwurf") << QStringLiteral("Draft");
@@ -434,12 +445,12 @@ void LibraryControllerTest::resultSummary_data()
                                   << QStringLiteral("0 von 5 Gedichte gefunden") << QStringLiteral("0 of 5 poems found");
     QTest::newRow("search beats category") << QStringLiteral("gedicht") << Scope::archive << "natur" << true
                                            << QStringLiteral("1 von 5 Gedicht gefunden") << QStringLiteral("1 of 5 poems found");
-    QTest::newRow("category") << QString() << Scope::published << "Natur" << true
-                              << QStringLiteral("0 Gedichte in Natur") << QStringLiteral("0 poems in Natur");
-    QTest::newRow("without text") << QString() << Scope::missingText << "*" << true
-                                  << QStringLiteral("2 Gedichte ohne Text") << QStringLiteral("2 poems without text");
-    QTest::newRow("published") << QString() << Scope::published << "*" << true
-                               << QStringLiteral("1 veröffentlichte Gedicht") << QStringLiteral("1 published poem");
+    QTest::newRow("category") << QString() << Scope::published << "Natur" << true << QStringLiteral("0 Gedichte in Natur")
+                              << QStringLiteral("0 poems in Natur");
+    QTest::newRow("without text") << QString() << Scope::missingText << "*" << true << QStringLiteral("2 Gedichte ohne Text")
+                                  << QStringLiteral("2 poems without text");
+    QTest::newRow("published") << QString() << Scope::published << "*" << true << QStringLiteral("1 veröffentlichte Gedicht")
+                               << QStringLiteral("1 published poem");
     QTest::newRow("podcast") << QString() << Scope::podcast << "*" << true << QStringLiteral("1 Podcast-Gedicht")
                              << QStringLiteral("1 podcast poem");
 }

@@ -52,10 +52,14 @@ void MediumDateFormatterTest::followsTheLanguageSetting_data()
     QTest::addColumn<AppPreferences::AppLanguage>("language");
     QTest::addColumn<QString>("systemLocale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("german") << AppPreferences::AppLanguage::German << "en_GB" << "14.12.2026";
-    QTest::newRow("english") << AppPreferences::AppLanguage::English << "de_DE" << "Dec 14, 2026";
-    QTest::newRow("system en_GB") << AppPreferences::AppLanguage::System << "en_GB" << "14 Dec 2026";
-    QTest::newRow("system fr_FR") << AppPreferences::AppLanguage::System << "fr_FR" << "14 déc. 2026";
+    QTest::newRow("german") << AppPreferences::AppLanguage::German << "en_GB"
+                            << "14.12.2026";
+    QTest::newRow("english") << AppPreferences::AppLanguage::English << "de_DE"
+                             << "Dec 14, 2026";
+    QTest::newRow("system en_GB") << AppPreferences::AppLanguage::System << "en_GB"
+                                  << "14 Dec 2026";
+    QTest::newRow("system fr_FR") << AppPreferences::AppLanguage::System << "fr_FR"
+                                  << "14 déc. 2026";
 }
 
 void MediumDateFormatterTest::followsTheLanguageSetting()

@@ -3,9 +3,9 @@
 #include "LibraryTestArchive.h"
 
 #include "app/RobotoFont.h"
-#include "widgets/ShownText.h"
 #include "library/PoemCardDelegate.h"
 #include "library/PoemListModel.h"
+#include "widgets/ShownText.h"
 
 #include <QRandomGenerator>
 
@@ -63,18 +63,19 @@ void PoemCardDelegateTest::hugeValuesGiveAnOrdinaryCard()
 // "Wa") and letters with accents among them.
 void PoemCardDelegateTest::cardHeightsFollowTheExactWidths()
 {
-    const QStringList words{QStringLiteral("Te"),      QStringLiteral("AVo"),     QStringLiteral("Wald"),
-                            QStringLiteral("über"),    QStringLiteral("Brücke"),  QStringLiteral("Licht,"),
-                            QStringLiteral("fiel"),    QStringLiteral("Yves"),    QStringLiteral("mmm"),
-                            QStringLiteral("iiiii"),   QStringLiteral("Straße"),  QStringLiteral("Œuvre"),
-                            QStringLiteral("„Worte“"), QStringLiteral("W"),       QStringLiteral("a"),
-                            QStringLiteral("Ähre")};
+    const QStringList words{
+        QStringLiteral("Te"),      QStringLiteral("AVo"),    QStringLiteral("Wald"),   QStringLiteral("über"),
+        QStringLiteral("Brücke"),  QStringLiteral("Licht,"), QStringLiteral("fiel"),   QStringLiteral("Yves"),
+        QStringLiteral("mmm"),     QStringLiteral("iiiii"),  QStringLiteral("Straße"), QStringLiteral("Œuvre"),
+        QStringLiteral("„Worte“"), QStringLiteral("W"),      QStringLiteral("a"),      QStringLiteral("Ähre")};
     QRandomGenerator random(7);
     const auto text = [&](int minLength, int maxLength) {
         const int length = random.bounded(minLength, maxLength + 1);
         QString t;
         while (t.size() < length)
-            t += (t.isEmpty() ? QString() : random.bounded(4) ? QStringLiteral(" ") : QStringLiteral("\n  "))
+            t += (t.isEmpty()             ? QString()
+                      : random.bounded(4) ? QStringLiteral(" ")
+                                          : QStringLiteral("\n  "))
                 + words[random.bounded(int(words.size()))];
         return t;
     };
@@ -114,7 +115,8 @@ void PoemCardDelegateTest::cardHeightsFollowTheExactWidths()
         const int excerptLines = lines(excerptMetrics, index.data(PoemListModel::ExcerptRole).toString());
         twoLineTitles += titleLines - 1;
         twoLineExcerpts += excerptLines - 1;
-        QCOMPARE(height, base + (titleLines - 1) * titleMetrics.lineSpacing() + (excerptLines - 1) * excerptMetrics.lineSpacing());
+        QCOMPARE(height,
+                 base + (titleLines - 1) * titleMetrics.lineSpacing() + (excerptLines - 1) * excerptMetrics.lineSpacing());
         QCOMPARE(delegate->sizeHint(option, index).height(), height); // the same once the row is made
     }
     // Both kinds of each are met.
@@ -150,7 +152,7 @@ void PoemCardDelegateTest::layingOutTheListMakesNoRows()
     QPixmap frame(view.viewport()->size());
     view.viewport()->render(&frame);
 
-    QVERIFY(model.cardMeasure(0).excerptMade);                // painted
+    QVERIFY(model.cardMeasure(0).excerptMade); // painted
     int made = 0;
     for (int row = 0; row < model.rowCount(); ++row)
         made += model.cardMeasure(row).excerptMade ? 1 : 0;

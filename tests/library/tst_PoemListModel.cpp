@@ -16,7 +16,8 @@ private slots:
 void PoemListModelTest::staysConsistentThroughReloadsAndSelection()
 {
     LibraryTestArchive archive;
-    archive.add({.title = QStringLiteral("Abendlied"), .text = QStringLiteral("Der Mond ist aufgegangen"),
+    archive.add({.title = QStringLiteral("Abendlied"),
+                 .text = QStringLiteral("Der Mond ist aufgegangen"),
                  .category = QStringLiteral("Natur")});
     archive.add({.title = QStringLiteral("Gedicht 2"), .category = QStringLiteral("Stadt")});
     archive.add({.text = QStringLiteral("ohne Titel, mit Text")});

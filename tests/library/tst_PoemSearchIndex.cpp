@@ -131,8 +131,8 @@ void PoemSearchIndexTest::changesOneByOneGiveTheListOfAFreshStart()
     LibraryTestArchive archive;
     std::mt19937 random(11);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const QStringList words{QStringLiteral("Abend"), QStringLiteral("Äpfel"), QStringLiteral("Nacht"),
-                            QStringLiteral("Wind"), QStringLiteral("abend")};
+    const QStringList words{QStringLiteral("Abend"), QStringLiteral("Äpfel"), QStringLiteral("Nacht"), QStringLiteral("Wind"),
+                            QStringLiteral("abend")};
     const QStringList categories{QString(), QStringLiteral("Natur"), QStringLiteral("natur"), QStringLiteral("Stadt")};
     const auto fixture = [&] {
         PoemFixture spec{.title = words[pick(5)] + QLatin1Char(' ') + words[pick(5)],

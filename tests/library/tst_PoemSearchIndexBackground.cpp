@@ -25,9 +25,8 @@ private slots:
 
 namespace {
 
-const QStringList kWords{QStringLiteral("Abend"), QStringLiteral("Brücke"), QStringLiteral("Äpfel"),
-                         QStringLiteral("Wind"),  QStringLiteral("Straße"), QStringLiteral("Licht"),
-                         QStringLiteral("Café"),  QStringLiteral("Nacht")};
+const QStringList kWords{QStringLiteral("Abend"),  QStringLiteral("Brücke"), QStringLiteral("Äpfel"), QStringLiteral("Wind"),
+                         QStringLiteral("Straße"), QStringLiteral("Licht"),  QStringLiteral("Café"),  QStringLiteral("Nacht")};
 
 // The poems whose field holds the query, by brute force over the poems' own values.
 QStringList expectedTitles(const QList<Poem*>& poems, const QString& query, SearchMode mode)

@@ -3,9 +3,9 @@
 
 #include "app/L10n.h"
 #include "library/AnsweringPanelService.h"
-#include "platform/Clock.h"
 #include "library/LibraryTestArchive.h"
 #include "library/TrashView.h"
+#include "platform/Clock.h"
 #include "support/RawConnection.h"
 
 #include <QApplication>
@@ -116,11 +116,10 @@ void TrashViewTest::listNewestDeletionFirst()
     QVERIFY(view.summaryPanel()->isVisible() && !view.emptyState()->isVisible());
     // A title of blanks stays as it is; a missing or empty title reads "(ohne Titel)"; the
     // category follows a bullet only when there is one.
-    QCOMPARE(rowTexts(view), (QStringList{"   | Gelöscht: 01.06.2024, 11:59 | Natur",
-                                          "(ohne Titel) | Gelöscht: 01.06.2024, 11:00",
-                                          "(ohne Titel) | Gelöscht: 01.06.2024, 10:00",
-                                          "Gestern | Gelöscht: 31.05.2024, 12:00",
-                                          QStringLiteral("%1… | Gelöscht: 30.05.2024, 12:00 | %1…").arg(huge.left(1024))}));
+    QCOMPARE(rowTexts(view),
+             (QStringList{"   | Gelöscht: 01.06.2024, 11:59 | Natur", "(ohne Titel) | Gelöscht: 01.06.2024, 11:00",
+                          "(ohne Titel) | Gelöscht: 01.06.2024, 10:00", "Gestern | Gelöscht: 31.05.2024, 12:00",
+                          QStringLiteral("%1… | Gelöscht: 30.05.2024, 12:00 | %1…").arg(huge.left(1024))}));
 }
 
 void TrashViewTest::restoreReportsChangedThenStatus()
@@ -286,8 +285,7 @@ void TrashViewTest::failedSaveTakesBackOnlyItsOwnChanges()
     TrashView view(archive.context(), recorder.onChanged(), recorder.onStatus());
     view.show();
     RawConnection raw(archive.storePath());
-    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END")
-                 .arg(trigger));
+    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END").arg(trigger));
 
     if (action == u"restore") {
         QTest::mouseClick(rowButton(view, 0, "restoreButton"), Qt::LeftButton);

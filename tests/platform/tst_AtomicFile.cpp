@@ -78,8 +78,9 @@ void AtomicFileTest::failedWriteNamesTheReasonAndKeepsTheOldFile()
             message = error.description();
         }
     }
-    QCOMPARE(message, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Datei ist zu groß für den Datenträger.")
-                          .arg(path));
+    QCOMPARE(
+        message,
+        QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Datei ist zu groß für den Datenträger.").arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("alt"));

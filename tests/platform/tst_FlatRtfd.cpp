@@ -91,8 +91,8 @@ private slots:
         QStringList names;
         for (const FlatRtfd::File& file : read->attachments)
             names.append(file.name);
-        QCOMPARE(names, (QStringList{QStringLiteral("Pasted Graphic.png"), QStringLiteral("Foto 1.jpg"),
-                                     QStringLiteral("scan.tiff")}));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("Pasted Graphic.png"), QStringLiteral("Foto 1.jpg"), QStringLiteral("scan.tiff")}));
         QCOMPARE(*read->attachment(QStringLiteral("scan.tiff")), richTextFixture(QStringLiteral("scan.tiff")));
         QCOMPARE(*read->attachment(QStringLiteral("Foto 1.jpg")), richTextFixture(QStringLiteral("photo.jpg")));
         QVERIFY(!read->attachment(QStringLiteral("innen.txt")));

@@ -75,7 +75,8 @@ void JsonPullReaderTest::readsValidDocuments_data()
                                       << QJsonValue(QJsonArray{QJsonArray(), QJsonObject(), QJsonArray()});
     QTest::newRow("escapes") << QByteArray(R"(["a\"b\\c\/d\b\f\n\r\t", "\u00e4\u00DF", "\ud83d\ude00", "x\u0000y"])")
                              << QJsonValue(QJsonArray{QStringLiteral("a\"b\\c/d\b\f\n\r\t"), QStringLiteral("äß"),
-                                                      QStringLiteral("😀"), QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y"))});
+                                                      QStringLiteral("😀"),
+                                                      QString(QStringLiteral("x") + QChar(0) + QStringLiteral("y"))});
     QTest::newRow("utf-8 as it is") << QByteArray("\"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\"")
                                     << QJsonValue(QStringLiteral("ü€😀"));
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}") << QJsonValue(QJsonObject());

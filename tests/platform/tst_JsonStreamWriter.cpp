@@ -64,12 +64,13 @@ private slots:
 void JsonStreamWriterTest::matchesTheTreeWriter_data()
 {
     QTest::addColumn<QJsonValue>("value");
-    QTest::newRow("nested") << QJsonValue(QJsonObject{
-        {"poems", QJsonArray{QJsonObject{{"title", "Über / den \"Fluß\"\n\t\x01"}, {"n", 3}, {"ok", true}},
-                             QJsonObject{}, QJsonArray{}, QJsonValue()}},
-        {"app", "quillStead"},
-        {"a10", -12},
-        {"a2", false}});
+    QTest::newRow("nested") << QJsonValue(
+        QJsonObject{{"poems",
+                     QJsonArray{QJsonObject{{"title", "Über / den \"Fluß\"\n\t\x01"}, {"n", 3}, {"ok", true}}, QJsonObject{},
+                                QJsonArray{}, QJsonValue()}},
+                    {"app", "quillStead"},
+                    {"a10", -12},
+                    {"a2", false}});
     QTest::newRow("empty object root") << QJsonValue(QJsonObject{});
     QTest::newRow("empty array root") << QJsonValue(QJsonArray{});
     QTest::newRow("scalar root") << QJsonValue(QStringLiteral("x/y"));
@@ -132,8 +133,8 @@ void JsonStreamWriterTest::datesAsTheTreeWriterWritesThem()
 void JsonStreamWriterTest::bytesAndUuidsAsTheTreeWriterWritesThem()
 {
     // Every length remainder, and bytes whose base64 has "/" at each place of a group.
-    QList<QByteArray> samples{QByteArray(), QByteArray("\xff"), QByteArray("\xff\xff"), QByteArray(30, '\xff'),
-                              QByteArray("\x03\xff\x3f"), QByteArray("\xfc\x0f\xc0\xff")};
+    QList<QByteArray> samples{QByteArray(),           QByteArray("\xff"),         QByteArray("\xff\xff"),
+                              QByteArray(30, '\xff'), QByteArray("\x03\xff\x3f"), QByteArray("\xfc\x0f\xc0\xff")};
     for (int i = 0; i < 512; ++i)
         samples.append(QByteArray(1 + i % 7, char(i)) + QByteArray::number(i));
     for (const QByteArray& bytes : std::as_const(samples)) {

@@ -55,11 +55,13 @@ void JsonWriterTest::compactForm()
 
 void JsonWriterTest::keyOrder()
 {
-    QStringList keys = {QStringLiteral("item10"), QStringLiteral("b"), QStringLiteral("item2"), QStringLiteral("B"),
-                        QStringLiteral("title"), QStringLiteral("titleNormalized"), QStringLiteral("item02")};
+    QStringList keys = {QStringLiteral("item10"), QStringLiteral("b"),     QStringLiteral("item2"),
+                        QStringLiteral("B"),      QStringLiteral("title"), QStringLiteral("titleNormalized"),
+                        QStringLiteral("item02")};
     std::sort(keys.begin(), keys.end(), JsonWriter::keyLessThan);
-    QCOMPARE(keys, (QStringList{QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("item2"), QStringLiteral("item02"),
-                                QStringLiteral("item10"), QStringLiteral("title"), QStringLiteral("titleNormalized")}));
+    QCOMPARE(keys,
+             (QStringList{QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("item2"), QStringLiteral("item02"),
+                          QStringLiteral("item10"), QStringLiteral("title"), QStringLiteral("titleNormalized")}));
 }
 
 void JsonWriterTest::valueForms()

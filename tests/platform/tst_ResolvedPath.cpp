@@ -40,13 +40,20 @@ void ResolvedPathTest::resolve_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("resolved"); // below the resolved temporary folder
-    QTest::newRow("existing file through the folder's link") << "Verweis/da.docx" << "Wahl/da.docx";
-    QTest::newRow("gone file through the folder's link") << "Verweis/weg.docx" << "Wahl/weg.docx";
-    QTest::newRow("gone folder and file") << "Verweis/Alt/Neu/weg.docx" << "Wahl/Alt/Neu/weg.docx";
-    QTest::newRow("gone file behind a link out of the folder") << "Verweis/hinaus/weg.docx" << "Fremd/weg.docx";
-    QTest::newRow("link to a gone file outside") << "Verweis/ins-leere.docx" << "Fremd/weg.docx";
-    QTest::newRow("link to a gone file inside") << "Verweis/innen-leer.docx" << "Wahl/fehlt.docx";
-    QTest::newRow("parent step") << "Verweis/Unter/../da.docx" << "Wahl/da.docx";
+    QTest::newRow("existing file through the folder's link") << "Verweis/da.docx"
+                                                             << "Wahl/da.docx";
+    QTest::newRow("gone file through the folder's link") << "Verweis/weg.docx"
+                                                         << "Wahl/weg.docx";
+    QTest::newRow("gone folder and file") << "Verweis/Alt/Neu/weg.docx"
+                                          << "Wahl/Alt/Neu/weg.docx";
+    QTest::newRow("gone file behind a link out of the folder") << "Verweis/hinaus/weg.docx"
+                                                               << "Fremd/weg.docx";
+    QTest::newRow("link to a gone file outside") << "Verweis/ins-leere.docx"
+                                                 << "Fremd/weg.docx";
+    QTest::newRow("link to a gone file inside") << "Verweis/innen-leer.docx"
+                                                << "Wahl/fehlt.docx";
+    QTest::newRow("parent step") << "Verweis/Unter/../da.docx"
+                                 << "Wahl/da.docx";
 }
 
 void ResolvedPathTest::resolve()

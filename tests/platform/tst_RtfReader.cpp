@@ -55,14 +55,14 @@ private slots:
         QFETCH(QString, foreground);
         const QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;\\red16\\green32\\blue48;}"
                                "{\\*\\expandedcolortbl;\\cssrgb\\c0\\c0\\c100000;\\cname textColor;;}"
-                               + colourWords + "Text}";
+            + colourWords + "Text}";
         const std::unique_ptr<QTextDocument> document = RtfReader::read(rtf);
         QVERIFY(document);
         const QTextCharFormat format = document->begin().begin().fragment().charFormat();
         const bool background = colourWords.contains("cb");
         const QColor colour = background ? format.background().color() : format.foreground().color();
-        const bool hasColour = background ? format.hasProperty(QTextFormat::BackgroundBrush)
-                                          : format.hasProperty(QTextFormat::ForegroundBrush);
+        const bool hasColour =
+            background ? format.hasProperty(QTextFormat::BackgroundBrush) : format.hasProperty(QTextFormat::ForegroundBrush);
         QCOMPARE(hasColour ? colour.name() : QString(), foreground);
     }
 
@@ -104,25 +104,44 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
-        QTest::newRow("family") << "Helvetica" << "Helvetica" << false << false;
-        QTest::newRow("bold face") << "Helvetica-Bold" << "Helvetica" << true << false;
-        QTest::newRow("oblique face") << "Helvetica-Oblique" << "Helvetica" << false << true;
-        QTest::newRow("bold oblique") << "Helvetica-BoldOblique" << "Helvetica" << true << true;
-        QTest::newRow("PS and MT suffixes") << "TimesNewRomanPSMT" << "Times New Roman" << false << false;
-        QTest::newRow("suffixes with traits") << "TimesNewRomanPS-BoldItalicMT" << "Times New Roman" << true << true;
-        QTest::newRow("MT only") << "ArialMT" << "Arial" << false << false;
-        QTest::newRow("light is not bold") << "HelveticaNeue-Light" << "Helvetica Neue" << false << false;
-        QTest::newRow("demibold is not bold") << "AvenirNext-DemiBold" << "Avenir Next" << false << false;
-        QTest::newRow("heavy is bold") << "AvenirNext-Heavy" << "Avenir Next" << true << false;
-        QTest::newRow("roman") << "Palatino-Roman" << "Palatino" << false << false;
-        QTest::newRow("short italic") << "MinionPro-It" << "MinionPro" << false << true;
-        QTest::newRow("family name with blanks") << "Times New Roman" << "Times New Roman" << false << false;
-        QTest::newRow("hyphen inside a family name") << "Noto Sans-Bold" << "Noto Sans-Bold" << false << false;
-        QTest::newRow("system font") << ".AppleSystemUIFont" << ".AppleSystemUIFont" << false << false;
-        QTest::newRow("generic family with a dash") << "sans-serif" << "sans-serif" << false << false;
-        QTest::newRow("family with a dash") << "Noto-Sans" << "Noto-Sans" << false << false;
-        QTest::newRow("dash before no style") << "Fira-Code-Retina" << "Fira-Code-Retina" << false << false;
-        QTest::newRow("bold MT face") << "Arial-BoldMT" << "Arial" << true << false;
+        QTest::newRow("family") << "Helvetica"
+                                << "Helvetica" << false << false;
+        QTest::newRow("bold face") << "Helvetica-Bold"
+                                   << "Helvetica" << true << false;
+        QTest::newRow("oblique face") << "Helvetica-Oblique"
+                                      << "Helvetica" << false << true;
+        QTest::newRow("bold oblique") << "Helvetica-BoldOblique"
+                                      << "Helvetica" << true << true;
+        QTest::newRow("PS and MT suffixes") << "TimesNewRomanPSMT"
+                                            << "Times New Roman" << false << false;
+        QTest::newRow("suffixes with traits") << "TimesNewRomanPS-BoldItalicMT"
+                                              << "Times New Roman" << true << true;
+        QTest::newRow("MT only") << "ArialMT"
+                                 << "Arial" << false << false;
+        QTest::newRow("light is not bold") << "HelveticaNeue-Light"
+                                           << "Helvetica Neue" << false << false;
+        QTest::newRow("demibold is not bold") << "AvenirNext-DemiBold"
+                                              << "Avenir Next" << false << false;
+        QTest::newRow("heavy is bold") << "AvenirNext-Heavy"
+                                       << "Avenir Next" << true << false;
+        QTest::newRow("roman") << "Palatino-Roman"
+                               << "Palatino" << false << false;
+        QTest::newRow("short italic") << "MinionPro-It"
+                                      << "MinionPro" << false << true;
+        QTest::newRow("family name with blanks") << "Times New Roman"
+                                                 << "Times New Roman" << false << false;
+        QTest::newRow("hyphen inside a family name") << "Noto Sans-Bold"
+                                                     << "Noto Sans-Bold" << false << false;
+        QTest::newRow("system font") << ".AppleSystemUIFont"
+                                     << ".AppleSystemUIFont" << false << false;
+        QTest::newRow("generic family with a dash") << "sans-serif"
+                                                    << "sans-serif" << false << false;
+        QTest::newRow("family with a dash") << "Noto-Sans"
+                                            << "Noto-Sans" << false << false;
+        QTest::newRow("dash before no style") << "Fira-Code-Retina"
+                                              << "Fira-Code-Retina" << false << false;
+        QTest::newRow("bold MT face") << "Arial-BoldMT"
+                                      << "Arial" << true << false;
     }
 
     void readsFaceNames()
@@ -182,7 +201,10 @@ private slots:
     {
         FlatRtfd package;
         package.rtf = "{\\rtf1{{\\NeXTGraphic Foto.heic \\width200 \\height100}\xac}}";
-        package.attachments = {{QStringLiteral("Foto.heic"), QByteArray("\0\0\0\x18" "ftypheic", 12)}};
+        package.attachments = {{QStringLiteral("Foto.heic"),
+                                QByteArray("\0\0\0\x18"
+                                           "ftypheic",
+                                           12)}};
         const std::unique_ptr<QTextDocument> document = RtfReader::read(package.rtf, &package);
         QVERIFY(document);
         const QList<RichTextFormat::Picture> pictures = picturesOf(*document);
@@ -217,7 +239,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("text after the root group") << QByteArray("{\\rtf1 a}}}garbage{") << "a";
         QTest::newRow("deep nesting in a skipped group")
-            << QByteArray("{\\rtf1 {\\*\\foo ") + QByteArray(100000, '{') + QByteArray(100000, '}') + "}x}" << "x";
+            << QByteArray("{\\rtf1 {\\*\\foo ") + QByteArray(100000, '{') + QByteArray(100000, '}') + "}x}"
+            << "x";
         QTest::newRow("fallback characters after \\u") << QByteArray("{\\rtf1\\uc1\\u8364 ?x\\uc2\\u8364\\'80\\'80y}") << "€x€y";
         QTest::newRow("lone surrogate") << QByteArray("{\\rtf1\\uc0\\u55357 x}") << "\uFFFDx";
         QTest::newRow("\\u beyond 16 bits and huge numbers")
@@ -227,7 +250,8 @@ private slots:
         QTest::newRow("control characters as code page bytes") << QByteArray("{\\rtf1 a\\'0fb\\'0ac}") << "ab\nc";
         QTest::newRow("object character without attachment") << QByteArray("{\\rtf1 a\\uc0\\u65532 b}") << "ab";
         QTest::newRow("\\bin data skipped") << QByteArray("{\\rtf1 a\\bin3 }{}b}") << "ab";
-        QTest::newRow("very long control word") << QByteArray("{\\rtf1 a\\") + QByteArray(5000, 'x') + " b}" << "ab";
+        QTest::newRow("very long control word") << QByteArray("{\\rtf1 a\\") + QByteArray(5000, 'x') + " b}"
+                                                << "ab";
         QTest::newRow("attachment without package") << QByteArray("{\\rtf1 a{{\\NeXTGraphic x.png}\xac}b}") << "ab";
     }
 

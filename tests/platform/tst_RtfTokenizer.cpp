@@ -12,18 +12,34 @@ QString describe(RtfTokenizer& tokens)
     while (!tokens.atEnd()) {
         const RtfTokenizer::Token t = tokens.next();
         switch (t.kind) {
-        case Kind::groupStart: out << "{"; break;
-        case Kind::groupEnd: out << "}"; break;
+        case Kind::groupStart:
+            out << "{";
+            break;
+        case Kind::groupEnd:
+            out << "}";
+            break;
         case Kind::controlWord:
             out << QLatin1Char('\\') + QString::fromLatin1(t.word.data(), qsizetype(t.word.size()))
                     + (t.hasParameter ? QString::number(t.parameter) : QString());
             break;
-        case Kind::controlSymbol: out << QStringLiteral("\\") + QLatin1Char(t.symbol); break;
-        case Kind::hexByte: out << QStringLiteral("\\'%1").arg(t.byte, 2, 16, QLatin1Char('0')); break;
-        case Kind::text: out << QLatin1Char('"') + QString::fromLatin1(t.text) + QLatin1Char('"'); break;
-        case Kind::highByte: out << QStringLiteral("x%1").arg(t.byte, 2, 16); break;
-        case Kind::nothing: out << "."; break;
-        case Kind::end: out << "end"; break;
+        case Kind::controlSymbol:
+            out << QStringLiteral("\\") + QLatin1Char(t.symbol);
+            break;
+        case Kind::hexByte:
+            out << QStringLiteral("\\'%1").arg(t.byte, 2, 16, QLatin1Char('0'));
+            break;
+        case Kind::text:
+            out << QLatin1Char('"') + QString::fromLatin1(t.text) + QLatin1Char('"');
+            break;
+        case Kind::highByte:
+            out << QStringLiteral("x%1").arg(t.byte, 2, 16);
+            break;
+        case Kind::nothing:
+            out << ".";
+            break;
+        case Kind::end:
+            out << "end";
+            break;
         }
     }
     return out.join(u' ');

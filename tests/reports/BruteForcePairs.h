@@ -16,7 +16,7 @@
 namespace BruteForcePairs {
 
 struct Pair {
-    qsizetype first;  // snapshot positions
+    qsizetype first; // snapshot positions
     qsizetype second;
     double score;
     bool operator==(const Pair&) const = default;
@@ -49,8 +49,7 @@ inline bool containsCharacters(const QString& haystack, const QStringList& hayst
                                const QStringList& needleCharacters)
 {
     return haystack.size() >= needle.size() && haystack.contains(needle)
-        && std::search(haystackCharacters.begin(), haystackCharacters.end(), needleCharacters.begin(),
-                       needleCharacters.end())
+        && std::search(haystackCharacters.begin(), haystackCharacters.end(), needleCharacters.begin(), needleCharacters.end())
         != haystackCharacters.end();
 }
 
@@ -85,8 +84,7 @@ inline std::vector<Pair> find(const std::vector<Candidate>& list, double thresho
             const qsizetype longer = std::max(a.length, b.length);
             if (shorter <= 3 || longer - shorter > 10)
                 continue;
-            if (a.first != b.first
-                && !containsCharacters(a.key, a.characters, b.key, b.characters)
+            if (a.first != b.first && !containsCharacters(a.key, a.characters, b.key, b.characters)
                 && !containsCharacters(b.key, b.characters, a.key, a.characters))
                 continue;
             const std::optional<double> score = FuzzyMatcher::similarity(a.fuzzy, b.fuzzy);

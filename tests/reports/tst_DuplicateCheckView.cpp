@@ -22,7 +22,8 @@ DuplicateCheckReport reportWith(int groups, int pairs)
 {
     DuplicateCheckReport r{QUuid::createUuid(), utc("2024-03-14T08:05:00"), 40, {}, {}};
     for (int g = 0; g < groups; ++g)
-        r.exactGroups.append({QUuid::createUuid(), QStringLiteral("herbst %1").arg(g),
+        r.exactGroups.append({QUuid::createUuid(),
+                              QStringLiteral("herbst %1").arg(g),
                               {poem(QStringLiteral("Herbst %1").arg(g)), poem(QStringLiteral("Herbst %1!").arg(g)),
                                poem(QStringLiteral("herbst %1").arg(g))}});
     for (int p = 0; p < pairs; ++p)
@@ -109,7 +110,8 @@ void DuplicateCheckViewTest::emptyReport()
     QVERIFY(notice && notice->isVisible());
     QCOMPARE(v->findChild<QLabel*>("emptySymbol")->property("symbolName").toString(), QStringLiteral("checkmark.seal"));
     QCOMPARE(labelText(v.get(), "emptyTitle"), QStringLiteral("Keine Auffälligkeiten gefunden"));
-    QCOMPARE(labelText(v.get(), "emptyDescription"), QStringLiteral("Die Prüfung hat keine gleichen oder sehr ähnlichen Titel gefunden."));
+    QCOMPARE(labelText(v.get(), "emptyDescription"),
+             QStringLiteral("Die Prüfung hat keine gleichen oder sehr ähnlichen Titel gefunden."));
     // The notice fills the rest of the window.
     QVERIFY(notice->height() > 350);
     QVERIFY(!v->findingsList());
@@ -201,8 +203,9 @@ void DuplicateCheckViewTest::longTitlesWrapWithinTheRow()
     // The row's height is worked out as the line is laid out.
     QCOMPARE(delegate->poemLineHeight(v->report().similarPairs[1].first, area.width()), laidOut[0].rect.height());
     QCOMPARE(delegate->poemLineHeight(v->report().similarPairs[1].second, area.width()),
-             delegate->layoutPoemLine(list->model()->index(2, 0).data(DuplicateListModel::PoemLinesRole).toList().value(1).toStringList(),
-                                      area)[0]
+             delegate
+                 ->layoutPoemLine(
+                     list->model()->index(2, 0).data(DuplicateListModel::PoemLinesRole).toList().value(1).toStringList(), area)[0]
                  .rect.height());
     for (qsizetype i = 1; i < laidOut.size(); ++i)
         QCOMPARE(laidOut[i].rect.left(), laidOut[i - 1].rect.right() + 1 + 8);

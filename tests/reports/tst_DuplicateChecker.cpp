@@ -65,8 +65,8 @@ void DuplicateCheckerTest::initTestCase()
 void DuplicateCheckerTest::snapshotOfAPoem()
 {
     ReportTestArchive archive;
-    Poem* full = archive.add({QStringLiteral("  Abend\nlied \n"), QStringLiteral("Zeile"), QStringLiteral(" Lyrik "),
-                              utc("2024-03-14T23:30:00")});
+    Poem* full = archive.add(
+        {QStringLiteral("  Abend\nlied \n"), QStringLiteral("Zeile"), QStringLiteral(" Lyrik "), utc("2024-03-14T23:30:00")});
     Poem* bare = archive.add({QStringLiteral("Ohne alles"), QStringLiteral(" \n\t")});
     Poem* blank = archive.add({QStringLiteral(" \n ")});
     Poem* none = archive.add({std::nullopt});
@@ -98,14 +98,12 @@ void DuplicateCheckerTest::groupsAndPairs_data()
 
     QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("punctuation only") << QStringList{"???", "!!!"} << QStringList{} << QStringList{};
-    QTest::newRow("umlaut spelled out") << QStringList{"Grüße", "Gruesse"} << QStringList{"Gruesse#p1|Grüße#p0"}
-                                        << QStringList{};
-    QTest::newRow("punctuation ignored") << QStringList{"Mondnacht!", "Mondnacht"}
-                                         << QStringList{"Mondnacht#p1|Mondnacht!#p0"} << QStringList{};
+    QTest::newRow("umlaut spelled out") << QStringList{"Grüße", "Gruesse"} << QStringList{"Gruesse#p1|Grüße#p0"} << QStringList{};
+    QTest::newRow("punctuation ignored") << QStringList{"Mondnacht!", "Mondnacht"} << QStringList{"Mondnacht#p1|Mondnacht!#p0"}
+                                         << QStringList{};
     // Group members never pair, not even with a similar fourth title.
-    QTest::newRow("three alike and a fourth")
-        << QStringList{"Herbstlied", "Herbstlied", "Herbstlied", "Herbstlied (Kopie)"}
-        << QStringList{"Herbstlied#p0|Herbstlied#p1|Herbstlied#p2"} << QStringList{};
+    QTest::newRow("three alike and a fourth") << QStringList{"Herbstlied", "Herbstlied", "Herbstlied", "Herbstlied (Kopie)"}
+                                              << QStringList{"Herbstlied#p0|Herbstlied#p1|Herbstlied#p2"} << QStringList{};
     QTest::newRow("copy note") << QStringList{"Abendlied", "Abendlied (Kopie)"} << QStringList{}
                                << QStringList{"Abendlied|Abendlied (Kopie)"};
     QTest::newRow("noise word only") << QStringList{"Scan", "Scan 1"} << QStringList{} << QStringList{};
@@ -123,8 +121,7 @@ void DuplicateCheckerTest::groupsAndPairs_data()
                                          << QStringList{"Winterreise|Kopie: Winterreise"};
     // Composed and decomposed accents are one key.
     QTest::newRow("canonical forms") << QStringList{QString::fromUtf8("Café am See"), QString::fromUtf8("Cafe\u0301 am See")}
-                                     << QStringList{QString::fromUtf8("Café am See#p0|Cafe\u0301 am See#p1")}
-                                     << QStringList{};
+                                     << QStringList{QString::fromUtf8("Café am See#p0|Cafe\u0301 am See#p1")} << QStringList{};
 }
 
 void DuplicateCheckerTest::groupsAndPairs()
@@ -142,14 +139,13 @@ void DuplicateCheckerTest::groupsAndPairs()
 
 void DuplicateCheckerTest::scores()
 {
-    const QList<DuplicatePoemSnapshot> snapshots =
-        snapshotsOf({"Abendlied", "Abendlied (Kopie)", "Ja, ja, Mai", "Ja, Mai, Mai", "Zauberwald", "Zauberwalt",
-                     "Ha, ha, Mai", "Ha, Mai, Mai"});
+    const QList<DuplicatePoemSnapshot> snapshots = snapshotsOf({"Abendlied", "Abendlied (Kopie)", "Ja, ja, Mai", "Ja, Mai, Mai",
+                                                                "Zauberwald", "Zauberwalt", "Ha, ha, Mai", "Ha, Mai, Mai"});
     const QList<SimilarTitlePair> pairs = DuplicateChecker::findSimilarPairs(snapshots, {});
     // Higher scores first; equal scores by the title of the first poem. A changed letter in a
     // one-word title shares no token (J = 0): far below the threshold.
-    QCOMPARE(pairTexts(pairs), (QStringList{"Abendlied|Abendlied (Kopie)", "Ha, ha, Mai|Ha, Mai, Mai",
-                                            "Ja, ja, Mai|Ja, Mai, Mai"}));
+    QCOMPARE(pairTexts(pairs),
+             (QStringList{"Abendlied|Abendlied (Kopie)", "Ha, ha, Mai|Ha, Mai, Mai", "Ja, ja, Mai|Ja, Mai, Mai"}));
     QCOMPARE(pairs[0].score, 1.0);
     QCOMPARE(pairs[1].score, 0.92);
     QCOMPARE(pairs[2].score, 0.92);
@@ -158,8 +154,9 @@ void DuplicateCheckerTest::scores()
 
 void DuplicateCheckerTest::orderDoesNotDependOnInput()
 {
-    const QStringList titles{"Zwielicht", "Ähre", "zwielicht", "Ähre!", "Brief 10", "Brief 2", "brief 10", "BRIEF 2",
-                             "Sommerabend", "Sommerabend (neu)", "Winternacht", "Winternacht (Kopie)"};
+    const QStringList titles{
+        "Zwielicht", "Ähre",        "zwielicht",         "Ähre!",       "Brief 10",           "Brief 2", "brief 10",
+        "BRIEF 2",   "Sommerabend", "Sommerabend (neu)", "Winternacht", "Winternacht (Kopie)"};
     QStringList reversed = titles;
     std::reverse(reversed.begin(), reversed.end());
     const auto groupTitles = [](const QStringList& list) {
@@ -205,9 +202,8 @@ void DuplicateCheckerTest::sameAsEveryPairTested()
     std::vector<BruteForcePairs::Pair> actual;
     for (const SimilarTitlePair& p : pairs)
         actual.push_back({p.first.id.mid(1).toLongLong(), p.second.id.mid(1).toLongLong(), p.score});
-    std::sort(actual.begin(), actual.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.first, a.second) < std::pair(b.first, b.second);
-    });
+    std::sort(actual.begin(), actual.end(),
+              [](const auto& a, const auto& b) { return std::pair(a.first, a.second) < std::pair(b.first, b.second); });
     QCOMPARE(actual.size(), expected.size());
     QVERIFY(actual == expected);
 }
@@ -250,7 +246,9 @@ void DuplicateCheckerTest::datesOfACheck()
     AppPreferences::setAppLanguage(english ? AppPreferences::AppLanguage::English : AppPreferences::AppLanguage::German);
     ReportTestArchive archive;
     for (int i = 0; i < 6; ++i)
-        archive.add({QStringLiteral("Herbsttag"), QStringLiteral("Zeile"), {},
+        archive.add({QStringLiteral("Herbsttag"),
+                     QStringLiteral("Zeile"),
+                     {},
                      i % 2 ? std::optional<QDateTime>() : utc("2024-03-14T23:30:00")});
     archive.save();
     const DuplicateCheckReport report = DuplicateChecker::check(archive.poems());

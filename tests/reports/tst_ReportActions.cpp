@@ -29,14 +29,15 @@ struct Window {
 
     ReportActions::Hooks hooks()
     {
-        return {.fetchPoemsOutsideTrash = [this] {
-                    if (fetchFails)
-                        throw quill::Error(QStringLiteral("Die Datenbank ist beschädigt."));
-                    FetchRequest request = Poem::fetchRequest();
-                    request.predicate = [](const Poem& p) { return !p.deletedAt(); };
-                    request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-                    return archive.context().fetch(request);
-                },
+        return {.fetchPoemsOutsideTrash =
+                    [this] {
+                        if (fetchFails)
+                            throw quill::Error(QStringLiteral("Die Datenbank ist beschädigt."));
+                        FetchRequest request = Poem::fetchRequest();
+                        request.predicate = [](const Poem& p) { return !p.deletedAt(); };
+                        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                        return archive.context().fetch(request);
+                    },
                 .setScanStatus = [this](const QString& status) { statuses << status; }};
     }
     void add(const QString& title, const char* updated, bool trashed = false, std::optional<QString> category = {})
@@ -191,8 +192,9 @@ void ReportActionsTest::duplicateCheckSpeaksEnglish_data()
                                  << "Duplicate check finished. Identical titles: 1, similar titles: 1."
                                  << "Poems checked: 4. Identical titles: 1, similar titles: 1. Nothing was changed."
                                  << "Duplikatprüfung: 1 gleiche Titel, 1 ähnliche Titel gefunden.";
-    QTest::newRow("two of each") << QStringList{"Herbsttag", "Herbsttag", "Winterreise", "Winterreise",
-                                                "Sternennacht", "Sternennacht (Kopie)", "Abendlied", "Abendlied (Kopie)"}
+    QTest::newRow("two of each") << QStringList{"Herbsttag",   "Herbsttag",        "Winterreise",
+                                                "Winterreise", "Sternennacht",     "Sternennacht (Kopie)",
+                                                "Abendlied",   "Abendlied (Kopie)"}
                                  << "Duplicate check finished. Identical titles: 2, similar titles: 2."
                                  << "Poems checked: 8. Identical titles: 2, similar titles: 2. Nothing was changed."
                                  << "Duplikatprüfung: 2 gleiche Titel, 2 ähnliche Titel gefunden.";
@@ -279,13 +281,13 @@ void ReportActionsTest::screenshots()
     QUILL_SCREENSHOTS_ONLY();
     Window w;
     const char* categories[] = {"Natur", "Liebe", "Natur", "Zyklus 2", "Natur", "Liebe", "", "Zyklus 10"};
-    const QStringList titles{"Herbsttag", "Herbsttag", "Abendlied", "Abendlied (Kopie)", "Mondnacht", "Mondnacht!",
-                             "Grüße", "Gruesse", "Sternennacht", "Sternennacht final", "Die Mondnacht", "Nachtgesang"};
+    const QStringList titles{"Herbsttag", "Herbsttag", "Abendlied",    "Abendlied (Kopie)",  "Mondnacht",     "Mondnacht!",
+                             "Grüße",     "Gruesse",   "Sternennacht", "Sternennacht final", "Die Mondnacht", "Nachtgesang"};
     for (qsizetype i = 0; i < titles.size(); ++i) {
         Poem* p = w.archive.add({titles[i], i % 3 == 0 ? std::nullopt : std::optional<QString>("Zeile"),
                                  QString::fromUtf8(categories[i % 8]),
-                                 i % 4 == 0 ? std::nullopt : std::optional<QDateTime>(utc("2019-06-01T10:00:00")),
-                                 i % 2 == 0, i % 5 == 0, utc("2024-05-17T14:03:22").addDays(-i)});
+                                 i % 4 == 0 ? std::nullopt : std::optional<QDateTime>(utc("2019-06-01T10:00:00")), i % 2 == 0,
+                                 i % 5 == 0, utc("2024-05-17T14:03:22").addDays(-i)});
         Q_UNUSED(p);
     }
     w.archive.save();

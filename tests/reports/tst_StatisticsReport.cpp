@@ -129,11 +129,12 @@ void StatisticsReportTest::emptyArchive()
     QCOMPARE(r.withTextPercent(), 0.0);
     QCOMPARE(r.attentionSummary(), QStringLiteral("Alle Gedichte haben Text und Datum."));
     const QString zero = QStringLiteral("0\u00A0%");
-    QCOMPARE(r.summaryText(), QStringLiteral("Gesamt: 0\nMit Text: 0 (%1)\nOhne Text: 0 (%1)\nMit Datum: 0 (%1)\n"
-                                             "Ohne Datum: 0 (%1)\nVeröffentlicht: 0 (%1)\nNicht veröffentlicht: 0\n"
-                                             "Podcast: 0 (%1)\nNicht Podcast: 0\nKategorien: 0\n"
-                                             "Aufgaben: Alle Gedichte haben Text und Datum.")
-                                  .arg(zero));
+    QCOMPARE(r.summaryText(),
+             QStringLiteral("Gesamt: 0\nMit Text: 0 (%1)\nOhne Text: 0 (%1)\nMit Datum: 0 (%1)\n"
+                            "Ohne Datum: 0 (%1)\nVeröffentlicht: 0 (%1)\nNicht veröffentlicht: 0\n"
+                            "Podcast: 0 (%1)\nNicht Podcast: 0\nKategorien: 0\n"
+                            "Aufgaben: Alle Gedichte haben Text und Datum.")
+                 .arg(zero));
     QVERIFY(r.pdfBody().endsWith(QStringLiteral("Aufgaben: Alle Gedichte haben Text und Datum.\n\nKategorien\n")));
     QVERIFY(!r.pdfBody().contains(QStringLiteral("Zuletzt geändert")));
 }
@@ -169,15 +170,17 @@ void StatisticsReportTest::texts()
     archive.add({"B", "Text", "Märchen", std::nullopt, false, true});
     archive.add({"C", std::nullopt, std::nullopt, utc("2020-01-01T00:00:00")});
     const StatisticsReport r = StatisticsReport::make(archive.poems());
-    const QString expected = QStringLiteral(
-        "Gesamt: 3\nMit Text: 2 (66,7\u00A0%)\nOhne Text: 1 (33,3\u00A0%)\nMit Datum: 2 (66,7\u00A0%)\n"
-        "Ohne Datum: 1 (33,3\u00A0%)\nVeröffentlicht: 1 (33,3\u00A0%)\nNicht veröffentlicht: 2\n"
-        "Podcast: 1 (33,3\u00A0%)\nNicht Podcast: 2\nKategorien: 2\nAufgaben: 1 ohne Text, 1 ohne Datum");
+    const QString expected =
+        QStringLiteral("Gesamt: 3\nMit Text: 2 (66,7\u00A0%)\nOhne Text: 1 (33,3\u00A0%)\nMit Datum: 2 (66,7\u00A0%)\n"
+                       "Ohne Datum: 1 (33,3\u00A0%)\nVeröffentlicht: 1 (33,3\u00A0%)\nNicht veröffentlicht: 2\n"
+                       "Podcast: 1 (33,3\u00A0%)\nNicht Podcast: 2\nKategorien: 2\nAufgaben: 1 ohne Text, 1 ohne Datum");
     QCOMPARE(r.summaryText(), expected);
     // The latest change in local time (Berlin, winter): 09:05.
-    QCOMPARE(r.pdfBody(), expected + QStringLiteral("\nZuletzt geändert: 14.03.2024, 09:05\n\nKategorien\n\n"
-                                                    "Märchen: 2 gesamt, 2 mit Text, 0 ohne Text, 1 ohne Datum\n"
-                                                    "Ohne Kategorie: 1 gesamt, 0 mit Text, 1 ohne Text, 0 ohne Datum"));
+    QCOMPARE(r.pdfBody(),
+             expected
+                 + QStringLiteral("\nZuletzt geändert: 14.03.2024, 09:05\n\nKategorien\n\n"
+                                  "Märchen: 2 gesamt, 2 mit Text, 0 ohne Text, 1 ohne Datum\n"
+                                  "Ohne Kategorie: 1 gesamt, 0 mit Text, 1 ohne Text, 0 ohne Datum"));
 }
 
 void StatisticsReportTest::languageAtMakeAndAtReading()

@@ -160,10 +160,9 @@ void StatisticsViewTest::jsonFileReadBack()
     QCOMPARE(root["erstelltAm"].toString(), QStringLiteral("2024-03-14T08:05:00Z"));
     QCOMPARE(root.contains("zuletztGeändert"), !empty);
     if (empty) {
-        for (const char* key : {"gedichteGesamt", "mitText", "ohneText", "mitDatum", "ohneDatum", "veröffentlicht",
-                                "podcast", "nichtVeröffentlicht", "nichtPodcast", "offeneAufgaben", "mitTextProzent",
-                                "ohneTextProzent", "mitDatumProzent", "ohneDatumProzent", "veröffentlichtProzent",
-                                "podcastProzent"})
+        for (const char* key : {"gedichteGesamt", "mitText", "ohneText", "mitDatum", "ohneDatum", "veröffentlicht", "podcast",
+                                "nichtVeröffentlicht", "nichtPodcast", "offeneAufgaben", "mitTextProzent", "ohneTextProzent",
+                                "mitDatumProzent", "ohneDatumProzent", "veröffentlichtProzent", "podcastProzent"})
             QCOMPARE(root[QString::fromUtf8(key)].toDouble(-1), 0.0);
         QCOMPARE(root["kategorien"].toArray().size(), 0);
         QCOMPARE(root["zusammenfassung"].toString(), QStringLiteral("Alle Gedichte haben Text und Datum."));
@@ -198,9 +197,10 @@ void StatisticsViewTest::jsonKeysSortedAndUnescaped()
 {
     const QByteArray bytes = StatisticsView::jsonBytes(sampleReport());
     const QString text = QString::fromUtf8(bytes);
-    QVERIFY(bytes.contains("\"M\xc3\xa4rchen\""));       // the letters themselves, UTF-8
-    QVERIFY(bytes.contains("\"nichtVer\xc3\xb6""ffentlicht\""));
-    QVERIFY(bytes.contains("\"\\\\u00e4\""));       // a backslash in a name stays escaped
+    QVERIFY(bytes.contains("\"M\xc3\xa4rchen\"")); // the letters themselves, UTF-8
+    QVERIFY(bytes.contains("\"nichtVer\xc3\xb6"
+                           "ffentlicht\""));
+    QVERIFY(bytes.contains("\"\\\\u00e4\""));            // a backslash in a name stays escaped
     QVERIFY(text.contains(QStringLiteral("\"A\\/B\""))); // the slash escaped
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     // The root's keys in sorted order, one per line.
@@ -208,11 +208,28 @@ void StatisticsViewTest::jsonKeysSortedAndUnescaped()
     QStringList keys;
     for (auto it = rootKey.globalMatch(text); it.hasNext();)
         keys << it.next().captured(1);
-    QCOMPARE(keys, (QStringList{"erstelltAm", "gedichteGesamt", "id", "kategorien", "mitDatum", "mitDatumProzent",
-                                "mitText", "mitTextProzent", "nichtPodcast", "nichtVeröffentlicht", "offeneAufgaben",
-                                "ohneDatum", "ohneDatumProzent", "ohneText", "ohneTextProzent", "podcast",
-                                "podcastProzent", "veröffentlicht", "veröffentlichtProzent", "zuletztGeändert",
-                                "zusammenfassung"}));
+    QCOMPARE(keys,
+             (QStringList{"erstelltAm",
+                          "gedichteGesamt",
+                          "id",
+                          "kategorien",
+                          "mitDatum",
+                          "mitDatumProzent",
+                          "mitText",
+                          "mitTextProzent",
+                          "nichtPodcast",
+                          "nichtVeröffentlicht",
+                          "offeneAufgaben",
+                          "ohneDatum",
+                          "ohneDatumProzent",
+                          "ohneText",
+                          "ohneTextProzent",
+                          "podcast",
+                          "podcastProzent",
+                          "veröffentlicht",
+                          "veröffentlichtProzent",
+                          "zuletztGeändert",
+                          "zusammenfassung"}));
 }
 
 void StatisticsViewTest::failedSavesReportAndKeepTheOldFile()
@@ -223,7 +240,8 @@ void StatisticsViewTest::failedSavesReportAndKeepTheOldFile()
     QVERIFY(m_statuses.value(0).startsWith(QStringLiteral("Statistik konnte nicht gespeichert werden: ")));
     QVERIFY(m_statuses.value(0).size() > QStringLiteral("Statistik konnte nicht gespeichert werden: ").size());
     v->savePDF(missingFolder + QStringLiteral("/stats.pdf"));
-    QCOMPARE(m_statuses.value(1), QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: PDF konnte nicht erstellt werden."));
+    QCOMPARE(m_statuses.value(1),
+             QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: PDF konnte nicht erstellt werden."));
 
     // A folder in place of the file: the write fails and the folder stays.
     const QString blocked = m_dir.filePath(QStringLiteral("blocked.json"));
@@ -243,8 +261,10 @@ void StatisticsViewTest::failedSavesReportAndKeepTheOldFile()
         v->saveJSON(json);
         v->savePDF(pdf);
     }
-    QVERIFY2(m_statuses.value(3).startsWith(QStringLiteral("Statistik konnte nicht gespeichert werden: ")), qPrintable(m_statuses.value(3)));
-    QCOMPARE(m_statuses.value(4), QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: PDF konnte nicht erstellt werden."));
+    QVERIFY2(m_statuses.value(3).startsWith(QStringLiteral("Statistik konnte nicht gespeichert werden: ")),
+             qPrintable(m_statuses.value(3)));
+    QCOMPARE(m_statuses.value(4),
+             QStringLiteral("Statistik-PDF konnte nicht gespeichert werden: PDF konnte nicht erstellt werden."));
     QCOMPARE(TestFiles::read(json), old);
     QCOMPARE(TestFiles::read(pdf), old);
 }
@@ -272,10 +292,10 @@ void StatisticsViewTest::pdfThroughPdftotext()
     QCOMPARE(m_statuses, QStringList{"Statistik-PDF gespeichert: stats.pdf"});
     QCOMPARE(AppPreferences::resolvedFolder(AppPreferences::FolderKind::exportFolder), std::optional<QString>(m_dir.path()));
     const QString text = pdfText(path);
-    for (const char* line : {"quillStead Statistik", "Erstellt: 14.03.2024, 09:05", "Gesamt: 4", "Mit Text: 1 (25 %)",
-                             "Ohne Text: 3 (75 %)", "Nicht veröffentlicht: 3", "Kategorien: 3",
-                             "Aufgaben: 3 ohne Text, 2 ohne Datum", "Zuletzt geändert: 17.05.2024, 16:03",
-                             "Märchen: 2 gesamt, 1 mit Text, 1 ohne Text, 1 ohne Datum"})
+    for (const char* line :
+         {"quillStead Statistik", "Erstellt: 14.03.2024, 09:05", "Gesamt: 4", "Mit Text: 1 (25 %)", "Ohne Text: 3 (75 %)",
+          "Nicht veröffentlicht: 3", "Kategorien: 3", "Aufgaben: 3 ohne Text, 2 ohne Datum",
+          "Zuletzt geändert: 17.05.2024, 16:03", "Märchen: 2 gesamt, 1 mit Text, 1 ohne Text, 1 ohne Datum"})
         QVERIFY2(text.contains(QString::fromUtf8(line)), line);
     QVERIFY(text.indexOf(QStringLiteral("Gesamt: 4")) < text.indexOf(QStringLiteral("Märchen: 2 gesamt")));
 }
@@ -290,16 +310,18 @@ void StatisticsViewTest::windowShowsTheReport()
     QCOMPARE(v->closeButton()->text(), QStringLiteral("Schließen"));
     QCOMPARE(labelText(v.get(), "attentionTitle"), QStringLiteral("Noch zu erledigen"));
     QCOMPARE(labelText(v.get(), "attentionSummary"), QStringLiteral("3 ohne Text, 2 ohne Datum"));
-    QCOMPARE(v->findChild<QLabel*>("attentionSymbol")->property("symbolName").toString(), QStringLiteral("exclamationmark.circle"));
+    QCOMPARE(v->findChild<QLabel*>("attentionSymbol")->property("symbolName").toString(),
+             QStringLiteral("exclamationmark.circle"));
 
     QStringList cards;
     for (const QWidget* card : v->findChildren<QWidget*>("statCard")) {
         const QStringList share = labelTexts(card, "cardShare");
-        cards << labelText(card, "cardTitle") + u'=' + labelText(card, "cardValue") + (share.isEmpty() ? QString() : u' ' + share[0]);
+        cards << labelText(card, "cardTitle") + u'=' + labelText(card, "cardValue")
+                + (share.isEmpty() ? QString() : u' ' + share[0]);
     }
-    QCOMPARE(cards, (QStringList{"Gesamt=4", "Mit Text=1 25\u00A0%", "Ohne Text=3 75\u00A0%", "Mit Datum=2 50\u00A0%",
-                                 "Ohne Datum=2 50\u00A0%", "Veröffentlicht=1 25\u00A0%", "Podcast=1 25\u00A0%",
-                                 "Kategorien=3"}));
+    QCOMPARE(cards,
+             (QStringList{"Gesamt=4", "Mit Text=1 25\u00A0%", "Ohne Text=3 75\u00A0%", "Mit Datum=2 50\u00A0%",
+                          "Ohne Datum=2 50\u00A0%", "Veröffentlicht=1 25\u00A0%", "Podcast=1 25\u00A0%", "Kategorien=3"}));
     QCOMPARE(labelText(v.get(), "categoryCount"), QStringLiteral("3 Bereiche"));
 }
 
@@ -335,7 +357,8 @@ void StatisticsViewTest::categoryRows()
     // side by side, the other two below them.
     const QRect first = list->visualRect(model->index(0, 0));
     QCOMPARE(first.width(), list->viewport()->width());
-    const CategoryRowDelegate::Geometry half = CategoryRowDelegate::geometry(first, at(0, CategoryListModel::PercentRole).toDouble());
+    const CategoryRowDelegate::Geometry half =
+        CategoryRowDelegate::geometry(first, at(0, CategoryListModel::PercentRole).toDouble());
     QCOMPARE(half.metrics[0].y(), half.metrics[1].y());
     QVERIFY(half.metrics[1].x() > half.metrics[0].right());
     QCOMPARE(half.metrics[2].x(), half.metrics[0].x());
@@ -390,7 +413,8 @@ void StatisticsViewTest::speaksEnglish()
     const QModelIndex first = v->categoryList()->model()->index(0, 0);
     QCOMPARE(first.data(CategoryListModel::ProgressTextRole).toString(), QStringLiteral("Text: 1 of 2"));
     QCOMPARE(first.data(CategoryListModel::NameRole).toString(), QStringLiteral("Märchen"));
-    QCOMPARE(first.data(CategoryListModel::MetricTextsRole).toStringList().value(0), QStringLiteral("Without text: 1 (50\u00A0%)"));
+    QCOMPARE(first.data(CategoryListModel::MetricTextsRole).toStringList().value(0),
+             QStringLiteral("Without text: 1 (50\u00A0%)"));
     QCOMPARE(StatisticsView::pdfDocument(report).metadata.value(0).first, QStringLiteral("Created"));
 }
 

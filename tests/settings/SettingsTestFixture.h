@@ -21,8 +21,7 @@
 // Every key and value of the user defaults, for "nothing was written" checks.
 inline QVariantMap allUserDefaults()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
-                       QStringLiteral("quillStead"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"), QStringLiteral("quillStead"));
     QVariantMap map;
     for (const QString& key : settings.allKeys())
         map.insert(key, settings.value(key));
@@ -31,8 +30,7 @@ inline QVariantMap allUserDefaults()
 
 inline void clearUserDefaults()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
-                       QStringLiteral("quillStead"));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"), QStringLiteral("quillStead"));
     settings.clear();
 }
 

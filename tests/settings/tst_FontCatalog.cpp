@@ -37,7 +37,8 @@ void FontCatalogTest::installedFamilies()
 {
     const QStringList names = FontCatalog::availableFontNames();
     QCOMPARE(names.count(QStringLiteral("Roboto")), 1);
-    QCOMPARE(names.size(), QFontDatabase::families().size() + (QFontDatabase::families().contains(QStringLiteral("Roboto")) ? 0 : 1));
+    QCOMPARE(names.size(),
+             QFontDatabase::families().size() + (QFontDatabase::families().contains(QStringLiteral("Roboto")) ? 0 : 1));
 }
 
 QTEST_MAIN(FontCatalogTest)

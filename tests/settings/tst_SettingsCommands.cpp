@@ -60,15 +60,15 @@ void SettingsCommandsTest::menusAndTheirTexts()
     SettingsCommands commands(fixture.context(), fixture.updates());
     commands.installMenus(window.menuBar());
     QCOMPARE(menuTexts(window.menuBar()),
-             (QStringList{"quillStead", "  Über quillStead", "  Nach Updates suchen…", "—", "  Einstellungen…", "—",
-                          "  Beenden", "Hilfe", "  Feedback senden…"}));
+             (QStringList{"quillStead", "  Über quillStead", "  Nach Updates suchen…", "—", "  Einstellungen…", "—", "  Beenden",
+                          "Hilfe", "  Feedback senden…"}));
 
     // A language change renames the items at once.
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::English);
     L10n::announceLanguageChange();
     QCOMPARE(menuTexts(window.menuBar()),
-             (QStringList{"quillStead", "  About quillStead", "  Check for Updates…", "—", "  Settings…", "—", "  Quit",
-                          "Help", "  Send Feedback…"}));
+             (QStringList{"quillStead", "  About quillStead", "  Check for Updates…", "—", "  Settings…", "—", "  Quit", "Help",
+                          "  Send Feedback…"}));
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::System);
 }
 
@@ -131,7 +131,8 @@ void SettingsCommandsTest::settingsItemOpensOneWindow()
     UserDefaults::setValue(QStringLiteral("poemFooterAuthor"), QStringLiteral("Anna"));
     commands.settingsAction()->trigger();
     QVERIFY(commands.settingsWindow());
-    QCOMPARE(commands.settingsWindow()->findChild<QLineEdit*>(QStringLiteral("poemFooterAuthor"))->text(), QStringLiteral("Anna"));
+    QCOMPARE(commands.settingsWindow()->findChild<QLineEdit*>(QStringLiteral("poemFooterAuthor"))->text(),
+             QStringLiteral("Anna"));
 }
 
 void SettingsCommandsTest::feedbackItemOpensTheMail()
@@ -165,8 +166,7 @@ void SettingsCommandsTest::keysOpenAndCloseTheWindows()
     QVERIFY(settings && settings->isVisible());
     settings->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(settings));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings.data(), Qt::Key_W,
-                    Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings.data(), Qt::Key_W, Qt::ControlModifier);
     QTRY_VERIFY(!settings);
 
     for (const auto& key : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {

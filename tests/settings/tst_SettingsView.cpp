@@ -2,14 +2,14 @@
 
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
-#include "support/ReadAloud.h"
 #include "platform/Clock.h"
 #include "platform/PanelService.h"
 #include "settings/PrivacyInfoView.h"
 #include "support/FileSizeLimit.h"
-#include "support/RawConnection.h"
-#include "support/TestFiles.h"
 #include "support/KeyboardInput.h"
+#include "support/RawConnection.h"
+#include "support/ReadAloud.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,7 +131,8 @@ private slots:
 void SettingsViewTest::openingAndClosingWritesNothing()
 {
     SettingsTestFixture fixture;
-    UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral(" liebe"), QStringLiteral("Liebe"), QString()});
+    UserDefaults::setValue(QStringLiteral("poemCategories"),
+                           QStringList{QStringLiteral(" liebe"), QStringLiteral("Liebe"), QString()});
     const QVariantMap before = allUserDefaults();
     {
         auto view = fixture.openWindow();
@@ -149,13 +150,20 @@ void SettingsViewTest::eachControlWritesItsKeyOnUserChange_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
 
-    QTest::newRow("daily backup") << "automaticDailyBackupEnabled" << "" << "automaticDailyBackupEnabled" << QVariant(false);
-    QTest::newRow("editor font") << "editorFontName" << "Serif" << "editorFontName" << QVariant(QStringLiteral("Serif"));
-    QTest::newRow("rhyme service") << "defaultRhymeProvider"
-                                   << RhymeProviders::rawValue(RhymeProvider::reimOMat) << "defaultRhymeProvider"
-                                   << QVariant(RhymeProviders::rawValue(RhymeProvider::reimOMat));
-    QTest::newRow("language english") << "language-english" << "" << "appLanguage" << QVariant(QStringLiteral("english"));
-    QTest::newRow("language german") << "language-german" << "" << "appLanguage" << QVariant(QStringLiteral("german"));
+    QTest::newRow("daily backup") << "automaticDailyBackupEnabled"
+                                  << ""
+                                  << "automaticDailyBackupEnabled" << QVariant(false);
+    QTest::newRow("editor font") << "editorFontName"
+                                 << "Serif"
+                                 << "editorFontName" << QVariant(QStringLiteral("Serif"));
+    QTest::newRow("rhyme service") << "defaultRhymeProvider" << RhymeProviders::rawValue(RhymeProvider::reimOMat)
+                                   << "defaultRhymeProvider" << QVariant(RhymeProviders::rawValue(RhymeProvider::reimOMat));
+    QTest::newRow("language english") << "language-english"
+                                      << ""
+                                      << "appLanguage" << QVariant(QStringLiteral("english"));
+    QTest::newRow("language german") << "language-german"
+                                     << ""
+                                     << "appLanguage" << QVariant(QStringLiteral("german"));
 }
 
 void SettingsViewTest::eachControlWritesItsKeyOnUserChange()
@@ -178,11 +186,13 @@ void SettingsViewTest::eachControlWritesItsKeyOnUserChange()
 
     expected.insert(key, stored);
     if (key == u"appLanguage")
-        expected.insert(QStringLiteral("AppleLanguages"), stored == QVariant(QStringLiteral("english")) ? QStringLiteral("en") : QStringLiteral("de"));
+        expected.insert(QStringLiteral("AppleLanguages"),
+                        stored == QVariant(QStringLiteral("english")) ? QStringLiteral("en") : QStringLiteral("de"));
     QVariantMap actual = allUserDefaults();
     // QSettings reads a one-element list back as a string.
     if (actual.contains(QStringLiteral("AppleLanguages")))
-        actual.insert(QStringLiteral("AppleLanguages"), actual.value(QStringLiteral("AppleLanguages")).toStringList().join(QLatin1Char(',')));
+        actual.insert(QStringLiteral("AppleLanguages"),
+                      actual.value(QStringLiteral("AppleLanguages")).toStringList().join(QLatin1Char(',')));
     for (auto it = expected.begin(); it != expected.end(); ++it)
         it.value() = it.value().toString();
     for (auto it = actual.begin(); it != actual.end(); ++it)
@@ -220,11 +230,15 @@ void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("choice"); // combo entry, typed text, or empty for a click
-    QTest::newRow("daily backup") << "automaticDailyBackupEnabled" << "";
-    QTest::newRow("editor font") << "editorFontName" << "Serif";
-    QTest::newRow("footer name") << "poemFooterAuthor" << "A";
+    QTest::newRow("daily backup") << "automaticDailyBackupEnabled"
+                                  << "";
+    QTest::newRow("editor font") << "editorFontName"
+                                 << "Serif";
+    QTest::newRow("footer name") << "poemFooterAuthor"
+                                 << "A";
     QTest::newRow("rhyme service") << "defaultRhymeProvider" << RhymeProviders::rawValue(RhymeProvider::reimOMat);
-    QTest::newRow("language") << "language-english" << "";
+    QTest::newRow("language") << "language-english"
+                              << "";
 }
 
 void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade()
@@ -233,8 +247,9 @@ void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade()
     QFETCH(QString, choice);
     SettingsTestFixture fixture;
     UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur")});
-    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
-                                   QStringLiteral("quillStead")).fileName();
+    const QString file =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"), QStringLiteral("quillStead"))
+            .fileName();
     const QByteArray before = TestFiles::read(file);
     QVERIFY(!before.isEmpty());
     auto view = fixture.openWindow();
@@ -257,7 +272,9 @@ void SettingsViewTest::fullDiskIsReportedWhereTheChangeWasMade()
     QCOMPARE(TestFiles::read(file), before);
     QVERIFY(view->settingsWriteFailed());
     QVERIFY(failure->isVisible());
-    QCOMPARE(failure->text(), L10n::localized(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
+    QCOMPARE(failure->text(),
+             L10n::localized(
+                 QStringLiteral("Die Einstellungen konnten nicht gespeichert werden. Die Änderung gilt nur bis zum Beenden.")));
 
     // The next change that is written takes the note away.
     KeyboardInput::typeInto(findNamed<QLineEdit>(view.get(), QStringLiteral("poemFooterPlace")), QStringLiteral("K"));
@@ -273,7 +290,8 @@ void SettingsViewTest::languageSwitch()
     UserDefaults::setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("de")});
     auto view = fixture.openWindow();
     const auto note = [&] { return findNamed<QLabel>(view.get(), QStringLiteral("languageNote"))->text(); };
-    const QString firstNote = QStringLiteral("quillStead kann die Systemsprache verwenden oder fest auf Deutsch bzw. Englisch gestellt werden.");
+    const QString firstNote =
+        QStringLiteral("quillStead kann die Systemsprache verwenden oder fest auf Deutsch bzw. Englisch gestellt werden.");
     QCOMPARE(note(), firstNote);
 
     // The selected segment again: nothing written, the first note stays.
@@ -325,7 +343,8 @@ void SettingsViewTest::languageSwitchKeepsWhatIsBeingTyped()
     UserDefaults::setValue(QStringLiteral("appLanguage"), QStringLiteral("german"));
     UserDefaults::setValue(QStringLiteral("poemCategories"), QStringList{QStringLiteral("Natur")});
     auto view = fixture.openWindow();
-    QPointer<QLineEdit> rowField = categoryRow(view.get(), QStringLiteral("Natur"))->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    QPointer<QLineEdit> rowField =
+        categoryRow(view.get(), QStringLiteral("Natur"))->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
     QPointer<QLineEdit> newField = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
     QTest::mouseClick(rowField, Qt::LeftButton);
     QTest::keyClick(rowField, Qt::Key_End);
@@ -400,8 +419,9 @@ void SettingsViewTest::updateSectionFollowsTheUpdater()
     QTRY_VERIFY(fixture.updates().lastUpdateCheckDate().has_value());
     QVERIFY(check->isEnabled());
     const QString status = findNamed<QLabel>(view.get(), QStringLiteral("updateStatus"))->text();
-    QCOMPARE(status, L10n::localizedFormat(QStringLiteral("Letzte Prüfung: %@"),
-                                           SettingsView::formattedCheckDate(quill::Clock::nowUtc(), QLocale::system())));
+    QCOMPARE(status,
+             L10n::localizedFormat(QStringLiteral("Letzte Prüfung: %@"),
+                                   SettingsView::formattedCheckDate(quill::Clock::nowUtc(), QLocale::system())));
     QCOMPARE(SettingsView::formattedCheckDate(QDateTime(QDate(2026, 3, 5), QTime(14, 30), Qt::LocalTime),
                                               QLocale(QLocale::German, QLocale::Germany)),
              QStringLiteral("05.03.2026, 14:30"));
@@ -426,7 +446,8 @@ void SettingsViewTest::addCategory()
     QCOMPARE(field->text(), QString());
     QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")),
              (QStringList{QStringLiteral("Birne"), QStringLiteral("Zyklus 2"), QStringLiteral("Zyklus 10")}));
-    QCOMPARE(shownCategories(view.get()), (QStringList{QStringLiteral("Birne"), QStringLiteral("Zyklus 2"), QStringLiteral("Zyklus 10")}));
+    QCOMPARE(shownCategories(view.get()),
+             (QStringList{QStringLiteral("Birne"), QStringLiteral("Zyklus 2"), QStringLiteral("Zyklus 10")}));
 
     // A duplicate under case and diacritics changes nothing and keeps the text.
     KeyboardInput::typeInto(field, QStringLiteral("bírne"));
@@ -590,10 +611,10 @@ void SettingsViewTest::keyboardStaysWithTheCategories_data()
 
     QTest::newRow("added") << QStringList{QStringLiteral("Natur")} << QString() << "newCategoryName"
                            << QStringList{QStringLiteral("Meer"), QStringLiteral("Natur")};
-    QTest::newRow("last row removed") << QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")}
-                                      << "Natur" << "removeCategory" << QStringList{QStringLiteral("Liebe")};
-    QTest::newRow("only row removed") << QStringList{QStringLiteral("Natur")} << "Natur" << "newCategoryName"
-                                      << QStringList();
+    QTest::newRow("last row removed") << QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")} << "Natur"
+                                      << "removeCategory" << QStringList{QStringLiteral("Liebe")};
+    QTest::newRow("only row removed") << QStringList{QStringLiteral("Natur")} << "Natur"
+                                      << "newCategoryName" << QStringList();
 }
 
 void SettingsViewTest::keyboardStaysWithTheCategories()

@@ -211,18 +211,22 @@ void UpdateManagerTest::newestVersionInFeed_data()
     QTest::newRow("elements and attributes") << kFeed << QStringLiteral("1.10");
     QTest::newRow("no versions") << QByteArray("<rss><channel/></rss>") << QString();
     QTest::newRow("broken xml") << QByteArray("<rss><channel><item>") << QString();
-    QTest::newRow("not a version") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>neu</sparkle:shortVersionString></rss>")
+    QTest::newRow("not a version") << QByteArray(
+        "<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>neu</sparkle:shortVersionString></rss>")
                                    << QString();
     // Only the number is taken: nothing that follows it is ever shown.
-    QTest::newRow("markup after the number")
-        << QByteArray("<rss xmlns:sparkle=\"s\"><item sparkle:shortVersionString=\"2.0&lt;h1&gt;Gro&#223;&lt;/h1&gt;&lt;a href='x'&gt;hier&lt;/a&gt;\"/></rss>")
-        << QStringLiteral("2.0");
-    QTest::newRow("suffix") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString> 3.1.4-beta 2 </sparkle:shortVersionString></rss>")
+    QTest::newRow("markup after the number") << QByteArray(
+        "<rss xmlns:sparkle=\"s\"><item sparkle:shortVersionString=\"2.0&lt;h1&gt;Gro&#223;&lt;/h1&gt;&lt;a href='x'&gt;hier&lt;/a&gt;\"/></rss>")
+                                             << QStringLiteral("2.0");
+    QTest::newRow("suffix") << QByteArray(
+        "<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString> 3.1.4-beta 2 </sparkle:shortVersionString></rss>")
                             << QStringLiteral("3.1.4");
-    QTest::newRow("leading zeros") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>01.002</sparkle:shortVersionString></rss>")
+    QTest::newRow("leading zeros") << QByteArray(
+        "<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>01.002</sparkle:shortVersionString></rss>")
                                    << QStringLiteral("1.2");
-    QTest::newRow("huge") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>999999999999999999999</sparkle:shortVersionString>"
-                                        "<sparkle:shortVersionString>99999999999999999999</sparkle:shortVersionString></rss>")
+    QTest::newRow("huge") << QByteArray(
+        "<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>999999999999999999999</sparkle:shortVersionString>"
+        "<sparkle:shortVersionString>99999999999999999999</sparkle:shortVersionString></rss>")
                           << QStringLiteral("999999999999999999999");
     QTest::newRow("over-long") << QByteArray("<rss xmlns:sparkle=\"s\"><sparkle:shortVersionString>" + QByteArray(101, '9')
                                              + "</sparkle:shortVersionString></rss>")
@@ -243,13 +247,18 @@ void UpdateManagerTest::versionsOfAnySizeCompare_data()
     QTest::addColumn<bool>("succeeded");
     QTest::addColumn<bool>("updateAvailable");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("huge is newer") << "1.2" << "999999999999999999999" << true << true << "999999999999999999999";
-    QTest::newRow("huge against huge") << "999999999999999999999" << "1000000000000000000000.0" << true << true
-                                       << "1000000000000000000000.0";
-    QTest::newRow("same huge") << "18446744073709551616.1" << "18446744073709551616.1" << true << false << "18446744073709551616.1";
-    QTest::newRow("trailing zero") << "1" << "1.0" << true << false << "1.0";
-    QTest::newRow("listed not a version") << "1.2" << "Version zwei" << false << false << "";
-    QTest::newRow("ours not a version") << "entwicklung" << "1.2" << false << false << "";
+    QTest::newRow("huge is newer") << "1.2"
+                                   << "999999999999999999999" << true << true << "999999999999999999999";
+    QTest::newRow("huge against huge") << "999999999999999999999"
+                                       << "1000000000000000000000.0" << true << true << "1000000000000000000000.0";
+    QTest::newRow("same huge") << "18446744073709551616.1"
+                               << "18446744073709551616.1" << true << false << "18446744073709551616.1";
+    QTest::newRow("trailing zero") << "1"
+                                   << "1.0" << true << false << "1.0";
+    QTest::newRow("listed not a version") << "1.2"
+                                          << "Version zwei" << false << false << "";
+    QTest::newRow("ours not a version") << "entwicklung"
+                                        << "1.2" << false << false << "";
 }
 
 void UpdateManagerTest::versionsOfAnySizeCompare()
@@ -260,8 +269,9 @@ void UpdateManagerTest::versionsOfAnySizeCompare()
     QFETCH(bool, updateAvailable);
     QFETCH(QString, shown);
     QTemporaryDir dir;
-    const QString feed = writeFeed(dir, "<rss xmlns:sparkle=\"s\"><item><sparkle:shortVersionString>" + listed.toUtf8()
-                                            + "</sparkle:shortVersionString></item></rss>");
+    const QString feed = writeFeed(dir,
+                                   "<rss xmlns:sparkle=\"s\"><item><sparkle:shortVersionString>" + listed.toUtf8()
+                                       + "</sparkle:shortVersionString></item></rss>");
     QList<UpdaterController::CheckResult> results;
     auto manager = managerFor(feed, &results, ours);
     manager->checkForUpdates();

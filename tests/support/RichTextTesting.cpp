@@ -9,11 +9,16 @@ namespace {
 QString alignmentName(RichTextFormat::Alignment alignment)
 {
     switch (alignment) {
-    case RichTextFormat::Alignment::natural: return QStringLiteral("natural");
-    case RichTextFormat::Alignment::left: return QStringLiteral("left");
-    case RichTextFormat::Alignment::center: return QStringLiteral("center");
-    case RichTextFormat::Alignment::right: return QStringLiteral("right");
-    case RichTextFormat::Alignment::justified: return QStringLiteral("justified");
+    case RichTextFormat::Alignment::natural:
+        return QStringLiteral("natural");
+    case RichTextFormat::Alignment::left:
+        return QStringLiteral("left");
+    case RichTextFormat::Alignment::center:
+        return QStringLiteral("center");
+    case RichTextFormat::Alignment::right:
+        return QStringLiteral("right");
+    case RichTextFormat::Alignment::justified:
+        return QStringLiteral("justified");
     }
     return QString();
 }

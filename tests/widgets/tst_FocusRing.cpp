@@ -1,12 +1,12 @@
 #include "widgets/FocusRing.h"
 
-#include "platform/PanelService.h"
 #include "app/AppTheme.h"
+#include "platform/PanelService.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,8 +45,8 @@ Seen look(QWidget* dialog)
             continue;
         if (widget->objectName() == QStringLiteral("focusRing"))
             seen.rings << areaIn(dialog, widget);
-        else if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QLineEdit*>(widget)
-                 && !qobject_cast<QPushButton*>(widget) && !qobject_cast<QDialogButtonBox*>(widget))
+        else if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPushButton*>(widget)
+                 && !qobject_cast<QDialogButtonBox*>(widget))
             seen.otherWidgets << QString::fromLatin1(widget->metaObject()->className());
     }
     return seen;
@@ -191,7 +191,8 @@ void tst_FocusRing::ringStandsOutFromTheButtonFace()
     auto* other = new QPushButton(QStringLiteral("Abbrechen"), &window);
     auto* button = new QPushButton(QStringLiteral("Sicherheitskopie erstellen"), &window);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: none;"
-                                         " border-radius: 6px; padding: 5px 14px; }").arg(face));
+                                         " border-radius: 6px; padding: 5px 14px; }")
+                              .arg(face));
     layout->addWidget(other);
     layout->addWidget(button);
     window.show();
