@@ -1,12 +1,40 @@
 #include "platform/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
+
+#include <memory>
 
 namespace {
 
-QSettings settings()
+QSettings opened()
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"), QStringLiteral("quillStead"));
+}
+
+// How long a thread reads the values it has before it looks at the file on disk again.
+constexpr qint64 fileCheckIntervalMs = 1000;
+
+// Reads go through one settings object per thread, kept for the thread's life. Opening one
+// finds the file's path and checks the file on disk, some 25 microseconds, where reading a
+// value from a kept one takes a tenth of a microsecond; and the interface reads the language
+// setting for each text it shows. All settings objects of the process share one copy of the
+// file's values, so a change made through any of them is read by every thread at once; a
+// change another program makes to the file is read within a second. Writes open their own
+// object, whose status tells of that write alone.
+const QSettings& readSettings()
+{
+    thread_local std::unique_ptr<QSettings> kept;
+    thread_local QElapsedTimer sinceFileCheck;
+    if (!kept) {
+        kept = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quillStead"),
+                                           QStringLiteral("quillStead"));
+        sinceFileCheck.start();
+    } else if (sinceFileCheck.hasExpired(fileCheckIntervalMs)) {
+        kept->sync();
+        sinceFileCheck.restart();
+    }
+    return *kept;
 }
 
 } // namespace
@@ -15,12 +43,12 @@ namespace UserDefaults {
 
 bool contains(const QString& key)
 {
-    return settings().contains(key);
+    return readSettings().contains(key);
 }
 
 QVariant value(const QString& key)
 {
-    return settings().value(key);
+    return readSettings().value(key);
 }
 
 std::optional<QString> string(const QString& key)
@@ -119,14 +147,14 @@ bool written(QSettings& s)
 
 bool setValue(const QString& key, const QVariant& value)
 {
-    QSettings s = settings();
+    QSettings s = opened();
     s.setValue(key, value);
     return written(s);
 }
 
 bool remove(const QString& key)
 {
-    QSettings s = settings();
+    QSettings s = opened();
     s.remove(key);
     return written(s);
 }

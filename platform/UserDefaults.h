@@ -7,7 +7,9 @@
 
 // The application's user defaults: one INI file per user (organisation and application
 // "quillStead"). No defaults are registered; every reader applies its own fallback.
-// A value of the wrong type reads as absent in the typed getters.
+// A value of the wrong type reads as absent in the typed getters. Reads come from memory: a
+// change made in the program is read at once on every thread, one another program makes to
+// the file within a second.
 namespace UserDefaults {
 
 bool contains(const QString& key);
