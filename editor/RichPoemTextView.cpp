@@ -528,12 +528,13 @@ void RichPoemTextView::load()
     if (!reloadNeeded)
         return;
     const DocumentSource source = documentSource(data, plain);
+    const bool sameText = data == m_lastLoadedData && plain == m_lastLoadedPlainText;
     m_lastLoadedData = data;
     m_lastLoadedPlainText = plain;
     m_lastHighlight = m_highlight;
-    // A long text for editing is made off the window's thread and laid out on screen.
-    if (m_editable && plain.size() > stepwiseLayoutCharacters) {
-        makeInBackground(source);
+    // A long text is made off the window's thread and laid out on screen.
+    if (plain.size() > stepwiseLayoutCharacters) {
+        makeInBackground(source, !m_editable && sameText);
         return;
     }
     dropMadeDocument();
@@ -566,18 +567,22 @@ struct MadeDocument {
 
 } // namespace
 
-// The text shown so far goes at once; until the new one is made the view is empty, takes no
-// edits and is no active editor. The document is made on the worker pool (a QTextDocument is
-// reentrant: it is made there, never laid out there, then handed over and never touched by
-// the worker again) and comes in when the view is on screen. A later load drops it.
-void RichPoemTextView::makeInBackground(const DocumentSource& source)
+// Until the new text is made the view takes no edits and is no active editor, and the text
+// shown so far goes at once, unless `keepShown` (a reading view whose text only takes other
+// marks of the search): that stays until the new one replaces it. The document is made on the
+// worker pool (a QTextDocument is reentrant: it is made there, never laid out there, then
+// handed over and never touched by the worker again) and comes in when the view is on screen.
+// A later load drops it.
+void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepShown)
 {
     dropMadeDocument();
-    auto empty = std::make_unique<RichTextDocument>();
-    QTextCursor(empty.get()).setBlockCharFormat(source.typing);
     const auto making = std::make_shared<char>();
     m_making = making;
-    attachLoaded(std::move(empty));
+    if (!keepShown) {
+        auto empty = std::make_unique<RichTextDocument>();
+        QTextCursor(empty.get()).setBlockCharFormat(source.typing);
+        attachLoaded(std::move(empty));
+    }
     QThread* window = thread();
     QtConcurrent::run(quill::workerPool(), [source, window] {
         auto made = std::make_shared<MadeDocument>();

@@ -55,8 +55,9 @@ public:
     void reload();
 
     bool isEditable() const { return m_editable; }
-    // A long text for editing is being made off the window's thread (or waits for the view to
-    // come on screen): meanwhile the view is empty, read only and no active editor.
+    // A long text is being made off the window's thread (or waits for the view to come on
+    // screen): meanwhile the view is empty (a reading view whose text only takes other marks
+    // of the search keeps it), read only and no active editor.
     bool isLoading() const { return m_making || m_madeDocument; }
     QString highlight() const { return m_highlight; }
     EditorAppearance appearance() const { return m_appearance; }
@@ -190,7 +191,7 @@ private:
     void attachDocument(std::unique_ptr<QTextDocument> document);
     // Shows a loaded text: no step to undo, the typing attributes the defaults.
     void attachLoaded(std::unique_ptr<QTextDocument> document);
-    void makeInBackground(const DocumentSource& source);
+    void makeInBackground(const DocumentSource& source, bool keepShown);
     void attachMadeDocument();
     void dropMadeDocument();
     void applyEditable();

@@ -14,7 +14,9 @@
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
+#include "platform/RichTextFormat.h"
 #include "platform/UserDefaults.h"
+#include "support/BusyWorkerPool.h"
 #include "support/KeyboardInput.h"
 #include "support/RawConnection.h"
 #include "support/ReadAloud.h"
@@ -34,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -155,6 +158,58 @@ QStringList runsOffTheTypingDefaults(const QByteArray& stored)
     return off;
 }
 
+// A poem longer than the reading view makes at once (more than stepwiseLayoutCharacters), stored
+// as the editor stores it: its plain text and its rich text, every tenth line's end in bold.
+struct LongPoem {
+    QString text;
+    QByteArray richText;
+};
+
+LongPoem longPoem(const QString& word)
+{
+    RichTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat plain;
+    plain.setFontPointSize(17);
+    QTextCharFormat bold = plain;
+    bold.setFontWeight(QFont::Bold);
+    for (int i = 1; document.characterCount() <= RichPoemTextView::stepwiseLayoutCharacters + 1000; ++i) {
+        if (i > 1)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("%1 Zeile %2 des langen Gedichts ").arg(word).arg(i, 4, 10, QLatin1Char('0')), plain);
+        cursor.insertText(QStringLiteral("über Wäldern"), i % 10 == 1 ? bold : plain);
+    }
+    return {RichPoemTextView::storedPlainText(document), PoemRichText::encode(document)};
+}
+
+// The pane of a long poem, shown while every thread of the worker pool is held: its text views
+// wait for their texts until `busy` is released.
+struct LongPoemPane : Fixture {
+    LongPoem written;
+    std::unique_ptr<BusyWorkerPool> busy;
+
+    explicit LongPoemPane(const QString& word)
+        : written(longPoem(word))
+    {
+        poem->setText(written.text);
+        poem->setRichTextData(written.richText);
+        context.save();
+        busy = std::make_unique<BusyWorkerPool>();
+        open().show();
+    }
+};
+
+// The bottom of the reading view's last line in the pane's visible area, the pane scrolled to its end.
+int lastLineBottomScrolledToTheEnd(PoemDetailView& pane)
+{
+    QScrollBar* bar = pane.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    RichPoemTextView* reader = pane.reader();
+    QTextCursor end(reader->document());
+    end.movePosition(QTextCursor::End);
+    return reader->viewport()->mapTo(pane.scrollArea()->viewport(), reader->cursorRect(end).bottomLeft()).y();
+}
+
 } // namespace
 
 class tst_PoemDetailView : public QObject {
@@ -190,6 +245,10 @@ private slots:
     void readingViewMarksTheSearchText();
     void longTextIsLaidOutInStepsAndReadToItsEnd();
     void longPoemTurnsToEditingWithoutLayingOutAllOfIt();
+    void longPoemIsReadWithoutHoldingTheWindow();
+    void longTextForAPoemLeftMeanwhileNeverComesIn_data();
+    void longTextForAPoemLeftMeanwhileNeverComesIn();
+    void pencilWhileTheLongTextIsMadeEditsAllOfIt();
     void writerModeIsReportedAsALevel();
     void headerActions();
     void layoutByWidthAndHeight_data();
@@ -889,12 +948,13 @@ void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
     f.poem->setText(text);
     f.context.save();
 
-    // The reading view holds the whole text at once, but does not hold the window while all
+    // The reading view gets the whole text, made aside, and does not hold the window while all
     // of it is laid out: its beginning is, the rest follows in steps.
     RichPoemTextView* reader = pane.reader();
-    QCOMPARE(reader->toPlainText(), text);
-    QCOMPARE(reader->document()->lastBlock().layout()->lineCount(), 0);
-    QTRY_VERIFY(reader->document()->lastBlock().layout()->lineCount() > 0);
+    QSignalSpy growth(reader, &RichPoemTextView::laidOutHeightChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), text, kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->document()->lastBlock().layout()->lineCount() > 0, kLongWork);
+    QVERIFY(growth.count() > 1);
 
     // Laid out, the view has the height of the whole text: scrolled down, the pane shows the
     // last line near its bottom edge.
@@ -956,6 +1016,137 @@ void tst_PoemDetailView::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
     QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
     QVERIFY(editor->verticalScrollBar()->maximum() > 100000);
     QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::longPoemIsReadWithoutHoldingTheWindow()
+{
+    // Its text is made on the worker pool: the pane comes on screen at once, its reading view
+    // empty and small until the text is in.
+    LongPoemPane f(QStringLiteral("Abend"));
+    const LongPoem& poem = f.written;
+    PoemDetailView& pane = *f.pane;
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    RichPoemTextView* reader = pane.reader();
+    QVERIFY(reader->isVisible() && reader->isLoading());
+    QVERIFY(reader->toPlainText().isEmpty());
+    QVERIFY(!reader->isLaidOut());
+    QVERIFY(reader->height() < 2 * pane.height());
+    QSignalSpy growth(reader, &RichPoemTextView::laidOutHeightChanged);
+    f.busy->release();
+
+    // In, it shows the whole text in the reading look (the editor family in the view's colour,
+    // the bold kept), and grows in steps to the height of all of it.
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), poem.text, kLongWork);
+    const QTextCharFormat first = reader->document()->begin().begin().fragment().charFormat();
+    QCOMPARE(first.fontFamilies().toStringList().value(0), EditorFonts::editorFont(17).family());
+    QCOMPARE(first.foreground().color(), RichPoemTextView::appearanceTextColor(RichPoemTextView::EditorAppearance::standard));
+    QTextBlock::iterator last = reader->document()->begin().begin();
+    for (auto it = last; !it.atEnd(); ++it)
+        last = it;
+    QCOMPARE(last.fragment().text(), QStringLiteral("über Wäldern"));
+    QVERIFY(RichTextFormat::isBold(last.fragment().charFormat()));
+    QVERIFY(!RichTextFormat::isBold(first));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+    QVERIFY(growth.count() > 1);
+    QTRY_VERIFY(lastLineBottomScrolledToTheEnd(pane) <= pane.scrollArea()->viewport()->height());
+    QVERIFY(lastLineBottomScrolledToTheEnd(pane) > pane.scrollArea()->viewport()->height() - 150);
+
+    // The search marks a line: the text stays on screen until the marked one is in.
+    pane.setTextHighlight(QStringLiteral("Zeile 0050 des"));
+    QCOMPARE(reader->toPlainText(), poem.text);
+    const auto markOf = [&] {
+        // The format of the line's "Z".
+        QTextCursor cursor(reader->document()->findBlockByNumber(49));
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 7);
+        return cursor.charFormat().background().color();
+    };
+    QVERIFY(markOf() != QColor(255, 204, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(markOf(), QColor(255, 204, 0), kLongWork);
+    QCOMPARE(reader->toPlainText(), poem.text);
+
+    // Reading writes nothing.
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.poem->richTextData(), std::optional(poem.richText));
+}
+
+void tst_PoemDetailView::longTextForAPoemLeftMeanwhileNeverComesIn_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a short poem chosen") << QStringLiteral("short");
+    QTest::newRow("a long poem chosen") << QStringLiteral("long");
+    QTest::newRow("the pane closed") << QStringLiteral("closed");
+}
+
+void tst_PoemDetailView::longTextForAPoemLeftMeanwhileNeverComesIn()
+{
+    QFETCH(QString, meanwhile);
+    LongPoemPane f(QStringLiteral("Erstens"));
+    QVERIFY(QTest::qWaitForWindowExposed(f.pane.get()));
+    QVERIFY(f.pane->reader()->isLoading());
+    Poem* other = f.context.insertNewPoem();
+    other->setTitle(QStringLiteral("Nacht"));
+    const LongPoem second = longPoem(QStringLiteral("Zweitens"));
+    const QString otherText = meanwhile == QStringLiteral("long") ? second.text : QStringLiteral("Kurz\nund gut");
+    other->setText(otherText);
+    if (meanwhile == QStringLiteral("long"))
+        other->setRichTextData(second.richText);
+    f.context.save();
+    if (meanwhile == QStringLiteral("closed"))
+        f.pane.reset();
+    else
+        f.pane->showPoem(other, false);
+    f.busy->release();
+    QTest::qWait(300);
+    QVERIFY(!f.context.hasChanges());
+    if (!f.pane)
+        return;
+
+    // The poem chosen is shown, and stays: the first one's text, made meanwhile, is dropped.
+    RichPoemTextView* reader = f.pane->reader();
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), otherText, kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+    QTest::qWait(300);
+    QCOMPARE(reader->toPlainText(), otherText);
+    QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::pencilWhileTheLongTextIsMadeEditsAllOfIt()
+{
+    LongPoemPane f(QStringLiteral("Abend"));
+    const LongPoem& poem = f.written;
+    PoemDetailView& pane = *f.pane;
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(pane.reader()->isLoading());
+
+    // The pencil before the reading view has its text: the editor gets the whole text, and
+    // taking it writes nothing.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(pane.isEditing());
+    f.busy->release();
+    RichPoemTextView* editor = pane.editor();
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), poem.text, kLongWork);
+    QTest::qWait(200);
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.poem->text(), std::optional(poem.text));
+    QCOMPARE(f.poem->richTextData(), std::optional(poem.richText));
+
+    // Typed into at its end by keys into the focused text: stored, and read back the same.
+    QCOMPARE(QApplication::focusWidget(), editor);
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::type(QStringLiteral(" Nacht"));
+    const QString typed = poem.text + QStringLiteral(" Nacht");
+    QCOMPARE(f.poem->text(), std::optional(typed));
+    QVERIFY(!f.context.hasChanges());
+    const QStringList rich = f.stored(QStringLiteral("hex(richTextData)"));
+    QCOMPARE(RichPoemTextView::storedPlainText(*PoemRichText::decode(QByteArray::fromHex(rich.value(0).toLatin1()))), typed);
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{typed});
+
+    // Back to reading: the reading view shows the text as typed, never the one made before.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(!pane.isEditing());
+    QTRY_COMPARE_WITH_TIMEOUT(pane.reader()->toPlainText(), typed, kLongWork);
+    QTest::qWait(300);
+    QCOMPARE(pane.reader()->toPlainText(), typed);
 }
 
 void tst_PoemDetailView::writerModeIsReportedAsALevel()
