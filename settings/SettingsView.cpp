@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,8 @@
 namespace {
 
 constexpr int kContentWidth = 560;
+// How long one turn of the event loop makes category rows before the window answers again.
+constexpr qint64 kCategoryRowsTurnMs = 30;
 
 QString loc(const char* key)
 {
@@ -586,6 +589,7 @@ QWidget* SettingsView::categorySection()
 
 namespace {
 void collectTabStops(const QLayout* layout, QList<QWidget*>& stops);
+void collectTabStops(QLayoutItem* item, QList<QWidget*>& stops);
 }
 
 // The rows are made in a box of their own, which then takes the old box's place: the window
@@ -602,6 +606,9 @@ void SettingsView::rebuildCategoryRows()
     auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    // A block that joins the list makes the box as tall as all blocks at once: in the height
+    // it had, the layout would squeeze every block before and lay out all their rows again.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     m_categoryRowControls.clear();
     if (m_categories.isEmpty()) {
         QLabel* empty = withText(new QLabel, "Noch keine Kategorien festgelegt.");
@@ -632,11 +639,14 @@ void SettingsView::rebuildCategoryRows()
         QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
 }
 
-// A long list comes in blocks of rows, one block per turn of the event loop: the window opens
-// with the first block and stays answering while the rest follow. Each block is laid out once.
+// A long list comes in blocks of rows, a few blocks per turn of the event loop: the window
+// opens with the first block and stays answering while the rest follow. Each block is laid out
+// once.
 QWidget* SettingsView::categoryRowBlock(qsizetype from)
 {
     constexpr qsizetype kRowsPerBlock = 100;
+    // One reading of the interface language for the texts of all rows of the block.
+    const AppPreferences::LanguageReadingHold language;
     auto* block = new QWidget;
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -646,7 +656,7 @@ QWidget* SettingsView::categoryRowBlock(qsizetype from)
     const QIcon trash = SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B));
     const qsizetype to = std::min(m_categories.size(), from + kRowsPerBlock);
     for (qsizetype i = from; i < to; ++i)
-        layout->addWidget(categoryRow(m_categories[i], tag, trash));
+        layout->addWidget(categoryRow(block, m_categories[i], tag, trash));
     return block;
 }
 
@@ -655,14 +665,21 @@ void SettingsView::appendCategoryRows(quint64 generation)
     // A list made anew since takes no old blocks.
     if (generation != m_categoryRowsGeneration || !m_categoryRows || !m_categoryRows->layout() || m_categoryRowControls.isEmpty())
         return;
+    // Blocks for a few hundredths of a second per turn: the window answers between turns,
+    // and the turns' own work (layout, paint) is done once for several blocks.
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        QWidget* block = categoryRowBlock(m_categoryRowControls.size());
+        m_categoryRows->layout()->addWidget(block);
+        block->show();
+    } while (m_categoryRowControls.size() < m_categories.size() && turn.elapsed() < kCategoryRowsTurnMs);
+    // The new rows' controls joined the window's tab chain at its end, in the order they stand
+    // in; the few stops below the list are moved behind them, so that Tab goes from the rows
+    // before into the new ones and on from them to the sections below. Moving each new control
+    // instead would cost a walk over the window's chain per control.
     QWidget* lastStop = m_categoryRowControls.last().remove;
-    QWidget* block = categoryRowBlock(m_categoryRowControls.size());
-    m_categoryRows->layout()->addWidget(block);
-    block->show();
-    // Tab goes on from the last row before into the new ones, in their order.
-    QList<QWidget*> stops;
-    collectTabStops(block->layout(), stops);
-    for (QWidget* stop : std::as_const(stops)) {
+    for (QWidget* stop : stopsBelowCategoryRows()) {
         QWidget::setTabOrder(lastStop, stop);
         lastStop = stop;
     }
@@ -670,23 +687,40 @@ void SettingsView::appendCategoryRows(quint64 generation)
         QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
 }
 
+QList<QWidget*> SettingsView::stopsBelowCategoryRows() const
+{
+    QList<QWidget*> stops;
+    bool below = false;
+    for (int i = 0; i < m_column->count(); ++i) {
+        QLayoutItem* item = m_column->itemAt(i);
+        if (below)
+            collectTabStops(item, stops);
+        else
+            below = item->widget() && item->widget()->isAncestorOf(m_categoryRows);
+    }
+    return stops;
+}
+
 namespace {
 
 // The widgets Tab stops at, in the order of the layouts that place them: top to bottom, and
 // left to right within a row.
+void collectTabStops(QLayoutItem* item, QList<QWidget*>& stops)
+{
+    if (QWidget* widget = item->widget()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            stops.append(widget);
+        else if (const QLayout* inner = widget->layout())
+            collectTabStops(inner, stops);
+    } else if (const QLayout* inner = item->layout()) {
+        collectTabStops(inner, stops);
+    }
+}
+
 void collectTabStops(const QLayout* layout, QList<QWidget*>& stops)
 {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* widget = item->widget()) {
-            if (widget->focusPolicy() & Qt::TabFocus)
-                stops.append(widget);
-            else if (const QLayout* inner = widget->layout())
-                collectTabStops(inner, stops);
-        } else if (const QLayout* inner = item->layout()) {
-            collectTabStops(inner, stops);
-        }
-    }
+    for (int i = 0; i < layout->count(); ++i)
+        collectTabStops(layout->itemAt(i), stops);
 }
 
 } // namespace
@@ -705,22 +739,24 @@ void SettingsView::orderTabsAsShown()
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
-QWidget* SettingsView::categoryRow(const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol)
+QWidget* SettingsView::categoryRow(QWidget* block, const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol)
 {
-    auto* row = new QWidget;
+    // Each widget is made in its parent: made on its own and then placed, it would be set up as
+    // a window of its own first, which costs a long list more than the rest of the row.
+    auto* row = new QWidget(block);
     row->setObjectName(QStringLiteral("categoryRow"));
     row->setProperty("category", name);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* tag = new QLabel;
+    auto* tag = new QLabel(row);
     tag->setPixmap(tagSymbol);
     tag->setFixedWidth(16);
     layout->addWidget(tag);
-    auto* field = new QLineEdit(m_categoryEdits.value(name, name));
+    auto* field = new QLineEdit(m_categoryEdits.value(name, name), row);
     field->setObjectName(QStringLiteral("categoryEdit"));
     layout->addWidget(field, 1);
-    auto* rename = new QPushButton;
+    auto* rename = new QPushButton(row);
     rename->setObjectName(QStringLiteral("renameCategory"));
     rename->setAutoDefault(false);
     const auto updateRename = [rename, name](const QString& text) {
@@ -733,7 +769,7 @@ QWidget* SettingsView::categoryRow(const QString& name, const QPixmap& tagSymbol
     });
     connect(rename, &QPushButton::clicked, this, [this, name] { renameCategory(name); });
     layout->addWidget(rename);
-    auto* remove = new QToolButton;
+    auto* remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("removeCategory"));
     remove->setIcon(trashSymbol);
     connect(remove, &QToolButton::clicked, this, [this, name] { removeCategory(name); });

@@ -64,6 +64,9 @@ public:
     void refreshCategories();
     void addCategory();
     void renameCategory(const QString& name);
+    // How many of the categories have their row yet: a long list is made over a few turns of
+    // the event loop, while the window answers.
+    qsizetype categoryRowsMade() const { return m_categoryRowControls.size(); }
     // The name field of a category's row, or none.
     QLineEdit* categoryField(const QString& name) const;
     void removeCategory(const QString& name);
@@ -108,7 +111,8 @@ private:
     QWidget* categorySection();
     QWidget* rhymeSection();
     QWidget* folderSection();
-    QWidget* categoryRow(const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol);
+    // The row of one category, made in `block`.
+    QWidget* categoryRow(QWidget* block, const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol);
     struct CategoryRowControls;
     void retranslateCategoryRow(const CategoryRowControls& row);
     // Tab goes through the column's controls as they stand on the screen, also after a part
@@ -118,6 +122,8 @@ private:
     QWidget* categoryRowBlock(qsizetype from);
     // The next block of a long list, unless the list was made anew since.
     void appendCategoryRows(quint64 generation);
+    // The Tab stops of the sections below the category list, in their order.
+    QList<QWidget*> stopsBelowCategoryRows() const;
     QWidget* folderRow(const char* title, AppPreferences::FolderKind kind);
     void rebuildCategoryRows();
     void rebuildFolderSection();

@@ -6,7 +6,9 @@
 //
 // For each step two figures: the longest stretch the window's event loop was held (a timer that
 // should tick every 10 ms; what a person feels as a hang) and the time to the settled frame (the
-// last frame painted before nothing is painted for 250 ms). Each run starts from a fresh archive
+// last frame painted before nothing is painted for 250 ms). The import's step lasts until the
+// sidebar has a button for every category; the settings' step until every category has its row,
+// and the time to that is printed as well ("rows"). Each run starts from a fresh archive
 // of 200 poems and an empty category list; the keys are pressed three times per run. Figures
 // are medians over the runs (at least 3); the load average is printed before and after.
 // Goals at 3,000 categories: import held at most 0.5 s, a menu key within 0.2 s, a title key
@@ -26,8 +28,10 @@
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
+#include "library/LibrarySidebar.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsCommands.h"
+#include "settings/SettingsView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,7 +54,8 @@ using BenchSupport::median;
 
 using BenchSupport::PaintRecordingApplication;
 
-void settle(int quietMs, const std::function<bool()>& done = [] { return true; })
+void settle(
+    int quietMs, const std::function<bool()>& done = [] { return true; })
 {
     BenchSupport::settleWindows(quietMs, done);
 }
@@ -66,7 +71,8 @@ struct Step {
 };
 
 // The action, then the event loop until the window is still and `done` holds.
-Step measure(const std::function<void()>& action, const std::function<bool()>& done = [] { return true; })
+Step measure(
+    const std::function<void()>& action, const std::function<bool()>& done = [] { return true; })
 {
     BenchSupport::StretchMeter meter;
     meter.start();
@@ -101,6 +107,7 @@ struct Run {
     std::vector<Step> menuKeys;
     std::vector<Step> titleKeys;
     Step settings;
+    double settingsRowsS = 0; // until every category has its row in the settings
     QString status;
 };
 
@@ -130,8 +137,11 @@ Run runOnce(const QString& folder, const QString& csvPath)
     LibraryController& controller = window->controller();
 
     run.import = measure([&] { window->csvImportAction().importCSV(csvPath); },
-                         [&] { return !window->csvImportAction().isImporting() && controller.scanStatus()
-                                   && controller.scanStatus()->startsWith(QStringLiteral("CSV")); });
+                         [&] {
+                             return !window->csvImportAction().isImporting() && controller.scanStatus()
+                                 && controller.scanStatus()->startsWith(QStringLiteral("CSV"))
+                                 && window->sidebar()->categoryButtons().size() == controller.categoryFilters().size() + 1;
+                         });
     run.status = controller.scanStatus().value_or(QString());
 
     controller.selectPoem(probe->objectID());
@@ -157,11 +167,22 @@ Run runOnce(const QString& folder, const QString& csvPath)
     for (const QChar c : QStringLiteral("abc"))
         run.titleKeys.push_back(measure([&] { press(title, Qt::Key_A + (c.unicode() - 'a'), QString(c)); }));
 
-    run.settings = measure([&] { window->settingsCommands().showSettings(); });
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QStringLiteral("SettingsView"))
-            top->close();
-    }
+    SettingsView* settings = nullptr;
+    const qint64 opened = benchApp()->clock.nsecsElapsed();
+    qint64 rowsMade = 0;
+    run.settings = measure([&] { window->settingsCommands().showSettings(); },
+                           [&] {
+                               for (QWidget* top : QApplication::topLevelWidgets()) {
+                                   if (!settings)
+                                       settings = qobject_cast<SettingsView*>(top);
+                               }
+                               if (!rowsMade && settings && settings->categoryRowsMade() == settings->categories().size())
+                                   rowsMade = benchApp()->clock.nsecsElapsed();
+                               return rowsMade != 0;
+                           });
+    run.settingsRowsS = (rowsMade - opened) / 1e9;
+    if (settings)
+        settings->close();
     settle(100);
     delete window;
     settle(100);
@@ -208,10 +229,9 @@ int main(int argc, char* argv[])
     if (sizes.empty())
         sizes = {3000, 30000};
 
-    std::printf("%s platform; load average before: %s\n", qPrintable(QGuiApplication::platformName()),
-                qPrintable(loadAverage()));
-    std::printf("%10s | %-22s | %-22s | %-22s | %-22s\n", "categories", "import held/settled s",
-                "menu key held/settled s", "title key held/settled s", "settings held/settled s");
+    std::printf("%s platform; load average before: %s\n", qPrintable(QGuiApplication::platformName()), qPrintable(loadAverage()));
+    std::printf("%10s | %-22s | %-22s | %-22s | %-34s\n", "categories", "import held/settled s", "menu key held/settled s",
+                "title key held/settled s", "settings held/settled/rows s");
     for (const int n : sizes) {
         const QString csvPath = home.filePath(QStringLiteral("kategorien-%1.csv").arg(n));
         QFile csv(csvPath);
@@ -219,26 +239,29 @@ int main(int argc, char* argv[])
             return 1;
         csv.close();
         std::vector<Step> imports, settingsOpen, menuKeys, titleKeys;
+        std::vector<double> settingsRows;
         for (int r = 0; r < runs; ++r) {
             const QString folder = home.filePath(QStringLiteral("archive-%1-%2").arg(n).arg(r));
             QDir().mkpath(folder);
             const Run run = runOnce(folder, csvPath);
             imports.push_back(run.import);
             settingsOpen.push_back(run.settings);
+            settingsRows.push_back(run.settingsRowsS);
             menuKeys.insert(menuKeys.end(), run.menuKeys.begin(), run.menuKeys.end());
             titleKeys.insert(titleKeys.end(), run.titleKeys.begin(), run.titleKeys.end());
             if (r == 0)
                 std::fprintf(stderr, "status after the import: %s\n", qPrintable(run.status.left(120)));
             // Each run as it ends (medians of its keys), so that a long series shows its progress.
-            std::fprintf(stderr, "  run %d: import %.3f/%.3f, menu key %.3f/%.3f, title key %.3f/%.3f, settings %.3f/%.3f; load %s\n",
-                         r + 1, run.import.heldS, run.import.settledS, median(held(run.menuKeys)),
-                         median(settled(run.menuKeys)), median(held(run.titleKeys)), median(settled(run.titleKeys)),
-                         run.settings.heldS, run.settings.settledS, qPrintable(loadAverage()));
+            std::fprintf(
+                stderr,
+                "  run %d: import %.3f/%.3f, menu key %.3f/%.3f, title key %.3f/%.3f, settings %.3f/%.3f rows %.3f; load %s\n",
+                r + 1, run.import.heldS, run.import.settledS, median(held(run.menuKeys)), median(settled(run.menuKeys)),
+                median(held(run.titleKeys)), median(settled(run.titleKeys)), run.settings.heldS, run.settings.settledS,
+                run.settingsRowsS, qPrintable(loadAverage()));
         }
-        std::printf("%10d | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f\n", n,
-                    median(held(imports)), median(settled(imports)), median(held(menuKeys)),
-                    median(settled(menuKeys)), median(held(titleKeys)), median(settled(titleKeys)),
-                    median(held(settingsOpen)), median(settled(settingsOpen)));
+        std::printf("%10d | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f / %9.3f\n", n, median(held(imports)),
+                    median(settled(imports)), median(held(menuKeys)), median(settled(menuKeys)), median(held(titleKeys)),
+                    median(settled(titleKeys)), median(held(settingsOpen)), median(settled(settingsOpen)), median(settingsRows));
         std::fflush(stdout);
     }
     std::printf("load average after: %s\n", qPrintable(loadAverage()));

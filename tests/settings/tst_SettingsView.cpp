@@ -71,7 +71,7 @@ public:
 QList<QWidget*> tabWalk(QWidget* column)
 {
     QList<QWidget*> stops;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         QWidget* focus = QApplication::focusWidget();
         if (!focus || !column->isAncestorOf(focus) || stops.contains(focus))
             break;
@@ -92,6 +92,15 @@ bool standsBefore(QWidget* column, QWidget* a, QWidget* b)
     if (rb.bottom() < ra.top())
         return false;
     return ra.left() < rb.left();
+}
+
+// "Thema 1" to "Thema <count>".
+QStringList numberedCategories(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("Thema %1").arg(i);
+    return names;
 }
 
 QString nameOf(QWidget* w)
@@ -119,7 +128,10 @@ private slots:
     void renameCarriesToLiveAndTrashedPoems();
     void renameMergesAndIgnoresBlankNames();
     void removeClearsTheCategoryOnItsPoems();
+    void tabFollowsTheScreen_data();
     void tabFollowsTheScreen();
+    void longListWhileItsRowsAreMade_data();
+    void longListWhileItsRowsAreMade();
     void keyboardStaysWithTheCategories_data();
     void keyboardStaysWithTheCategories();
     void failedSaveTakesBackTheChange_data();
@@ -559,16 +571,28 @@ void SettingsViewTest::removeClearsTheCategoryOnItsPoems()
 
 // Tab goes down the column as it stands on the screen, through the category rows and on to
 // the rhyme service, also once the rows were made anew after a rename.
+void SettingsViewTest::tabFollowsTheScreen_data()
+{
+    QTest::addColumn<int>("further"); // categories "Thema 1" and on besides the three
+    QTest::newRow("three rows") << 0;
+    // Rows made in blocks over several turns of the event loop.
+    QTest::newRow("rows in blocks") << 250;
+}
+
 void SettingsViewTest::tabFollowsTheScreen()
 {
+    QFETCH(int, further);
     SettingsTestFixture fixture;
-    UserDefaults::setValue(QStringLiteral("poemCategories"),
-                           QStringList{QStringLiteral("Natur"), QStringLiteral("Liebe"), QStringLiteral("Stadt")});
+    const QStringList stored =
+        QStringList{QStringLiteral("Natur"), QStringLiteral("Liebe"), QStringLiteral("Stadt")} + numberedCategories(further);
+    UserDefaults::setValue(QStringLiteral("poemCategories"), stored);
     fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Natur"));
     fixture.context().save();
     auto view = fixture.openWindow();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTRY_COMPARE(view->categoryRowsMade(), stored.size());
+    settle(); // the column laid out around the last rows
     QWidget* column = view->findChild<QWidget*>(QStringLiteral("settingsColumn"));
     QVERIFY(column);
 
@@ -579,12 +603,14 @@ void SettingsViewTest::tabFollowsTheScreen()
         for (QWidget* stop : stops)
             names << nameOf(stop);
         for (qsizetype i = 1; i < stops.size(); ++i)
-            QVERIFY2(standsBefore(column, stops[i - 1], stops[i]), qPrintable(names.join(QStringLiteral(" > "))));
+            QVERIFY2(standsBefore(column, stops[i - 1], stops[i]),
+                     qPrintable(QStringLiteral("round %1, stop %2: ").arg(round).arg(i)
+                                + names.mid(std::max<qsizetype>(0, i - 4), 8).join(QStringLiteral(" > "))));
         // Every category row's field is among the stops, between the new name and the rhymes.
         const qsizetype newName = names.indexOf(QStringLiteral("newCategoryName"));
         const qsizetype rhymes = names.indexOf(QStringLiteral("defaultRhymeProvider"));
         QVERIFY2(newName >= 0 && rhymes > newName, qPrintable(names.join(QStringLiteral(" > "))));
-        QCOMPARE(names.mid(newName + 1, rhymes - newName - 1).count(QStringLiteral("categoryEdit")), 3);
+        QCOMPARE(names.mid(newName + 1, rhymes - newName - 1).count(QStringLiteral("categoryEdit")), stored.size());
         QCOMPARE(names.last(), QStringLiteral("resetFolder"));
 
         if (round == 0) {
@@ -594,9 +620,98 @@ void SettingsViewTest::tabFollowsTheScreen()
             KeyboardInput::typeInto(edit, QStringLiteral("Landschaft"));
             QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("renameCategory")), Qt::LeftButton);
             settle();
-            QCOMPARE(shownCategories(view.get()),
+            QCOMPARE(shownCategories(view.get()).mid(0, 3),
                      (QStringList{QStringLiteral("Landschaft"), QStringLiteral("Liebe"), QStringLiteral("Stadt")}));
+            QTRY_COMPARE(view->categoryRowsMade(), stored.size());
+            settle();
         }
+    }
+}
+
+// A long list opens with its first rows and gets the rest over the next turns of the event
+// loop. What the poet does meanwhile holds: a rename, a removal or a new category shows the
+// whole new list once, each category once; a name being typed stays in its field with the
+// keyboard; a window closed meanwhile takes its unmade rows with it.
+void SettingsViewTest::longListWhileItsRowsAreMade_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("added");   // shown afterwards and not before
+    QTest::addColumn<QString>("removed"); // shown before and not afterwards
+    QTest::newRow("rename") << "rename"
+                            << "Anfang"
+                            << "Thema 2";
+    QTest::newRow("remove") << "remove" << QString() << "Thema 2";
+    QTest::newRow("add") << "add"
+                         << "Meer" << QString();
+    QTest::newRow("typing") << "type" << QString() << QString();
+    QTest::newRow("close") << "close" << QString() << QString();
+}
+
+void SettingsViewTest::longListWhileItsRowsAreMade()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, added);
+    QFETCH(QString, removed);
+    SettingsTestFixture fixture;
+    const QStringList stored = numberedCategories(3000);
+    UserDefaults::setValue(QStringLiteral("poemCategories"), stored);
+    Poem* poem = fixture.addPoem(QStringLiteral("Wald"), QStringLiteral("Thema 2"));
+    fixture.context().save();
+    auto view = fixture.openWindow();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QVERIFY2(view->categoryRowsMade() < stored.size(), "the rows were all made before the poet could act");
+
+    QWidget* row = categoryRow(view.get(), QStringLiteral("Thema 2"));
+    QVERIFY(row);
+    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+    if (action == u"rename") {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        KeyboardInput::typeInto(edit, added);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else if (action == u"remove") {
+        QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("removeCategory")), Qt::LeftButton);
+    } else if (action == u"add") {
+        auto* field = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
+        field->setFocus(Qt::TabFocusReason);
+        KeyboardInput::typeInto(field, added);
+        QTest::mouseClick(findNamed<QPushButton>(view.get(), QStringLiteral("addCategory")), Qt::LeftButton);
+    } else if (action == u"type") {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->end(false);
+        KeyboardInput::typeInto(edit, QStringLiteral("er"));
+    } else {
+        QPointer<QWidget> someRow = row;
+        view->close();
+        view.reset();
+        settle();
+        QVERIFY(!someRow);
+        QTest::qWait(50); // the turns that would have made the next rows
+        QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), stored);
+        return;
+    }
+    QTRY_COMPARE(view->categoryRowsMade(), view->categories().size());
+    settle();
+
+    const QStringList shown = shownCategories(view.get());
+    QCOMPARE(shown, view->categories());
+    QCOMPARE(shown, AppPreferences::poemCategories());
+    QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    QCOMPARE(shown.size(), stored.size() + (added.isEmpty() ? 0 : 1) - (removed.isEmpty() ? 0 : 1));
+    if (!added.isEmpty())
+        QVERIFY(shown.contains(added));
+    if (!removed.isEmpty())
+        QVERIFY(!shown.contains(removed));
+    QCOMPARE(poem->category(), action == u"rename" ? added : action == u"remove" ? QString() : QStringLiteral("Thema 2"));
+    if (action == u"rename") {
+        // The keyboard stays in the renamed row's field.
+        QCOMPARE(QApplication::focusWidget(), view->categoryField(added));
+    } else if (action == u"type") {
+        QCOMPARE(edit->text(), QStringLiteral("Thema 2er"));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY(row->findChild<QPushButton*>(QStringLiteral("renameCategory"))->isEnabled());
     }
 }
 
