@@ -31,6 +31,9 @@ namespace {
 
 // How long a new status is followed while the column settles around it.
 constexpr qint64 kFollowStatusMs = 1000;
+// The category buttons made at once, and how long a later turn of the event loop makes more.
+constexpr qsizetype kCategoryButtonsPerBlock = 100;
+constexpr qint64 kCategoryButtonsTurnMs = 30;
 
 QString scopeSymbol(SidebarScope scope)
 {
@@ -167,6 +170,9 @@ void LibrarySidebar::buildCategories(QVBoxLayout* column)
     m_categoryLayout = new QVBoxLayout(m_categoryList);
     m_categoryLayout->setContentsMargins(0, 0, 0, 0);
     m_categoryLayout->setSpacing(7);
+    // A block that joins the list makes the list as tall as all blocks at once: in the height
+    // it had, the layout would squeeze the blocks before and lay out all their buttons again.
+    m_categoryLayout->setSizeConstraint(QLayout::SetMinimumSize);
     categories->addWidget(m_categoryList);
 }
 
@@ -302,51 +308,88 @@ bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)
 
 // The buttons stay where they are: each takes the title and count of the filter at its place,
 // and only the buttons the new list has more or fewer are made or removed. A count that changes
-// (and with it the order) only repaints the buttons whose filter changed.
+// (and with it the order) only repaints the buttons whose filter changed. Buttons the list has
+// more come in blocks (addCategoryButtons()).
 void LibrarySidebar::showCategoryFilters()
 {
     const QList<CategoryFilter>& filters = m_controller.categoryFilters();
     while (m_categoryButtons.size() > filters.size())
         delete m_categoryButtons.takeLast();
-    // New buttons join the list while it is hidden, which is then shown once: each button
-    // shown on its own in a shown list would lay out the whole list again. The keyboard stays
-    // on the button it was on.
-    const bool adding = filters.size() > m_categoryButtons.size() && m_categoryList->isVisible();
-    QWidget* focused = QApplication::focusWidget();
-    if (adding)
-        m_categoryList->hide();
-    for (qsizetype i = 0; i < filters.size(); ++i) {
+    // A block left empty goes with its buttons.
+    while (m_categoryBlocks.size() > (m_categoryButtons.size() + kCategoryButtonsPerBlock - 1) / kCategoryButtonsPerBlock)
+        delete m_categoryBlocks.takeLast();
+    for (qsizetype i = 0; i < m_categoryButtons.size(); ++i) {
         const CategoryFilter& filter = filters[i];
-        if (i < m_categoryButtons.size()) {
-            if (i < m_shownFilters.size() && m_shownFilters[i] == filter)
-                continue;
-            CategoryFilterButton* button = m_categoryButtons[i];
-            const QString title = ShownText::bounded(LibraryController::displayCategoryName(filter.name));
-            if (button->text() != title)
-                button->setTitle(title);
-            if (button->count() != filter.count)
-                button->setCount(filter.count);
+        if (i < m_shownFilters.size() && m_shownFilters[i] == filter)
             continue;
-        }
-        auto* button = new CategoryFilterButton(QStringLiteral("tag"),
-                                                ShownText::bounded(LibraryController::displayCategoryName(filter.name)));
-        button->setCount(filter.count);
-        // The button chooses the filter shown on it when it is clicked.
-        connect(button, &QAbstractButton::clicked, this, [this, i] {
-            if (i < m_shownFilters.size())
-                m_controller.selectCategory(m_shownFilters[i].name);
-        });
-        m_categoryLayout->addWidget(button);
-        // Tab reaches the new buttons where they stand, before the tools below them.
-        QWidget::setTabOrder(m_categoryButtons.isEmpty() ? m_allCategoriesButton : m_categoryButtons.last(), button);
-        m_categoryButtons.append(button);
-    }
-    if (adding) {
-        m_categoryList->show();
-        if (focused && m_categoryList->isAncestorOf(focused) && QApplication::focusWidget() != focused)
-            focused->setFocus(Qt::OtherFocusReason);
+        CategoryFilterButton* button = m_categoryButtons[i];
+        const QString title = ShownText::bounded(LibraryController::displayCategoryName(filter.name));
+        if (button->text() != title)
+            button->setTitle(title);
+        if (button->count() != filter.count)
+            button->setCount(filter.count);
     }
     m_shownFilters = filters;
+    if (m_categoryButtons.size() < m_shownFilters.size() && !m_addingCategoryButtons)
+        addCategoryButtons(false);
+}
+
+// A long list of categories gets its buttons over several turns of the event loop, the first
+// block at once and then blocks for a few hundredths of a second per turn: the window answers
+// in between, and what a refresh changes meanwhile is taken up by the next block. Each block
+// is a box of its own that joins the list when it is full, so that the list and its blocks
+// before are laid out once per block rather than once per button.
+void LibrarySidebar::addCategoryButtons(bool laterTurn)
+{
+    m_addingCategoryButtons = false;
+    // One reading of the interface language for every button's title.
+    const AppPreferences::LanguageReadingHold language;
+    const std::optional<QString>& selected = m_controller.selectedCategory();
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        QWidget* block = nullptr;
+        if (m_categoryButtons.size() % kCategoryButtonsPerBlock != 0) {
+            block = m_categoryBlocks.last();
+        } else {
+            block = new QWidget(m_categoryList);
+            auto* blockLayout = new QVBoxLayout(block);
+            blockLayout->setContentsMargins(0, 0, 0, 0);
+            blockLayout->setSpacing(7);
+            m_categoryLayout->addWidget(block);
+            m_categoryBlocks.append(block);
+        }
+        const qsizetype end =
+            std::min(m_shownFilters.size(), (m_categoryButtons.size() / kCategoryButtonsPerBlock + 1) * kCategoryButtonsPerBlock);
+        for (qsizetype i = m_categoryButtons.size(); i < end; ++i) {
+            const CategoryFilter& filter = m_shownFilters[i];
+            auto* button = new CategoryFilterButton(
+                QStringLiteral("tag"), ShownText::bounded(LibraryController::displayCategoryName(filter.name)), block);
+            button->setCount(filter.count);
+            button->setSelected(selected && LibraryController::sameCategoryName(*selected, filter.name));
+            // The button chooses the filter shown on it when it is clicked.
+            connect(button, &QAbstractButton::clicked, this, [this, i] {
+                if (i < m_shownFilters.size())
+                    m_controller.selectCategory(m_shownFilters[i].name);
+            });
+            block->layout()->addWidget(button);
+            // Tab reaches the new buttons where they stand, before the tools below them.
+            QWidget::setTabOrder(m_categoryButtons.isEmpty() ? m_allCategoriesButton : m_categoryButtons.last(), button);
+            m_categoryButtons.append(button);
+            if (block->isVisible())
+                button->show();
+        }
+        block->show();
+    } while (laterTurn && m_categoryButtons.size() < m_shownFilters.size() && turn.elapsed() < kCategoryButtonsTurnMs);
+    if (m_categoryButtons.size() < m_shownFilters.size()) {
+        m_addingCategoryButtons = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_categoryButtons.size() < m_shownFilters.size())
+                addCategoryButtons(true);
+            else
+                m_addingCategoryButtons = false;
+        });
+    }
 }
 
 void LibrarySidebar::paintEvent(QPaintEvent*)

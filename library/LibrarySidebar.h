@@ -37,7 +37,8 @@ public:
 
     QLabel* brandCountLabel() const { return m_brandCount; }
     ScopeButton* scopeButton(SidebarScope scope) const;
-    // "Alle Kategorien" first, then one button per category filter.
+    // "Alle Kategorien" first, then one button per category filter. A long list gets its
+    // buttons over a few turns of the event loop: until then some of the last are missing.
     QList<CategoryFilterButton*> categoryButtons() const;
     QWidget* statusSection() const { return m_statusSection; }
     QWidget* scanRow() const { return m_scanRow; }
@@ -54,6 +55,9 @@ private:
     void buildCategories(QVBoxLayout* column);
     void buildStatus(QVBoxLayout* column);
     void showCategoryFilters();
+    // Makes the next block of category buttons (more blocks in a later turn), then asks for a
+    // later turn while buttons are missing.
+    void addCategoryButtons(bool laterTurn);
     void scrollToStatus();
     void keepStatusInView();
 
@@ -71,6 +75,8 @@ private:
     QWidget* m_categoryList = nullptr; // the buttons of the categories, without "Alle Kategorien"
     QVBoxLayout* m_categoryLayout = nullptr;
     QList<CategoryFilterButton*> m_categoryButtons;
+    QList<QWidget*> m_categoryBlocks;     // the boxes that hold the category buttons, in order
+    bool m_addingCategoryButtons = false; // a later turn will make more buttons
     QList<CategoryFilter> m_shownFilters;
     ToolPanel* m_toolPanel = nullptr;
     QWidget* m_statusSection = nullptr;

@@ -2,6 +2,7 @@
 // their context menu, the status section, scrolling to the selection, the English texts, and
 // pictures of the window in the build folder.
 
+#include "app/AppPreferences.h"
 #include "library/ContentViewFixture.h"
 #include "support/RecordingWorkspace.h"
 
@@ -17,6 +18,8 @@ private slots:
     void choiceTheSettingsCannotKeepIsReported();
     void scopesAndCategoriesFilter();
     void categoryButtonsStayWhenCountsChange();
+    void longCategoryListWhileItsButtonsAreMade_data();
+    void longCategoryListWhileItsButtonsAreMade();
     void duplicateAndTrashFromTheContextMenu_data();
     void duplicateAndTrashFromTheContextMenu();
     void contextMenuOfAVanishedPoem();
@@ -206,6 +209,95 @@ void ContentViewTest::categoryButtonsStayWhenCountsChange()
     QCOMPARE(shown(), (QStringList{"Alle Kategorien=5", "Natur=3", "Stadt=2"}));
     QCOMPARE(sidebar->categoryButtons(), after);
     QVERIFY(after[2]->isSelected() && !after[1]->isSelected());
+}
+
+// After an import of many categories the sidebar shows the first buttons at once and the rest
+// over the next turns of the event loop. What happens meanwhile holds: a count that changes
+// keeps the buttons made, a click on one chooses its category, a shorter list drops the
+// buttons it no longer needs, and a window closed meanwhile takes its unmade buttons with it.
+// Once all are made, each shows its category and count in order, and Tab walks them in order
+// from "Alle Kategorien" on to the tools.
+void ContentViewTest::longCategoryListWhileItsButtonsAreMade_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("counts change") << "counts";
+    QTest::newRow("click") << "click";
+    QTest::newRow("shorter list") << "shorter";
+    QTest::newRow("close") << "close";
+}
+
+void ContentViewTest::longCategoryListWhileItsButtonsAreMade()
+{
+    QFETCH(QString, action);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Wald"), .category = QStringLiteral("Natur")});
+    std::unique_ptr<ContentView> window = archive.shownWindow();
+    LibrarySidebar* sidebar = window->sidebar();
+    QList<Poem*> imported;
+    for (int i = 1; i <= 600; ++i)
+        imported << archive.add({.title = QStringLiteral("Gedicht %1").arg(i), .category = QStringLiteral("Thema %1").arg(i)});
+    archive.save();
+    window->controller().reloadRows();
+    const qsizetype madeAtOnce = sidebar->categoryButtons().size();
+    QVERIFY2(madeAtOnce > 1 && madeAtOnce < 602, qPrintable(QString::number(madeAtOnce)));
+    QList<QPointer<CategoryFilterButton>> before;
+    for (CategoryFilterButton* button : sidebar->categoryButtons())
+        before << button;
+
+    if (action == u"counts") {
+        // A category far down the list gets two more poems and comes second.
+        archive.add({.title = QStringLiteral("Noch eins"), .category = QStringLiteral("Thema 550")});
+        archive.add({.title = QStringLiteral("Und noch eins"), .category = QStringLiteral("Thema 550")});
+        archive.save();
+        window->controller().reloadRows();
+    } else if (action == u"click") {
+        QTest::mouseClick(categoryButton(*window, QStringLiteral("Natur")), Qt::LeftButton);
+        QCOMPARE(window->controller().selectedCategory(), std::optional<QString>(QStringLiteral("Natur")));
+    } else if (action == u"shorter") {
+        // Most categories are given up: their poems go to "Natur", and the names are forgotten.
+        QStringList kept{QStringLiteral("Natur")};
+        for (qsizetype i = 0; i < imported.size(); ++i) {
+            if (i < 10)
+                kept << imported[i]->category().value_or(QString());
+            else
+                imported[i]->setCategory(QStringLiteral("Natur"));
+        }
+        AppPreferences::setPoemCategories(kept);
+        archive.save();
+        window->controller().reloadRows();
+    } else {
+        window.reset();
+        QTest::qWait(100); // the turns that would have made the next buttons
+        for (const QPointer<CategoryFilterButton>& button : before)
+            QVERIFY(!button);
+        return;
+    }
+    const QList<CategoryFilter>& filters = window->controller().categoryFilters();
+    QTRY_COMPARE(sidebar->categoryButtons().size(), filters.size() + 1);
+    QTest::qWait(50); // no further buttons come
+    const QList<CategoryFilterButton*> buttons = sidebar->categoryButtons();
+    QCOMPARE(buttons.size(), filters.size() + 1);
+    QCOMPARE(filters.size(), action == u"shorter" ? 11 : 601);
+    for (qsizetype i = 1; i < buttons.size(); ++i) {
+        QCOMPARE(buttons[i]->text(), LibraryController::displayCategoryName(filters[i - 1].name));
+        QCOMPARE(buttons[i]->count(), filters[i - 1].count);
+        QCOMPARE(buttons[i]->isSelected(), action == u"click" && filters[i - 1].name == u"Natur");
+    }
+    for (qsizetype i = 0; i < std::min(before.size(), buttons.size()); ++i)
+        QCOMPARE(buttons[i], before[i].data());
+    if (action == u"counts")
+        QCOMPARE(buttons[1]->text(), QStringLiteral("Thema 550"));
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    buttons.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i < buttons.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[i]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(sidebar->toolPanel()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget(), sidebar->toolPanel()->visibleTiles().first());
 }
 
 void ContentViewTest::scopesAndCategoriesFilter()
