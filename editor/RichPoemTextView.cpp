@@ -1050,6 +1050,12 @@ void RichPoemTextView::insertPasteStep()
         return;
     }
     m_pasteSource.reset();
+    // The last part may change nothing (a text that ends in an empty line, whose line alone
+    // was left for it): the parts before it are written back all the same.
+    if (document()->revision() != m_seenRevision) {
+        m_seenRevision = document()->revision();
+        writeBack();
+    }
     if (std::exchange(m_spellDetached, false))
         m_spell->setDocument(document());
     setTextCursor(std::exchange(m_pasteCursor, QTextCursor()));

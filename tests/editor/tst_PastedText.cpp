@@ -11,6 +11,7 @@
 #include "editor/PoemPane.h"
 #include "editor/RecordingPanels.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
@@ -215,6 +216,8 @@ private slots:
     void pasteShowsAndStoresThePoemsOwnLook();
     void largePasteIsConvertedAsideAndCanBeCancelled();
     void pasteTooLargeToTakeIsRefused();
+    void largePlainPasteIsStored_data();
+    void largePlainPasteIsStored();
 };
 
 void tst_PastedText::init()
@@ -401,6 +404,42 @@ void tst_PastedText::pasteTooLargeToTakeIsRefused()
     QCOMPARE(panels.alerts.size(), 1);
     QCOMPARE(panels.alerts.first().message, QStringLiteral("Der Text ist zu groß zum Einfügen."));
     QCOMPARE(f.storedText(), QStringLiteral("Vorher"));
+}
+
+void tst_PastedText::largePlainPasteIsStored_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("lineCount");
+    // The parts go in a thousand lines at a time: after 4,000 lines and a line break only the
+    // empty last line is left for the last part.
+    QTest::newRow("ends in a line break") << QStringLiteral("\n") << QStringLiteral("4000 Zeilen");
+    QTest::newRow("ends in a word") << QStringLiteral("\nSchluss") << QStringLiteral("4001 Zeilen");
+}
+
+// A long text copied from a plain text editor: what shows is stored, and counted, without a
+// key typed after it.
+void tst_PastedText::largePlainPasteIsStored()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, lineCount);
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines << QStringLiteral("Abend über den Wäldern, leise fällt der Schnee auf stille Dächer %1")
+                     .arg(i, 4, 10, QLatin1Char('0'));
+    const QString text = lines.join(QLatin1Char('\n')) + ending;
+    QVERIFY(text.size() > PastedText::immediateSize);
+    Fixture f{QString()};
+    PoemDetailView& pane = f.openText(false);
+    auto* data = new QMimeData;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isConvertingPaste(), 60000);
+
+    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), text);
+    QCOMPARE(f.storedText(), text);
+    QCOMPARE(pane.statsBar()->badgeTexts().value(2), lineCount);
+    QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened()), text);
 }
 
 QTEST_MAIN(tst_PastedText)
