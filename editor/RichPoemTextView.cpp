@@ -24,12 +24,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintDevice>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -138,6 +142,7 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     connect(m_layoutTimer, &QTimer::timeout, this, &RichPoemTextView::layoutStep);
 
     m_spell = new SpellCheckHighlighter(this);
+    connect(m_spell, &SpellCheckHighlighter::marksChanged, this, &RichPoemTextView::spellingMarksChanged);
     m_spell->setChecker(&SpellChecker::forPoems());
     SpellChecker::preloadDictionaries();
     m_spell->setEnabled(isEditable);
@@ -363,8 +368,6 @@ void RichPoemTextView::layOutUpTo(int position)
 
 void RichPoemTextView::layOut(int from, int to)
 {
-    // The spelling marks go in first: the paragraphs are then laid out once, with them.
-    m_spell->setMarksQuietly(from, to);
     document()->markContentsDirty(from, to - from);
     reportLaidOutPart(*document(), from, to);
 }
@@ -634,11 +637,11 @@ void RichPoemTextView::reload()
 
 void RichPoemTextView::contentsChanged(int /*position*/, int removed, int added)
 {
-    // Only a change of the characters or their formats is written back: never the spelling
-    // marks (which mark the contents dirty), never a load.
-    if (m_isUpdating || (removed == 0 && added == 0) || m_spell->isMarking() || isReadOnly())
+    // Only a change of the characters or their formats is written back: never a layout step
+    // (which marks the contents dirty), never a load.
+    if (m_isUpdating || (removed == 0 && added == 0) || isReadOnly())
         return;
-    // Marks only mark the contents dirty; an edit makes a new revision. So does an input
+    // A layout step only marks the contents dirty; an edit makes a new revision. So does an input
     // composition that shows its preedit, but it changes no character: it is no edit. An event
     // that commits text (also one that starts the next composition at once) is one.
     const int revision = document()->revision();
@@ -663,7 +666,7 @@ void RichPoemTextView::contentsChanged(int /*position*/, int removed, int added)
 // poem with pictures takes longer than a frame; done first, the typed character would reach
 // the screen only after it. So each key is still written and saved on its own, before the
 // next key or anything else is handled, and a save that was reported holds the key. The
-// spelling marks of the changed paragraph (a relayout of it) follow the write.
+// spelling marks of the changed paragraph (a check of its words) follow the write.
 bool RichPoemTextView::event(QEvent* event)
 {
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) || m_isTyping)
@@ -759,6 +762,164 @@ void RichPoemTextView::showEvent(QShowEvent* event)
             if (isVisible())
                 attachMadeDocument();
         });
+}
+
+void RichPoemTextView::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    paintSpellingMarks(event->rect());
+}
+
+QPoint RichPoemTextView::scrollOffset() const
+{
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+QTextBlock RichPoemTextView::firstBlockBelow(double y) const
+{
+    // The paragraphs are laid out from the start: those laid out come first, in the order of
+    // their places.
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    int low = 0;
+    int high = doc->blockCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextBlock block = doc->findBlockByNumber(middle);
+        if (block.layout()->lineCount() > 0 && layout->blockBoundingRect(block).bottom() < y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return doc->findBlockByNumber(low);
+}
+
+namespace {
+
+// A wavy line from x to x + width with its top at `top`, as the system draws the marks of
+// misspelt words: its height from the font's underline position, at most half the room below
+// the baseline. The waves keep their places on the line wherever one starts.
+void paintWave(QPainter& painter, double x, double width, double top, const QFontMetricsF& metrics, double descent)
+{
+    const double radius =
+        std::floor(2 * std::clamp(std::max(metrics.underlinePos(), 1.0), 1.0, std::max(1.0, (descent - 1) / 2))) / 2;
+    const double halfPeriod = std::max(2.0, radius * 1.61803399);
+    painter.save();
+    painter.setClipRect(QRectF(x, top - 1, width, 2 * radius + 2), Qt::IntersectClip);
+    QPainterPath wave;
+    double at = std::floor(x / (2 * halfPeriod)) * 2 * halfPeriod;
+    double y = radius;
+    wave.moveTo(at, top + radius);
+    while (at < x + width) {
+        at += halfPeriod;
+        y = -y;
+        wave.quadTo(at - halfPeriod / 2, top + radius + y, at, top + radius);
+    }
+    painter.drawPath(wave);
+    painter.restore();
+}
+
+} // namespace
+
+void RichPoemTextView::paintSpellingMarks(const QRect& exposed)
+{
+    if (!m_spell->isEnabled())
+        return;
+    const QPoint offset = scrollOffset();
+    const QRectF area = QRectF(exposed.translated(offset));
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
+    std::optional<QPainter> painter;
+    for (QTextBlock block = firstBlockBelow(area.top()); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (layout->lineCount() == 0)
+            break; // not laid out yet, nor anything after it
+        const QRectF bounds = documentLayout->blockBoundingRect(block);
+        if (bounds.top() > area.bottom())
+            break;
+        const QList<QPair<int, int>> marks = SpellCheckHighlighter::marks(block);
+        if (marks.isEmpty() || !block.isVisible() || bounds.bottom() < area.top())
+            continue;
+        if (!painter) {
+            painter.emplace(viewport());
+            painter->translate(-offset);
+            painter->setClipRect(area);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(QColor(Qt::red), 1, Qt::SolidLine, Qt::SquareCap));
+            painter->setBrush(Qt::NoBrush);
+        }
+        // The lines in view, and the text they hold.
+        const QPointF origin = bounds.topLeft() - layout->boundingRect().topLeft();
+        int first = 0;
+        while (first < layout->lineCount() && origin.y() + layout->lineAt(first).rect().bottom() < area.top())
+            ++first;
+        int last = first;
+        while (last + 1 < layout->lineCount() && origin.y() + layout->lineAt(last + 1).rect().top() <= area.bottom())
+            ++last;
+        if (first >= layout->lineCount())
+            continue;
+        // A composition shown in the paragraph moves the text behind it.
+        const int preeditAt = layout->preeditAreaText().isEmpty() ? -1 : layout->preeditAreaPosition();
+        const int preeditLength = int(layout->preeditAreaText().size());
+        const int textLength = block.length() - 1;
+        int line = first;
+        QTextBlock::iterator fragment = block.begin();
+        for (auto [start, length] : marks) {
+            start = std::min(start, textLength);
+            const int end = std::min(start + length, textLength);
+            if (start >= end)
+                continue;
+            const int shownStart = preeditAt >= 0 && start >= preeditAt ? start + preeditLength : start;
+            const int shownEnd = shownStart + (end - start);
+            while (line <= last && layout->lineAt(line).textStart() + layout->lineAt(line).textLength() <= shownStart)
+                ++line;
+            if (line > last)
+                break;
+            // The word's font, from the run of text it starts in (a cursor would lay its line out
+            // again to find its place).
+            while (fragment.fragment().isValid()
+                   && fragment.fragment().position() + fragment.fragment().length() <= block.position() + start)
+                ++fragment;
+            const QTextCharFormat format = fragment.atEnd() ? block.charFormat() : fragment.fragment().charFormat();
+            const QFontMetricsF metrics(format.font().resolve(doc->defaultFont()), &pointDevice());
+            for (int i = line; i <= last; ++i) {
+                const QTextLine shown = layout->lineAt(i);
+                if (shown.textStart() >= shownEnd)
+                    break;
+                const int from = std::max(shownStart, shown.textStart());
+                const int to = std::min(shownEnd, shown.textStart() + shown.textLength());
+                if (from >= to)
+                    continue;
+                const double x1 = shown.cursorToX(from);
+                const double x2 = shown.cursorToX(to);
+                const double baseline = origin.y() + shown.y() + shown.ascent();
+                paintWave(*painter, origin.x() + std::min(x1, x2), std::abs(x2 - x1), baseline + 1, metrics, shown.descent());
+            }
+        }
+    }
+}
+
+void RichPoemTextView::spellingMarksChanged(int position, int length)
+{
+    // Only what is in view is painted again.
+    if (!viewport()->isVisible())
+        return;
+    const QPoint offset = scrollOffset();
+    const QRect shown = viewport()->rect().translated(offset);
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
+    QRectF changed;
+    for (QTextBlock block = firstBlockBelow(shown.top()); block.isValid(); block = block.next()) {
+        if (block.layout()->lineCount() == 0 || block.position() >= position + length)
+            break;
+        const QRectF bounds = documentLayout->blockBoundingRect(block);
+        if (bounds.top() > shown.bottom())
+            break;
+        if (block.position() + block.length() > position)
+            changed = changed.united(bounds);
+    }
+    if (!changed.isEmpty())
+        viewport()->update(changed.toAlignedRect().adjusted(0, 0, 0, 2).translated(-offset));
 }
 
 void RichPoemTextView::focusInEvent(QFocusEvent* event)

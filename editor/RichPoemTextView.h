@@ -162,6 +162,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -213,6 +214,13 @@ private:
     void layOutUpTo(int position);
     void layOut(int from, int to);
     QTextBlock firstBlockNotLaidOut() const;
+    // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
+    // view; a change of them repaints the part of the view they are in.
+    void paintSpellingMarks(const QRect& exposed);
+    void spellingMarksChanged(int position, int length);
+    // The first paragraph laid out whose bottom lies below `y` (document coordinates).
+    QTextBlock firstBlockBelow(double y) const;
+    QPoint scrollOffset() const;
 
     Bindings m_bindings;
     QString m_highlight;

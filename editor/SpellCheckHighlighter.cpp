@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,8 +12,7 @@
 namespace {
 
 // The marks of a paragraph as last set, with the length the paragraph had then: while that is
-// the length it had before a change, they fit the text the change was made in (whatever else
-// set the layout's formats meanwhile, an input method's composition for one).
+// the length it had before a change, they fit the text the change was made in.
 class ParagraphMarks : public QTextBlockUserData {
 public:
     int length = -1;
@@ -26,23 +24,21 @@ ParagraphMarks* storedMarks(const QTextBlock& block)
     return static_cast<ParagraphMarks*>(block.userData());
 }
 
-void storeMarks(QTextBlock block, const QList<QPair<int, int>>& ranges)
+// Keeps `ranges` as the paragraph's marks; false when it had the same ones already (for a
+// text of another length perhaps: they are painted alike).
+bool storeMarks(QTextBlock block, const QList<QPair<int, int>>& ranges)
 {
     ParagraphMarks* marks = storedMarks(block);
     if (!marks) {
+        if (ranges.isEmpty())
+            return false;
         marks = new ParagraphMarks;
         block.setUserData(marks);
     }
+    const bool same = marks->ranges == ranges;
     marks->length = block.length();
     marks->ranges = ranges;
-}
-
-QTextCharFormat markFormat()
-{
-    QTextCharFormat mark;
-    mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    mark.setUnderlineColor(Qt::red);
-    return mark;
+    return !same;
 }
 
 } // namespace
@@ -97,15 +93,11 @@ void SpellCheckHighlighter::rehighlight()
         markStep();
         return;
     }
-    // All marks first, then one notice for the whole text (one per block costs a relayout each).
     bool changed = false;
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
         changed |= setMarks(block);
-    if (changed) {
-        ++m_marking;
-        m_document->markContentsDirty(0, m_document->characterCount());
-        --m_marking;
-    }
+    if (changed)
+        emit marksChanged(0, m_document->characterCount());
 }
 
 void SpellCheckHighlighter::markStep()
@@ -125,26 +117,14 @@ void SpellCheckHighlighter::markStep()
         if (clock.elapsed() >= stepMilliseconds || to - from >= stepCharacters)
             break;
     }
-    // One notice for the step's paragraphs.
-    if (changed) {
-        ++m_marking;
-        m_document->markContentsDirty(from, to - from);
-        --m_marking;
-    }
+    if (changed)
+        emit marksChanged(from, to - from);
     if (block.isValid()) {
         m_nextStep = block.position();
         m_stepTimer->start();
     } else {
         m_nextStep = -1;
     }
-}
-
-void SpellCheckHighlighter::setMarksQuietly(int from, int to)
-{
-    if (!m_document)
-        return;
-    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to; block = block.next())
-        setMarks(block);
 }
 
 void SpellCheckHighlighter::hold()
@@ -166,14 +146,13 @@ void SpellCheckHighlighter::markHeld()
 
 void SpellCheckHighlighter::contentsChanged(int position, int removed, int added)
 {
-    if (m_marking || !m_document)
+    if (!m_document)
         return;
     // The next step starts where its paragraph is now (an edit across it: at the edit).
     if (m_nextStep > position)
         m_nextStep = std::max(position, m_nextStep + added - removed);
-    // A change inside one long paragraph is marked now, before the paragraph is laid out for
-    // it: only its words around the change are checked again, and marked now they cost no
-    // second layout of the whole paragraph (which a held mark would).
+    // A change inside one long paragraph is marked now: only its words around the change are
+    // checked again.
     if (markAroundChange(position, removed, added))
         return;
     if (m_held) {
@@ -189,14 +168,13 @@ void SpellCheckHighlighter::contentsChanged(int position, int removed, int added
 bool SpellCheckHighlighter::markAroundChange(int position, int removed, int added)
 {
     QTextBlock block = m_document->findBlock(position);
-    QTextLayout* layout = block.layout();
     const ParagraphMarks* marks = storedMarks(block);
     const int offset = position - block.position();
     const int shift = added - removed;
     // Inside the paragraph (no paragraph made or joined), marked for its text before the
-    // change, and no composition shown in it.
-    if (!layout || !marks || block.length() < incrementalCharacters || offset + added > block.length() - 1
-        || marks->length != block.length() - shift || !layout->preeditAreaText().isEmpty())
+    // change.
+    if (!marks || block.length() < incrementalCharacters || offset + added > block.length() - 1
+        || marks->length != block.length() - shift)
         return false;
     const QString text = block.text();
     // From the blank before the change to the blank after it: no word reaches across a blank.
@@ -219,14 +197,9 @@ bool SpellCheckHighlighter::markAroundChange(int position, int removed, int adde
             ranges.append({wordStart + shift, length});
     }
     storeMarks(block, ranges);
-    QList<QTextLayout::FormatRange> formats;
-    const QTextCharFormat mark = markFormat();
-    for (const auto& [wordStart, length] : ranges)
-        formats.append(QTextLayout::FormatRange{wordStart, length, mark});
-    // Set while the document tells of the change: the paragraph is laid out for both at once.
-    layout->setFormats(formats);
-    if (!formats.isEmpty())
+    if (!ranges.isEmpty())
         m_markedDocument = m_document;
+    emit marksChanged(block.position(), block.length());
     return true;
 }
 
@@ -234,7 +207,8 @@ void SpellCheckHighlighter::markBlocks(int position, int end)
 {
     QTextBlock block = m_document->findBlock(position);
     while (block.isValid()) {
-        markBlock(block);
+        if (setMarks(block))
+            emit marksChanged(block.position(), block.length());
         if (block.position() + block.length() > end)
             break;
         block = block.next();
@@ -273,36 +247,20 @@ QList<QPair<int, int>> SpellCheckHighlighter::misspeltRanges(const QString& text
     return result;
 }
 
-void SpellCheckHighlighter::markBlock(const QTextBlock& block)
+QList<QPair<int, int>> SpellCheckHighlighter::marks(const QTextBlock& block)
 {
-    if (!setMarks(block))
-        return;
-    ++m_marking;
-    m_document->markContentsDirty(block.position(), block.length());
-    --m_marking;
+    const ParagraphMarks* marks = storedMarks(block);
+    return marks ? marks->ranges : QList<QPair<int, int>>();
 }
 
 bool SpellCheckHighlighter::setMarks(const QTextBlock& block)
 {
-    QTextLayout* layout = block.layout();
-    if (!layout)
+    if (!block.isValid())
         return false;
-    QList<QTextLayout::FormatRange> ranges;
-    const QTextCharFormat mark = markFormat();
     const QList<QPair<int, int>> misspelt = misspeltRanges(block.text());
-    for (const auto& [start, length] : misspelt)
-        ranges.append(QTextLayout::FormatRange{start, length, mark});
-    storeMarks(block, misspelt);
-    const QList<QTextLayout::FormatRange> old = layout->formats();
-    if (old.size() == ranges.size()) {
-        bool same = true;
-        for (qsizetype i = 0; i < old.size() && same; ++i)
-            same = old[i].start == ranges[i].start && old[i].length == ranges[i].length;
-        if (same)
-            return false;
-    }
-    layout->setFormats(ranges);
-    if (!ranges.isEmpty())
+    if (!storeMarks(block, misspelt))
+        return false;
+    if (!misspelt.isEmpty())
         m_markedDocument = m_document;
     return true;
 }

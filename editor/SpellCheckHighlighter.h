@@ -8,11 +8,11 @@ class QTextBlock;
 class QTimer;
 class SpellChecker;
 
-// Marks misspelt words of a document with a wavy red underline. The marks live in the blocks'
-// layouts (additional formats), never in the document's character formats, so they never
-// reach the stored text. Unlike QSyntaxHighlighter it tells its owner when the document's
-// change notifications come from its own marking (isMarking()), so that marking is never
-// taken for an edit.
+// Finds the misspelt words of a document and keeps them per paragraph (marks()), for the view
+// to paint under them as a wavy red line. The marks are neither character formats nor layout
+// formats: they never reach the stored text, and setting them lays nothing out again (in a long
+// paragraph, formats would split its text into many runs to shape on every key). Each change
+// of a paragraph's marks is told by marksChanged().
 class SpellCheckHighlighter : public QObject {
     Q_OBJECT
 
@@ -26,13 +26,10 @@ public:
     void setChecker(SpellChecker* checker);
     SpellChecker* checker() const { return m_checker; }
 
-    // True while the highlighter is changing the document's layout formats.
-    bool isMarking() const { return m_marking > 0; }
     // Marks the whole document anew (takes the marks away when disabled). A document of more
     // than stepwiseCharacters is marked in steps, the first one now and the others on the
     // following turns of the event loop, each of at least one paragraph and at most about
-    // stepMilliseconds and stepCharacters (the marked paragraphs are laid out again, which
-    // costs by their length, after the clock has stopped).
+    // stepMilliseconds and stepCharacters.
     void rehighlight();
     static constexpr int stepwiseCharacters = 50000;
     static constexpr int stepMilliseconds = 20;
@@ -40,25 +37,27 @@ public:
     // Paragraphs of a long document still wait for their step.
     bool isMarkingInSteps() const { return m_nextStep >= 0; }
     // While held, the paragraphs that change are noted and keep their marks; markHeld() marks
-    // them and ends the hold. Marking relays a paragraph out, which the owner may want to do
-    // after the change is on screen. A change inside a paragraph of at least
-    // incrementalCharacters is marked at once all the same: only the words around it are
-    // checked again, before the paragraph is laid out for the change.
+    // them and ends the hold: checking a paragraph's words costs by its length, which the
+    // owner may want to spend after the change is on screen. A change inside a paragraph of at
+    // least incrementalCharacters is marked at once all the same: only the words around it are
+    // checked again.
     void hold();
     void markHeld();
     static constexpr int incrementalCharacters = 2000;
 
-    // Sets the marks of the paragraphs from `from` to `to` without laying them out again: for an
-    // owner that lays them out next.
-    void setMarksQuietly(int from, int to);
-
     // The misspelt words of one paragraph's text: positions and lengths in the paragraph.
     QList<QPair<int, int>> misspeltRanges(const QString& paragraph) const;
+    // The marks of a paragraph as last set (positions and lengths in it); none when it was never
+    // marked. While a change is held they are those of its text before the change.
+    static QList<QPair<int, int>> marks(const QTextBlock& block);
+
+signals:
+    // The marks of the paragraphs in the span (document positions) changed.
+    void marksChanged(int position, int length);
 
 private:
     void contentsChanged(int position, int removed, int added);
     void markBlocks(int position, int end);
-    void markBlock(const QTextBlock& block);
     bool setMarks(const QTextBlock& block);
     bool markAroundChange(int position, int removed, int added);
     void markStep();
@@ -72,7 +71,6 @@ private:
     SpellChecker* m_checker = nullptr;
     QMetaObject::Connection m_connection;
     bool m_enabled = true;
-    int m_marking = 0;
     bool m_held = false;
     // The span of the changes while held (document positions); none when m_heldFrom < 0.
     int m_heldFrom = -1;

@@ -853,10 +853,7 @@ void tst_PoemDetailView::typedKeyIsPaintedThenSavedOnItsOwn()
     if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
         const QTextBlock typedLine = editor->document()->findBlockByNumber(2);
         QCOMPARE(typedLine.text(), QStringLiteral("Zweite Zeile Qwz"));
-        const QList<QTextLayout::FormatRange> marks = typedLine.layout()->formats();
-        QCOMPARE(marks.size(), 1);
-        QCOMPARE(marks.first().start, 13);
-        QCOMPARE(marks.first().length, 3);
+        QCOMPARE(SpellCheckHighlighter::marks(typedLine), (QList<QPair<int, int>>{{13, 3}}));
     }
 }
 
@@ -982,10 +979,7 @@ void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
     // The spelling marks reach the end of the long text too.
     if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
         QTRY_VERIFY_WITH_TIMEOUT(!editor->spellHighlighter()->isMarkingInSteps(), kLongWork);
-        const QList<QTextLayout::FormatRange> marks = editor->document()->lastBlock().layout()->formats();
-        QCOMPARE(marks.size(), 1);
-        QCOMPARE(marks.first().start, 5);
-        QCOMPARE(marks.first().length, 3);
+        QCOMPARE(SpellCheckHighlighter::marks(editor->document()->lastBlock()), (QList<QPair<int, int>>{{5, 3}}));
     }
 }
 

@@ -5,17 +5,22 @@
 #include "app/AppTheme.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
+#include "app/PoemRichText.h"
 #include "editor/DetailHeaderBar.h"
 #include "editor/EditorFonts.h"
 #include "editor/FormattingToolbar.h"
 #include "editor/PoemDetailView.h"
+#include "editor/PoemPane.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/RichTextCommands.h"
+#include "editor/SpellCheckHighlighter.h"
+#include "editor/SpellChecker.h"
 #include "editor/StoredPoem.h"
 #include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
+#include "support/KeyboardInput.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>
@@ -100,6 +105,19 @@ int brightestGrey(const QImage& image, const QRect& rect)
     return brightest;
 }
 
+// The strongly red pixels of a part of an image (the spelling marks; no text or page is red).
+int redPixels(const QImage& image, const QRect& rect)
+{
+    int count = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(image.height() - 1, rect.bottom()); ++y) {
+        for (int x = std::max(0, rect.left()); x <= std::min(image.width() - 1, rect.right()); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += qRed(pixel) > 160 && qGreen(pixel) < 110 && qBlue(pixel) < 110;
+        }
+    }
+    return count;
+}
+
 RichPoemTextView::Bindings plainBindings(const QString& text)
 {
     RichPoemTextView::Bindings bindings;
@@ -133,6 +151,8 @@ private slots:
     void insetScrollsWithTheText_data();
     void insetScrollsWithTheText();
     void widestPictureIsVisibleWidthLess64();
+    void spellingMarksAreShownUnderMisspeltWords_data();
+    void spellingMarksAreShownUnderMisspeltWords();
     void screenshots();
 };
 
@@ -602,6 +622,85 @@ void tst_PoemDetailViewLook::widestPictureIsVisibleWidthLess64()
     QCOMPARE(view.maximumPictureWidth(), 636.0);
     view.applyInputs(true, QString(), RichPoemTextView::EditorAppearance::paper);
     QCOMPARE(view.maximumPictureWidth(), 636.0);
+}
+
+void tst_PoemDetailViewLook::spellingMarksAreShownUnderMisspeltWords_data()
+{
+    QTest::addColumn<bool>("writer");
+    QTest::addColumn<int>("paragraph"); // characters of the poem's one paragraph, at least
+    QTest::newRow("card, a line") << false << 0;
+    QTest::newRow("paper, a line") << true << 0;
+    // Marked around each change only.
+    QTest::newRow("card, a long paragraph") << false << 3 * SpellCheckHighlighter::incrementalCharacters;
+}
+
+// The marks are painted under the misspelt words of the text in view, go when a word is put
+// right by keys, come under a word typed wrong, and never reach what is stored.
+void tst_PoemDetailViewLook::spellingMarksAreShownUnderMisspeltWords()
+{
+    QFETCH(bool, writer);
+    QFETCH(int, paragraph);
+    if (!SpellChecker::forPoems().isAvailable())
+        QSKIP("no dictionary");
+    QString text = QStringLiteral("Der Abend Hauss wiegt die Erde");
+    while (text.size() < paragraph)
+        text += QStringLiteral(" und an den Bergen hängt die Nacht");
+    PoemPane f(text);
+    PoemDetailView& pane = f.open(writer);
+    RichPoemTextView* editor = pane.editor();
+    QTRY_VERIFY(!SpellCheckHighlighter::marks(editor->document()->begin()).isEmpty());
+    QApplication::processEvents();
+    // Under a word: from the middle of its line to a little below it, in the pane as grabbed.
+    const auto underWord = [&](int start, int length) {
+        QTextCursor at(editor->document());
+        at.setPosition(start);
+        const QRect first = editor->cursorRect(at);
+        at.setPosition(start + length);
+        const QRect last = editor->cursorRect(at);
+        const QPoint topLeft = editor->viewport()->mapTo(&pane, QPoint(first.left() + 1, first.center().y()));
+        const QPoint bottomRight = editor->viewport()->mapTo(&pane, QPoint(last.left() - 1, last.bottom() + 4));
+        return QRect(topLeft, bottomRight);
+    };
+    QImage shown = pane.grab().toImage();
+    QVERIFY(redPixels(shown, underWord(10, 5)) >= 5);
+    QCOMPARE(redPixels(shown, underWord(4, 5)), 0); // "Abend"
+
+    // Put right: a click behind the word's last letter, then Backspace.
+    QTextCursor behind(editor->document());
+    behind.setPosition(15);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, editor->cursorRect(behind).center());
+    QCOMPARE(editor->textCursor().position(), 15);
+    KeyboardInput::press(Qt::Key_Backspace);
+    QApplication::processEvents();
+    shown = pane.grab().toImage();
+    QCOMPARE(redPixels(shown, underWord(10, 4)), 0);
+
+    // A word typed wrong at the end of the text is marked where the view has scrolled to.
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::type(QStringLiteral(" Qwz"));
+    QTRY_VERIFY(editor->visibleArea().contains(editor->cursorRect().center()));
+    QApplication::processEvents();
+    const int end = editor->document()->characterCount() - 1;
+    shown = pane.grab().toImage();
+    QVERIFY(redPixels(shown, underWord(end - 3, 3)) >= 5);
+
+    // Stored: the text as typed, and no underline anywhere in its rich text.
+    QString expected = text;
+    expected.remove(14, 1);
+    expected += QStringLiteral(" Qwz");
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{expected});
+    const QByteArray rich = QByteArray::fromHex(f.stored(QStringLiteral("hex(richTextData)")).value(0).toLatin1());
+    const std::unique_ptr<QTextDocument> stored = PoemRichText::decode(rich);
+    QVERIFY(stored);
+    QCOMPARE(stored->toPlainText(), expected);
+    for (QTextBlock block = stored->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QVERIFY(!format.hasProperty(QTextFormat::TextUnderlineStyle)
+                    || format.underlineStyle() == QTextCharFormat::NoUnderline);
+            QVERIFY(!format.hasProperty(QTextFormat::TextUnderlineColor));
+        }
+    }
 }
 
 void tst_PoemDetailViewLook::screenshots()

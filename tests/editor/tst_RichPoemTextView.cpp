@@ -317,10 +317,9 @@ void tst_RichPoemTextView::spellingMarksAreNeverWrittenBack()
     spell->setEnabled(false);
     spell->setEnabled(true);
     QCOMPARE(stored.writes, 0);
-    // The marks live in the layout only.
-    const auto formats = view->document()->begin().layout()->formats();
-    QCOMPARE(formats.size(), 1);
-    QCOMPARE(formats.first().start, 13);
+    // The marks are the highlighter's own: neither in the text's formats nor in its layout.
+    QCOMPARE(SpellCheckHighlighter::marks(view->document()->begin()), (QList<QPair<int, int>>{{13, 5}}));
+    QVERIFY(view->document()->begin().layout()->formats().isEmpty());
     QVERIFY(!view->document()->begin().begin().fragment().charFormat().hasProperty(QTextFormat::TextUnderlineStyle));
     // Typing is written once per key, marks or not.
     view->setFocus();

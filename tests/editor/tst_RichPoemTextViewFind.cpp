@@ -302,8 +302,8 @@ void tst_RichPoemTextViewFind::replaceAllLeavesTheSpellingMarksRight()
     const auto marks = [&editor] {
         QList<QPair<int, int>> all;
         for (QTextBlock block = editor.view->document()->begin(); block.isValid(); block = block.next()) {
-            for (const QTextLayout::FormatRange& range : block.layout()->formats())
-                all.append({block.position() + range.start, range.length});
+            for (const auto& [start, length] : SpellCheckHighlighter::marks(block))
+                all.append({block.position() + start, length});
         }
         return all;
     };

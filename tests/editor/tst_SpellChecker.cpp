@@ -102,8 +102,8 @@ void tst_SpellChecker::poemsAreCheckedInGermanAndEnglish()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::mouseClick(view.viewport(), Qt::LeftButton);
     QStringList marked;
-    for (const QTextLayout::FormatRange& range : view.document()->begin().layout()->formats())
-        marked << text.mid(range.start, range.length);
+    for (const auto& [start, length] : SpellCheckHighlighter::marks(view.document()->begin()))
+        marked << text.mid(start, length);
     QCOMPARE(marked, (QStringList{QStringLiteral("hosue"), QStringLiteral("Hauss")}));
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);
 }
@@ -124,7 +124,7 @@ void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()
     view.resize(600, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(view.document()->begin().layout()->formats().size(), 1);
+    QCOMPARE(SpellCheckHighlighter::marks(view.document()->begin()).size(), 1);
     // The spelling command selects the misspelt word.
     RichPoemTextView::send(RichTextCommand::simple(RichTextCommand::Kind::checkSpelling));
     QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Hauss"));
@@ -157,7 +157,7 @@ void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()
     QVERIFY(offered.contains(QStringLiteral("Zum Wörterbuch hinzufügen")));
     QCOMPARE(plain, QStringLiteral("Das Haus steht"));
     QCOMPARE(writes, 1);
-    QVERIFY(view.document()->begin().layout()->formats().isEmpty());
+    QVERIFY(SpellCheckHighlighter::marks(view.document()->begin()).isEmpty());
 
     // Adding a word takes its mark away everywhere, and writes nothing.
     view.setPlainText(QStringLiteral("Ein Zwiebelmondlicht"));
@@ -169,7 +169,7 @@ void tst_SpellChecker::contextMenuOffersSuggestionsAndAdding()
     const QPoint second = view.cursorRect(inWord).center();
     QContextMenuEvent again(QContextMenuEvent::Mouse, second, view.viewport()->mapToGlobal(second));
     QApplication::sendEvent(view.viewport(), &again);
-    QVERIFY(view.document()->begin().layout()->formats().isEmpty());
+    QVERIFY(SpellCheckHighlighter::marks(view.document()->begin()).isEmpty());
     QVERIFY(SpellChecker::forLanguage(SpellChecker::Language::German).isCorrect(QStringLiteral("Zwiebelmondlicht")));
     QCOMPARE(writes, before);
 }
@@ -208,7 +208,7 @@ void tst_SpellChecker::fullDiskKeepsTheListAndSaysSo()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.spellHighlighter()->rehighlight();
-    QVERIFY(!view.document()->begin().layout()->formats().isEmpty());
+    QVERIFY(!SpellCheckHighlighter::marks(view.document()->begin()).isEmpty());
     {
         const FileSizeLimit full(qMax<rlim_t>(1, rlim_t(kept.size()) / 2));
         QTimer::singleShot(0, [] {
@@ -232,7 +232,7 @@ void tst_SpellChecker::fullDiskKeepsTheListAndSaysSo()
     QCOMPARE(panels.alerts.size(), 1);
     QCOMPARE(panels.alerts.first().message, QStringLiteral("Das Wort konnte nicht ins Wörterbuch aufgenommen werden."));
     QVERIFY(panels.alerts.first().informativeText.contains(path));
-    QVERIFY(!view.document()->begin().layout()->formats().isEmpty());
+    QVERIFY(!SpellCheckHighlighter::marks(view.document()->begin()).isEmpty());
     QCOMPARE(TestFiles::read(path), kept);
 }
 
@@ -281,13 +281,11 @@ void tst_SpellChecker::longParagraphKeepsItsMarksWhileTyped()
             QTest::keyClick(&view, Qt::Key_Backspace);
         else
             QTest::keyClicks(&view, QString(key));
-        // The paragraph is laid out once for the key and its marks together.
+        // The paragraph is laid out once, for the key: its marks lay nothing out.
         QCOMPARE(layouts, 1);
         // The marks are those a check of the whole paragraph gives.
-        QList<QPair<int, int>> marks;
-        for (const QTextLayout::FormatRange& range : view.document()->begin().layout()->formats())
-            marks.append({range.start, range.length});
-        QCOMPARE(marks, view.spellHighlighter()->misspeltRanges(view.document()->begin().text()));
+        QCOMPARE(SpellCheckHighlighter::marks(view.document()->begin()),
+                 view.spellHighlighter()->misspeltRanges(view.document()->begin().text()));
     }
     QCOMPARE(plain, view.document()->begin().text());
 }
