@@ -515,6 +515,7 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     setDocument(shown);
     PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
+    keepShapesOfLongParagraphs(0, shown->characterCount());
     m_spell->setDocument(shown);
     if (old && old->parent() == this)
         delete old;
@@ -635,8 +636,9 @@ void RichPoemTextView::reload()
     load();
 }
 
-void RichPoemTextView::contentsChanged(int /*position*/, int removed, int added)
+void RichPoemTextView::contentsChanged(int position, int removed, int added)
 {
+    keepShapesOfLongParagraphs(position, position + added);
     // Only a change of the characters or their formats is written back: never a layout step
     // (which marks the contents dirty), never a load.
     if (m_isUpdating || (removed == 0 && added == 0) || isReadOnly())
@@ -762,6 +764,18 @@ void RichPoemTextView::showEvent(QShowEvent* event)
             if (isVisible())
                 attachMadeDocument();
         });
+}
+
+// Qt shapes a paragraph's text anew whenever it is laid out and, once laid out, drops the
+// shapes; drawing its lines and placing the caret in it then shape the text around them again.
+// In a long paragraph that is a good part of what a key costs, so a long paragraph keeps its
+// shapes until its next change.
+void RichPoemTextView::keepShapesOfLongParagraphs(int from, int to)
+{
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+        if (block.length() >= keptShapesCharacters && !block.layout()->cacheEnabled())
+            block.layout()->setCacheEnabled(true);
+    }
 }
 
 void RichPoemTextView::paintEvent(QPaintEvent* event)

@@ -214,6 +214,10 @@ private:
     void layOutUpTo(int position);
     void layOut(int from, int to);
     QTextBlock firstBlockNotLaidOut() const;
+    // The paragraphs from `from` to `to` that are at least keptShapesCharacters long keep the
+    // shapes of their text between their changes.
+    void keepShapesOfLongParagraphs(int from, int to);
+    static constexpr int keptShapesCharacters = 2000;
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
     // view; a change of them repaints the part of the view they are in.
     void paintSpellingMarks(const QRect& exposed);

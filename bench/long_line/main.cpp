@@ -4,14 +4,17 @@
 // everything the key started is done (the key's own handling, its write-back and save, the
 // spelling marks, the paint; 150 ms of event loop after the key): how long the window holds
 // a key. Beside it, as peers: the same text in lines of about 60 characters in the pane, and
-// the long paragraph in a plain QTextEdit (no write-back, no spelling). Medians over the keys
-// of each run, medians of 3 runs; the machine's load before and after.
+// the long paragraph in a plain QTextEdit (no write-back, no spelling), once in its own font
+// and once in the editor's font at 17 points (a paragraph is shaped anew on every key, at a
+// cost that depends on the font). Medians over the keys of each run, medians of 3 runs; the
+// machine's load before and after.
 // Run: bench_long_line [keys [characters]]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
+#include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -24,6 +27,7 @@
 #include <QTextEdit>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,10 +36,9 @@ namespace {
 // `lineLength`, a line break after about that many characters.
 QString text(int characters, int lineLength)
 {
-    const QStringList words{QStringLiteral("Abend"),  QStringLiteral("über"),   QStringLiteral("den"),
-                            QStringLiteral("Wäldern"), QStringLiteral("leise"),  QStringLiteral("fällt"),
-                            QStringLiteral("der"),    QStringLiteral("Schnee"), QStringLiteral("auf"),
-                            QStringLiteral("Gedihct")};
+    const QStringList words{QStringLiteral("Abend"), QStringLiteral("über"),   QStringLiteral("den"), QStringLiteral("Wäldern"),
+                            QStringLiteral("leise"), QStringLiteral("fällt"),  QStringLiteral("der"), QStringLiteral("Schnee"),
+                            QStringLiteral("auf"),   QStringLiteral("Gedihct")};
     QString out;
     out.reserve(characters + 16);
     int lineStart = 0;
@@ -113,9 +116,11 @@ double paneKeys(const QString& content, int keys)
     return ms;
 }
 
-double plainKeys(const QString& content, int keys)
+double plainKeys(const QString& content, int keys, const std::optional<QFont>& font = std::nullopt)
 {
     QTextEdit view;
+    if (font)
+        view.setFont(*font);
     view.setPlainText(content);
     view.resize(1200, 900);
     view.show();
@@ -133,22 +138,25 @@ int main(int argc, char* argv[])
     const int characters = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100000;
     const QString paragraph = text(characters, 0);
     const QString lines = text(characters, 60);
-    std::printf("%d keys per run, 3 runs; %s platform; load before: %s\n", keys,
-                qPrintable(QGuiApplication::platformName()), qPrintable(BenchSupport::loadAverage()));
+    std::printf("%d keys per run, 3 runs; %s platform; load before: %s\n", keys, qPrintable(QGuiApplication::platformName()),
+                qPrintable(BenchSupport::loadAverage()));
     std::fflush(stdout);
-    std::vector<double> pane, paneLines, plain;
+    std::vector<double> pane, paneLines, plain, plainInEditorFont;
     for (int run = 0; run < 3; ++run) {
         pane.push_back(paneKeys(paragraph, keys));
         paneLines.push_back(paneKeys(lines, keys));
         plain.push_back(plainKeys(paragraph, keys));
-        std::printf("run %d: pane, one paragraph %.1f ms; pane, lines of 60 %.1f ms; QTextEdit, one paragraph %.1f ms\n",
-                    run + 1, pane.back(), paneLines.back(), plain.back());
+        plainInEditorFont.push_back(plainKeys(paragraph, keys, EditorFonts::editorFont(17)));
+        std::printf("run %d: pane, one paragraph %.1f ms; pane, lines of 60 %.1f ms; QTextEdit, one paragraph %.1f ms, in "
+                    "the editor's font %.1f ms\n",
+                    run + 1, pane.back(), paneLines.back(), plain.back(), plainInEditorFont.back());
         std::fflush(stdout);
     }
     using BenchSupport::median;
     std::printf("a key, longest stretch (medians): pane with one paragraph of %d characters %.1f ms; the same text in "
-                "lines of 60 %.1f ms; QTextEdit with the paragraph %.1f ms\n",
-                characters, median(pane), median(paneLines), median(plain));
+                "lines of 60 %.1f ms; QTextEdit with the paragraph %.1f ms, in the editor's font (%s) %.1f ms\n",
+                characters, median(pane), median(paneLines), median(plain), qPrintable(EditorFonts::editorFont(17).family()),
+                median(plainInEditorFont));
     std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
     return 0;
 }
