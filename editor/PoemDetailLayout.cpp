@@ -48,10 +48,14 @@ double notesWidth(double width)
 
 double readerMinHeight(bool writerMode, const QString& text)
 {
+    return readerMinHeight(writerMode, writerMode ? 0 : WritingStats(text).lines);
+}
+
+double readerMinHeight(bool writerMode, int lines)
+{
     if (writerMode)
         return 1220;
-    const int lines = std::max(WritingStats(text).lines, 8);
-    const double estimate = lines * 24.0 + 118;
+    const double estimate = std::max(lines, 8) * 24.0 + 118;
     return std::max(std::min(estimate, 900.0), 860.0);
 }
 

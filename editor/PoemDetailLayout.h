@@ -27,8 +27,10 @@ Toolbar toolbarFor(double width, bool writerMode, bool toolsHidden);
 
 // The writer's notes beside the text: a quarter of the pane, between 210 and 260.
 double notesWidth(double width);
-// The reading view is at least this high: a page in writer mode, else about the text's lines.
+// The reading view is at least this high: a page in writer mode, else about the text's lines
+// (its non-blank lines, as WritingStats counts them).
 double readerMinHeight(bool writerMode, const QString& text);
+double readerMinHeight(bool writerMode, int lines);
 
 // The corner radius of the pane's cards.
 inline constexpr double panelCornerRadius = 8;

@@ -71,6 +71,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
            .writeText = [this](const QString& text,
                                const std::optional<QByteArray>& richText) { return m_session->replaceText(text, richText); }})
 {
+    const ReadOnce readOnce(*this);
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -173,6 +174,7 @@ void PoemDetailView::connectSession()
 
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
+    const ReadOnce readOnce(*this);
     const bool otherPoem = poem != this->poem();
     const QString readCancelled = L10n::localized(QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
     if (otherPoem && m_importAction.isReading())
@@ -241,12 +243,14 @@ void PoemDetailView::poemDidChange()
 void PoemDetailView::refreshStats()
 {
     const WritingStats stats(poem() ? poem()->text().value_or(QString()) : QString());
+    m_textLines = stats.lines;
     m_stats->setStats(stats);
     m_footerStats->setStats(stats);
 }
 
 void PoemDetailView::refreshAfterOwnEdit()
 {
+    const ReadOnce readOnce(*this);
     // The controls show what the user did already; what else shows the poem follows.
     if (!poem())
         return;
@@ -261,6 +265,7 @@ void PoemDetailView::refreshAfterOwnEdit()
 
 void PoemDetailView::refreshTextViews()
 {
+    const ReadOnce readOnce(*this);
     refreshStats();
     m_editor->load();
     if (!m_isEditing) {
@@ -406,6 +411,7 @@ void PoemDetailView::finishWriting()
 
 void PoemDetailView::applyModes()
 {
+    const ReadOnce readOnce(*this);
     const bool editing = m_isEditing;
     const bool writer = m_isFocusMode;
     m_header->setEditing(editing);

@@ -66,21 +66,44 @@ void PoemDetailView::buildHeader()
 RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
 {
     RichPoemTextView::Bindings bindings;
-    bindings.richTextData = [this]() -> std::optional<QByteArray> {
-        if (!poem())
-            return std::nullopt;
-        try {
-            return poem()->richTextData();
-        } catch (const quill::Error&) {
-            return std::nullopt;
-        }
-    };
+    bindings.richTextData = [this] { return storedRichText(); };
     bindings.plainText = [this] { return poem() ? poem()->text().value_or(QString()) : QString(); };
     if (writable) {
         bindings.write = [this](const QString& plain, const QByteArray& rich) { m_session->setText(plain, rich); };
         bindings.writeFailed = [this] { m_session->textNotWritten(); };
     }
     return bindings;
+}
+
+std::optional<QByteArray> PoemDetailView::storedRichText()
+{
+    Poem* shown = poem();
+    if (!shown)
+        return std::nullopt;
+    if (m_storedRichText && m_storedRichText->poem == shown)
+        return m_storedRichText->bytes;
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = shown->richTextData();
+    } catch (const quill::Error&) {
+        return std::nullopt;
+    }
+    if (m_readOnceScopes > 0)
+        m_storedRichText = StoredRichTextRead{shown, bytes};
+    return bytes;
+}
+
+PoemDetailView::ReadOnce::ReadOnce(PoemDetailView& pane)
+    : m_pane(pane)
+{
+    ++m_pane.m_readOnceScopes;
+    m_pane.m_storedRichText.reset();
+}
+
+PoemDetailView::ReadOnce::~ReadOnce()
+{
+    if (--m_pane.m_readOnceScopes == 0)
+        m_pane.m_storedRichText.reset();
 }
 
 void PoemDetailView::buildTextPanel()
@@ -314,8 +337,7 @@ void PoemDetailView::relayout()
         // reading height, more for a long poem.
         const int readerWidth = std::min(columnWidth, 1180) - 2;
         const int textHeight = m_reader->documentHeightForWidth(readerWidth) + 2;
-        const int minimum =
-            int(PoemDetailLayout::readerMinHeight(m_isFocusMode, poem() ? poem()->text().value_or(QString()) : QString()));
+        const int minimum = int(PoemDetailLayout::readerMinHeight(m_isFocusMode, m_textLines));
         m_reader->setMinimumHeight(std::max(minimum, textHeight));
     }
     // The editor row (and the footer below it) at most 1120 wide in writer mode, centred; at most

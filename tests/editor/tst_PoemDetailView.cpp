@@ -242,6 +242,7 @@ private slots:
     void notesAreStoredAsText();
     void anotherPoemClearsTheUndoHistory();
     void damagedRichTextOpensAsPlainText();
+    void textViewsFollowEachChangeOfTheStoredText();
     void readingViewMarksTheSearchText();
     void longTextIsLaidOutInStepsAndReadToItsEnd();
     void longPoemTurnsToEditingWithoutLayingOutAllOfIt();
@@ -897,6 +898,40 @@ void tst_PoemDetailView::anotherPoemClearsTheUndoHistory()
     QVERIFY(!pane.editor()->document()->isUndoAvailable());
     QCOMPARE(pane.editor()->toPlainText(), QStringLiteral("Original!"));
     QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailView::textViewsFollowEachChangeOfTheStoredText()
+{
+    const auto richText = [](const QString& text, bool bold) {
+        RichTextDocument document;
+        QTextCharFormat format;
+        format.setFontPointSize(17);
+        format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        QTextCursor(&document).insertText(text, format);
+        return PoemRichText::encode(document);
+    };
+    Fixture f(QStringLiteral("Abend"));
+    f.poem->setRichTextData(richText(QStringLiteral("Abend"), true));
+    f.context.save();
+    PoemDetailView& pane = f.open();
+    pane.show();
+    const auto boldOf = [](RichPoemTextView* view) {
+        return RichTextFormat::isBold(view->document()->begin().begin().fragment().charFormat());
+    };
+    QVERIFY(boldOf(pane.reader()));
+
+    // Changed elsewhere right after the pane read it (an import: the text, then its rich text),
+    // both views show the new text with its own look, each change at once.
+    f.poem->setText(QStringLiteral("Nacht"));
+    f.poem->setRichTextData(richText(QStringLiteral("Nacht"), false));
+    QCOMPARE(pane.reader()->toPlainText(), QStringLiteral("Nacht"));
+    QVERIFY(!boldOf(pane.reader()));
+    f.context.save();
+    f.poem->setRichTextData(richText(QStringLiteral("Nacht"), true));
+    QVERIFY(boldOf(pane.reader()));
+    pane.setEditing(true);
+    QCOMPARE(pane.editor()->toPlainText(), QStringLiteral("Nacht"));
+    QVERIFY(boldOf(pane.editor()));
 }
 
 void tst_PoemDetailView::damagedRichTextOpensAsPlainText()
