@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,6 +100,8 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     column->addStretch(1);
     content->installEventFilter(this);
     m_statusSection->installEventFilter(this);
+    // The poet scrolling the column takes it over from the status being followed.
+    connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_followingStatus.invalidate(); });
     // Watches for the poet's first key or click in the window (see refresh()).
     qApp->installEventFilter(this);
     connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
@@ -283,7 +286,7 @@ void LibrarySidebar::scrollToStatus()
 
 void LibrarySidebar::keepStatusInView()
 {
-    if (m_statusSection->isVisible())
+    if (m_followingStatus.isValid() && m_statusSection->isVisible())
         m_scroll->ensureWidgetVisible(m_statusSection, 0, 14);
 }
 
@@ -297,8 +300,9 @@ bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_followingStatus.isValid()) {
-        // After the scroll area has taken the new size of its content.
-        if (m_followingStatus.elapsed() < kFollowStatusMs)
+        // After the scroll area has taken the new size of its content. Category buttons that
+        // still come push the section down for as long as they come.
+        if (m_followingStatus.elapsed() < kFollowStatusMs || m_addingCategoryButtons)
             QMetaObject::invokeMethod(this, &LibrarySidebar::keepStatusInView, Qt::QueuedConnection);
         else
             m_followingStatus.invalidate();

@@ -23,6 +23,8 @@ private slots:
     void laterResultOutlivesTheDailyBackup_data();
     void laterResultOutlivesTheDailyBackup();
     void newStatusIsScrolledIntoView();
+    void statusOfALongImportStaysInView_data();
+    void statusOfALongImportStaysInView();
     void backupAndReaderPackageThroughPanels();
     void restoreThroughTheSheet();
     void csvImportThroughTheTile();
@@ -264,6 +266,65 @@ void ContentViewToolsTest::laterResultOutlivesTheDailyBackup()
 
 // At 1100 x 800 the status section lies below the tools: every new status is scrolled into
 // view, also after the person has scrolled the column back up.
+// An import of many categories writes its status while the sidebar still gets its category
+// buttons, which push the status section down: it is kept in view until all have come, unless
+// the poet scrolls the column meanwhile, who then keeps the place scrolled to.
+void ContentViewToolsTest::statusOfALongImportStaysInView_data()
+{
+    QTest::addColumn<bool>("poetScrolls");
+    QTest::newRow("followed") << false;
+    QTest::newRow("poet scrolls") << true;
+}
+
+void ContentViewToolsTest::statusOfALongImportStaysInView()
+{
+    QFETCH(bool, poetScrolls);
+    LibraryTestArchive archive;
+    archive.addSaved({.title = QStringLiteral("Winter"), .category = QStringLiteral("Natur")});
+    const auto window = archive.window();
+    window->resize(1100, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    LibrarySidebar* sidebar = window->sidebar();
+    auto* scroll = sidebar->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    const auto statusInView = [&] {
+        const QWidget* section = sidebar->statusSection();
+        const QRect shown(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
+        return section->isVisible() && scroll->viewport()->rect().contains(shown);
+    };
+
+    QByteArray csv("Titel;Kategorie\n");
+    for (int i = 1; i <= 2000; ++i)
+        csv += "Gedicht " + QByteArray::number(i) + ";Thema " + QByteArray::number(i) + "\n";
+    const QString csvPath = m_files.filePath(QStringLiteral("viele.csv"));
+    writeFile(csvPath, csv);
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    panels.paths << csvPath;
+    clickTile(*window, "Import");
+    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 2000 neu")));
+    const qsizetype categories = window->controller().categoryFilters().size();
+    QVERIFY2(sidebar->categoryButtons().size() < categories + 1, "the buttons were all made at once");
+    int scrolledTo = -1;
+    if (poetScrolls) {
+        // The wheel, turned up over the column.
+        QWidget* viewport = scroll->viewport();
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * 5), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        scrolledTo = scroll->verticalScrollBar()->value();
+    }
+    QTRY_COMPARE(sidebar->categoryButtons().size(), categories + 1);
+    QTest::qWait(100); // the column laid out around the last buttons
+    if (poetScrolls) {
+        QCOMPARE(scroll->verticalScrollBar()->value(), scrolledTo);
+        QVERIFY(!statusInView());
+    } else {
+        QVERIFY(statusInView());
+    }
+}
+
 void ContentViewToolsTest::newStatusIsScrolledIntoView()
 {
     LibraryTestArchive archive;
