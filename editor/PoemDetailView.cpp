@@ -398,6 +398,10 @@ void PoemDetailView::setWriterNotesVisible(bool visible)
 
 void PoemDetailView::backToList()
 {
+    // The pane is left, and a poem shown again is loaded afresh: the editor need not keep its
+    // place. Kept at the end of a long text, it would be laid out again down to there for the
+    // column's new width before the list comes back, holding the window for seconds.
+    m_editor->verticalScrollBar()->setValue(0);
     setFocusMode(false);
     if (m_inputs.onBackToList)
         m_inputs.onBackToList();

@@ -252,6 +252,7 @@ private slots:
     void pencilWhileTheLongTextIsMadeEditsAllOfIt();
     void writerModeIsReportedAsALevel();
     void headerActions();
+    void backToTheListFromTheEndOfALongText();
     void layoutByWidthAndHeight_data();
     void layoutByWidthAndHeight();
     void toolbarByWidth_data();
@@ -1228,6 +1229,34 @@ void tst_PoemDetailView::headerActions()
     QCOMPARE(f.backs, 1);
     QVERIFY(!pane.isFocusMode()); // switched off before going back
     QCOMPARE(f.writerReports, (QList<bool>{true, false}));
+}
+
+// Back to the list from writer mode with the caret at the end of a long text: the column gets
+// its width back before the list comes, and the editor lays out only what it shows of the text
+// then, not all of it down to where it was.
+void tst_PoemDetailView::backToTheListFromTheEndOfALongText()
+{
+    const LongPoem written = longPoem(QStringLiteral("Abend"));
+    Fixture f(written.text);
+    f.poem->setRichTextData(written.richText);
+    f.context.save();
+    PoemDetailView& pane = f.open(true);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    RichPoemTextView* editor = pane.editor();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), 60000);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+    QVERIFY(editor->hasFocus());
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(editor->verticalScrollBar()->value() > 0);
+    const int width = editor->viewport()->width();
+
+    QTest::mouseClick(pane.headerBar()->backButton(), Qt::LeftButton);
+    QCOMPARE(f.backs, 1);
+    QVERIFY(!pane.isFocusMode());
+    QVERIFY(editor->viewport()->width() != width);
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{written.text});
 }
 
 void tst_PoemDetailView::layoutByWidthAndHeight_data()
