@@ -399,8 +399,10 @@ void PoemDetailView::setWriterNotesVisible(bool visible)
 void PoemDetailView::backToList()
 {
     // The pane is left, and a poem shown again is loaded afresh: the editor need not keep its
-    // place. Kept at the end of a long text, it would be laid out again down to there for the
-    // column's new width before the list comes back, holding the window for seconds.
+    // caret or its place. Kept at the end of a long text, the text would be laid out again down
+    // to there for the column's new width (for the place, and for the caret's repaint when the
+    // keyboard leaves the pane) before the list comes back, holding the window for seconds.
+    m_editor->setTextCursor(QTextCursor(m_editor->document()));
     m_editor->verticalScrollBar()->setValue(0);
     setFocusMode(false);
     if (m_inputs.onBackToList)

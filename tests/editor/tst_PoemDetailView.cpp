@@ -1256,6 +1256,10 @@ void tst_PoemDetailView::backToTheListFromTheEndOfALongText()
     QVERIFY(!pane.isFocusMode());
     QVERIFY(editor->viewport()->width() != width);
     QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    // The list takes the pane's place, and the keyboard leaves the editor.
+    pane.hide();
+    QVERIFY(!editor->hasFocus());
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
     QCOMPARE(f.stored(QStringLiteral("text")), QStringList{written.text});
 }
 
