@@ -65,12 +65,7 @@ QString key(FolderKind kind)
     return {};
 }
 
-namespace {
-
-thread_local int languageHolds = 0;
-thread_local AppLanguage heldLanguage = AppLanguage::System;
-
-AppLanguage storedAppLanguage()
+AppLanguage appLanguage()
 {
     const std::optional<QString> stored = UserDefaults::string(kAppLanguage);
     if (!stored)
@@ -82,29 +77,9 @@ AppLanguage storedAppLanguage()
     return AppLanguage::System;
 }
 
-} // namespace
-
-AppLanguage appLanguage()
-{
-    return languageHolds > 0 ? heldLanguage : storedAppLanguage();
-}
-
-LanguageReadingHold::LanguageReadingHold()
-{
-    if (languageHolds++ == 0)
-        heldLanguage = storedAppLanguage();
-}
-
-LanguageReadingHold::~LanguageReadingHold()
-{
-    --languageHolds;
-}
-
 void setAppLanguage(AppLanguage language)
 {
     UserDefaults::setValue(kAppLanguage, rawValue(language));
-    if (languageHolds > 0)
-        heldLanguage = language;
     applyAppLanguage(language);
 }
 

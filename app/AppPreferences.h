@@ -20,21 +20,8 @@ enum class FolderKind { backup, csv, documentImport, exportFolder };
 QList<FolderKind> allFolderKinds();
 QString key(FolderKind kind);
 
-// The stored choice, read from the user defaults at each call, except within a
-// LanguageReadingHold on the calling thread.
+// The stored choice, read from the user defaults at each call.
 AppLanguage appLanguage();
-
-// While one lives, appLanguage() on its thread answers with the choice read when the first
-// of them began, rather than opening the user defaults again: for a pass that localizes a text
-// per row of a long list (thousands of category buttons). Nothing in such a pass may change
-// the language. Holds nest.
-class LanguageReadingHold {
-public:
-    LanguageReadingHold();
-    ~LanguageReadingHold();
-    LanguageReadingHold(const LanguageReadingHold&) = delete;
-    LanguageReadingHold& operator=(const LanguageReadingHold&) = delete;
-};
 // Stores the raw value, then applies the language to the preferred language list.
 void setAppLanguage(AppLanguage language);
 // system removes "AppleLanguages"; german stores ["de"]; english ["en"].

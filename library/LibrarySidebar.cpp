@@ -1,6 +1,5 @@
 #include "library/LibrarySidebar.h"
 
-#include "app/AppPreferences.h"
 #include "app/AppTheme.h"
 #include "app/L10n.h"
 #include "app/RobotoFont.h"
@@ -110,8 +109,6 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
 
 void LibrarySidebar::retranslate()
 {
-    // One reading of the interface language for every button's text.
-    const AppPreferences::LanguageReadingHold language;
     setAccessibleName(L10n::localized(QStringLiteral("Hauptnavigation")));
     m_libraryHeading->setTitle(L10n::localized(QStringLiteral("Bibliothek")));
     const QList<SidebarScope> scopes = LibraryChoice::allCases<SidebarScope>();
@@ -236,8 +233,6 @@ QList<CategoryFilterButton*> LibrarySidebar::categoryButtons() const
 
 void LibrarySidebar::refresh()
 {
-    // One reading of the interface language for every button's text.
-    const AppPreferences::LanguageReadingHold language;
     m_toolPanel->refresh();
     m_brandCount->setText(L10n::localizedCountFormat(QStringLiteral("%d Gedichte"), m_controller.activePoemCount()));
 
@@ -346,8 +341,6 @@ void LibrarySidebar::showCategoryFilters()
 void LibrarySidebar::addCategoryButtons(bool laterTurn)
 {
     m_addingCategoryButtons = false;
-    // One reading of the interface language for every button's title.
-    const AppPreferences::LanguageReadingHold language;
     const std::optional<QString>& selected = m_controller.selectedCategory();
     QElapsedTimer turn;
     turn.start();

@@ -645,8 +645,6 @@ void SettingsView::rebuildCategoryRows()
 QWidget* SettingsView::categoryRowBlock(qsizetype from)
 {
     constexpr qsizetype kRowsPerBlock = 100;
-    // One reading of the interface language for the texts of all rows of the block.
-    const AppPreferences::LanguageReadingHold language;
     auto* block = new QWidget;
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);

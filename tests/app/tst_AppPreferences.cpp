@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 using namespace AppPreferences;
@@ -17,7 +16,6 @@ private slots:
     void storedValues();
     void wrongTypesGiveFallbacks();
     void languageSwitchWritesPreferredList();
-    void languageHeldForAPass();
     void normalizedCategories_data();
     void normalizedCategories();
     void renameCategory_data();
@@ -93,33 +91,6 @@ void AppPreferencesTest::languageSwitchWritesPreferredList()
     setAppLanguage(AppLanguage::System);
     QVERIFY(!UserDefaults::contains("AppleLanguages"));
     QCOMPARE(appLanguage(), AppLanguage::System);
-}
-
-// Within a pass over a long list the language is read once; a switch made in the pass itself
-// is seen, a value written behind its back only once the pass is over.
-void AppPreferencesTest::languageHeldForAPass()
-{
-    setAppLanguage(AppLanguage::English);
-    {
-        const LanguageReadingHold pass;
-        UserDefaults::setValue("appLanguage", "german");
-        QCOMPARE(appLanguage(), AppLanguage::English);
-        {
-            const LanguageReadingHold inner;
-            QCOMPARE(appLanguage(), AppLanguage::English);
-        }
-        QCOMPARE(appLanguage(), AppLanguage::English);
-        setAppLanguage(AppLanguage::System);
-        QCOMPARE(appLanguage(), AppLanguage::System);
-        UserDefaults::setValue("appLanguage", "german");
-        // Other threads read the store as ever.
-        AppLanguage elsewhere = AppLanguage::System;
-        std::unique_ptr<QThread> thread(QThread::create([&] { elsewhere = appLanguage(); }));
-        thread->start();
-        thread->wait();
-        QCOMPARE(elsewhere, AppLanguage::German);
-    }
-    QCOMPARE(appLanguage(), AppLanguage::German);
 }
 
 void AppPreferencesTest::normalizedCategories_data()
