@@ -2,13 +2,15 @@
 // category column holds N different names is imported (the tool's path: safety backup, import,
 // status line, list and sidebar), then, in the poem pane's editing form, a key in the category
 // menu (Down: the next category is stored and the list reloaded) and a letter in the title field,
-// and last the settings window is opened from the menu's command.
+// and last the settings window is opened from the menu's command and one category is renamed in
+// it (a letter typed into its row, then its rename).
 //
 // For each step two figures: the longest stretch the window's event loop was held (a timer that
 // should tick every 10 ms; what a person feels as a hang) and the time to the settled frame (the
 // last frame painted before nothing is painted for 250 ms). The import's step lasts until the
 // sidebar has a button for every category; the settings' step until every category has its row,
-// and the time to that is printed as well ("rows"). Each run starts from a fresh archive
+// and the time to that is printed as well ("rows"); the rename's step until every row is there
+// again. Each run starts from a fresh archive
 // of 200 poems and an empty category list; the keys are pressed three times per run. Figures
 // are medians over the runs (at least 3); the load average is printed before and after.
 // Goals at 3,000 categories: import held at most 0.5 s, a menu key within 0.2 s, a title key
@@ -108,6 +110,7 @@ struct Run {
     std::vector<Step> titleKeys;
     Step settings;
     double settingsRowsS = 0; // until every category has its row in the settings
+    Step rename;              // a category renamed in the settings, until every row is there again
     QString status;
 };
 
@@ -181,6 +184,18 @@ Run runOnce(const QString& folder, const QString& csvPath)
                                return rowsMade != 0;
                            });
     run.settingsRowsS = (rowsMade - opened) / 1e9;
+    // A letter typed into the row of one category, then its rename: the list is shown anew.
+    if (QLineEdit* field = settings ? settings->categoryField(QStringLiteral("Thema 5")) : nullptr) {
+        field->setFocus();
+        field->end(false);
+        press(field, Qt::Key_X, QStringLiteral("x"));
+        settle(100);
+        run.rename = measure([&] { settings->renameCategory(QStringLiteral("Thema 5")); },
+                             [&] {
+                                 return settings->categoryRowsMade() == settings->categories().size()
+                                     && settings->categoryField(QStringLiteral("Thema 5x"));
+                             });
+    }
     if (settings)
         settings->close();
     settle(100);
@@ -230,15 +245,15 @@ int main(int argc, char* argv[])
         sizes = {3000, 30000};
 
     std::printf("%s platform; load average before: %s\n", qPrintable(QGuiApplication::platformName()), qPrintable(loadAverage()));
-    std::printf("%10s | %-22s | %-22s | %-22s | %-34s\n", "categories", "import held/settled s", "menu key held/settled s",
-                "title key held/settled s", "settings held/settled/rows s");
+    std::printf("%10s | %-22s | %-22s | %-22s | %-34s | %-22s\n", "categories", "import held/settled s",
+                "menu key held/settled s", "title key held/settled s", "settings held/settled/rows s", "rename held/settled s");
     for (const int n : sizes) {
         const QString csvPath = home.filePath(QStringLiteral("kategorien-%1.csv").arg(n));
         QFile csv(csvPath);
         if (!csv.open(QIODevice::WriteOnly) || csv.write(poemList(n)) < 0)
             return 1;
         csv.close();
-        std::vector<Step> imports, settingsOpen, menuKeys, titleKeys;
+        std::vector<Step> imports, settingsOpen, menuKeys, titleKeys, renames;
         std::vector<double> settingsRows;
         for (int r = 0; r < runs; ++r) {
             const QString folder = home.filePath(QStringLiteral("archive-%1-%2").arg(n).arg(r));
@@ -247,6 +262,7 @@ int main(int argc, char* argv[])
             imports.push_back(run.import);
             settingsOpen.push_back(run.settings);
             settingsRows.push_back(run.settingsRowsS);
+            renames.push_back(run.rename);
             menuKeys.insert(menuKeys.end(), run.menuKeys.begin(), run.menuKeys.end());
             titleKeys.insert(titleKeys.end(), run.titleKeys.begin(), run.titleKeys.end());
             if (r == 0)
@@ -254,14 +270,16 @@ int main(int argc, char* argv[])
             // Each run as it ends (medians of its keys), so that a long series shows its progress.
             std::fprintf(
                 stderr,
-                "  run %d: import %.3f/%.3f, menu key %.3f/%.3f, title key %.3f/%.3f, settings %.3f/%.3f rows %.3f; load %s\n",
+                "  run %d: import %.3f/%.3f, menu key %.3f/%.3f, title key %.3f/%.3f, settings %.3f/%.3f rows %.3f, rename "
+                "%.3f/%.3f; load %s\n",
                 r + 1, run.import.heldS, run.import.settledS, median(held(run.menuKeys)), median(settled(run.menuKeys)),
                 median(held(run.titleKeys)), median(settled(run.titleKeys)), run.settings.heldS, run.settings.settledS,
-                run.settingsRowsS, qPrintable(loadAverage()));
+                run.settingsRowsS, run.rename.heldS, run.rename.settledS, qPrintable(loadAverage()));
         }
-        std::printf("%10d | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f / %9.3f\n", n, median(held(imports)),
-                    median(settled(imports)), median(held(menuKeys)), median(settled(menuKeys)), median(held(titleKeys)),
-                    median(settled(titleKeys)), median(held(settingsOpen)), median(settled(settingsOpen)), median(settingsRows));
+        std::printf("%10d | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f | %9.3f / %9.3f / %9.3f | %9.3f / %9.3f\n", n,
+                    median(held(imports)), median(settled(imports)), median(held(menuKeys)), median(settled(menuKeys)),
+                    median(held(titleKeys)), median(settled(titleKeys)), median(held(settingsOpen)),
+                    median(settled(settingsOpen)), median(settingsRows), median(held(renames)), median(settled(renames)));
         std::fflush(stdout);
     }
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
