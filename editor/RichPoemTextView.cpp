@@ -22,7 +22,6 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -113,8 +112,6 @@ double layoutLength(double points)
     return points * qt_defaultDpiY() / 72.0;
 }
 
-void reportLaidOutPart(QTextDocument& doc, int from, int to);
-
 } // namespace
 
 RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight, EditorAppearance appearance,
@@ -136,10 +133,8 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
     m_editable = isEditable;
     applyEditable();
 
-    m_layoutTimer = new QTimer(this);
-    m_layoutTimer->setSingleShot(true);
-    m_layoutTimer->setInterval(0);
-    connect(m_layoutTimer, &QTimer::timeout, this, &RichPoemTextView::layoutStep);
+    m_layout = new StepwiseLayout(this);
+    connect(m_layout, &StepwiseLayout::laidOutHeightChanged, this, &RichPoemTextView::laidOutHeightChanged);
 
     m_spell = new SpellCheckHighlighter(this);
     connect(m_spell, &SpellCheckHighlighter::marksChanged, this, &RichPoemTextView::spellingMarksChanged);
@@ -285,107 +280,15 @@ int RichPoemTextView::documentHeightForWidth(int width)
         shown->setTextWidth(textWidth);
     // The size of the whole document lays all of it out now; a long text's layout is left to
     // its steps.
-    const bool stepwise = shown->characterCount() > stepwiseLayoutCharacters && !isLaidOut();
-    const double height = stepwise ? m_laidOutHeight : shown->size().height();
+    const bool stepwise = m_layout->isStepwise() && !isLaidOut();
+    const double height = stepwise ? m_layout->laidOutHeight() : shown->size().height();
     return int(std::ceil(height)) + std::min(0, margins.top()) + std::min(0, margins.bottom());
 }
 
 bool RichPoemTextView::isLaidOut() const
 {
-    if (isLoading())
-        return false;
-    // The layout goes through the blocks in their order, and every block laid out has a line,
-    // an empty one too.
-    const QTextBlock last = document()->lastBlock();
-    return last.isValid() && last.layout()->lineCount() > 0 && !m_layoutTimer->isActive();
+    return !isLoading() && m_layout->isLaidOut();
 }
-
-// Qt lays a long document out lazily in steps that double up to 200,000 characters, each of
-// which holds the window far longer than a frame. Its lazy run ends as soon as a part of the
-// document is marked dirty: the paragraphs not laid out by then keep no lines until they are
-// marked dirty themselves. So the view lets Qt lay out the first screen, then lays out the rest
-// itself in steps of a bounded time, each a part marked dirty.
-void RichPoemTextView::scheduleLayoutSteps()
-{
-    QTextDocument* doc = document();
-    if (m_layoutTimer->isActive() || doc->characterCount() <= stepwiseLayoutCharacters)
-        return;
-    const QTextBlock last = doc->lastBlock();
-    if (m_layoutFrontier < last.position() || last.layout()->lineCount() == 0)
-        m_layoutTimer->start();
-}
-
-QTextBlock RichPoemTextView::firstBlockNotLaidOut() const
-{
-    QTextDocument* doc = document();
-    QTextBlock block = doc->findBlock(std::clamp(m_layoutFrontier, 0, doc->characterCount() - 1));
-    // Laid out anew (another width), the text is searched from its start.
-    if (block.previous().isValid() && block.previous().layout()->lineCount() == 0)
-        block = doc->begin();
-    while (block.isValid() && block.layout()->lineCount() > 0)
-        block = block.next();
-    return block;
-}
-
-void RichPoemTextView::layoutStep()
-{
-    QTextBlock block = firstBlockNotLaidOut();
-    if (!block.isValid()) {
-        m_layoutFrontier = document()->characterCount();
-        return;
-    }
-    const int from = block.position();
-    int to = from;
-    while (block.isValid() && block.layout()->lineCount() == 0 && (to == from || to - from < m_layoutStepCharacters)) {
-        to = block.position() + block.length();
-        block = block.next();
-    }
-    QElapsedTimer clock;
-    clock.start();
-    layOut(from, to);
-    // The next step takes as many characters as this step's pace fits into the step's time.
-    const double nanoseconds = std::max<double>(clock.nsecsElapsed(), 1e5);
-    m_layoutStepCharacters = std::clamp(int((to - from) * layoutStepMilliseconds * 1e6 / nanoseconds), 500, 200000);
-    m_layoutFrontier = to;
-    m_layoutTimer->start();
-}
-
-void RichPoemTextView::layOutUpTo(int position)
-{
-    if (!m_layoutTimer->isActive())
-        return;
-    const QTextBlock first = firstBlockNotLaidOut();
-    const QTextBlock last = document()->findBlock(position);
-    if (!first.isValid() || !last.isValid() || first.position() > position)
-        return;
-    // At once, up to the caret, perhaps most of the text: its spelling marks follow in their
-    // own steps.
-    const int to = last.position() + last.length();
-    document()->markContentsDirty(first.position(), to - first.position());
-    reportLaidOutPart(*document(), first.position(), to);
-    m_layoutFrontier = to;
-}
-
-void RichPoemTextView::layOut(int from, int to)
-{
-    document()->markContentsDirty(from, to - from);
-    reportLaidOutPart(*document(), from, to);
-}
-
-namespace {
-
-void reportLaidOutPart(QTextDocument& doc, int from, int to)
-{
-    // A part laid out this way changes the size of the document without the layout telling
-    // so: the view's scroll bars and the pane learn it here. (The size of the whole document
-    // would lay all of it out, should Qt's lazy run still be on: the part's bottom is taken.)
-    QAbstractTextDocumentLayout* layout = doc.documentLayout();
-    const QRectF part = layout->blockBoundingRect(doc.findBlock(std::max(from, to - 1)));
-    const double bottom = part.bottom() + doc.rootFrame()->frameFormat().bottomMargin() * 72.0 / qt_defaultDpiY();
-    emit layout->documentSizeChanged(QSizeF(doc.textWidth(), bottom));
-}
-
-} // namespace
 
 RichPoemTextView::DocumentSource RichPoemTextView::documentSource(const std::optional<QByteArray>& data,
                                                                   const QString& plain) const
@@ -498,24 +401,10 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     // view takes the document: a view on screen lays it out at once, and lines laid out for
     // the screen's resolution would keep their sizes.
     shown->documentLayout()->setPaintDevice(&pointDevice());
-    m_laidOutHeight = 0;
-    m_layoutFrontier = 0;
-    m_layoutTimer->stop();
-    connect(shown->documentLayout(), &QAbstractTextDocumentLayout::update, this, [this, shown] {
-        if (shown == this->document())
-            scheduleLayoutSteps();
-    });
-    connect(shown->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this, shown](const QSizeF& size) {
-        if (shown != this->document() || size.height() == m_laidOutHeight)
-            return;
-        m_laidOutHeight = size.height();
-        if (shown->characterCount() > stepwiseLayoutCharacters)
-            emit laidOutHeightChanged();
-    });
+    m_layout->follow(shown);
     setDocument(shown);
     PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
-    keepShapesOfLongParagraphs(0, shown->characterCount());
     m_spell->setDocument(shown);
     if (old && old->parent() == this)
         delete old;
@@ -638,7 +527,7 @@ void RichPoemTextView::reload()
 
 void RichPoemTextView::contentsChanged(int position, int removed, int added)
 {
-    keepShapesOfLongParagraphs(position, position + added);
+    m_layout->keepShapesOfLongParagraphs(position, position + added);
     // Only a change of the characters or their formats is written back: never a layout step
     // (which marks the contents dirty), never a load.
     if (m_isUpdating || (removed == 0 && added == 0) || isReadOnly())
@@ -764,18 +653,6 @@ void RichPoemTextView::showEvent(QShowEvent* event)
             if (isVisible())
                 attachMadeDocument();
         });
-}
-
-// Qt shapes a paragraph's text anew whenever it is laid out and, once laid out, drops the
-// shapes; drawing its lines and placing the caret in it then shape the text around them again.
-// In a long paragraph that is a good part of what a key costs, so a long paragraph keeps its
-// shapes until its next change.
-void RichPoemTextView::keepShapesOfLongParagraphs(int from, int to)
-{
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
-        if (block.length() >= keptShapesCharacters && !block.layout()->cacheEnabled())
-            block.layout()->setCacheEnabled(true);
-    }
 }
 
 void RichPoemTextView::paintEvent(QPaintEvent* event)
@@ -1008,7 +885,7 @@ void RichPoemTextView::revealSelection()
             return;
         // A caret beyond the part of a long text laid out so far (a jump to its end) has its
         // place once the text up to it is laid out.
-        layOutUpTo(std::min(location, doc->characterCount() - 1));
+        m_layout->layOutUpTo(std::min(location, doc->characterCount() - 1));
         QTextCursor cursor(doc);
         cursor.setPosition(std::min(location, doc->characterCount() - 1));
         // In the coordinates of the document as seen: the part of the view beyond its edges

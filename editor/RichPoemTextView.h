@@ -2,6 +2,7 @@
 
 #include "editor/PastedText.h"
 #include "editor/RichTextCommand.h"
+#include "editor/StepwiseLayout.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 class SpellCheckHighlighter;
 
 // The view in which a poem's text is shown and written. It shows the stored rich text (flat
@@ -131,13 +131,11 @@ public:
     QRect visibleArea() const;
     // The height the whole text takes in a view of `width` that does not scroll, inset included.
     // A long text (more than stepwiseLayoutCharacters) is not laid out at once: after its first
-    // screen the layout goes on in steps on the event loop, each of about layoutStepMilliseconds
-    // (at least one paragraph), and until it is done this is the height laid out so far;
-    // laidOutHeightChanged() tells of each step. A new width (a new size of the view) lays the
-    // text out again in the same way.
+    // screen the layout goes on in steps on the event loop (StepwiseLayout), and until it is
+    // done this is the height laid out so far; laidOutHeightChanged() tells of each step. A new
+    // width (a new size of the view) lays the text out again in the same way.
     int documentHeightForWidth(int width);
-    static constexpr int stepwiseLayoutCharacters = 100000;
-    static constexpr int layoutStepMilliseconds = 25;
+    static constexpr int stepwiseLayoutCharacters = StepwiseLayout::stepwiseCharacters;
     // The whole text is laid out for the width it has.
     bool isLaidOut() const;
 
@@ -208,16 +206,6 @@ private:
     void convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing);
     void insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing);
     void insertPasteStep();
-    void scheduleLayoutSteps();
-    void layoutStep();
-    // Lays the paragraphs out from the end of the laid-out part up to `position`.
-    void layOutUpTo(int position);
-    void layOut(int from, int to);
-    QTextBlock firstBlockNotLaidOut() const;
-    // The paragraphs from `from` to `to` that are at least keptShapesCharacters long keep the
-    // shapes of their text between their changes.
-    void keepShapesOfLongParagraphs(int from, int to);
-    static constexpr int keptShapesCharacters = 2000;
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
     // view; a change of them repaints the part of the view they are in.
     void paintSpellingMarks(const QRect& exposed);
@@ -246,13 +234,8 @@ private:
     // The input-method event being handled only shows a composition: it changes no character.
     bool m_isComposing = false;
     int m_seenRevision = -1;
-    // The height of the document laid out so far, as its layout last reported it.
-    double m_laidOutHeight = 0;
-    // The steps of a long text's layout: where the laid-out part ended after the last step, and
-    // how many characters the next step takes (adjusted to the time the steps take).
-    QTimer* m_layoutTimer = nullptr;
-    int m_layoutFrontier = 0;
-    int m_layoutStepCharacters = 4000;
+    // The layout of the shown document, in steps for a long text.
+    StepwiseLayout* m_layout = nullptr;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;
