@@ -1,9 +1,11 @@
 #pragma once
 
-// What the benchmarks share: a private home for their settings and archive, the time a piece
-// of work takes, the median of a series of timings, and the machine's load to print beside them.
+// What the benchmarks share: an application object in a private home for their settings and
+// archive, their numbers from the command line, the time a piece of work takes, the median of a
+// series of timings, and the machine's load to print beside them.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -12,6 +14,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace BenchSupport {
@@ -24,6 +28,42 @@ inline void usePrivateHome(const QTemporaryDir& home)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The private home of one run, made before the application object and removed after it.
+class PrivateHome {
+public:
+    PrivateHome() { usePrivateHome(m_folder); }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    // The folder itself, also a place for the benchmark's own files (archives, lists, …).
+    const QTemporaryDir& home() const { return m_folder; }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// A benchmark's application object (QCoreApplication, QApplication or one derived from them) in
+// a private home, under the program's own names, so that the settings are read and written
+// where the program reads and writes them:
+//   BenchSupport::Application<QApplication> app(argc, argv);
+//   PersistenceController store(app.home().filePath(QStringLiteral("archive.sqlite")));
+template <typename QtApplication>
+class Application : public PrivateHome, public QtApplication {
+public:
+    Application(int& argc, char** argv)
+        : QtApplication(argc, argv)
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
+        QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
+    }
+};
+
+// The number at argv[index], at least `least`; `fallback` when there is none.
+inline int argument(int argc, char** argv, int index, int fallback, int least = 1)
+{
+    return std::max(least, index < argc ? std::atoi(argv[index]) : fallback);
 }
 
 // The longest stretch the event loop of this thread spends away from a timer that should tick
@@ -88,6 +128,13 @@ inline QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// A line "load average <when>: 1.02 0.87 0.80" on the standard output, at once.
+inline void printLoad(const char* when)
+{
+    std::printf("load average %s: %s\n", when, qPrintable(loadAverage()));
+    std::fflush(stdout);
 }
 
 } // namespace BenchSupport

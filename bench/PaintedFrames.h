@@ -36,7 +36,8 @@ public:
 };
 
 // Runs the event loop until nothing was painted for `quietMs` and `done` holds.
-inline void settleWindows(int quietMs, const std::function<bool()>& done = [] { return true; })
+inline void settleWindows(
+    int quietMs, const std::function<bool()>& done = [] { return true; })
 {
     PaintRecordingApplication& app = PaintRecordingApplication::current();
     QElapsedTimer idle;

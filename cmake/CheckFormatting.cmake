@@ -1,6 +1,7 @@
-# Checks that the C++ sources of every layer (cmake/Layers.cmake) and of the tests are laid out
-# as the repository's .clang-format says: `clang-format --dry-run -Werror` over each file. A
-# missing clang-format fails the check; it never passes unseen.
+# Checks that the C++ sources of every layer (cmake/Layers.cmake), of the tests and of the
+# benchmarks and fuzz targets (bench/) are laid out as the repository's .clang-format says:
+# `clang-format --dry-run -Werror` over each file. A missing clang-format fails the check; it
+# never passes unseen.
 #   cmake -DSOURCE_DIR=<repository> [-DCLANG_FORMAT=<program>] -P cmake/CheckFormatting.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckFormatting: SOURCE_DIR is not set")
@@ -14,7 +15,7 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(files "")
-foreach(folder IN LISTS layers ITEMS tests)
+foreach(folder IN LISTS layers ITEMS tests bench)
   file(GLOB_RECURSE found LIST_DIRECTORIES false "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
   list(APPEND files ${found})
 endforeach()

@@ -61,11 +61,11 @@
 namespace {
 
 const QStringList kWords{
-    QStringLiteral("Mond"),   QStringLiteral("Nacht"),    QStringLiteral("Stille"),  QStringLiteral("über"),
-    QStringLiteral("den"),    QStringLiteral("Feldern"),  QStringLiteral("liegt"),   QStringLiteral("ein"),
-    QStringLiteral("Licht"),  QStringLiteral("und"),      QStringLiteral("Träume"),  QStringLiteral("wandern"),
-    QStringLiteral("Herbst"), QStringLiteral("Blätter"),  QStringLiteral("fallen"),  QStringLiteral("„Worte“"),
-    QStringLiteral("Meer"),   QStringLiteral("Straße"),   QStringLiteral("grün"),    QStringLiteral("zärtlich"),
+    QStringLiteral("Mond"),   QStringLiteral("Nacht"),   QStringLiteral("Stille"), QStringLiteral("über"),
+    QStringLiteral("den"),    QStringLiteral("Feldern"), QStringLiteral("liegt"),  QStringLiteral("ein"),
+    QStringLiteral("Licht"),  QStringLiteral("und"),     QStringLiteral("Träume"), QStringLiteral("wandern"),
+    QStringLiteral("Herbst"), QStringLiteral("Blätter"), QStringLiteral("fallen"), QStringLiteral("„Worte“"),
+    QStringLiteral("Meer"),   QStringLiteral("Straße"),  QStringLiteral("grün"),   QStringLiteral("zärtlich"),
 };
 
 QString words(QRandomGenerator& random, int minLength, int maxLength, bool lines)
@@ -160,7 +160,8 @@ double peakInChild(const QString& operation, const QString& archivePath, const Q
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--memory"), operation, QStringLiteral("--archive"), archivePath, QStringLiteral("--backup"), backupPath});
+                {QStringLiteral("--memory"), operation, QStringLiteral("--archive"), archivePath, QStringLiteral("--backup"),
+                 backupPath});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         qFatal("memory measurement failed: %s", child.readAllStandardError().constData());
     return child.readAllStandardOutput().trimmed().toDouble();
@@ -170,11 +171,14 @@ double peakInChild(const QString& operation, const QString& archivePath, const Q
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("poems"), QStringLiteral("Poems in the archive."), QStringLiteral("n"), QStringLiteral("20000")});
-    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs of each measurement."), QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("memory"), QStringLiteral("Measure one call's memory (internal)."), QStringLiteral("operation")});
+    parser.addOption(
+        {QStringLiteral("poems"), QStringLiteral("Poems in the archive."), QStringLiteral("n"), QStringLiteral("20000")});
+    parser.addOption(
+        {QStringLiteral("repeat"), QStringLiteral("Runs of each measurement."), QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption(
+        {QStringLiteral("memory"), QStringLiteral("Measure one call's memory (internal)."), QStringLiteral("operation")});
     parser.addOption({QStringLiteral("archive"), QStringLiteral("Archive of --memory."), QStringLiteral("path")});
     parser.addOption({QStringLiteral("backup"), QStringLiteral("Backup of --memory."), QStringLiteral("path")});
     parser.process(app);
@@ -184,7 +188,7 @@ int main(int argc, char** argv)
     const int count = parser.value(QStringLiteral("poems")).toInt();
     const int runs = std::max(3, parser.value(QStringLiteral("repeat")).toInt());
 
-    QTemporaryDir dir;
+    const QTemporaryDir& dir = app.home();
     const QString archivePath = dir.filePath(QStringLiteral("archive.sqlite"));
     const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
     std::vector<double> write, preview, restore, restoreAlone, restoreCheckpointed, writeMemory, previewMemory;
@@ -192,52 +196,53 @@ int main(int argc, char** argv)
     const QString loadBefore = BenchSupport::loadAverage();
     QString loadAfter;
     {
-    PersistenceController archive(archivePath);
-    ManagedObjectContext& context = archive.container().viewContext();
-    fillArchive(context, count);
-    const QList<Poem*> poems = context.fetch(Poem::fetchRequest());
-    for (int run = 0; run < runs; ++run) {
-        write.push_back(BenchSupport::seconds([&] { BackupExporter::writeBackup(poems, backupPath); }));
-        preview.push_back(BenchSupport::seconds([&] {
-            const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, poems);
-            if (p.identicalCount != count)
-                qFatal("preview found %d of %d poems identical", p.identicalCount, count);
-        }));
-        // (c) Into an empty archive, opened before the clock starts.
-        PersistenceController empty(dir.filePath(QStringLiteral("restore-%1.sqlite").arg(run)));
-        ManagedObjectContext& target = empty.container().viewContext();
-        double returned = 0, alone = 0;
-        restoreCheckpointed.push_back(BenchSupport::seconds([&] {
-            returned = BenchSupport::seconds([&] {
-                const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, target.fetch(Poem::fetchRequest()));
-                alone = BenchSupport::seconds([&] {
-                    const BackupExporter::RestoreResult r =
-                        BackupExporter::restore(p.backup, target, BackupExporter::RestoreMode::missingOnly);
-                    if (r.created != count)
-                        qFatal("restore created %d of %d poems", r.created, count);
+        PersistenceController archive(archivePath);
+        ManagedObjectContext& context = archive.container().viewContext();
+        fillArchive(context, count);
+        const QList<Poem*> poems = context.fetch(Poem::fetchRequest());
+        for (int run = 0; run < runs; ++run) {
+            write.push_back(BenchSupport::seconds([&] { BackupExporter::writeBackup(poems, backupPath); }));
+            preview.push_back(BenchSupport::seconds([&] {
+                const BackupExporter::Preview p = BackupExporter::previewRestore(backupPath, poems);
+                if (p.identicalCount != count)
+                    qFatal("preview found %d of %d poems identical", p.identicalCount, count);
+            }));
+            // (c) Into an empty archive, opened before the clock starts.
+            PersistenceController empty(dir.filePath(QStringLiteral("restore-%1.sqlite").arg(run)));
+            ManagedObjectContext& target = empty.container().viewContext();
+            double returned = 0, alone = 0;
+            restoreCheckpointed.push_back(BenchSupport::seconds([&] {
+                returned = BenchSupport::seconds([&] {
+                    const BackupExporter::Preview p =
+                        BackupExporter::previewRestore(backupPath, target.fetch(Poem::fetchRequest()));
+                    alone = BenchSupport::seconds([&] {
+                        const BackupExporter::RestoreResult r =
+                            BackupExporter::restore(p.backup, target, BackupExporter::RestoreMode::missingOnly);
+                        if (r.created != count)
+                            qFatal("restore created %d of %d poems", r.created, count);
+                    });
                 });
-            });
-            empty.container().store().finishCheckpoint();
-        }));
-        restore.push_back(returned);
-        restoreAlone.push_back(alone);
+                empty.container().store().finishCheckpoint();
+            }));
+            restore.push_back(returned);
+            restoreAlone.push_back(alone);
 
-        // The peer's run on the same file: ours and the peer take turns (A B A B ...).
-        QProcess peer;
-        peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_BACKUP_DIR "/peer.py"), backupPath, dir.path(),
-                                               QStringLiteral("1")});
-        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-            qFatal("peer failed: %s", peer.readAllStandardError().constData());
-        for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 3) {
-                dump.push_back(fields[0].toDouble());
-                load.push_back(fields[1].toDouble());
-                insert.push_back(fields[2].toDouble());
+            // The peer's run on the same file: ours and the peer take turns (A B A B ...).
+            QProcess peer;
+            peer.start(QStringLiteral("python3"),
+                       {QStringLiteral(QUILL_BENCH_BACKUP_DIR "/peer.py"), backupPath, dir.path(), QStringLiteral("1")});
+            if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+                qFatal("peer failed: %s", peer.readAllStandardError().constData());
+            for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() == 3) {
+                    dump.push_back(fields[0].toDouble());
+                    load.push_back(fields[1].toDouble());
+                    insert.push_back(fields[2].toDouble());
+                }
             }
         }
-    }
-    loadAfter = BenchSupport::loadAverage();
+        loadAfter = BenchSupport::loadAverage();
     } // the archive is closed (and unlocked) for the memory measurements
 
     for (int run = 0; run < runs; ++run) {
@@ -261,7 +266,8 @@ int main(int argc, char** argv)
                 p, l, p / l, BenchSupport::median(previewMemory), BenchSupport::median(previewMemory) / fileMegabytes);
     const double ra = BenchSupport::median(restoreAlone), rc = BenchSupport::median(restoreCheckpointed);
     std::printf("  restore: preview + restore into an empty archive %.3f s, python json.load + records + inserts %.3f s,"
-                " ratio %.2fx\n", r, l + i, r / (l + i));
+                " ratio %.2fx\n",
+                r, l + i, r / (l + i));
     std::printf("           with our checkpoint after it %.3f s, ratio %.2fx\n", rc, rc / (l + i));
     std::printf("           the restore step alone %.3f s, python inserts alone %.3f s, ratio %.2fx\n", ra, i, ra / i);
     return 0;

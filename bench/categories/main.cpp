@@ -42,7 +42,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cstdio>
@@ -224,12 +223,8 @@ std::vector<double> settled(const std::vector<Step>& steps)
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    PaintRecordingApplication app(argc, argv);
+    BenchSupport::Application<PaintRecordingApplication> app(argc, argv);
     app.clock.start();
-    QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
     QApplication::setCursorFlashTime(0); // a blinking caret would never let the window settle
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
 
@@ -244,11 +239,12 @@ int main(int argc, char* argv[])
     if (sizes.empty())
         sizes = {3000, 30000};
 
-    std::printf("%s platform; load average before: %s\n", qPrintable(QGuiApplication::platformName()), qPrintable(loadAverage()));
+    std::printf("%s platform\n", qPrintable(QGuiApplication::platformName()));
+    BenchSupport::printLoad("before");
     std::printf("%10s | %-22s | %-22s | %-22s | %-34s | %-22s\n", "categories", "import held/settled s",
                 "menu key held/settled s", "title key held/settled s", "settings held/settled/rows s", "rename held/settled s");
     for (const int n : sizes) {
-        const QString csvPath = home.filePath(QStringLiteral("kategorien-%1.csv").arg(n));
+        const QString csvPath = app.home().filePath(QStringLiteral("kategorien-%1.csv").arg(n));
         QFile csv(csvPath);
         if (!csv.open(QIODevice::WriteOnly) || csv.write(poemList(n)) < 0)
             return 1;
@@ -256,7 +252,7 @@ int main(int argc, char* argv[])
         std::vector<Step> imports, settingsOpen, menuKeys, titleKeys, renames;
         std::vector<double> settingsRows;
         for (int r = 0; r < runs; ++r) {
-            const QString folder = home.filePath(QStringLiteral("archive-%1-%2").arg(n).arg(r));
+            const QString folder = app.home().filePath(QStringLiteral("archive-%1-%2").arg(n).arg(r));
             QDir().mkpath(folder);
             const Run run = runOnce(folder, csvPath);
             imports.push_back(run.import);
@@ -282,6 +278,6 @@ int main(int argc, char* argv[])
                     median(settled(settingsOpen)), median(settingsRows), median(held(renames)), median(settled(renames)));
         std::fflush(stdout);
     }
-    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    BenchSupport::printLoad("after");
     return 0;
 }

@@ -29,16 +29,16 @@ namespace {
 
 QByteArray makePoemList(int rows)
 {
-    const char* const words[] = {"Abendlied", "Herbstmorgen", "Über die Brücke", "Straße im Regen", "Mondnacht",
-                                 "Frühlingsglaube", "Am Fluss", "Wintergarten", "Sehnsucht", "Heimweh"};
+    const char* const words[] = {"Abendlied",       "Herbstmorgen", "Über die Brücke", "Straße im Regen", "Mondnacht",
+                                 "Frühlingsglaube", "Am Fluss",     "Wintergarten",    "Sehnsucht",       "Heimweh"};
     const char* const categories[] = {"Natur", "Liebe, Leben,", "Jahreszeiten", "Abschied", ""};
     const char* const dates[] = {"17.03.2021", "3. März 2020", "45000", "2019-11-02", "", "12. Juli 69"};
     QByteArray csv("\xEF\xBB\xBFTitel;Kategorie;Datum;Veröffentlicht;Podcast;Notiz\r\n");
     csv.reserve(rows * 90);
     for (int i = 0; i < rows; ++i) {
         QByteArray note = (i % 7 == 0) ? QByteArray("\"Zwei Zeilen;\r\nmit \"\"Zitat\"\"\"") : QByteArray("Entwurf");
-        csv += QByteArray(words[i % 10]) + ' ' + QByteArray::number(i) + ';' + categories[i % 5] + ';' + dates[i % 6]
-            + ';' + (i % 2 ? "ja" : "nein") + ';' + (i % 3 ? "" : "x") + ';' + note + "\r\n";
+        csv += QByteArray(words[i % 10]) + ' ' + QByteArray::number(i) + ';' + categories[i % 5] + ';' + dates[i % 6] + ';'
+            + (i % 2 ? "ja" : "nein") + ';' + (i % 3 ? "" : "x") + ';' + note + "\r\n";
     }
     return csv;
 }
@@ -47,11 +47,11 @@ QByteArray makePoemList(int rows)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int runs = std::max(3, argc > 2 ? std::atoi(argv[2]) : 5);
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
+    const int rows = BenchSupport::argument(argc, argv, 1, 20000);
+    const int runs = BenchSupport::argument(argc, argv, 2, 5, 3);
 
-    QTemporaryDir dir;
+    const QTemporaryDir& dir = app.home();
     const QString csvPath = dir.filePath(QStringLiteral("gedichte.csv"));
     {
         QFile file(csvPath);

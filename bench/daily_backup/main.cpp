@@ -34,8 +34,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,13 +57,11 @@ double residentMB()
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int poems = argc > 2 ? std::atoi(argv[2]) : 100000;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
+    const int poems = BenchSupport::argument(argc, argv, 2, 100000);
 
-    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    PersistenceController controller(app.home().filePath(QStringLiteral("archive.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
     std::printf("filling %d poems ...\n", poems);
     std::fflush(stdout);

@@ -80,8 +80,8 @@ QByteArray documentWith(int count, bool prefixes)
         else
             attributes += " a" + n + "=\"1\"";
     }
-    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p"
-        + attributes + "><w:r><w:t>Mond</w:t></w:r></w:p></w:body></w:document>";
+    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p" + attributes
+        + "><w:r><w:t>Mond</w:t></w:r></w:p></w:body></w:document>";
 }
 
 double medianMilliseconds(const QByteArray& package)
@@ -102,8 +102,7 @@ double medianMilliseconds(const QByteArray& package)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    BenchSupport::Application<QGuiApplication> app(argc, argv);
     for (const bool prefixes : {false, true}) {
         std::printf("%s\n", prefixes ? "attributes with a prefix each, bound on the element" : "distinct attribute names");
         for (int count = 37500; count <= 300000; count *= 2) {

@@ -99,7 +99,7 @@ struct Figure {
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    BenchSupport::Application<QGuiApplication> app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_docx_parsers <folder with *.docx>\n");
         return 2;
@@ -140,8 +140,8 @@ int main(int argc, char** argv)
                 figures[f].times.push_back(seconds);
         }
     }
-    std::printf("%lld DOCX files, %lld XML parts; medians of %d passes\n", qlonglong(files.size()),
-                qlonglong(parts.size()), kRounds);
+    std::printf("%lld DOCX files, %lld XML parts; medians of %d passes\n", qlonglong(files.size()), qlonglong(parts.size()),
+                kRounds);
     for (const Figure& f : figures)
         std::printf("  %-24s %9.2f ms   (read %lld)\n", f.name, median(f.times) * 1e3, qlonglong(f.check));
     const double xmlGain = median(figures[2].times) - median(figures[1].times);

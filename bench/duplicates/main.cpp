@@ -37,9 +37,9 @@ using BenchSupport::median;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const int bruteLimit = argc > 2 ? atoi(argv[2]) : 50000;
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
+    const int repetitions = BenchSupport::argument(argc, argv, 1, 3);
+    const int bruteLimit = BenchSupport::argument(argc, argv, 2, 50000);
 
     std::printf("%8s %10s %8s %8s %12s %14s %12s %14s %6s\n", "titles", "candidates", "groups", "pairs", "check s",
                 "check pairs/s", "plain s", "plain pairs/s", "same");
@@ -85,15 +85,13 @@ int main(int argc, char** argv)
             std::vector<BruteForcePairs::Pair> actual;
             for (const SimilarTitlePair& p : pairs)
                 actual.push_back({p.first.id.mid(1).toLongLong(), p.second.id.mid(1).toLongLong(), p.score});
-            std::sort(actual.begin(), actual.end(), [](const auto& a, const auto& b) {
-                return std::pair(a.first, a.second) < std::pair(b.first, b.second);
-            });
+            std::sort(actual.begin(), actual.end(),
+                      [](const auto& a, const auto& b) { return std::pair(a.first, a.second) < std::pair(b.first, b.second); });
             same = actual == expected;
         }
         std::printf("%8d %10zu %8lld %8lld %12.3f %14.3g %12.3f %14.3g %6s", n, candidates.size(),
-                    static_cast<long long>(groups.size()), static_cast<long long>(pairs.size()), check,
-                    allPairs / check, plain, plain > 0 ? allPairs / plain : 0.0,
-                    n <= bruteLimit ? (same ? "yes" : "NO") : "-");
+                    static_cast<long long>(groups.size()), static_cast<long long>(pairs.size()), check, allPairs / check, plain,
+                    plain > 0 ? allPairs / plain : 0.0, n <= bruteLimit ? (same ? "yes" : "NO") : "-");
         if (previous > 0)
             std::printf("   growth %.2fx", check / previous);
         std::printf("\n");

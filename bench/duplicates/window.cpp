@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cstdio>
@@ -41,17 +40,13 @@ using BenchSupport::PaintRecordingApplication;
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    PaintRecordingApplication app(argc, argv);
+    BenchSupport::Application<PaintRecordingApplication> app(argc, argv);
     app.clock.start();
-    QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
-    const int poems = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int repetitions = std::max(3, argc > 2 ? std::atoi(argv[2]) : 5);
+    const int poems = BenchSupport::argument(argc, argv, 1, 20000);
+    const int repetitions = BenchSupport::argument(argc, argv, 2, 5, 3);
 
-    PersistenceController persistence(home.filePath(QStringLiteral("quillStead.sqlite")));
+    PersistenceController persistence(app.home().filePath(QStringLiteral("quillStead.sqlite")));
     ManagedObjectContext& context = persistence.container().viewContext();
     const QStringList titles = TitleGenerator::make(poems, 7);
     const QDateTime base = QDateTime::currentDateTimeUtc();
@@ -90,8 +85,8 @@ int main(int argc, char* argv[])
     }
     std::printf("groups %lld, pairs %lld\nclick to settled: %.3f s (median of %d; goal <= 0.2 s), window held at most: "
                 "%.3f s\nload average after: %s\n",
-                static_cast<long long>(groups), static_cast<long long>(pairs), median(settled), repetitions,
-                median(held), qPrintable(loadAverage()));
+                static_cast<long long>(groups), static_cast<long long>(pairs), median(settled), repetitions, median(held),
+                qPrintable(loadAverage()));
     delete window;
     return 0;
 }

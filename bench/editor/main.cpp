@@ -23,7 +23,7 @@
 // follows what else the disk is doing.
 // Run: ./bench_editor [keystrokes [300|5000]]   (offscreen unless a platform is chosen)
 
-#include "../BenchSupport.h"
+#include "BenchSupport.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -87,8 +87,8 @@ std::unique_ptr<QTextDocument> makePoem(int lines, int pictures)
         cursor.insertText(QStringLiteral(" und Städte im Abendlicht"), plain);
         if (pictures > 0 && i % every == every / 2 && i / every < pictures) {
             cursor.insertBlock();
-            RichTextFormat::insertPicture(cursor, {pictureBytes(i), QStringLiteral("Bild %1.png").arg(i),
-                                                   QStringLiteral("public.png"), QSizeF(280, 187)});
+            RichTextFormat::insertPicture(
+                cursor, {pictureBytes(i), QStringLiteral("Bild %1.png").arg(i), QStringLiteral("public.png"), QSizeF(280, 187)});
         }
     }
     return document;
@@ -342,17 +342,14 @@ Figures runOnce(int lines, int pictures, int keystrokes, int shownKeystrokes)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int keystrokes = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
-    const int only = argc > 2 ? atoi(argv[2]) : 0; // one size only (300 or 5000)
-    std::printf("%d keystrokes per run (100 at 5,000 lines; on screen 120 and 40 to each), 3 runs, medians in ms\n",
-                keystrokes);
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int keystrokes = BenchSupport::argument(argc, argv, 1, 500);
+    const int only = BenchSupport::argument(argc, argv, 2, 0); // one size only (300 or 5000)
+    std::printf("%d keystrokes per run (100 at 5,000 lines; on screen 120 and 40 to each), 3 runs, medians in ms\n", keystrokes);
     for (const auto& [lines, pictures] : {std::pair{300, 5}, std::pair{5000, 50}}) {
         if (only && only != lines)
             continue;
-        std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+        BenchSupport::printLoad("before");
         std::vector<double> encode, plain, open, memory, paneToPaint, peerToPaint, stored;
         qsizetype bytes = 0;
         for (int run = 0; run < 3; ++run) {
@@ -371,13 +368,13 @@ int main(int argc, char** argv)
         const double writeBack = median(memory) - median(plain);
         std::printf("%5d lines, %2d pictures: encode %.3f | write-back %.3f (%.0f %% of encode) | plain key %.3f | "
                     "open %.1f | rich text %.2f MB\n",
-                    lines, pictures, median(encode), writeBack, 100.0 * writeBack / median(encode), median(plain),
-                    median(open), bytes / 1e6);
+                    lines, pictures, median(encode), writeBack, 100.0 * writeBack / median(encode), median(plain), median(open),
+                    bytes / 1e6);
         std::printf("%5d lines, %2d pictures: key to painted character: pane %.3f, QTextEdit %.3f (%.2fx) | "
                     "key to stored bytes on disk %.3f\n",
                     lines, pictures, median(paneToPaint), median(peerToPaint), median(paneToPaint) / median(peerToPaint),
                     median(stored));
-        std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+        BenchSupport::printLoad("after");
     }
     return 0;
 }

@@ -13,13 +13,11 @@
 // replaced text. The machine's load is printed before and after.
 // Run: ./bench_editor_replace_all [runs]   (offscreen unless a platform is chosen)
 
-#include "../BenchSupport.h"
+#include "BenchSupport.h"
+#include "PoemPane.h"
 
-#include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
-#include "app/Poem.h"
 #include "editor/FindReplaceBar.h"
-#include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 
 #include <QApplication>
@@ -68,20 +66,12 @@ PaneRun runPane(const QString& text, const QString& expected)
     QTemporaryDir dir;
     PersistenceController controller(dir.filePath(QStringLiteral("quillStead.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
-    Poem* stored = context.insertNewPoem();
-    stored->setTitle(QStringLiteral("Messung"));
-    stored->setText(text);
-    context.save();
-
-    PoemDetailPane::Inputs inputs;
-    inputs.poem = stored;
-    PoemDetailView pane(inputs);
-    pane.resize(1200, 900);
-    pane.show();
-    pane.setEditing(true);
-    pane.findReplace().setShown(true);
+    Poem* stored = BenchSupport::savedPoem(context, QStringLiteral("Messung"), text);
+    const auto pane = BenchSupport::shownPane(stored);
+    pane->setEditing(true);
+    pane->findReplace().setShown(true);
     QApplication::processEvents();
-    FindReplaceBar* bar = pane.findReplaceBar();
+    FindReplaceBar* bar = pane->findReplaceBar();
     QTest::keyClicks(bar->findField(), term);
     QTest::keyClicks(bar->replaceField(), replacement);
     QApplication::processEvents();
@@ -93,7 +83,7 @@ PaneRun runPane(const QString& text, const QString& expected)
 
     result.status = bar->statusLabel()->text();
     result.stored = stored->text().value_or(QString()) == expected && !stored->hasChanges();
-    pane.editor()->document()->undo();
+    pane->editor()->document()->undo();
     result.restored = stored->text().value_or(QString()) == text;
     QApplication::processEvents();
     return result;
@@ -129,10 +119,8 @@ double runPeer(const QString& text, int& count)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 3;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 3, 3);
     const QString text = poem();
     QString expected = text;
     {
@@ -154,7 +142,7 @@ int main(int argc, char** argv)
 
     std::printf("replace all \"%s\" -> \"%s\" in 5,000 lines, %d runs each, in turn, medians\n", qPrintable(term),
                 qPrintable(replacement), runs);
-    std::printf("  load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("before");
     std::vector<double> pane, peer;
     int peerCount = 0;
     bool ok = true;
@@ -166,7 +154,7 @@ int main(int argc, char** argv)
         ok = ok && a.stored && a.restored;
         peer.push_back(runPeer(text, peerCount));
     }
-    std::printf("  load after:  %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("after");
     const double ours = BenchSupport::median(pane);
     const double theirs = BenchSupport::median(peer);
     std::printf("  find bar \"Alle\" (marks, write-back, saved on disk): %8.2f ms  (\"%s\")\n", ours, qPrintable(status));

@@ -3,6 +3,8 @@
 // Prints the time per file of each and the ratios. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/export/bench_export [copies]
 
+#include "BenchSupport.h"
+
 #include "backup_export/DOCXExporter.h"
 #include "backup_export/PDFExporter.h"
 #include "platform/RichTextFormat.h"
@@ -68,7 +70,7 @@ struct Line {
 QList<Line> poemLines()
 {
     static const QStringList words{QStringLiteral("Die Blätter fallen leise"), QStringLiteral("der Wind erzählt vom Sommer"),
-                                   QStringLiteral("und über stille Felder"), QStringLiteral("zieht Nebel grau und schwer"),
+                                   QStringLiteral("und über stille Felder"),   QStringLiteral("zieht Nebel grau und schwer"),
                                    QStringLiteral("ein Vogel ruft im Dunkel"), QStringLiteral("die Sterne glühen fern")};
     QList<Line> lines;
     for (int i = 1; i <= 100; ++i)
@@ -125,16 +127,18 @@ QByteArray rtfText(const QString& text)
 
 QByteArray rtfPicture(const QByteArray& bytes, const char* kind, QSize pixels)
 {
-    return QByteArray("{\\pict\\") + kind + "\\picw" + QByteArray::number(pixels.width()) + "\\pich" + QByteArray::number(pixels.height())
-        + "\\picwgoal6000\\pichgoal4000\n" + bytes.toHex() + "}";
+    return QByteArray("{\\pict\\") + kind + "\\picw" + QByteArray::number(pixels.width()) + "\\pich"
+        + QByteArray::number(pixels.height()) + "\\picwgoal6000\\pichgoal4000\n" + bytes.toHex() + "}";
 }
 
 // The same poem as plain RTF of our own: Roboto 17 points, bold, italic, red lines, the two
 // pictures in centred paragraphs.
-QByteArray rtfPoem(const QString& title, const QList<Line>& lines, const QByteArray& first, const QByteArray& second, QSize pixels)
+QByteArray rtfPoem(const QString& title, const QList<Line>& lines, const QByteArray& first, const QByteArray& second,
+                   QSize pixels)
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Roboto;}}{\\colortbl;\\red200\\green30\\blue30;\\red179\\green144\\blue67;}\n"
-                     "\\paperw11906\\paperh16838\\margl1280\\margr1280\\margt1800\\margb1280\n";
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Roboto;}}{\\colortbl;\\red200\\green30\\blue30;\\red179\\green144\\blue67;}\n"
+        "\\paperw11906\\paperh16838\\margl1280\\margr1280\\margt1800\\margb1280\n";
     rtf += "\\pard\\sa360\\f0\\fs44\\b\\cf2 " + rtfText(title) + "\\b0\\cf0\\par\n";
     for (int i = 0; i < lines.size(); ++i) {
         rtf += "\\pard\\f0\\fs34 ";
@@ -161,8 +165,12 @@ struct Conversion {
 
 double runOffice(const QString& profile, const QString& target, const QString& outDir, const QStringList& files, int& converted)
 {
-    QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(), QStringLiteral("--headless"),
-                          QStringLiteral("--convert-to"), target, QStringLiteral("--outdir"), outDir};
+    QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                          QStringLiteral("--headless"),
+                          QStringLiteral("--convert-to"),
+                          target,
+                          QStringLiteral("--outdir"),
+                          outDir};
     arguments += files;
     QDir(outDir).removeRecursively();
     QDir().mkpath(outDir);
@@ -179,9 +187,9 @@ double runOffice(const QString& profile, const QString& target, const QString& o
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    const int copies = argc > 1 ? std::max(2, atoi(argv[1])) : 200;
-    QTemporaryDir dir;
+    BenchSupport::Application<QGuiApplication> app(argc, argv);
+    const int copies = BenchSupport::argument(argc, argv, 1, 200, 2);
+    const QTemporaryDir& dir = app.home();
     // Pictures added in the editor are stored as PNG, so the poem carries two PNG pictures.
     const QSize pixels(900, 600);
     const QByteArray first = encoded(samplePicture(pixels, QColor(40, 90, 160), QColor(220, 180, 90)), "PNG");
@@ -190,14 +198,16 @@ int main(int argc, char** argv)
 
     PDFExporter::Document document;
     document.title = QStringLiteral("Herbstballade");
-    document.metadata = {{QStringLiteral("Datum"), QStringLiteral("17.05.2024")}, {QStringLiteral("Kategorie"), QStringLiteral("Natur")},
-                         {QStringLiteral("Veröffentlicht"), QStringLiteral("Nein")}, {QStringLiteral("Podcast"), QStringLiteral("Nein")}};
+    document.metadata = {{QStringLiteral("Datum"), QStringLiteral("17.05.2024")},
+                         {QStringLiteral("Kategorie"), QStringLiteral("Natur")},
+                         {QStringLiteral("Veröffentlicht"), QStringLiteral("Nein")},
+                         {QStringLiteral("Podcast"), QStringLiteral("Nein")}};
     document.richBody = richPoem(lines, first, second);
     for (const Line& line : lines)
         document.text += line.text + u'\n';
 
-    std::printf("Poem: %lld lines, two PNG pictures of %dx%d pixels (%lld and %lld KB), %d copies\n", qint64(lines.size()), pixels.width(),
-                pixels.height(), qint64(first.size() / 1024), qint64(second.size() / 1024), copies);
+    std::printf("Poem: %lld lines, two PNG pictures of %dx%d pixels (%lld and %lld KB), %d copies\n", qint64(lines.size()),
+                pixels.width(), pixels.height(), qint64(first.size() / 1024), qint64(second.size() / 1024), copies);
 
     QDir().mkpath(dir.filePath(QStringLiteral("ours")));
     const auto writeAll = [&](const PDFExporter::Document& d, int count, const char* suffix, auto writer) {
@@ -213,9 +223,11 @@ int main(int argc, char** argv)
 
     // For information: a JPEG picture has to become PNG for the DOCX package.
     PDFExporter::Document withJpeg = document;
-    withJpeg.richBody = richPoem(lines, first, encoded(samplePicture(pixels, QColor(30, 120, 60), QColor(240, 240, 200)), "JPEG"));
+    withJpeg.richBody =
+        richPoem(lines, first, encoded(samplePicture(pixels, QColor(30, 120, 60), QColor(240, 240, 200)), "JPEG"));
     const int fewer = std::max(2, copies / 10);
-    std::printf("  (second picture as JPEG: DOCX %.2f ms, PDF %.2f ms per file)\n", writeAll(withJpeg, fewer, "docx", &DOCXExporter::write) * 1000 / fewer,
+    std::printf("  (second picture as JPEG: DOCX %.2f ms, PDF %.2f ms per file)\n",
+                writeAll(withJpeg, fewer, "docx", &DOCXExporter::write) * 1000 / fewer,
                 writeAll(withJpeg, fewer, "pdf", &PDFExporter::write) * 1000 / fewer);
 
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
@@ -233,7 +245,8 @@ int main(int argc, char** argv)
     }
     const QString profile = dir.filePath(QStringLiteral("office-profile"));
     int converted = 0;
-    const double firstStart = runOffice(profile, QStringLiteral("docx"), dir.filePath(QStringLiteral("warm")), {rtfFiles.first()}, converted);
+    const double firstStart =
+        runOffice(profile, QStringLiteral("docx"), dir.filePath(QStringLiteral("warm")), {rtfFiles.first()}, converted);
     std::printf("LibreOffice first start with a new profile, one file: %.2f s\n", firstStart);
 
     const auto measure = [&](const QString& target, const char* label, double ours) {
@@ -242,8 +255,8 @@ int main(int argc, char** argv)
         c.many = runOffice(profile, target, dir.filePath(QStringLiteral("many-") + target), rtfFiles, c.converted);
         const double perFile = (c.many - c.one) / (copies - 1);
         const double startUp = c.one - perFile;
-        std::printf("LibreOffice RTF -> %s: start-up %.2f s, %8.2f ms per file (%d of %d files in %.2f s)\n", label, startUp, perFile * 1000,
-                    c.converted, copies, c.many);
+        std::printf("LibreOffice RTF -> %s: start-up %.2f s, %8.2f ms per file (%d of %d files in %.2f s)\n", label, startUp,
+                    perFile * 1000, c.converted, copies, c.many);
         std::printf("  ratio quillStead / LibreOffice per file: %.3fx (goal: at most 0.1x)\n", (ours / copies) / perFile);
     };
     measure(QStringLiteral("docx"), "DOCX", docx);

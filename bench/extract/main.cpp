@@ -76,8 +76,8 @@ void compare(const char* kind, const QStringList& files, const QString& script, 
         std::fprintf(stderr, "the %s peer failed\n", kind);
         return;
     }
-    std::printf("%s: %lld files; characters: ours %lld, peer %lld\n", kind, qlonglong(files.size()),
-                qlonglong(ourCharacters), qlonglong(peerCharacters));
+    std::printf("%s: %lld files; characters: ours %lld, peer %lld\n", kind, qlonglong(files.size()), qlonglong(ourCharacters),
+                qlonglong(peerCharacters));
     const auto show = [&](const char* who, const std::vector<double>& rounds) {
         std::printf("  %-30s median %7.3f s  %6.3f ms/file   rounds:", who, median(rounds),
                     median(rounds) * 1000 / double(files.size()));
@@ -94,8 +94,7 @@ void compare(const char* kind, const QStringList& files, const QString& script, 
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    BenchSupport::Application<QGuiApplication> app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_extract <folder> [<peer.py> [docx|pdf]]\n");
         return 2;

@@ -21,11 +21,10 @@
 
 namespace {
 
-const QByteArray packageRels =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-    "Target=\"word/document.xml\"/></Relationships>";
+const QByteArray packageRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                               "Target=\"word/document.xml\"/></Relationships>";
 
 } // namespace
 

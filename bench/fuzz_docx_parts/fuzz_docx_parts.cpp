@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QList<QByteArray> parts =
-        FuzzDocx::splitParts(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), 3);
+    const QList<QByteArray> parts = FuzzDocx::splitParts(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), 3);
     try {
         QHash<QString, DocxParts::Relationship> rels;
         if (parts.size() > 1)

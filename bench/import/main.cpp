@@ -17,13 +17,13 @@
 //   bench_import <folder> <runs> <files>
 #include "BenchSupport.h"
 #include "app/ManagedObjectContext.h"
-#include "app/PoemRichText.h"
-#include "backup_export/BackupExporter.h"
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
+#include "app/PoemRichText.h"
+#include "backup_export/BackupExporter.h"
 #include "import/DocumentTextExtractor.h"
-#include "import/ImportUndoStore.h"
 #include "import/ExtractionWorkerPool.h"
+#include "import/ImportUndoStore.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/TextImportRun.h"
 #include "platform/Clock.h"
@@ -139,13 +139,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_import <folder> [runs]\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 2, 3);
 
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     QStringList docxs, pdfs;
@@ -165,14 +160,15 @@ int main(int argc, char** argv)
         textBytes = 4096;
     }
 
-    const QString storePath = home.filePath(QStringLiteral("quillStead.sqlite"));
+    const QString storePath = app.home().filePath(QStringLiteral("quillStead.sqlite"));
     if (QProcess::execute(QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--make-archive"), storePath, QString::number(archiveSize), QString::number(textBytes)})
         != 0) {
         std::fprintf(stderr, "could not write the archive\n");
         return 1;
     }
-    ExtractionWorkerPool::setWorkerProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../quillStead-extract")));
+    ExtractionWorkerPool::setWorkerProgram(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../quillStead-extract")));
 
     PersistenceController persistence(storePath);
     ManagedObjectContext& context = persistence.container().viewContext();
@@ -271,12 +267,12 @@ int main(int argc, char** argv)
         status = view.state().statusText().value_or(QString());
     }
     const double runPeak = peakMiB();
-    struct rusage children {};
+    struct rusage children { };
     getrusage(RUSAGE_CHILDREN, &children);
     const double workerPeak = children.ru_maxrss / 1024.0;
 
     if (longRun) {
-        QFile record(home.filePath(QStringLiteral("data/quillStead/last_text_import_undo.json")));
+        QFile record(app.home().filePath(QStringLiteral("data/quillStead/last_text_import_undo.json")));
         std::printf("%d files (%d DOCX and PDF files over and over) into %d poems with %d-byte texts, "
                     "\"Nur wenn Gedichttext leer\" off, median of %d runs\n",
                     fileCount, filesInFolder, archiveSize, textBytes, runs);

@@ -69,18 +69,19 @@ namespace {
 using SortMode = PoemSortMode;
 
 const char* const kWords[] = {
-    "Abend", "Licht", "über", "Brücke", "Wasser", "Stille", "Herbst", "Blätter", "fallen", "Wind", "Nacht",
-    "Sterne", "Fenster", "Garten", "Rose", "Schnee", "Winter", "Sommer", "Straße", "Stadt", "Meer", "Ufer",
-    "Wolken", "Himmel", "Traum", "Erinnerung", "Kindheit", "Mutter", "Vater", "Haus", "Tür", "Weg",
-    "Feld", "Ähre", "Mohn", "Regen", "Sonne", "Mond", "Zeit", "Uhr", "Lied", "Stimme", "Herz", "Hände",
-    "leise", "dunkel", "hell", "warm", "kalt", "müde", "wach", "fern", "nah", "allein", "gemeinsam",
-    "und", "die", "der", "das", "ein", "eine", "im", "am", "zum", "mit", "ohne", "nach", "vor",
-    "Café", "Gedicht", "Brief", "Bahnsteig", "Schwalbe", "Amsel", "Lichtung", "Fluss", "Berg", "Tal",
+    "Abend", "Licht",     "über",     "Brücke", "Wasser",    "Stille",     "Herbst",   "Blätter", "fallen", "Wind",
+    "Nacht", "Sterne",    "Fenster",  "Garten", "Rose",      "Schnee",     "Winter",   "Sommer",  "Straße", "Stadt",
+    "Meer",  "Ufer",      "Wolken",   "Himmel", "Traum",     "Erinnerung", "Kindheit", "Mutter",  "Vater",  "Haus",
+    "Tür",   "Weg",       "Feld",     "Ähre",   "Mohn",      "Regen",      "Sonne",    "Mond",    "Zeit",   "Uhr",
+    "Lied",  "Stimme",    "Herz",     "Hände",  "leise",     "dunkel",     "hell",     "warm",    "kalt",   "müde",
+    "wach",  "fern",      "nah",      "allein", "gemeinsam", "und",        "die",      "der",     "das",    "ein",
+    "eine",  "im",        "am",       "zum",    "mit",       "ohne",       "nach",     "vor",     "Café",   "Gedicht",
+    "Brief", "Bahnsteig", "Schwalbe", "Amsel",  "Lichtung",  "Fluss",      "Berg",     "Tal",
 };
 const char* const kCategories[] = {
-    "Natur", "Liebe", "Stadt", "Jahreszeiten", "Kindheit", "Reisen", "Abschied", "Nacht", "Meer", "Familie",
-    "Glaube", "Zeit", "Tiere", "Garten", "Winter", "Sommer", "Herbst", "Frühling", "Politik", "Humor",
-    "Gedicht 2", "Gedicht 10", "Sonette", "Haiku", "Balladen",
+    "Natur",   "Liebe",  "Stadt",     "Jahreszeiten", "Kindheit", "Reisen", "Abschied", "Nacht",  "Meer",
+    "Familie", "Glaube", "Zeit",      "Tiere",        "Garten",   "Winter", "Sommer",   "Herbst", "Frühling",
+    "Politik", "Humor",  "Gedicht 2", "Gedicht 10",   "Sonette",  "Haiku",  "Balladen",
 };
 constexpr int kWordCount = int(std::size(kWords));
 constexpr int kCategoryCount = int(std::size(kCategories));
@@ -226,8 +227,8 @@ public:
         const Ranks rank(strings);
         exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
-        check(sqlite3_prepare_v2(m_db, "INSERT INTO poem VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
-              m_db, "prepare insert");
+        check(sqlite3_prepare_v2(m_db, "INSERT INTO poem VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), m_db,
+              "prepare insert");
         for (int i = 0; i < poems.size(); ++i) {
             const Poem* p = poems[i];
             const PoemValues& v = p->values();
@@ -429,24 +430,14 @@ void writeArchive(const QString& program, const QString& path, int poems, bool h
 
 int main(int argc, char* argv[])
 {
-    // Never the user's settings or screen.
-    QTemporaryDir home;
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
+    BenchSupport::Application<QApplication> app(argc, argv); // never the user's settings or screen
     if (argc == 5 && QByteArray(argv[1]) == "--fill") {
         PersistenceController persistence(QString::fromLocal8Bit(argv[2]));
         fillArchive(persistence.container().viewContext(), std::atoi(argv[3]), QByteArray(argv[4]) == "huge");
         return 0;
     }
-    const int poemCount = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int repetitions = std::max(3, argc > 2 ? std::atoi(argv[2]) : 5);
+    const int poemCount = BenchSupport::argument(argc, argv, 1, 100000);
+    const int repetitions = BenchSupport::argument(argc, argv, 2, 5, 3);
     const QString program = QCoreApplication::applicationFilePath();
 
     // 1. Start.
@@ -503,7 +494,7 @@ int main(int argc, char* argv[])
     library.reloadRows();
     std::printf("first reloadRows() in the bench process: %.1f ms\n\n", timer.nsecsElapsed() / 1e6);
 
-PoemSearchIndex index;
+    PoemSearchIndex index;
     index.update(newestFirst);
     timer.restart();
     SqlitePeer sqlite(newestFirst);
@@ -523,8 +514,8 @@ PoemSearchIndex index;
                             {SearchMode::title, QStringLiteral("übe")},
                             {SearchMode::all, QStringLiteral("qxz")}}; // found nowhere: every key is read
 
-    std::printf("%-10s %-6s %-18s %7s | %10s %10s %6s | %12s\n", "mode", "query", "order", "rows", "(a) ours",
-                "SQLite", "ratio", "(b) reload");
+    std::printf("%-10s %-6s %-18s %7s | %10s %10s %6s | %12s\n", "mode", "query", "order", "rows", "(a) ours", "SQLite", "ratio",
+                "(b) reload");
     double worstRatio = 0;
     double worstReload = 0;
     bool allEqual = true;
@@ -532,8 +523,8 @@ PoemSearchIndex index;
         for (const SortMode sort : LibraryChoice::allCases<SortMode>()) {
             QList<PoemSearchIndex::Entry*> ours;
             const double oursUs = medianMicroseconds(repetitions, [&] {
-                const PoemSearchIndex::Filter f = PoemSearchIndex::makeFilter(c.query, c.mode, std::nullopt,
-                                                                              SidebarScope::archive);
+                const PoemSearchIndex::Filter f =
+                    PoemSearchIndex::makeFilter(c.query, c.mode, std::nullopt, SidebarScope::archive);
                 ours = index.filterAndOrder(f, sort);
             });
             std::vector<int> theirs;
@@ -557,8 +548,8 @@ PoemSearchIndex index;
             worstReload = std::max(worstReload, reloadUs);
             std::printf("%-10s %-6s %-18s %7zu | %8.0f µs %8.0f µs %6.2f | %9.2f ms%s\n",
                         qPrintable(LibraryChoice::rawValue(c.mode)), qPrintable(c.query),
-                        qPrintable(LibraryChoice::rawValue(sort)), oursIds.size(), oursUs, sqliteUs, ratio,
-                        reloadUs / 1000.0, equal ? "" : "  DIFFERENT ROWS");
+                        qPrintable(LibraryChoice::rawValue(sort)), oursIds.size(), oursUs, sqliteUs, ratio, reloadUs / 1000.0,
+                        equal ? "" : "  DIFFERENT ROWS");
         }
     }
     // No search: every poem, each order.
@@ -612,12 +603,14 @@ PoemSearchIndex index;
     QRandomGenerator pick(99);
     QList<Poem*> trashed;
     const QList<std::pair<const char*, std::function<void()>>> changes{
-        {"one poem changed", [&] {
+        {"one poem changed",
+         [&] {
              Poem* poem = newestFirst[pick.bounded(int(newestFirst.size()))];
              poem->setTitle(poem->title().value_or(QString()) + QStringLiteral(" Nacht"));
              poem->setUpdatedAt(poem->updatedAt()->addMSecs(1));
          }},
-        {"one poem added", [&] {
+        {"one poem added",
+         [&] {
              Poem* poem = context.insertNewPoem();
              poem->setId(QUuid::createUuid());
              poem->setTitle(QStringLiteral("Neu am Abend"));
@@ -625,14 +618,16 @@ PoemSearchIndex index;
              poem->setText(QStringLiteral("Ein neues Gedicht\nüber die Nacht"));
              poem->setUpdatedAt(QDateTime(QDate(2024, 6, 2), QTime(12, 0), Qt::UTC));
          }},
-        {"one poem to the trash", [&] {
+        {"one poem to the trash",
+         [&] {
              Poem* poem = newestFirst[pick.bounded(int(newestFirst.size()))];
              if (!poem->deletedAt()) {
                  poem->setDeletedAt(QDateTime(QDate(2024, 6, 2), QTime(12, 0), Qt::UTC));
                  trashed.append(poem);
              }
          }},
-        {"one poem back from the trash", [&] {
+        {"one poem back from the trash",
+         [&] {
              if (!trashed.isEmpty())
                  trashed.takeLast()->setDeletedAt(std::nullopt);
          }},

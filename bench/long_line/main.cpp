@@ -10,12 +10,10 @@
 // machine's load before and after.
 // Run: bench_long_line [keys [characters]]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
+#include "PoemPane.h"
 
-#include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
-#include "app/Poem.h"
 #include "editor/EditorFonts.h"
-#include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/SpellCheckHighlighter.h"
 
@@ -92,17 +90,10 @@ double paneKeys(const QString& content, int keys)
     QTemporaryDir dir;
     PersistenceController controller(dir.filePath(QStringLiteral("archive.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = context.insertNewPoem();
-    poem->setTitle(QStringLiteral("Eine lange Zeile"));
-    poem->setText(content);
-    context.save();
-    PoemDetailPane::Inputs inputs;
-    inputs.poem = poem;
-    PoemDetailView pane(inputs);
-    pane.resize(1200, 900);
-    pane.show();
-    pane.setEditing(true);
-    RichPoemTextView* editor = pane.editor();
+    Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Eine lange Zeile"), content);
+    const auto pane = BenchSupport::shownPane(poem);
+    pane->setEditing(true);
+    RichPoemTextView* editor = pane->editor();
     QElapsedTimer settle;
     settle.start();
     while ((!editor->isLaidOut() || editor->spellHighlighter()->isMarkingInSteps()) && settle.elapsed() < 120000)
@@ -131,16 +122,13 @@ double plainKeys(const QString& content, int keys, const std::optional<QFont>& f
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const int characters = argc > 2 ? std::max(100, std::atoi(argv[2])) : 100000;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int keys = BenchSupport::argument(argc, argv, 1, 20);
+    const int characters = BenchSupport::argument(argc, argv, 2, 100000, 100);
     const QString paragraph = text(characters, 0);
     const QString lines = text(characters, 60);
-    std::printf("%d keys per run, 3 runs; %s platform; load before: %s\n", keys, qPrintable(QGuiApplication::platformName()),
-                qPrintable(BenchSupport::loadAverage()));
-    std::fflush(stdout);
+    std::printf("%d keys per run, 3 runs; %s platform\n", keys, qPrintable(QGuiApplication::platformName()));
+    BenchSupport::printLoad("before");
     std::vector<double> pane, paneLines, plain, plainInEditorFont;
     for (int run = 0; run < 3; ++run) {
         pane.push_back(paneKeys(paragraph, keys));
@@ -157,6 +145,6 @@ int main(int argc, char* argv[])
                 "lines of 60 %.1f ms; QTextEdit with the paragraph %.1f ms, in the editor's font (%s) %.1f ms\n",
                 characters, median(pane), median(paneLines), median(plain), qPrintable(EditorFonts::editorFont(17).family()),
                 median(plainInEditorFont));
-    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("after");
     return 0;
 }

@@ -32,7 +32,6 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
@@ -47,12 +46,11 @@ const QString longTitle = QStringLiteral("Das lange Gedicht");
 // Lines of about 48 characters from common words, every few lines one the dictionary lacks.
 QString poemText(int lines)
 {
-    const QStringList words{QStringLiteral("Abend"),  QStringLiteral("über"),   QStringLiteral("den"),
-                            QStringLiteral("Wäldern"), QStringLiteral("leise"),  QStringLiteral("fällt"),
-                            QStringLiteral("der"),    QStringLiteral("Schnee"), QStringLiteral("auf"),
-                            QStringLiteral("stille"), QStringLiteral("Dächer"), QStringLiteral("und"),
-                            QStringLiteral("Wege"),   QStringLiteral("im"),     QStringLiteral("Licht"),
-                            QStringLiteral("Gedihct")};
+    const QStringList words{
+        QStringLiteral("Abend"), QStringLiteral("über"),   QStringLiteral("den"),    QStringLiteral("Wäldern"),
+        QStringLiteral("leise"), QStringLiteral("fällt"),  QStringLiteral("der"),    QStringLiteral("Schnee"),
+        QStringLiteral("auf"),   QStringLiteral("stille"), QStringLiteral("Dächer"), QStringLiteral("und"),
+        QStringLiteral("Wege"),  QStringLiteral("im"),     QStringLiteral("Licht"),  QStringLiteral("Gedihct")};
     QStringList out;
     out.reserve(lines);
     for (int i = 0; i < lines; ++i) {
@@ -135,10 +133,12 @@ int turnOnce(const QString& path)
     clock.start();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     const auto pane = [&] { return qobject_cast<PoemDetailView*>(window.detailColumn()->pane()); };
-    const bool read = runUntil([&] {
-        return pane() && pane()->poem() && pane()->poem()->title() == longTitle && pane()->reader()->isVisible()
-               && pane()->reader()->isLaidOut();
-    }, 0, 120000);
+    const bool read = runUntil(
+        [&] {
+            return pane() && pane()->poem() && pane()->poem()->title() == longTitle && pane()->reader()->isVisible()
+                && pane()->reader()->isLaidOut();
+        },
+        0, 120000);
     const double cardSeconds = clock.nsecsElapsed() / 1e9;
     runUntil([] { return true; }, 500, 500);
     const double cardStretch = meter.stop();
@@ -149,10 +149,12 @@ int turnOnce(const QString& path)
     clock.start();
     QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton);
     RichPoemTextView* editor = pane()->editor();
-    const bool edited = runUntil([&] {
-        return editor->isVisible() && editor->document()->characterCount() > 100000 && editor->isLaidOut()
-               && !editor->spellHighlighter()->isMarkingInSteps();
-    }, 0, 120000);
+    const bool edited = runUntil(
+        [&] {
+            return editor->isVisible() && editor->document()->characterCount() > 100000 && editor->isLaidOut()
+                && !editor->spellHighlighter()->isMarkingInSteps();
+        },
+        0, 120000);
     const double pencilSeconds = clock.nsecsElapsed() / 1e9;
     runUntil([] { return true; }, 1000, 1000);
     const double pencilStretch = meter.stop();
@@ -166,23 +168,17 @@ int turnOnce(const QString& path)
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    if (argc > 2 && QByteArray(argv[1]) == "--turn") {
-        // A child: the archive is the parent's, the settings its own.
-        BenchSupport::usePrivateHome(home);
-        QApplication app(argc, argv);
+    BenchSupport::Application<QApplication> app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--turn") // a child: the archive is the parent's, the settings its own
         return turnOnce(QString::fromLocal8Bit(argv[2]));
-    }
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int lines = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
+    const int lines = BenchSupport::argument(argc, argv, 2, 20000);
     const bool withRichText = !(argc > 3 && QByteArray(argv[3]) == "plain");
-    const QString path = home.filePath(QStringLiteral("archive.sqlite"));
+    const QString path = app.home().filePath(QStringLiteral("archive.sqlite"));
     fillArchive(path, lines, withRichText);
-    std::printf("%d lines (%lld characters)%s; %s platform; load before: %s\n", lines,
-                qlonglong(poemText(lines).size()), withRichText ? ", with rich text" : ", plain text only",
-                qPrintable(QGuiApplication::platformName()), qPrintable(BenchSupport::loadAverage()));
+    std::printf("%d lines (%lld characters)%s; %s platform; load before: %s\n", lines, qlonglong(poemText(lines).size()),
+                withRichText ? ", with rich text" : ", plain text only", qPrintable(QGuiApplication::platformName()),
+                qPrintable(BenchSupport::loadAverage()));
     std::fflush(stdout);
 
     std::vector<double> cardStretch, cardSeconds, pencilStretch, pencilSeconds;
@@ -212,6 +208,6 @@ int main(int argc, char* argv[])
     std::printf("medians of %d: card: longest stretch %.3f s (laid out after %.2f s); pencil: longest stretch %.3f s "
                 "(laid out and marked after %.2f s)\n",
                 runs, median(cardStretch), median(cardSeconds), median(pencilStretch), median(pencilSeconds));
-    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("after");
     return 0;
 }

@@ -9,6 +9,8 @@
 //
 //   bench_matching [files] [titles] [repetitions] [brute-force files]
 
+#include "BenchSupport.h"
+
 #include "import/DocumentBatchImporter.h"
 #include "import/FuzzyMatcher.h"
 #include "import/TitleIndex.h"
@@ -31,21 +33,23 @@ double secondsSince(Clock::time_point start)
 }
 
 const QStringList nouns = {
-    "Abend", "Morgen", "Nacht", "Herbst", "Winter", "Sommer", "Frühling", "Mond", "Stern", "Sonne", "Wind", "Regen",
-    "Schnee", "Nebel", "Wald", "Baum", "Blatt", "Rose", "Lilie", "Garten", "Feld", "Wiese", "Fluss", "Meer", "See",
-    "Brücke", "Straße", "Stadt", "Dorf", "Haus", "Fenster", "Tür", "Licht", "Schatten", "Traum", "Stille", "Liebe",
-    "Sehnsucht", "Heimat", "Ferne", "Reise", "Weg", "Lied", "Gedicht", "Brief", "Erinnerung", "Kindheit", "Mutter",
-    "Vater", "Freund", "Herz", "Seele", "Zeit", "Stunde", "Jahr", "Glocke", "Kirche", "Berg", "Tal", "Quelle",
-    "Vogel", "Amsel", "Krähe", "Schwalbe", "Falter", "Blume", "Gras", "Ähre", "Apfel", "Kerze", "Feuer", "Asche",
-    "Spiegel", "Stein", "Ufer", "Welle", "Insel", "Hafen", "Schiff", "Zug", "Bahnhof", "Markt", "Platz", "Turm",
-    "Mauer", "Grab", "Engel", "Gebet", "Klage", "Hoffnung", "Abschied", "Ankunft", "Rückkehr", "Gewitter", "Tau",
-    "Dämmerung", "Frost", "Eis", "Nordwind", "Birke", "Eiche", "Linde", "Weide", "Kastanie", "Mohn", "Veilchen",
+    "Abend",    "Morgen",  "Nacht",    "Herbst",   "Winter", "Sommer",     "Frühling", "Mond",      "Stern",    "Sonne",
+    "Wind",     "Regen",   "Schnee",   "Nebel",    "Wald",   "Baum",       "Blatt",    "Rose",      "Lilie",    "Garten",
+    "Feld",     "Wiese",   "Fluss",    "Meer",     "See",    "Brücke",     "Straße",   "Stadt",     "Dorf",     "Haus",
+    "Fenster",  "Tür",     "Licht",    "Schatten", "Traum",  "Stille",     "Liebe",    "Sehnsucht", "Heimat",   "Ferne",
+    "Reise",    "Weg",     "Lied",     "Gedicht",  "Brief",  "Erinnerung", "Kindheit", "Mutter",    "Vater",    "Freund",
+    "Herz",     "Seele",   "Zeit",     "Stunde",   "Jahr",   "Glocke",     "Kirche",   "Berg",      "Tal",      "Quelle",
+    "Vogel",    "Amsel",   "Krähe",    "Schwalbe", "Falter", "Blume",      "Gras",     "Ähre",      "Apfel",    "Kerze",
+    "Feuer",    "Asche",   "Spiegel",  "Stein",    "Ufer",   "Welle",      "Insel",    "Hafen",     "Schiff",   "Zug",
+    "Bahnhof",  "Markt",   "Platz",    "Turm",     "Mauer",  "Grab",       "Engel",    "Gebet",     "Klage",    "Hoffnung",
+    "Abschied", "Ankunft", "Rückkehr", "Gewitter", "Tau",    "Dämmerung",  "Frost",    "Eis",       "Nordwind", "Birke",
+    "Eiche",    "Linde",   "Weide",    "Kastanie", "Mohn",   "Veilchen",
 };
 const QStringList adjectives = {
-    "still", "dunkel", "hell", "leise", "laut", "alt", "jung", "klein", "groß", "fern", "nah", "kalt", "warm",
-    "müde", "wach", "blau", "grün", "rot", "golden", "silbern", "grau", "weiß", "schwarz", "letzt", "erst",
-    "verloren", "vergessen", "heimlich", "süß", "bitter", "wild", "sanft", "tief", "hoch", "leer", "voll",
-    "einsam", "fröhlich", "traurig", "schön", "fremd", "heilig", "offen", "zerbrochen", "ewig",
+    "still",  "dunkel",   "hell",      "leise",    "laut",  "alt",    "jung",   "klein",      "groß", "fern", "nah",     "kalt",
+    "warm",   "müde",     "wach",      "blau",     "grün",  "rot",    "golden", "silbern",    "grau", "weiß", "schwarz", "letzt",
+    "erst",   "verloren", "vergessen", "heimlich", "süß",   "bitter", "wild",   "sanft",      "tief", "hoch", "leer",    "voll",
+    "einsam", "fröhlich", "traurig",   "schön",    "fremd", "heilig", "offen",  "zerbrochen", "ewig",
 };
 const QStringList prepositions = {"im", "am", "vom", "zum", "über dem", "unter dem", "hinter dem", "vor dem", "nach dem"};
 
@@ -58,15 +62,24 @@ QString makeTitle(std::mt19937& rng)
 {
     auto pick = [&](const QStringList& list) { return list[int(rng() % list.size())]; };
     switch (rng() % 9) {
-    case 0: return capitalised(pick(adjectives)) + "e " + pick(nouns);
-    case 1: return pick(nouns) + " " + pick(prepositions) + " " + pick(nouns);
-    case 2: return "Der " + pick(adjectives) + "e " + pick(nouns);
-    case 3: return pick(nouns) + " und " + pick(nouns);
-    case 4: return pick(nouns) + pick(nouns).toLower();
-    case 5: return pick(nouns) + pick(nouns).toLower() + " " + pick(prepositions) + " " + pick(nouns);
-    case 6: return "Über die " + pick(nouns) + " der " + pick(nouns);
-    case 7: return capitalised(pick(adjectives)) + "e " + pick(nouns) + " " + QString::number(rng() % 30 + 1);
-    default: return "Lied vom " + pick(adjectives) + "en " + pick(nouns);
+    case 0:
+        return capitalised(pick(adjectives)) + "e " + pick(nouns);
+    case 1:
+        return pick(nouns) + " " + pick(prepositions) + " " + pick(nouns);
+    case 2:
+        return "Der " + pick(adjectives) + "e " + pick(nouns);
+    case 3:
+        return pick(nouns) + " und " + pick(nouns);
+    case 4:
+        return pick(nouns) + pick(nouns).toLower();
+    case 5:
+        return pick(nouns) + pick(nouns).toLower() + " " + pick(prepositions) + " " + pick(nouns);
+    case 6:
+        return "Über die " + pick(nouns) + " der " + pick(nouns);
+    case 7:
+        return capitalised(pick(adjectives)) + "e " + pick(nouns) + " " + QString::number(rng() % 30 + 1);
+    default:
+        return "Lied vom " + pick(adjectives) + "en " + pick(nouns);
     }
 }
 
@@ -82,23 +95,32 @@ QString typo(QString s, std::mt19937& rng)
         return s;
     const int at = 1 + int(rng() % (s.size() - 2));
     switch (rng() % 3) {
-    case 0: std::swap(s[at], s[at + 1]); return s;
-    case 1: return s.remove(at, 1);
-    default: return s.insert(at, s[at]);
+    case 0:
+        std::swap(s[at], s[at + 1]);
+        return s;
+    case 1:
+        return s.remove(at, 1);
+    default:
+        return s.insert(at, s[at]);
     }
 }
 
 QString fileNameFor(const QString& title, std::mt19937& rng)
 {
-    static const QStringList suffixes = {"_v2", " (Entwurf)", " final", " Kopie", "_neu", " 2", " - Kopie", "_v3",
-                                         " (2)", "_Scan", " überarbeitet"};
+    static const QStringList suffixes = {"_v2",      " (Entwurf)", " final", " Kopie", "_neu",         " 2",
+                                         " - Kopie", "_v3",        " (2)",   "_Scan",  " überarbeitet"};
     QString name = title;
     if (rng() % 3 == 0)
         name = spellOutUmlauts(name);
     switch (rng() % 6) {
-    case 0: name = name.toLower(); break;
-    case 1: name = name.toUpper(); break;
-    default: break;
+    case 0:
+        name = name.toLower();
+        break;
+    case 1:
+        name = name.toUpper();
+        break;
+    default:
+        break;
     }
     if (rng() % 4 == 0)
         name.replace(' ', rng() % 2 ? '_' : '-');
@@ -113,8 +135,8 @@ QString fileNameFor(const QString& title, std::mt19937& rng)
 
 QString unrelatedName(std::mt19937& rng)
 {
-    static const QStringList names = {"Notizen", "Scan_%1", "Brief an Anna %1", "Einkaufsliste", "IMG_%1",
-                                      "Rechnung %1", "Dokument%1", "Lebenslauf", "Protokoll %1"};
+    static const QStringList names = {"Notizen",     "Scan_%1",    "Brief an Anna %1", "Einkaufsliste", "IMG_%1",
+                                      "Rechnung %1", "Dokument%1", "Lebenslauf",       "Protokoll %1"};
     const QString name = names[int(rng() % names.size())];
     return (name.contains("%1") ? name.arg(rng() % 1000) : name) + (rng() % 2 ? ".docx" : ".pdf");
 }
@@ -123,11 +145,11 @@ QString unrelatedName(std::mt19937& rng)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int fileCount = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int titleCount = argc > 2 ? std::atoi(argv[2]) : 20000;
-    const int repetitions = argc > 3 ? std::atoi(argv[3]) : 5;
-    const int bruteCount = std::min(argc > 4 ? std::atoi(argv[4]) : 200, fileCount);
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
+    const int fileCount = BenchSupport::argument(argc, argv, 1, 2000);
+    const int titleCount = BenchSupport::argument(argc, argv, 2, 20000);
+    const int repetitions = BenchSupport::argument(argc, argv, 3, 5);
+    const int bruteCount = std::min(BenchSupport::argument(argc, argv, 4, 200), fileCount);
 
     std::mt19937 rng(20240517);
     QList<DocumentBatchImporter::PoemEntry> poems;
@@ -222,15 +244,15 @@ int main(int argc, char** argv)
             sameScore += bruteBest[size_t(f)] < 0;
             continue;
         }
-        const QString bruteUri = bruteBest[size_t(f)] < 0
-            ? QString() : index.id(bruteBest[size_t(f)]).toString(QUuid::WithoutBraces).toUpper();
+        const QString bruteUri =
+            bruteBest[size_t(f)] < 0 ? QString() : index.id(bruteBest[size_t(f)]).toString(QUuid::WithoutBraces).toUpper();
         samePoem += p.suggestedPoemObjectURI() == bruteUri;
         sameScore += p.suggestedScore() == bruteScore[size_t(f)];
     }
     std::printf("index best = brute-force best: same poem %d/%d (%.1f%%), same best score %d/%d (%.1f%%); "
                 "index without candidate where brute force had one: %d\n",
-                samePoem, bruteCount, 100.0 * samePoem / bruteCount, sameScore, bruteCount,
-                100.0 * sameScore / bruteCount, indexNone);
+                samePoem, bruteCount, 100.0 * samePoem / bruteCount, sameScore, bruteCount, 100.0 * sameScore / bruteCount,
+                indexNone);
 
     int chosen = 0;
     for (const ImportProposal& p : proposals)

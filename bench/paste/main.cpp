@@ -7,21 +7,18 @@
 // Run: ./bench_paste [runs [megabytes... ]]   (default: 3 runs of 5 and 50 MB; offscreen unless
 // a platform is chosen)
 
-#include "../BenchSupport.h"
+#include "BenchSupport.h"
+#include "PoemPane.h"
 
-#include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
-#include "app/Poem.h"
-#include "editor/PoemDetailView.h"
 #include "editor/RichPoemTextView.h"
 #include "platform/PanelService.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QMimeData>
-#include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,43 +72,35 @@ double peakMegabytes()
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
+    BenchSupport::Application<QApplication> app(argc, argv);
     auto panels = std::make_unique<SilentPanels>();
     SilentPanels& answered = *panels;
     PanelService::setShared(std::move(panels));
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::max(1, std::atoi(argv[i])));
+        sizes.push_back(BenchSupport::argument(argc, argv, i, 1));
     if (sizes.empty())
         sizes = {5, 50};
     const qint64 limit = qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") > 0
-                             ? qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") * 1000LL
-                             : 600000LL;
+        ? qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") * 1000LL
+        : 600000LL;
 
-    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    PersistenceController controller(app.home().filePath(QStringLiteral("archive.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
-    std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("before");
     for (const int megabytes : sizes) {
         const QString page = webPage(qsizetype(megabytes) * 1024 * 1024);
         std::vector<double> holds, totals;
         int finished = 0;
         int refused = 0;
         for (int run = 0; run < runs; ++run) {
-            Poem* poem = context.insertNewPoem();
-            poem->setTitle(QStringLiteral("Eingefügt %1 %2").arg(megabytes).arg(run));
-            poem->setText(QStringLiteral("Anfang"));
-            context.save();
-            PoemDetailPane::Inputs inputs;
-            inputs.poem = poem;
-            PoemDetailView pane(inputs);
-            pane.resize(1200, 900);
-            pane.show();
-            pane.setEditing(true);
+            Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Eingefügt %1 %2").arg(megabytes).arg(run),
+                                                 QStringLiteral("Anfang"));
+            const auto pane = BenchSupport::shownPane(poem);
+            pane->setEditing(true);
             QApplication::processEvents();
-            RichPoemTextView* editor = pane.editor();
+            RichPoemTextView* editor = pane->editor();
             editor->setFocus();
             editor->moveCursor(QTextCursor::End);
             auto* data = new QMimeData;
@@ -132,24 +121,24 @@ int main(int argc, char* argv[])
             while (!done && total.elapsed() < limit) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
                 done = (editor->document()->characterCount() > before && !editor->isConvertingPaste())
-                       || answered.alerts > alertsBefore;
+                    || answered.alerts > alertsBefore;
             }
             const double seconds = total.nsecsElapsed() / 1e9;
             holds.push_back(meter.stop());
             totals.push_back(seconds);
             finished += editor->document()->characterCount() > before ? 1 : 0;
             refused += answered.alerts > alertsBefore ? 1 : 0;
-            std::printf("  %d MB run %d: held %.3f s at a stretch, %.2f s in all, %s, peak memory %.0f MB, load %s\n",
-                        megabytes, run + 1, holds.back(), seconds,
+            std::printf("  %d MB run %d: held %.3f s at a stretch, %.2f s in all, %s, peak memory %.0f MB, load %s\n", megabytes,
+                        run + 1, holds.back(), seconds,
                         done ? (answered.alerts > alertsBefore ? "refused with a message" : "pasted") : "not finished",
                         peakMegabytes(), qPrintable(BenchSupport::loadAverage()));
             std::fflush(stdout);
         }
         std::printf("%d MB of HTML (%lld characters): median hold %.3f s, median time %.2f s; %d of %d pasted, "
                     "%d refused\n",
-                    megabytes, static_cast<long long>(page.size()), BenchSupport::median(holds),
-                    BenchSupport::median(totals), finished, runs, refused);
+                    megabytes, static_cast<long long>(page.size()), BenchSupport::median(holds), BenchSupport::median(totals),
+                    finished, runs, refused);
     }
-    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("after");
     return 0;
 }

@@ -36,9 +36,9 @@ namespace {
 
 using BenchSupport::median;
 
-const QStringList words{QStringLiteral("Abend"), QStringLiteral("Morgen"), QStringLiteral("Meer"), QStringLiteral("Wind"),
-                        QStringLiteral("Licht"), QStringLiteral("Nacht"), QStringLiteral("Sommer"), QStringLiteral("Stille"),
-                        QStringLiteral("Zeit"), QStringLiteral("Herbst"), QStringLiteral("Lied"), QStringLiteral("Weg")};
+const QStringList words{QStringLiteral("Abend"), QStringLiteral("Morgen"), QStringLiteral("Meer"),   QStringLiteral("Wind"),
+                        QStringLiteral("Licht"), QStringLiteral("Nacht"),  QStringLiteral("Sommer"), QStringLiteral("Stille"),
+                        QStringLiteral("Zeit"),  QStringLiteral("Herbst"), QStringLiteral("Lied"),   QStringLiteral("Weg")};
 
 double msSince(const QElapsedTimer& timer)
 {
@@ -110,8 +110,7 @@ DuplicateCheckReport duplicateReport(int poems, int groups, int pairs, QRandomGe
     for (int p = 0; p < pairs; ++p) {
         const QString first = title(random, p);
         report.similarPairs.append({QUuid::createUuid(), snapshot(random, first, n++),
-                                    snapshot(random, first + QStringLiteral(" (Kopie)"), n++),
-                                    0.88 + random.bounded(0.12)});
+                                    snapshot(random, first + QStringLiteral(" (Kopie)"), n++), 0.88 + random.bounded(0.12)});
     }
     return report;
 }
@@ -163,8 +162,7 @@ void fillArchive(ReportTestArchive& archive, int poems, QRandomGenerator& random
     for (int i = 0; i < poems; ++i) {
         archive.add({titles[i], random.bounded(4) ? QStringLiteral("Zeile eins\nZeile zwei") : QString(),
                      random.bounded(3) ? std::optional<QString>(words[random.bounded(words.size())]) : std::nullopt,
-                     random.bounded(8) ? std::optional<QDateTime>(start.addSecs(random.bounded(1'000'000'000)))
-                                       : std::nullopt,
+                     random.bounded(8) ? std::optional<QDateTime>(start.addSecs(random.bounded(1'000'000'000))) : std::nullopt,
                      false, false, start.addSecs(i)});
     }
     archive.save();
@@ -178,13 +176,14 @@ void measureDuplicateTile(ReportTestArchive& archive, std::vector<double>& tile,
     window.show();
     QCoreApplication::processEvents();
     ManagedObjectContext& context = archive.context();
-    ReportActions actions(&window, {[&context] {
-                                        FetchRequest request = Poem::fetchRequest();
-                                        request.predicate = PoemPredicates::inArchive();
-                                        request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
-                                        return context.fetch(request);
-                                    },
-                                    [](const QString&) {}});
+    ReportActions actions(&window,
+                          {[&context] {
+                               FetchRequest request = Poem::fetchRequest();
+                               request.predicate = PoemPredicates::inArchive();
+                               request.sortDescriptors = {SortDescriptor(QStringLiteral("updatedAt"), false)};
+                               return context.fetch(request);
+                           },
+                           [](const QString&) {}});
     QElapsedTimer timer;
     timer.start();
     actions.runDuplicateCheck();
@@ -213,27 +212,28 @@ void print(const char* name, const Timings& t)
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    const int steps = argc > 2 ? std::atoi(argv[2]) : 0;
-    const int poems = argc > 3 ? std::atoi(argv[3]) : 20000;
-    const int categories = argc > 4 ? std::atoi(argv[4]) : 2000;
-    const int groups = argc > 5 ? std::atoi(argv[5]) : 3000;
-    const int pairs = argc > 6 ? std::atoi(argv[6]) : 5000;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
+    const int steps = BenchSupport::argument(argc, argv, 2, 0, 0);
+    const int poems = BenchSupport::argument(argc, argv, 3, 20000);
+    const int categories = BenchSupport::argument(argc, argv, 4, 2000);
+    const int groups = BenchSupport::argument(argc, argv, 5, 3000);
+    const int pairs = BenchSupport::argument(argc, argv, 6, 5000);
 
     QRandomGenerator random(7);
     const StatisticsReport statistics = statisticsReport(poems, categories, random);
     const DuplicateCheckReport duplicates = duplicateReport(poems, groups, pairs, random);
-    std::printf("%d poems in %d categories; %d groups and %d pairs; %d runs, medians:\n", poems, categories, groups, pairs,
-                runs);
+    std::printf("%d poems in %d categories; %d groups and %d pairs; %d runs, medians:\n", poems, categories, groups, pairs, runs);
 
     Timings statisticsTimings;
     Timings duplicateTimings;
     for (int run = 0; run < runs; ++run) {
-        measure([&] { return new StatisticsView(statistics, [](const QString&) {}, [] {}); }, "categoryList", steps,
-                statisticsTimings);
+        measure(
+            [&] {
+                return new StatisticsView(
+                    statistics, [](const QString&) {}, [] {});
+            },
+            "categoryList", steps, statisticsTimings);
         measure([&] { return new DuplicateCheckView(duplicates, [] {}); }, "findings", steps, duplicateTimings);
     }
     print("Statistics window", statisticsTimings);

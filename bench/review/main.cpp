@@ -25,20 +25,18 @@ namespace {
 
 using BenchSupport::median;
 
-const QStringList words{QStringLiteral("Abend"), QStringLiteral("Morgen"), QStringLiteral("Meer"), QStringLiteral("Wind"),
-                        QStringLiteral("Licht"), QStringLiteral("Nacht"), QStringLiteral("Sommer"), QStringLiteral("Stille"),
-                        QStringLiteral("Zeit"), QStringLiteral("Herbst"), QStringLiteral("Lied"), QStringLiteral("Weg")};
+const QStringList words{QStringLiteral("Abend"), QStringLiteral("Morgen"), QStringLiteral("Meer"),   QStringLiteral("Wind"),
+                        QStringLiteral("Licht"), QStringLiteral("Nacht"),  QStringLiteral("Sommer"), QStringLiteral("Stille"),
+                        QStringLiteral("Zeit"),  QStringLiteral("Herbst"), QStringLiteral("Lied"),   QStringLiteral("Weg")};
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int poemCount = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int proposalCount = argc > 2 ? std::atoi(argv[2]) : 2000;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int poemCount = BenchSupport::argument(argc, argv, 1, 20000);
+    const int proposalCount = BenchSupport::argument(argc, argv, 2, 2000);
+    const int runs = BenchSupport::argument(argc, argv, 3, 7);
 
     PersistenceController persistence(true);
     ManagedObjectContext& context = persistence.container().viewContext();
@@ -62,9 +60,10 @@ int main(int argc, char* argv[])
         }
         std::stable_sort(candidates.begin(), candidates.end(), MatchCandidate::bestFirst);
         const double best = candidates.first().score();
-        proposals.append(ImportProposal(QStringLiteral("Datei %1.docx").arg(i), QStringLiteral("Ordner %1/Datei %2.docx").arg(i % 40).arg(i),
-                                        candidates, candidates.first().poemObjectURI(), candidates.first().poemTitle(), best,
-                                        best >= 0.85 ? std::optional<QString>(candidates.first().poemObjectURI()) : std::nullopt));
+        proposals.append(
+            ImportProposal(QStringLiteral("Datei %1.docx").arg(i), QStringLiteral("Ordner %1/Datei %2.docx").arg(i % 40).arg(i),
+                           candidates, candidates.first().poemObjectURI(), candidates.first().poemTitle(), best,
+                           best >= 0.85 ? std::optional<QString>(candidates.first().poemObjectURI()) : std::nullopt));
     }
     std::printf("%d proposals over %d poems, %d runs; medians:\n", proposalCount, poemCount, runs);
 

@@ -6,6 +6,8 @@
 // are decoded: the time per attachment should stay flat as their number grows.
 // Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_richtext [rounds]
 
+#include "BenchSupport.h"
+
 #include "app/PoemRichText.h"
 #include "platform/FlatRtfd.h"
 #include "platform/RichTextFormat.h"
@@ -61,8 +63,8 @@ void buildPoem(QTextDocument& document, const std::function<void(QTextCursor&, c
     marked.setFontUnderline(true);
     for (int line = 0; line < 200; ++line) {
         QTextBlockFormat block;
-        RichTextFormat::setAlignment(block, line % 20 < 4 ? RichTextFormat::Alignment::center
-                                                          : RichTextFormat::Alignment::natural);
+        RichTextFormat::setAlignment(block,
+                                     line % 20 < 4 ? RichTextFormat::Alignment::center : RichTextFormat::Alignment::natural);
         RichTextFormat::setLineHeightMultiple(block, 1.2);
         block.setBottomMargin(line % 5 == 4 ? 12 : 0);
         if (line > 0)
@@ -97,13 +99,12 @@ double seconds(const std::function<void()>& work, int rounds)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    BenchSupport::Application<QGuiApplication> app(argc, argv);
+    const int rounds = BenchSupport::argument(argc, argv, 1, 1000);
 
     QTextDocument stored;
     buildPoem(stored, [](QTextCursor& cursor, const QByteArray& png) {
-        RichTextFormat::insertPicture(cursor, {png, QStringLiteral("Bild.png"), QStringLiteral("public.png"),
-                                               QSizeF(240, 160)});
+        RichTextFormat::insertPicture(cursor, {png, QStringLiteral("Bild.png"), QStringLiteral("public.png"), QSizeF(240, 160)});
     });
     QTextDocument html;
     buildPoem(html, [](QTextCursor& cursor, const QByteArray& png) {
@@ -131,7 +132,12 @@ int main(int argc, char** argv)
     const double decode = seconds([&] { PoemRichText::decode(bytes); }, rounds);
     QString exported;
     const double toHtml = seconds([&] { exported = html.toHtml(); }, rounds);
-    const double setHtml = seconds([&] { QTextDocument document; document.setHtml(exported); }, rounds);
+    const double setHtml = seconds(
+        [&] {
+            QTextDocument document;
+            document.setHtml(exported);
+        },
+        rounds);
 
     const double ours = encode + decode;
     const double qt = toHtml + setHtml;

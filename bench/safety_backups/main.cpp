@@ -51,13 +51,11 @@ double longestStretch(Work work, Done done)
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int poems = argc > 2 ? std::atoi(argv[2]) : 20000;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
+    const int poems = BenchSupport::argument(argc, argv, 2, 20000);
 
-    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    PersistenceController controller(app.home().filePath(QStringLiteral("archive.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
     std::printf("filling %d poems ...\n", poems);
     std::fflush(stdout);
@@ -65,8 +63,7 @@ int main(int argc, char* argv[])
 
     const QStringList prefixes{QStringLiteral("pre-restore"), QStringLiteral("pre-csv-import"),
                                QStringLiteral("pre-image-import")};
-    std::printf("safety backups at %d poems, %d runs, medians of the longest stretch of the window's thread:\n", poems,
-                runs);
+    std::printf("safety backups at %d poems, %d runs, medians of the longest stretch of the window's thread:\n", poems, runs);
     for (const QString& prefix : prefixes) {
         std::vector<double> background, onThisThread;
         for (int run = 0; run < runs; ++run) {

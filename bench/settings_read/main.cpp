@@ -17,17 +17,15 @@
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 5;
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 5, 3);
     constexpr int reads = 100000;
     const QString key = QStringLiteral("appLanguage");
     UserDefaults::setValue(key, QStringLiteral("english"));
     for (int i = 0; i < 40; ++i)
         UserDefaults::setValue(QStringLiteral("other%1").arg(i), i); // a settings file of some size
 
-    std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("before");
     std::vector<double> kept, opened, lookup;
     qsizetype sink = 0;
     for (int run = 0; run < runs; ++run) {

@@ -6,18 +6,15 @@
 // handled. Prints the machine's load.
 // Run: ./bench_spelling [runs [lines]]   (offscreen unless a platform is chosen)
 
-#include "../BenchSupport.h"
+#include "BenchSupport.h"
+#include "PoemPane.h"
 
-#include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
-#include "app/Poem.h"
-#include "editor/PoemDetailView.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +22,9 @@
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int lines = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
+    const int lines = BenchSupport::argument(argc, argv, 2, 20000);
     if (!SpellChecker::forInterfaceLanguage().isAvailable()) {
         std::printf("no dictionary: nothing to mark\n");
         return 1;
@@ -40,28 +33,21 @@ int main(int argc, char* argv[])
     QStringList text;
     for (int i = 0; i < lines; ++i)
         text << QStringLiteral("Zeille %1 mit Feehlern und Wörtren im Gedihct").arg(i);
-    PersistenceController controller(home.filePath(QStringLiteral("archive.sqlite")));
+    PersistenceController controller(app.home().filePath(QStringLiteral("archive.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
-    std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("before");
     std::vector<double> stretches, turns;
     for (int run = 0; run < runs; ++run) {
-        Poem* poem = context.insertNewPoem();
-        poem->setTitle(QStringLiteral("Lang %1").arg(run));
-        poem->setText(text.join(QLatin1Char('\n')));
-        context.save();
-        PoemDetailPane::Inputs inputs;
-        inputs.poem = poem;
-        PoemDetailView pane(inputs);
-        pane.resize(1200, 900);
-        pane.show();
+        Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Lang %1").arg(run), text.join(QLatin1Char('\n')));
+        const auto pane = BenchSupport::shownPane(poem);
         QApplication::processEvents();
         QElapsedTimer total;
         total.start();
-        pane.setEditing(true);
+        pane->setEditing(true);
         turns.push_back(total.elapsed() / 1e3);
         BenchSupport::StretchMeter meter;
         meter.start();
-        while (pane.editor()->spellHighlighter()->isMarkingInSteps() || total.elapsed() < 200)
+        while (pane->editor()->spellHighlighter()->isMarkingInSteps() || total.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         stretches.push_back(meter.stop());
         std::printf("run %d: %d lines (%lld characters) marked in %.2f s; turn to editing %.3f s, then longest stretch %.3f s\n",
@@ -71,6 +57,6 @@ int main(int argc, char* argv[])
     }
     std::printf("medians of %d: turn to editing %.3f s, longest stretch while marking %.3f s\n", runs,
                 BenchSupport::median(turns), BenchSupport::median(stretches));
-    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("after");
     return 0;
 }

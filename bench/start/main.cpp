@@ -73,8 +73,9 @@ public:
             if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
                 || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
-            m_process.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            m_process.start(xvfb,
+                            {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             m_process.waitForStarted();
             for (int i = 0; i < 200 && m_process.state() == QProcess::Running; ++i) {
                 if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
@@ -188,8 +189,8 @@ Run startOnce(const QString& program, const Archive& archive, bool backupDue, co
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    const int repetitions = std::max(3, argc > 1 ? std::atoi(argv[1]) : 3);
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
+    const int repetitions = BenchSupport::argument(argc, argv, 1, 3, 3);
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
@@ -204,7 +205,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QTemporaryDir root;
+    const QTemporaryDir& root = app.home();
     std::vector<Archive> archives;
     for (const int poems : sizes) {
         Archive archive{poems, root.filePath(QString::number(poems))};
@@ -217,8 +218,9 @@ int main(int argc, char* argv[])
         fill.setProcessEnvironment(environment);
         fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         fill.setStandardOutputFile(QProcess::nullDevice());
-        fill.start(filler, {QStringLiteral("--fill"), folder + QStringLiteral("/quillStead.sqlite"),
-                            QString::number(poems), QStringLiteral("plain")});
+        fill.start(filler,
+                   {QStringLiteral("--fill"), folder + QStringLiteral("/quillStead.sqlite"), QString::number(poems),
+                    QStringLiteral("plain")});
         if (!fill.waitForFinished(-1) || fill.exitCode() != 0) {
             std::fprintf(stderr, "Writing the archive of %d poems failed\n", poems);
             return 1;
@@ -227,9 +229,10 @@ int main(int argc, char* argv[])
     }
 
     const XServer x;
-    std::printf("window on %s\n", x.display().isEmpty() ? "Qt's offscreen platform (no X server)"
-                                                        : qPrintable(QStringLiteral("the X server ") + x.display()));
-    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    std::printf("window on %s\n",
+                x.display().isEmpty() ? "Qt's offscreen platform (no X server)"
+                                      : qPrintable(QStringLiteral("the X server ") + x.display()));
+    BenchSupport::printLoad("before");
 
     struct Config {
         const Archive* archive;
@@ -251,8 +254,8 @@ int main(int argc, char* argv[])
     }
     std::printf("load average after:  %s\n\n", qPrintable(loadAverage()));
 
-    std::printf("%8s %-12s | %12s %13s %12s | %12s | %16s | %s\n", "poems", "daily backup", "first frame",
-                "cards painted", "backup done", "resident MB", "CPU main (all)", "goal (cards, memory)");
+    std::printf("%8s %-12s | %12s %13s %12s | %12s | %16s | %s\n", "poems", "daily backup", "first frame", "cards painted",
+                "backup done", "resident MB", "CPU main (all)", "goal (cards, memory)");
     bool failed = false;
     for (const Config& c : configs) {
         std::vector<double> frames, cards, backups, resident, mainCpu, processCpu;
@@ -276,8 +279,8 @@ int main(int argc, char* argv[])
                                              : QString();
         std::printf("%8d %-12s | %9.0f ms %10.0f ms %12s | %12.0f | %6.0f (%5.0f) ms | %s%s\n", poems,
                     c.backupDue ? "due" : "done today", median(frames), median(cards),
-                    c.backupDue ? qPrintable(QStringLiteral("%1 ms").arg(median(backups), 0, 'f', 0)) : "-",
-                    median(resident), median(mainCpu), median(processCpu), qPrintable(goal),
+                    c.backupDue ? qPrintable(QStringLiteral("%1 ms").arg(median(backups), 0, 'f', 0)) : "-", median(resident),
+                    median(mainCpu), median(processCpu), qPrintable(goal),
                     missing ? qPrintable(QStringLiteral("  (%1 runs incomplete)").arg(missing)) : "");
         failed = failed || missing > 0;
     }

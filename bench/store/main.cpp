@@ -65,14 +65,14 @@ struct GeneratedPoem {
 };
 
 const QStringList kWords{
-    QStringLiteral("Mond"),     QStringLiteral("Nacht"),    QStringLiteral("Stille"),  QStringLiteral("über"),
-    QStringLiteral("den"),      QStringLiteral("Feldern"),  QStringLiteral("liegt"),   QStringLiteral("ein"),
-    QStringLiteral("Schleier"), QStringLiteral("aus"),      QStringLiteral("Licht"),   QStringLiteral("und"),
-    QStringLiteral("Träume"),   QStringLiteral("wandern"),  QStringLiteral("leise"),   QStringLiteral("durch"),
-    QStringLiteral("Herbst"),   QStringLiteral("Blätter"),  QStringLiteral("fallen"),  QStringLiteral("wie"),
-    QStringLiteral("Worte"),    QStringLiteral("die"),      QStringLiteral("niemand"), QStringLiteral("spricht"),
-    QStringLiteral("Sehnsucht"), QStringLiteral("Meer"),    QStringLiteral("Wind"),    QStringLiteral("Straße"),
-    QStringLiteral("Erinnerung"), QStringLiteral("Morgen"), QStringLiteral("grün"),    QStringLiteral("zärtlich"),
+    QStringLiteral("Mond"),       QStringLiteral("Nacht"),   QStringLiteral("Stille"),  QStringLiteral("über"),
+    QStringLiteral("den"),        QStringLiteral("Feldern"), QStringLiteral("liegt"),   QStringLiteral("ein"),
+    QStringLiteral("Schleier"),   QStringLiteral("aus"),     QStringLiteral("Licht"),   QStringLiteral("und"),
+    QStringLiteral("Träume"),     QStringLiteral("wandern"), QStringLiteral("leise"),   QStringLiteral("durch"),
+    QStringLiteral("Herbst"),     QStringLiteral("Blätter"), QStringLiteral("fallen"),  QStringLiteral("wie"),
+    QStringLiteral("Worte"),      QStringLiteral("die"),     QStringLiteral("niemand"), QStringLiteral("spricht"),
+    QStringLiteral("Sehnsucht"),  QStringLiteral("Meer"),    QStringLiteral("Wind"),    QStringLiteral("Straße"),
+    QStringLiteral("Erinnerung"), QStringLiteral("Morgen"),  QStringLiteral("grün"),    QStringLiteral("zärtlich"),
 };
 
 QString words(QRandomGenerator& random, int minLength, int maxLength, bool lines)
@@ -180,16 +180,17 @@ void printComparison(const char* what, double ours, double peer)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    BenchSupport::Application<QCoreApplication> app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("poems"), QStringLiteral("Number of poems."), QStringLiteral("n"), QStringLiteral("20000")});
-    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs per figure (at least 3)."), QStringLiteral("n"), QStringLiteral("5")});
+    parser.addOption(
+        {QStringLiteral("repeat"), QStringLiteral("Runs per figure (at least 3)."), QStringLiteral("n"), QStringLiteral("5")});
     parser.process(app);
     const int count = parser.value(QStringLiteral("poems")).toInt();
     const int runs = std::max(3, parser.value(QStringLiteral("repeat")).toInt());
 
-    QTemporaryDir dir;
+    const QTemporaryDir& dir = app.home();
     const std::vector<GeneratedPoem> poems = generate(count);
     const QString ours = dir.filePath(QStringLiteral("ours.sqlite"));
     const QString backupPath = dir.filePath(QStringLiteral("backup.json"));
@@ -199,8 +200,7 @@ int main(int argc, char* argv[])
         BackupExporter::writeBackup(controller.container().viewContext().fetch(Poem::fetchRequest()), backupPath);
     }
 
-    std::vector<double> insert, saveAlone, insertCheckpointed, restore, restorePreview, restoreApply,
-        restoreCheckpointed, fetch;
+    std::vector<double> insert, saveAlone, insertCheckpointed, restore, restorePreview, restoreApply, restoreCheckpointed, fetch;
     std::vector<double> peerInsert, peerRestore, peerFetch;
     qsizetype fetched = 0;
     const QString loadBefore = BenchSupport::loadAverage();
@@ -238,9 +238,8 @@ int main(int argc, char* argv[])
             restoreCheckpointed.push_back(BenchSupport::seconds([&] {
                 returned = BenchSupport::seconds([&] {
                     std::optional<BackupExporter::Preview> p;
-                    preview = BenchSupport::seconds([&] {
-                        p = BackupExporter::previewRestore(backupPath, context.fetch(Poem::fetchRequest()));
-                    });
+                    preview = BenchSupport::seconds(
+                        [&] { p = BackupExporter::previewRestore(backupPath, context.fetch(Poem::fetchRequest())); });
                     apply = BenchSupport::seconds([&] {
                         const BackupExporter::RestoreResult r =
                             BackupExporter::restore(p->backup, context, BackupExporter::RestoreMode::missingOnly);
@@ -268,8 +267,8 @@ int main(int argc, char* argv[])
         // The peer's run of (a), (b) and (c).
         QProcess peer;
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QStringLiteral("python3"), {QStringLiteral(QUILL_BENCH_STORE_DIR "/peer.py"), backupPath, ours,
-                                               dir.path(), QStringLiteral("1")});
+        peer.start(QStringLiteral("python3"),
+                   {QStringLiteral(QUILL_BENCH_STORE_DIR "/peer.py"), backupPath, ours, dir.path(), QStringLiteral("1")});
         if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
             qFatal("peer failed");
         for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
@@ -306,18 +305,20 @@ int main(int argc, char* argv[])
 
     std::printf("%d poems, backup %.1f MB, %lld in the archive; median of %d runs, ours and the peer taking turns;\n"
                 "load average %s before, %s after\n",
-                count, QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs,
-                qPrintable(loadBefore), qPrintable(loadAfter));
+                count, QFileInfo(backupPath).size() / 1e6, static_cast<long long>(fetched), runs, qPrintable(loadBefore),
+                qPrintable(loadAfter));
     // Like with like: the peer's commit includes its checkpoint, so ours is taken with the
     // wait for its own.
     printComparison(qPrintable(QStringLiteral("(a) insert %1 poems, one save, checkpointed").arg(count)),
                     BenchSupport::median(insertCheckpointed), BenchSupport::median(peerInsert));
-    printComparison("    until our save returns (checkpoint after)", BenchSupport::median(insert), BenchSupport::median(peerInsert));
+    printComparison("    until our save returns (checkpoint after)", BenchSupport::median(insert),
+                    BenchSupport::median(peerInsert));
     std::printf("      of which the save: %.3f s\n", BenchSupport::median(saveAlone));
     printComparison("(b) restore into an empty archive", BenchSupport::median(restore), BenchSupport::median(peerRestore));
     std::printf("      of which the preview (read, check, compare): %.3f s, the restore (apply, save): %.3f s\n",
                 BenchSupport::median(restorePreview), BenchSupport::median(restoreApply));
-    printComparison("    with our checkpoint after it", BenchSupport::median(restoreCheckpointed), BenchSupport::median(peerRestore));
+    printComparison("    with our checkpoint after it", BenchSupport::median(restoreCheckpointed),
+                    BenchSupport::median(peerRestore));
     printComparison("(c) open, fetch the archive by updatedAt", BenchSupport::median(fetch), BenchSupport::median(peerFetch));
     std::printf("  (d) save one changed poem: %.2f ms at %d poems, %.2f ms at %d, ratio %.2f\n", saveSmall,
                 int(std::min<size_t>(2000, poems.size())), saveLarge, count, saveLarge / saveSmall);

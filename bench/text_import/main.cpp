@@ -8,11 +8,9 @@
 // the machine's load before and after.
 //   bench_text_import [runs [pages]]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
+#include "PoemPane.h"
 
-#include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
-#include "app/Poem.h"
-#include "editor/PoemDetailView.h"
 #include "import/ExtractionWorkerPool.h"
 
 #include <QApplication>
@@ -20,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,20 +45,19 @@ void writeLongPdf(const QString& path, int pages)
 
 int main(int argc, char** argv)
 {
-    const QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const int pages = argc > 2 ? std::max(1, atoi(argv[2])) : 20000;
-    ExtractionWorkerPool::setWorkerProgram(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../quillStead-extract")));
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int runs = BenchSupport::argument(argc, argv, 1, 3);
+    const int pages = BenchSupport::argument(argc, argv, 2, 20000);
+    ExtractionWorkerPool::setWorkerProgram(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../quillStead-extract")));
 
-    const QString pdf = home.filePath(QStringLiteral("Langes Gedicht.pdf"));
+    const QString pdf = app.home().filePath(QStringLiteral("Langes Gedicht.pdf"));
     std::printf("writing a PDF of %d pages …\n", pages);
     std::fflush(stdout);
     writeLongPdf(pdf, pages);
-    std::printf("load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("before");
 
-    PersistenceController controller(home.filePath(QStringLiteral("store.sqlite")));
+    PersistenceController controller(app.home().filePath(QStringLiteral("store.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
 
     std::vector<double> stretches, untilStatus;
@@ -72,11 +68,8 @@ int main(int argc, char** argv)
         poem->setTitle(QStringLiteral("Lang %1").arg(round));
         poem->setText(QString());
         context.save();
-        PoemDetailPane::Inputs inputs;
-        inputs.poem = poem;
-        PoemDetailView pane(inputs);
-        pane.resize(1200, 900);
-        pane.show();
+        const auto shown = BenchSupport::shownPane(poem);
+        PoemDetailView& pane = *shown;
         pane.setEditing(true);
         QElapsedTimer settle;
         settle.start();
@@ -103,14 +96,14 @@ int main(int argc, char** argv)
             untilStatus.push_back(statusSeconds);
         }
         characters = poem->text().value_or(QString()).size();
-        std::printf("  run %d: %s; longest stretch %.3f s, status after %.2f s\n", round + 1,
-                    qPrintable(*pane.importStatus()), longest, statusSeconds);
+        std::printf("  run %d: %s; longest stretch %.3f s, status after %.2f s\n", round + 1, qPrintable(*pane.importStatus()),
+                    longest, statusSeconds);
         std::fflush(stdout);
     }
     std::printf("text import of %d pages (%lld characters): longest stretch away from the event loop %.3f s, "
                 "status after %.2f s (medians of the %zu of %d runs whose text came in)\n",
                 pages, qlonglong(characters), BenchSupport::median(stretches), BenchSupport::median(untilStatus),
                 stretches.size(), runs);
-    std::printf("load after: %s\n", qPrintable(BenchSupport::loadAverage()));
+    BenchSupport::printLoad("after");
     return 0;
 }

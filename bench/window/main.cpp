@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,15 +91,11 @@ Keystroke type(QLineEdit* field, Frames& frames, LibraryController& controller, 
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillStead"));
-    const int poems = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int repetitions = std::max(3, argc > 2 ? std::atoi(argv[2]) : 3);
+    BenchSupport::Application<QApplication> app(argc, argv);
+    const int poems = BenchSupport::argument(argc, argv, 1, 100000);
+    const int repetitions = BenchSupport::argument(argc, argv, 2, 3, 3);
 
-    const QString storePath = home.filePath(QStringLiteral("archive.sqlite"));
+    const QString storePath = app.home().filePath(QStringLiteral("archive.sqlite"));
     {
         QProcess fill;
         fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -126,8 +121,7 @@ int main(int argc, char* argv[])
     field->setFocus();
     settle(frames, 250);
     std::printf("%d poems, %s platform, window %dx%d; load average before: %s\n", poems,
-                qPrintable(QGuiApplication::platformName()), window->width(), window->height(),
-                qPrintable(loadAverage()));
+                qPrintable(QGuiApplication::platformName()), window->width(), window->height(), qPrintable(loadAverage()));
 
     struct Step {
         int key;
@@ -150,8 +144,8 @@ int main(int argc, char* argv[])
             for (size_t i = 0; i < steps.size(); ++i)
                 results[i].push_back(type(field, frames, controller, steps[i].key, steps[i].text));
         }
-        std::printf("\nsearch mode %s\n%-12s %8s | %14s %14s %7s\n", qPrintable(LibraryChoice::rawValue(mode)),
-                    "key (field)", "rows", "next frame", "settled frame", "frames");
+        std::printf("\nsearch mode %s\n%-12s %8s | %14s %14s %7s\n", qPrintable(LibraryChoice::rawValue(mode)), "key (field)",
+                    "rows", "next frame", "settled frame", "frames");
         QString shown;
         for (size_t i = 0; i < steps.size(); ++i) {
             shown = steps[i].key == Qt::Key_Backspace ? shown.chopped(1) : shown + steps[i].text;
