@@ -71,6 +71,9 @@ PaneRun runPane(const QString& text, const QString& expected)
     pane->setEditing(true);
     pane->findReplace().setShown(true);
     QApplication::processEvents();
+    // A long text is made off the window's thread: the find bar has no editor until it is in.
+    while (pane->editor()->isLoading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     FindReplaceBar* bar = pane->findReplaceBar();
     QTest::keyClicks(bar->findField(), term);
     QTest::keyClicks(bar->replaceField(), replacement);

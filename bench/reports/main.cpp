@@ -187,6 +187,9 @@ void measureDuplicateTile(ReportTestArchive& archive, std::vector<double>& tile,
     QElapsedTimer timer;
     timer.start();
     actions.runDuplicateCheck();
+    // The check runs off the window's thread; the sheet comes with its answer.
+    while (!actions.duplicateCheckSheet())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     actions.duplicateCheckSheet()->grab();
     QCoreApplication::processEvents();
     tile.push_back(msSince(timer));
