@@ -1,10 +1,14 @@
 #include "editor/PastedText.h"
 
 #include "app/PoemRichText.h"
+#include "editor/PastedHtml.h"
 #include "editor/WriterTypingAttributes.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,6 +17,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <optional>
 
 namespace PastedText {
 
@@ -156,27 +161,46 @@ public:
         }
     }
 
-    // Leaves out what an HTML page does not show after its last paragraph: blanks at the end.
-    void finish()
+    // Leaves out the blanks that end the paragraph written last (they may stand before a
+    // picture that was not taken).
+    void dropTrailingBlanks()
+    {
+        const QTextBlock block = m_out.block();
+        const QString text = block.text();
+        qsizetype keep = text.size();
+        while (keep > 0 && text.at(keep - 1) == u' ')
+            --keep;
+        if (keep == text.size())
+            return;
+        QTextCursor tail(m_out.document());
+        tail.setPosition(block.position() + int(keep));
+        tail.setPosition(block.position() + int(text.size()), QTextCursor::KeepAnchor);
+        tail.removeSelectedText();
+        m_empty = keep == 0;
+    }
+
+    // A picture, where its bytes are an image.
+    void insertPicture(RichTextFormat::Picture picture)
+    {
+        picture.fileName = PoemRichText::unusedPictureName(*m_out.document());
+        if (RichTextFormat::insertPicture(m_out, picture))
+            m_empty = false;
+    }
+
+    // Leaves out the paragraphs of blanks that end the text, with the breaks before them: the
+    // empty lines after the last paragraph an HTML page shows.
+    void dropTrailingBlankParagraphs()
     {
         while (true) {
-            QTextBlock last = m_out.document()->lastBlock();
+            const QTextBlock last = m_out.document()->lastBlock();
+            if (!last.previous().isValid())
+                return;
             const QString text = last.text();
-            qsizetype keep = text.size();
-            while (keep > 0 && text.at(keep - 1).isSpace() && text.at(keep - 1) != u'\t')
-                --keep;
-            if (keep == text.size())
+            if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }))
                 return;
-            QTextCursor tail(last);
-            tail.setPosition(last.position() + int(keep));
-            tail.setPosition(last.position() + int(text.size()), QTextCursor::KeepAnchor);
-            tail.removeSelectedText();
-            if (keep > 0 || !last.previous().isValid())
-                return;
-            // A paragraph of blanks alone goes, with the break before it.
             QTextCursor gap(last.previous());
             gap.movePosition(QTextCursor::EndOfBlock);
-            gap.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            gap.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
             gap.removeSelectedText();
         }
     }
@@ -193,21 +217,131 @@ bool inTable(const QTextBlock& block)
     return block.isValid() && QTextCursor(block).currentTable();
 }
 
+// The bytes of a picture the page holds itself, as a data URL. A picture the page names by
+// its place, on a server or on this computer, is not fetched: what a paste reads is what it
+// brings.
+QByteArray pictureBytes(const QString& source)
+{
+    if (!source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return {};
+    const qsizetype comma = source.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {};
+    const QByteArray data = QByteArray::fromPercentEncoding(source.mid(comma + 1).toLatin1());
+    return source.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive) ? QByteArray::fromBase64(data) : data;
+}
+
+// A pasted page's picture as the poem stores it: its own bytes when they are PNG, JPEG or
+// TIFF, else the picture drawn as PNG; shown at the size the page gave it (else its own),
+// at most 500 points wide and 650 points high.
+std::optional<RichTextFormat::Picture> readablePicture(const QTextImageFormat& image)
+{
+    QByteArray bytes = pictureBytes(image.name());
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    buffer.close();
+    RichTextFormat::Picture picture;
+    if (format == "png" || format == "jpeg" || format == "tiff") {
+        picture.typeIdentifier = QStringLiteral("public.") + QString::fromLatin1(format);
+    } else {
+        const QImage decoded = QImage::fromData(bytes);
+        if (decoded.isNull())
+            return std::nullopt;
+        bytes.clear();
+        QBuffer png(&bytes);
+        png.open(QIODevice::WriteOnly);
+        if (!decoded.save(&png, "PNG"))
+            return std::nullopt;
+        picture.typeIdentifier = QStringLiteral("public.png");
+    }
+    picture.data = bytes;
+    const std::optional<QSizeF> natural = RichTextFormat::naturalSizeInPoints(bytes);
+    if (!natural || natural->isEmpty())
+        return std::nullopt;
+    QSizeF size = *natural;
+    if (image.width() > 0 && image.height() > 0)
+        size = QSizeF(image.width(), image.height());
+    else if (image.width() > 0)
+        size = QSizeF(image.width(), natural->height() * image.width() / natural->width());
+    else if (image.height() > 0)
+        size = QSizeF(natural->width() * image.height() / natural->height(), image.height());
+    const double scale = std::min({500 / size.width(), 650 / size.height(), 1.0});
+    picture.displaySize = size * scale;
+    return picture;
+}
+
+// The part of a paragraph of the read page that is pasted: from `from` to `to` in its text.
+// The marks of the copied piece's edges are left out with what lies outside them. A paragraph
+// that ends within the piece (closed before its end) drops what an HTML page does not show at
+// a paragraph's end: blanks (but those of preformatted text) and a line break.
+struct Shown {
+    int from = 0;
+    int to = 0;
+    bool marksOnly = false; // a paragraph that holds only a mark of the piece's edges
+    bool closed = false;    // a paragraph that ends within the piece
+};
+
+Shown shownPart(const QTextBlock& block)
+{
+    const QString text = block.text();
+    Shown shown;
+    shown.to = int(text.size());
+    const qsizetype start = text.indexOf(QChar(PastedHtml::startMark));
+    const qsizetype end = text.indexOf(QChar(PastedHtml::endMark));
+    if (start >= 0)
+        shown.from = int(start) + 1;
+    if (end >= 0)
+        shown.to = std::max(shown.from, int(end));
+    shown.closed = end < 0;
+    if (shown.closed) {
+        const bool preformatted = block.blockFormat().nonBreakableLines();
+        const auto dropBlanks = [&] {
+            while (!preformatted && shown.to > shown.from && text.at(shown.to - 1) == u' ')
+                --shown.to;
+        };
+        dropBlanks();
+        if (shown.to > shown.from && text.at(shown.to - 1) == QChar::LineSeparator) {
+            --shown.to;
+            dropBlanks();
+        }
+    }
+    const QStringView part = QStringView(text).sliced(shown.from, shown.to - shown.from);
+    shown.marksOnly = (start >= 0 || end >= 0) && !block.textList()
+        && std::all_of(part.begin(), part.end(), [](QChar c) { return c == u' ' || PastedHtml::isMark(c); });
+    return shown;
+}
+
 bool convertHtml(const QString& html, Paragraphs& out, const QTextCharFormat& typing, const std::function<bool()>& cancelled)
 {
     RichTextDocument page;
     page.setUndoRedoEnabled(false);
-    QTextCursor(&page).insertFragment(QTextDocumentFragment::fromHtml(html));
+    QTextCursor(&page).insertFragment(QTextDocumentFragment::fromHtml(PastedHtml::prepared(html)));
     if (cancelled && cancelled())
         return false;
+    // The paragraphs of the copied piece: from the one of its start mark to the one of its end.
+    const QTextCursor startMark = page.find(QString(QChar(PastedHtml::startMark)));
+    const QTextCursor endMark = page.find(QString(QChar(PastedHtml::endMark)));
+    int firstBlock = startMark.isNull() ? 0 : startMark.block().blockNumber();
+    int lastBlock = endMark.isNull() ? page.blockCount() - 1 : endMark.block().blockNumber();
+    if (lastBlock < firstBlock) {
+        firstBlock = 0;
+        lastBlock = page.blockCount() - 1;
+    }
     double bottomBefore = 0;
     bool first = true;
     int count = 0;
-    for (QTextBlock block = page.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = page.findBlockByNumber(firstBlock); block.isValid() && block.blockNumber() <= lastBlock;
+         block = block.next()) {
         if (cancelled && ++count % 256 == 0 && cancelled())
             return false;
         if (block.length() <= 1 && (inTable(block) || inTable(block.previous()) || inTable(block.next())))
             continue; // an empty cell, or the empty line Qt keeps at a table's edge
+        const Shown shown = shownPart(block);
+        if (shown.marksOnly)
+            continue;
         const QTextBlockFormat format = block.blockFormat();
         if (!first && std::max(bottomBefore, format.topMargin()) > 0)
             out.partStanza();
@@ -223,22 +357,42 @@ bool convertHtml(const QString& html, Paragraphs& out, const QTextCharFormat& ty
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            const int from = std::max(fragment.position() - block.position(), shown.from);
+            const int to = std::min(fragment.position() - block.position() + fragment.length(), shown.to);
+            if (from >= to)
+                continue;
             const QTextCharFormat format = fragment.charFormat();
-            out.insert(shownCase(fragment.text(), format), storableRun(format, typing));
+            if (format.isImageFormat()) {
+                if (const std::optional<RichTextFormat::Picture> picture = readablePicture(format.toImageFormat()))
+                    out.insertPicture(*picture);
+                continue;
+            }
+            const QString text = fragment.text().mid(from - (fragment.position() - block.position()), to - from);
+            out.insert(shownCase(text, format), storableRun(format, typing));
         }
+        if (shown.closed && !format.nonBreakableLines())
+            out.dropTrailingBlanks();
     }
+    // A piece that ends with a paragraph leaves no empty line after it.
+    if (endMark.isNull() || shownPart(endMark.block()).marksOnly)
+        out.dropTrailingBlankParagraphs();
     return true;
 }
 
-void convertPlainText(QString text, Paragraphs& out, const QTextCharFormat& typing)
+// Every character of the newline set (LF, CR, CR LF, VT, FF, NEL, LS, PS) ends a line.
+void convertPlainText(const QString& text, Paragraphs& out, const QTextCharFormat& typing)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const char16_t c = i < text.size() ? text.at(i).unicode() : u'\n';
+        if (c != u'\n' && c != u'\r' && c != 0x0B && c != 0x0C && c != 0x85 && c != QChar::LineSeparator
+            && c != QChar::ParagraphSeparator)
+            continue;
         out.startParagraph(QTextBlockFormat(), typing);
-        out.insert(line, typing);
+        out.insert(text.mid(lineStart, i - lineStart), typing);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        lineStart = i + 1;
     }
 }
 
@@ -249,8 +403,6 @@ Source sourceOf(const QMimeData& data)
     Source source;
     const QString richText = QStringLiteral("application/x-qrichtext");
     source.html = data.hasFormat(richText) ? QString::fromUtf8(data.data(richText)) : data.html();
-    if (source.html.contains(QLatin1String("<img"), Qt::CaseInsensitive))
-        source.html.clear();
     if (source.html.isEmpty())
         source.text = data.text();
     return source;
@@ -264,8 +416,13 @@ QString storableCharacters(QStringView text)
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0) || u == QChar::ObjectReplacementCharacter
-            || u == QChar::ParagraphSeparator || u == QChar::LineSeparator)
+            || u == QChar::ParagraphSeparator || u == QChar::LineSeparator || (u >= 0xFDD0 && u <= 0xFDEF))
             continue;
+        if (u == 0xFFFE || u == 0xFFFF) {
+            // Noncharacters the store's text reads back as U+FFFD: so in both forms.
+            result.append(QChar(QChar::ReplacementCharacter));
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             result.append(c).append(text.at(++i));
             continue;
@@ -286,7 +443,6 @@ std::unique_ptr<QTextDocument> convert(const Source& source, const QTextCharForm
     } else {
         if (!convertHtml(source.html, out, typing, cancelled))
             return nullptr;
-        out.finish();
     }
     if (cancelled && cancelled())
         return nullptr;

@@ -23,24 +23,29 @@ class QMimeData;
 // parted from it by one empty paragraph, as the poet's own stanzas are.
 //
 // Characters: only those both stored forms hold are taken, so that the plain text is always the
-// rich text's plain text: control characters (tab aside) and stray object characters are left
-// out, an unpaired surrogate becomes U+FFFD. Whitespace that an HTML page does not show (after
-// its last paragraph) is left out too.
+// rich text's plain text: control characters (tab aside), stray object characters and the
+// noncharacters U+FDD0 to U+FDEF are left out, an unpaired surrogate, U+FFFE and U+FFFF become
+// U+FFFD. In plain text every character of the newline set (LF, CR, CR LF, VT, FF, NEL, line
+// and paragraph separator) ends a line. HTML gives what the page showed (see PastedHtml): a
+// blank, a no-break space or a preformatted blank is kept, above all one that the copied words
+// end with; only whitespace HTML layout does not show is left out (blanks and a line break at
+// a paragraph's end, paragraphs of blanks after the last one), and so is what the page hides.
+// Pictures of the page come along where the page holds their bytes (a data URL); one it only
+// names by its place (on a server, a file) is left out.
 //
 // The conversion needs no window and may run on any thread; each call uses its own documents.
 namespace PastedText {
 
 struct Source {
     QString html; // formatted text; empty for plain text
-    QString text; // the plain text, used when there is no HTML (or HTML with pictures)
+    QString text; // the plain text, used when there is no HTML
     bool isEmpty() const { return html.isEmpty() && text.isEmpty(); }
     // The characters to convert.
     qsizetype size() const { return html.isEmpty() ? text.size() : html.size(); }
 };
 
 // What a paste brings: the formatted text (this program's own rich text first, then HTML),
-// else the plain text. HTML that holds pictures is taken as plain text: its pictures have no
-// bytes the poem could store.
+// else the plain text.
 Source sourceOf(const QMimeData& data);
 
 // Up to this many characters a paste is converted at once; a larger one is converted off the
@@ -55,7 +60,8 @@ std::unique_ptr<QTextDocument> convert(const Source& source, const QTextCharForm
                                        const std::function<bool()>& cancelled = {});
 
 // `text` with only the characters the stored forms hold: control characters but tab, object
-// characters and paragraph separators left out, unpaired surrogates as U+FFFD.
+// characters, paragraph separators and the noncharacters U+FDD0 to U+FDEF left out, unpaired
+// surrogates, U+FFFE and U+FFFF as U+FFFD.
 QString storableCharacters(QStringView text);
 
 } // namespace PastedText

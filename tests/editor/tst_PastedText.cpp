@@ -19,8 +19,10 @@
 #include "support/KeyboardInput.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -214,6 +216,8 @@ private slots:
     void init();
     void pasteShowsAndStoresThePoemsOwnLook_data();
     void pasteShowsAndStoresThePoemsOwnLook();
+    void pasteKeepsWhatTheSourceShows_data();
+    void pasteKeepsWhatTheSourceShows();
     void largePasteIsConvertedAsideAndCanBeCancelled();
     void pasteTooLargeToTakeIsRefused();
     void largePlainPasteIsStored_data();
@@ -278,8 +282,8 @@ void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook_data()
                        "c: DejaVu Sans 17", " : E 17",          "d: Arial 17 bold", "Neu: E 17"};
     QTest::newRow("control characters, stray object characters, an unpaired surrogate")
         << QStringLiteral("text:a\u0000b\u0007c\uFFFCd\te\u0085f\r\n") + QChar(0xD800) + QStringLiteral("g\u2028h") << false
-        << "Oben\nabcd\tef\n\uFFFDg\nh\nNeu"
-        << QStringList{"Oben: E 17", "abcd\tef: E 17", "\uFFFDg: E 17", "h: E 17", "Neu: E 17"};
+        << "Oben\nabcd\te\nf\n\uFFFDg\nh\nNeu"
+        << QStringList{"Oben: E 17", "abcd\te: E 17", "f: E 17", "\uFFFDg: E 17", "h: E 17", "Neu: E 17"};
     QTest::newRow("control characters in formatted text")
         << "html:<p>x\u0001y\uFFFCz</p>" << false << "Oben\nxyz\nNeu" << QStringList{"Oben: E 17", "xyz: E 17", "Neu: E 17"};
 }
@@ -309,6 +313,130 @@ void tst_PastedText::pasteShowsAndStoresThePoemsOwnLook()
     QCOMPARE(RichPoemTextView::storedPlainText(*reopened), storedText);
     QCOMPARE(storedRuns(*reopened), runs);
     QCOMPARE(characterLooks(*reopened), shownLooks);
+}
+
+void tst_PastedText::pasteKeepsWhatTheSourceShows_data()
+{
+    // What the clipboard holds ("html" alone, with no plain text beside it, where the row says
+    // so), what is typed before and after the paste ("\n" the Return key), and the poem's
+    // text as the source showed it.
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QString>("bold");
+
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    picture.save(&png, "PNG");
+    const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
+
+    QTest::newRow("a browser's word with its blank, between two words")
+        << "<meta charset='utf-8'><span style=\"color: rgb(32, 33, 36);\">liebe </span>"
+        << "liebe "
+        << "Ich "
+        << "dich"
+        << "Ich liebe dich" << 0 << QString();
+    QTest::newRow("the same marked as a fragment of the page")
+        << "<html><body>\n<!--StartFragment-->liebe <!--EndFragment-->\n</body>\n</html>"
+        << "liebe "
+        << "Ich "
+        << "dich"
+        << "Ich liebe dich" << 0 << QString();
+    QTest::newRow("a word with its blank before it") << "<span> dich</span>"
+                                                     << " dich"
+                                                     << "Ich liebe" << QString() << "Ich liebe dich" << 0 << QString();
+    QTest::newRow("a word with a no-break space") << "<span>liebe&nbsp;</span>"
+                                                  << "liebe\u00A0"
+                                                  << "Ich "
+                                                  << "dich"
+                                                  << "Ich liebe\u00A0dich" << 0 << QString();
+    QTest::newRow("preformatted blanks") << "<pre>liebe  </pre>"
+                                         << "liebe  "
+                                         << "Ich "
+                                         << "dich"
+                                         << "Ich liebe  dich" << 0 << QString();
+    QTest::newRow("blanks kept by their style") << "<span style=\"white-space: pre-wrap\">liebe  </span>"
+                                                << "liebe  "
+                                                << "Ich "
+                                                << "dich"
+                                                << "Ich liebe  dich" << 0 << QString();
+    QTest::newRow("a line break at a paragraph's end") << "<p>a<br></p>"
+                                                       << "a"
+                                                       << "Oben\n"
+                                                       << "\nNeu"
+                                                       << "Oben\na\nNeu" << 0 << QString();
+    QTest::newRow("a paragraph of a no-break space after the last line") << "<p>a</p><p>&nbsp;</p>"
+                                                                         << "a"
+                                                                         << "Oben\n"
+                                                                         << "\nNeu"
+                                                                         << "Oben\na\nNeu" << 0 << QString();
+    QTest::newRow("a list item of blanks") << "<ul><li>eins</li><li>  </li><li>drei</li></ul>"
+                                           << "eins\n\ndrei" << QString() << QString() << "\u2022 eins\n\u2022\n\u2022 drei" << 0
+                                           << QString();
+    QTest::newRow("text the page hides")
+        << "<p>sicht<span style=\"color: red; display: none\">VERBORGEN</span>bar<span hidden>WEG</span></p>"
+        << "sichtbar" << QString() << QString() << "sichtbar" << 0 << QString();
+    QTest::newRow("old line breaks in plain text")
+        << QString() << "eins\u000Bzwei\u000Cdrei\u0085vier\r\nf\u00FCnf\rsechs\u2029sieben" << QString() << QString()
+        << "eins\nzwei\ndrei\nvier\nf\u00FCnf\nsechs\nsieben" << 0 << QString();
+    QTest::newRow("a picture and words, no plain text") << "<p><b>Mond</b> <img src=\"https://example.invalid/a.png\"><img src=\""
+            + dataUrl + "\" width=\"40\" height=\"20\"></p>"
+                                                        << QString() << QString() << QString() << "Mond \uFFFC" << 1 << "Mond";
+    QTest::newRow("a picture named in a comment and an attribute")
+        << "<p title=\"<img src=x.png>\"><!-- <img src=\"y.png\"> --><b>fett</b> Wort</p>"
+        << "fett Wort" << QString() << QString() << "fett Wort" << 0 << "fett";
+    QTest::newRow("noncharacters U+FDD0 in formatted text") << "<p>x\uFDD0y&#xFDD1;z&#64976;</p>"
+                                                            << "xyz" << QString() << QString() << "xyz" << 0 << QString();
+    QTest::newRow("the noncharacter U+FFFF") << "<p>x\uFFFFy</p>"
+                                             << "x\uFFFFy" << QString() << QString() << "x\uFFFDy" << 0 << QString();
+}
+
+// Pasted into a line, and the poem opened again: the stored text, the rich text and the
+// reopened poem hold what the source showed, no more and no less.
+void tst_PastedText::pasteKeepsWhatTheSourceShows()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, plain);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, shown);
+    QFETCH(int, pictures);
+    QFETCH(QString, bold);
+    auto* data = new QMimeData;
+    if (!html.isEmpty())
+        data->setHtml(html);
+    if (!plain.isEmpty())
+        data->setText(plain);
+    QApplication::clipboard()->setMimeData(data);
+    Fixture f{QString()};
+    PoemDetailView& pane = f.openText(false);
+    KeyboardInput::typeInto(pane.editor(), before);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    KeyboardInput::typeInto(pane.editor(), after);
+    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), shown);
+    f.pane.reset();
+
+    QCOMPARE(f.storedText(), shown);
+    const std::unique_ptr<QTextDocument> reopened = f.reopened();
+    QCOMPARE(RichPoemTextView::storedPlainText(*reopened), shown);
+    int pictureCount = 0;
+    QString boldText;
+    for (QTextBlock block = reopened->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (RichTextFormat::picture(format))
+                ++pictureCount;
+            else if (RichTextFormat::isBold(format))
+                boldText += it.fragment().text();
+        }
+    }
+    QCOMPARE(pictureCount, pictures);
+    QCOMPARE(boldText, bold);
 }
 
 // A paste far over the size converted at once goes on off the window's thread: the pane says so
