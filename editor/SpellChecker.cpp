@@ -28,7 +28,18 @@ QString systemDictionary(SpellChecker::Language language)
                                                       : QStringLiteral("/usr/share/hunspell/en_US");
 }
 
+std::mutex& dictionaryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
+
+std::unique_lock<std::mutex> SpellChecker::holdDictionaries()
+{
+    return std::unique_lock<std::mutex>(dictionaryMutex());
+}
 
 SpellChecker& SpellChecker::forInterfaceLanguage()
 {
@@ -92,7 +103,9 @@ SpellChecker::SpellChecker(Language language)
 
 SpellChecker::~SpellChecker() = default;
 
-// The system's dictionary with the words the user added: plain files, read on any thread.
+// The system's dictionary with the words the user added: plain files, read on any thread. It
+// is made, and dropped wherever its last user lets it go, under the one lock of all
+// dictionaries.
 std::shared_ptr<Hunspell> SpellChecker::readDictionary(Language language)
 {
     const QString base = systemDictionary(language);
@@ -100,7 +113,15 @@ std::shared_ptr<Hunspell> SpellChecker::readDictionary(Language language)
     const QString dic = base + QStringLiteral(".dic");
     if (!QFile::exists(aff) || !QFile::exists(dic))
         return nullptr;
-    auto hunspell = std::make_shared<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    Hunspell* made = nullptr;
+    {
+        const std::unique_lock<std::mutex> making = holdDictionaries();
+        made = new Hunspell(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    }
+    const std::shared_ptr<Hunspell> hunspell(made, [](Hunspell* dropped) {
+        const std::unique_lock<std::mutex> dropping = holdDictionaries();
+        delete dropped;
+    });
     QFile personal(personalDictionaryPath(language));
     if (personal.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : personal.readAll().split('\n')) {
@@ -142,8 +163,8 @@ void SpellChecker::preloadDictionaries()
 
 bool SpellChecker::isCorrect(const QString& word)
 {
-    // Either dictionary will do, whichever language the interface has: the answer needs no
-    // look-up of the interface language (a settings read), which is asked for every word.
+    // A word of a poem is right when either dictionary knows it, whichever language the
+    // interface has: German is asked first, English only for a word German does not know.
     if (m_bothLanguages)
         return forLanguage(Language::German).isCorrect(word) || forLanguage(Language::English).isCorrect(word);
     if (word.isEmpty())

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 class Hunspell;
 
@@ -38,6 +39,15 @@ public:
     // checked does not wait for them on the window's thread.
     static void preloadDictionaries();
 
+    // Dictionaries are made and dropped one at a time, on whatever thread, under this one
+    // lock: hunspell keeps a table shared by all of them (its Unicode case table, counted by
+    // its users) that is not safe to make, count or free on two threads at once. While the
+    // returned lock is held, no dictionary is made or dropped.
+    static std::unique_lock<std::mutex> holdDictionaries();
+    // The system's dictionary of a language with the words the user added, read on the calling
+    // thread (any); nullptr when it is missing.
+    static std::shared_ptr<Hunspell> readDictionary(Language language);
+
     static QString dictionaryFolder();
     static QString personalDictionaryPath(Language language);
 
@@ -48,7 +58,6 @@ private:
     // The poems' checker: no dictionary of its own, it asks those of both languages.
     SpellChecker();
     SpellChecker& other() const;
-    static std::shared_ptr<Hunspell> readDictionary(Language language);
     // Reads the dictionary now unless it is read already.
     void load();
 

@@ -17,6 +17,13 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <hunspell/hunspell.hxx>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 class tst_SpellChecker : public QObject {
     Q_OBJECT
 
@@ -31,6 +38,8 @@ private slots:
     void fullDiskKeepsTheListAndSaysSo();
     void longParagraphKeepsItsMarksWhileTyped_data();
     void longParagraphKeepsItsMarksWhileTyped();
+    void dictionariesAreMadeAndDroppedOneAtATime();
+    void dictionariesOfBothLanguagesOnTwoThreads();
 };
 
 void tst_SpellChecker::checksAndSuggests_data()
@@ -288,6 +297,55 @@ void tst_SpellChecker::longParagraphKeepsItsMarksWhileTyped()
                  view.spellHighlighter()->misspeltRanges(view.document()->begin().text()));
     }
     QCOMPARE(plain, view.document()->begin().text());
+}
+
+// Hunspell shares one table among all dictionaries: no dictionary is made or dropped while
+// another is, on whatever thread.
+void tst_SpellChecker::dictionariesAreMadeAndDroppedOneAtATime()
+{
+    using namespace std::chrono_literals;
+    std::unique_lock<std::mutex> held = SpellChecker::holdDictionaries();
+    std::future<std::shared_ptr<Hunspell>> made =
+        std::async(std::launch::async, [] { return SpellChecker::readDictionary(SpellChecker::Language::English); });
+    QCOMPARE(made.wait_for(1s), std::future_status::timeout);
+    held.unlock();
+    std::shared_ptr<Hunspell> dictionary = made.get();
+    QVERIFY(dictionary);
+    QVERIFY(dictionary->spell(std::string("house")));
+
+    held.lock();
+    std::future<void> dropped = std::async(std::launch::async, [last = std::move(dictionary)]() mutable { last.reset(); });
+    QCOMPARE(dropped.wait_for(1s), std::future_status::timeout);
+    held.unlock();
+    dropped.get();
+}
+
+// The window's checkers in use while dictionaries of both languages are made and dropped on two
+// threads at once, as the preloading does: every answer stays right.
+void tst_SpellChecker::dictionariesOfBothLanguagesOnTwoThreads()
+{
+    SpellChecker& german = SpellChecker::forLanguage(SpellChecker::Language::German);
+    SpellChecker& english = SpellChecker::forLanguage(SpellChecker::Language::English);
+    QVERIFY(german.isAvailable() && english.isAvailable());
+    std::atomic_bool wrong = false;
+    const auto makeAndDrop = [&wrong](SpellChecker::Language language, const char* word) {
+        for (int i = 0; i < 2; ++i) {
+            const std::shared_ptr<Hunspell> dictionary = SpellChecker::readDictionary(language);
+            if (!dictionary || !dictionary->spell(std::string(word)))
+                wrong = true;
+        }
+    };
+    std::thread first(makeAndDrop, SpellChecker::Language::German,
+                      "Stra\xc3\x9f"
+                      "e");
+    std::thread second(makeAndDrop, SpellChecker::Language::English, "house");
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(german.suggestions(QStringLiteral("Hauss")).contains(QStringLiteral("Haus")));
+        QVERIFY(english.suggestions(QStringLiteral("hosue")).contains(QStringLiteral("house")));
+    }
+    first.join();
+    second.join();
+    QVERIFY(!wrong);
 }
 
 QTEST_MAIN(tst_SpellChecker)
