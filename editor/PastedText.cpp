@@ -403,8 +403,13 @@ Source sourceOf(const QMimeData& data)
     Source source;
     const QString richText = QStringLiteral("application/x-qrichtext");
     source.html = data.hasFormat(richText) ? QString::fromUtf8(data.data(richText)) : data.html();
-    if (source.html.isEmpty())
+    if (source.html.isEmpty() || source.html.size() > largestSize) {
+        // Formatted text too large to take (pictures it holds itself may make it so) gives way
+        // to its plain text, if any.
         source.text = data.text();
+        if (!source.text.isEmpty())
+            source.html.clear();
+    }
     return source;
 }
 

@@ -532,6 +532,15 @@ void tst_PastedText::pasteTooLargeToTakeIsRefused()
     QCOMPARE(panels.alerts.size(), 1);
     QCOMPARE(panels.alerts.first().message, QStringLiteral("Der Text ist zu groß zum Einfügen."));
     QCOMPARE(f.storedText(), QStringLiteral("Vorher"));
+
+    // Formatted text too large beside a plain text that is not: the plain text goes in.
+    auto* formatted = new QMimeData;
+    formatted->setHtml(QStringLiteral("<p>klein</p>") + QString(PastedText::largestSize, QLatin1Char(' ')));
+    formatted->setText(QStringLiteral(" klein"));
+    QApplication::clipboard()->setMimeData(formatted);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(panels.alerts.size(), 1);
+    QCOMPARE(f.storedText(), QStringLiteral("Vorher klein"));
 }
 
 void tst_PastedText::largePlainPasteIsStored_data()
