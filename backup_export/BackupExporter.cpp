@@ -491,17 +491,24 @@ int writeBackup(Snapshot& snapshot, const QString& path)
 
 namespace {
 
-// A free name in the safety-backup folder (made when missing) for the prefix and moment.
+// A free name in the safety-backup folder (made when missing) for the prefix and moment. A
+// name taken already (a second backup with the same prefix within one second) moves on to the
+// next free second: every name keeps the form "<prefix>-<stamp>.json", and the names of one
+// prefix sort in the order the files were written. An earlier file that carries a number
+// after its stamp ("…-HHmmss-2.json") counts as taken too.
 QString safetyBackupPath(const QString& prefix, const QDateTime& localTime)
 {
     const QString folder = automaticBackupDirectory();
     if (!QDir().mkpath(folder))
         throw quill::Error(L10n::localized(QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.")).arg(folder));
-    const QString base = folder + u'/' + cleanedPrefix(prefix) + u'-' + timestamp(localTime);
-    QString path = base + QStringLiteral(".json");
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = base + u'-' + QString::number(n) + QStringLiteral(".json");
-    return path;
+    const QDir dir(folder);
+    const QString cleaned = cleanedPrefix(prefix);
+    for (QDateTime moment = localTime;; moment = moment.addSecs(1)) {
+        const QString base = cleaned + u'-' + timestamp(moment);
+        if (!QFileInfo::exists(dir.filePath(base + QStringLiteral(".json")))
+            && dir.entryList({base + QStringLiteral("-*.json")}, QDir::Files).isEmpty())
+            return dir.filePath(base + QStringLiteral(".json"));
+    }
 }
 
 } // namespace
@@ -576,9 +583,17 @@ QFuture<SafetyBackupOutcome> writeSafetyBackupPass(ManagedObjectContext& context
                 return;
             }
             // Something changed while the file was written: the operation waiting for it
-            // would overwrite what the file does not hold. Written again, as it is now.
+            // would overwrite what the file does not hold. Written again, as it is now; this
+            // file goes once a later pass is written whole (it stays when that one fails).
+            const auto thenDropping = [then = std::move(then),
+                                       overtakenFile =
+                                           outcome.written ? outcome.written->url : QString()](const SafetyBackupOutcome& later) {
+                if (later.written && !overtakenFile.isEmpty() && later.written->url != overtakenFile)
+                    QFile::remove(overtakenFile);
+                then(later);
+            };
             if (pass < backgroundPasses) {
-                writeSafetyBackupPass(*context, prefix, receiver, std::move(then), ifEmpty, holds, pass + 1);
+                writeSafetyBackupPass(*context, prefix, receiver, thenDropping, ifEmpty, holds, pass + 1);
                 return;
             }
             SafetyBackupOutcome now;
@@ -586,7 +601,7 @@ QFuture<SafetyBackupOutcome> writeSafetyBackupPass(ManagedObjectContext& context
                 Snapshot snapshot(*context);
                 now.written = writeAutomaticSafetyBackup(snapshot, prefix, quill::Clock::nowLocal(), ifEmpty);
             });
-            then(now);
+            thenDropping(now);
         });
 }
 

@@ -196,8 +196,9 @@ int writeBackup(Snapshot& snapshot, const QString& path);
 
 // Writes a backup of the snapshot's poems into the safety-backup folder as
 // "<cleaned prefix>-<yyyy-MM-dd-HHmmss>.json", on any thread: its poems are listed and written.
-// A name taken already (a second backup with the same prefix within one second) gets "-2",
-// "-3", … before ".json", so no safety backup ever replaces another. The stamp is taken from
+// A name taken already (a second backup with the same prefix within one second) takes the next
+// free second instead, so no safety backup ever replaces another and the names of one prefix
+// sort in the order they were written. The stamp is taken from
 // `localTime`, not read from the clock. With IfEmpty::skip a snapshot without poems writes
 // nothing and gives nothing.
 std::optional<SafetyBackup> writeAutomaticSafetyBackup(Snapshot& snapshot, const QString& prefix, const QDateTime& localTime,
@@ -216,7 +217,8 @@ enum class Holds {
     askedFor,
     // The moment its answer comes: when any poem of the context changed while it was written
     // (an import saved, an edit not saved yet), it is written
-    // again, into a file of its own, and the answer names the last file. An operation that
+    // again, into a file of its own, and the answer names the last file; the files of the
+    // passes it overtook are removed once it is whole, so one file stays. An operation that
     // overwrites poems once the backup is on disk thus never overwrites what the backup does
     // not hold. The passes after the first are written on the worker pool too, up to a few;
     // when the archive still changes after them, the last pass is written on the main thread.

@@ -689,11 +689,18 @@ void BackupExporterTest::safetyBackupsNeverReplaceEachOther()
         QCOMPARE(BackupCodec::readFile(safety.url).poems.size(), count);
         names << QFileInfo(safety.url).fileName();
     }
+    // Each takes the next free second, so the names sort in the order they were written.
     QCOMPARE(names,
-             (QStringList{"pre-restore-2024-05-07-090302.json", "pre-restore-2024-05-07-090302-2.json",
-                          "pre-restore-2024-05-07-090302-3.json"}));
+             (QStringList{"pre-restore-2024-05-07-090302.json", "pre-restore-2024-05-07-090303.json",
+                          "pre-restore-2024-05-07-090304.json"}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), names);
     QCOMPARE(QFileInfo(write(QStringLiteral("!")).url).fileName(), QStringLiteral("-2024-05-07-090302.json"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    // A second of an earlier program's numbered file ("…-2.json") is taken too.
+    QVERIFY(QFile::rename(folder + QStringLiteral("/pre-restore-2024-05-07-090304.json"),
+                          folder + QStringLiteral("/pre-restore-2024-05-07-090304-2.json")));
+    QCOMPARE(QFileInfo(write(QStringLiteral("pre-restore")).url).fileName(),
+             QStringLiteral("pre-restore-2024-05-07-090305.json"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
 }
 
 // A snapshot of a context holds every poem as it was when it was made, the saved ones too,
@@ -754,14 +761,15 @@ void BackupExporterTest::safetyBackupHoldsTheArchiveAsItIsAnswered_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<QString>("title");
     QTest::newRow("nothing changed") << "" << false << 1 << "Eins";
-    QTest::newRow("saved meanwhile") << "saved" << false << 2 << "Eins, importiert";
-    QTest::newRow("changed meanwhile, not saved") << "changed" << false << 2 << "Eins, importiert";
+    QTest::newRow("saved meanwhile") << "saved" << false << 1 << "Eins, importiert";
+    QTest::newRow("changed meanwhile, not saved") << "changed" << false << 1 << "Eins, importiert";
     QTest::newRow("saved meanwhile, the moment asked for") << "saved" << true << 1 << "Eins";
 }
 
 // What is saved or changed while a safety backup is written (an import ending meanwhile) is in
 // the file the answer names, so the operation waiting for it overwrites nothing the backup
-// lacks; the earlier file stays. The daily backup holds the moment it was asked for.
+// lacks; the file of the pass it overtook goes once it is whole, so one file stays. The daily
+// backup holds the moment it was asked for.
 void BackupExporterTest::safetyBackupHoldsTheArchiveAsItIsAnswered()
 {
     QFETCH(QString, meanwhile);
