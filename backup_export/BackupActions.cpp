@@ -2,6 +2,8 @@
 
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
 #include "backup_export/BackupRestoreView.h"
 #include "backup_export/QuillReaderPackageCodec.h"
 #include "backup_export/QuillReaderPackageExporter.h"
@@ -46,6 +48,7 @@ BackupActions::BackupActions(QWidget* window, ManagedObjectContext& context, Hoo
     , m_context(context)
     , m_hooks(std::move(hooks))
 {
+    QObject::connect(&context, &ManagedObjectContext::objectChanged, &m_receiver, [this] { ++m_archiveRevision; });
 }
 
 BackupActions::~BackupActions()
@@ -152,9 +155,29 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
 {
     if (m_chosenRestore)
         return; // the sheet waits already
-    m_chosenRestore = ChosenRestore{std::move(preview), mode};
+    const bool fromSheet = m_restorePreview && m_restorePreview->id() == preview.id();
+    const quint64 revision = fromSheet ? m_previewRevision : m_archiveRevision;
+    // The sheet shows an archive that is no longer there: nothing is done on it.
+    if (revision != m_archiveRevision) {
+        remakePreview(preview.url);
+        return;
+    }
+    const QString reading = m_hooks.textImportReading ? m_hooks.textImportReading() : QString();
+    m_chosenRestore = ChosenRestore{std::move(preview), mode, revision, !reading.isEmpty()};
+    if (!reading.isEmpty()) {
+        // The import the poet agreed to ends first; its end is told, and what it changed is
+        // shown before anything is restored.
+        if (m_sheet)
+            m_sheet->setWaiting(true, L10n::localizedFormat(QStringLiteral("Wartet auf den Textimport aus „%@“…"), reading));
+        return;
+    }
     if (m_sheet)
         m_sheet->setWaiting(true);
+    writeRestoreSafetyBackup();
+}
+
+void BackupActions::writeRestoreSafetyBackup()
+{
     // A backup still written for a restore taken back serves this one: it is written again
     // when anything changed since it began.
     if (m_restoring)
@@ -164,14 +187,63 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
     BackupExporter::writeAutomaticSafetyBackupInBackground(
         m_context, QStringLiteral("pre-restore"), &m_receiver, [this](const BackupExporter::SafetyBackupOutcome& safety) {
             m_restoring = false;
-            // Taken back when the sheet was closed meanwhile.
-            if (!m_chosenRestore)
+            // Taken back when the sheet was closed meanwhile; a restore waiting for a text
+            // import writes its own backup once the import has ended.
+            if (!m_chosenRestore || m_chosenRestore->waitsForTextImport)
                 return;
             const ChosenRestore chosen = *std::exchange(m_chosenRestore, std::nullopt);
             if (m_sheet)
                 m_sheet->setWaiting(false);
+            // Something changed while the backup was written: the choice was made on another
+            // archive. The backup stays; the poet chooses again on the new preview.
+            if (chosen.archiveRevision != m_archiveRevision) {
+                remakePreview(chosen.preview.url);
+                return;
+            }
             restoreAfterSafetyBackup(chosen.preview, chosen.mode, safety);
         });
+}
+
+void BackupActions::textImportEnded(const QString& status)
+{
+    if (m_restorePreview && !status.isEmpty())
+        m_textImportOutcome = status;
+    if (!m_chosenRestore || !m_chosenRestore->waitsForTextImport)
+        return;
+    m_chosenRestore->waitsForTextImport = false;
+    if (m_chosenRestore->archiveRevision != m_archiveRevision) {
+        // The import changed the archive: its picture is shown before anything is restored.
+        const QString path = m_chosenRestore->preview.url;
+        m_chosenRestore.reset();
+        if (m_sheet)
+            m_sheet->setWaiting(false);
+        remakePreview(path);
+        return;
+    }
+    if (m_sheet)
+        m_sheet->setWaiting(true);
+    writeRestoreSafetyBackup();
+}
+
+void BackupActions::remakePreview(const QString& path)
+{
+    m_chosenRestore.reset();
+    std::optional<Preview> preview;
+    if (const std::optional<QString> failure =
+            quill::failureOf([&] { preview = BackupExporter::previewRestore(path, m_hooks.fetchAllPoems(true)); })) {
+        // The file cannot be compared any more: the sheet's old picture goes with it.
+        setRestorePreview(std::nullopt);
+        setStatus(L10n::localizedFormat(QStringLiteral("Backup konnte nicht gelesen werden: %@"), *failure));
+        return;
+    }
+    // The outcome of an import that ended behind the sheet is still to be told.
+    std::optional<QString> importOutcome = std::move(m_textImportOutcome);
+    setRestorePreview(std::move(preview));
+    m_textImportOutcome = std::move(importOutcome);
+    if (m_sheet)
+        m_sheet->setNotice(L10n::localized(
+            QStringLiteral("Das Archiv hat sich geändert, seit diese Vorschau erstellt wurde. Sie ist neu erstellt: bitte "
+                           "prüfe sie und wähle noch einmal.")));
 }
 
 bool BackupActions::isRestoring() const
@@ -189,17 +261,24 @@ void BackupActions::restoreAfterSafetyBackup(const Preview& preview, RestoreMode
     const BackupExporter::SafetyBackup safety = safetyBackup.written.value_or(BackupExporter::SafetyBackup());
     if (failure) {
         // The sheet stays open with its preview; the restore has taken back its own changes,
-        // so nothing of it waits for the next save.
+        // so nothing of it waits for the next save, and the archive is the one it shows.
+        m_previewRevision = m_archiveRevision;
         setStatus(L10n::localizedFormat(
             QStringLiteral("Wiederherstellung abgebrochen: Die Sicherheitskopie oder das Einspielen ist fehlgeschlagen (%@)"),
             *failure));
         return;
     }
+    // The outcome of a text import that ended behind the sheet follows the restore's status:
+    // the restore closes the poem and the line it was told in.
+    const std::optional<QString> importOutcome = std::move(m_textImportOutcome);
     setRestorePreview(std::nullopt);
     m_hooks.restoreDidFinish();
-    setStatus(L10n::localizedFormat(
+    QString status = L10n::localizedFormat(
         QStringLiteral("Wiederherstellung abgeschlossen: %d neu ergänzt, %d aktualisiert. Sicherheitskopie: %@"), result.created,
-        result.updated, fileName(safety.url)));
+        result.updated, fileName(safety.url));
+    if (importOutcome)
+        status += QLatin1Char(' ') + *importOutcome;
+    setStatus(status);
 }
 
 void BackupActions::exportReaderPackage(const QString& path)
@@ -310,6 +389,8 @@ void BackupActions::setRestorePreview(std::optional<Preview> preview)
         setStatus(L10n::localized(QStringLiteral("Backup-Wiederherstellung abgebrochen.")));
     }
     m_restorePreview = std::move(preview);
+    m_previewRevision = m_archiveRevision;
+    m_textImportOutcome.reset();
     if (!m_restorePreview)
         return;
     m_sheet = new BackupRestoreView(

@@ -38,6 +38,10 @@ public:
         // How many status lines the window has written so far (none given: the daily backup
         // always reports).
         std::function<quint64()> scanStatusRevision = {};
+        // The name of the file a text import is reading for the shown poem; empty when none
+        // is read (none given: never). A restore chosen meanwhile waits for its end
+        // (textImportEnded()).
+        std::function<QString()> textImportReading = {};
     };
 
     BackupActions(QWidget* window, ManagedObjectContext& context, Hooks hooks);
@@ -67,7 +71,17 @@ public:
     // too) takes the restore back and says so in the status line; a restore chosen on a sheet
     // opened again while that backup is still written waits for it and then runs. A second
     // choice on the waiting sheet is ignored.
+    // What the poet confirmed is what is done: when the archive changed since the sheet's
+    // preview was made (a save, an import ending behind the sheet), before the choice or while
+    // its safety backup was written, nothing is restored: the preview is made again from the
+    // same file and shown, and the sheet says why, so the poet chooses again. A choice made
+    // while a text import reads its file waits for that import to end (the sheet says so);
+    // the import's outcome is then told after the restore's own status.
     void restoreBackup(BackupExporter::Preview preview, BackupExporter::RestoreMode mode);
+    // A text import of the shown poem has ended (imported, failed or cancelled) with the
+    // status it showed: a restore waiting for it goes on, and the status is told after the
+    // status of the restore that follows while the sheet is open.
+    void textImportEnded(const QString& status);
     // Whether a restore's safety backup is being written.
     bool isRestoring() const;
     void exportReaderPackage(const QString& path);
@@ -99,6 +113,10 @@ private:
     void setStatus(const QString& status) { m_hooks.setScanStatus(status); }
     void restoreAfterSafetyBackup(const BackupExporter::Preview& preview, BackupExporter::RestoreMode mode,
                                   const BackupExporter::SafetyBackupOutcome& safetyBackup);
+    // The chosen restore's safety backup, written once nothing holds it back.
+    void writeRestoreSafetyBackup();
+    // The sheet's file compared again with the archive as it is now, shown with the reason.
+    void remakePreview(const QString& path);
     using DailyOutcome = BackupExporter::SafetyBackupOutcome;
     struct DailyBackup;
     // Stores the day of a daily backup written, reports it (or its failure) when `report`
@@ -117,8 +135,16 @@ private:
     struct ChosenRestore {
         BackupExporter::Preview preview;
         BackupExporter::RestoreMode mode;
+        quint64 archiveRevision = 0; // the archive the preview was made of
+        bool waitsForTextImport = false;
     };
     std::optional<ChosenRestore> m_chosenRestore;
+    // Counts the changes of any poem of the context; the sheet's preview was made at
+    // m_previewRevision.
+    quint64 m_archiveRevision = 0;
+    quint64 m_previewRevision = 0;
+    // The outcome of a text import that ended while the sheet was shown.
+    std::optional<QString> m_textImportOutcome;
     // Answers from the worker pool (the restore's safety backup) reach this object only while
     // it lives.
     QObject m_receiver;

@@ -106,6 +106,10 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(16);
+    m_noticeLabel = label(QString(), 12.5, QFont::DemiBold, orange.darker(140), "noticeLabel");
+    m_noticeLabel->setWordWrap(true);
+    m_noticeLabel->hide();
+    bodyColumn->addWidget(m_noticeLabel);
     bodyColumn->addWidget(makeStatusPanel());
     bodyColumn->addWidget(makeCards());
     bodyColumn->addWidget(makeComparisonPanel());
@@ -148,8 +152,10 @@ BackupRestoreView::BackupRestoreView(BackupExporter::Preview preview, std::funct
     });
 }
 
-void BackupRestoreView::setWaiting(bool waiting)
+void BackupRestoreView::setWaiting(bool waiting, const QString& waitingFor)
 {
+    m_waitingLabel->setText(waitingFor.isEmpty() ? L10n::localized(QStringLiteral("Sicherheitsbackup wird erstellt…"))
+                                                 : waitingFor);
     m_waitingLabel->setVisible(waiting);
     m_restoreMissingButton->setEnabled(!waiting && m_preview.createCount != 0);
     m_primaryButton->setEnabled(!waiting);
@@ -158,6 +164,12 @@ void BackupRestoreView::setWaiting(bool waiting)
 bool BackupRestoreView::isWaiting() const
 {
     return !m_waitingLabel->isHidden();
+}
+
+void BackupRestoreView::setNotice(const QString& notice)
+{
+    m_noticeLabel->setText(notice);
+    m_noticeLabel->setVisible(!notice.isEmpty());
 }
 
 QString BackupRestoreView::primaryButtonTitle(const BackupExporter::Preview& preview)

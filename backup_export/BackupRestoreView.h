@@ -27,11 +27,15 @@ public:
 
     const BackupExporter::Preview& preview() const { return m_preview; }
 
-    // Shows or ends the waiting for a restore's safety backup.
-    void setWaiting(bool waiting);
+    // Shows or ends the waiting of a chosen restore, with what it waits for (none given: its
+    // safety backup, "Sicherheitsbackup wird erstellt…").
+    void setWaiting(bool waiting, const QString& waitingFor = QString());
     bool isWaiting() const;
-    // The line shown while waiting ("Sicherheitsbackup wird erstellt…").
+    // The line shown while waiting.
     QLabel* waitingLabel() const { return m_waitingLabel; }
+    // A line above the comparison that tells why it is shown again (hidden while empty).
+    void setNotice(const QString& notice);
+    QLabel* noticeLabel() const { return m_noticeLabel; }
 
     // The derived texts (looked up).
     static QString primaryButtonTitle(const BackupExporter::Preview& preview);
@@ -68,4 +72,5 @@ private:
     QPushButton* m_restoreMissingButton = nullptr;
     QPushButton* m_primaryButton = nullptr;
     QLabel* m_waitingLabel = nullptr;
+    QLabel* m_noticeLabel = nullptr;
 };

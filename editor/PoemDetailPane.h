@@ -34,6 +34,9 @@ public:
         std::function<void(bool)> onWriterModeChanged;
         // A message for the window's status line, for what the pane can no longer show itself.
         std::function<void(const QString&)> onStatus;
+        // A text import of the poem has ended (imported, failed or cancelled): the status it
+        // showed.
+        std::function<void(const QString&)> onTextImportEnded;
     };
 
     using Factory = std::function<PoemDetailPane*(const Inputs& inputs, QWidget* parent)>;
@@ -43,6 +46,8 @@ public:
     using QWidget::QWidget;
 
     virtual Poem* poem() const = 0;
+    // The name of the file a text import is reading for the poem; empty when none is read.
+    virtual QString textImportReading() const { return QString(); }
     // Shows another poem in the same pane. With startInWriterMode (a poem just made with
     // "Neues Gedicht") the pane opens it as a new pane would: writer mode and editing on, the
     // keyboard in the title.

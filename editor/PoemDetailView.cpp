@@ -66,7 +66,13 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
                    if (m_inputs.onPoemChanged)
                        m_inputs.onPoemChanged();
                },
-           .readingChanged = [this] { applyModes(); },
+           .readingChanged =
+               [this] {
+                   applyModes();
+                   // The import's end (or its cancellation) with the status it showed.
+                   if (!m_importAction.isReading() && m_inputs.onTextImportEnded)
+                       m_inputs.onTextImportEnded(m_importStatus.value_or(QString()));
+               },
            .isEditing = [this] { return m_isEditing; },
            .writeText = [this](const QString& text,
                                const std::optional<QByteArray>& richText) { return m_session->replaceText(text, richText); }})
@@ -156,6 +162,11 @@ PoemDetailPane::Factory PoemDetailPane::factory()
 Poem* PoemDetailView::poem() const
 {
     return m_session->poem();
+}
+
+QString PoemDetailView::textImportReading() const
+{
+    return m_importAction.isReading() ? m_importAction.readingFileName() : QString();
 }
 
 // ---- the poem ---------------------------------------------------------------------------------

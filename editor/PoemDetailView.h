@@ -44,6 +44,7 @@ public:
     ~PoemDetailView() override;
 
     Poem* poem() const override;
+    QString textImportReading() const override;
     void showPoem(Poem* poem, bool startInWriterMode) override;
     void setTextHighlight(const QString& text) override;
     void editText() override;

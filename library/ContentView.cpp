@@ -56,7 +56,14 @@ ContentView::ContentView(ManagedObjectContext& context, QWidget* parent)
             .setLastBackupURL = [controller](const std::optional<QString>& path) { controller->setLastBackupURL(path); },
             .restoreDidFinish = [controller] { controller->restoreDidFinish(); },
             .scanStatusRevision = [controller] { return controller->scanStatusRevision(); },
+            .textImportReading =
+                [this] {
+                    PoemDetailPane* pane = m_detailColumn ? m_detailColumn->pane() : nullptr;
+                    return pane ? pane->textImportReading() : QString();
+                },
         });
+    connect(controller, &LibraryController::textImportEnded, this,
+            [this](const QString& status) { m_backupActions->textImportEnded(status); });
     m_importActions = std::make_unique<ImportReviewActions>(
         this, context,
         ImportReviewActions::Hooks{

@@ -130,6 +130,7 @@ PoemDetailPane::Inputs DetailColumn::makeInputs(Poem* poem) const
         .onTextImportUndoChanged = [window] { window->refreshImportUndoFlag(); },
         .onWriterModeChanged = [window](bool active) { window->setWriterModeActive(active); },
         .onStatus = [window](const QString& status) { window->setScanStatus(status); },
+        .onTextImportEnded = [window](const QString& status) { emit window->textImportEnded(status); },
     };
 }
 

@@ -151,6 +151,8 @@ signals:
     void stateChanged();
     // Writer mode was switched on or off (the window lays itself out for it).
     void writerModeChanged(bool active);
+    // A text import of the shown poem ended with the status it showed.
+    void textImportEnded(const QString& status);
 
 private:
     void persistSearchMode();

@@ -4,6 +4,14 @@
 <context>
     <name>L10n</name>
     <message>
+        <source>Wartet auf den Textimport aus „%@“…</source>
+        <translation>Waiting for the text import from “%@”…</translation>
+    </message>
+    <message>
+        <source>Das Archiv hat sich geändert, seit diese Vorschau erstellt wurde. Sie ist neu erstellt: bitte prüfe sie und wähle noch einmal.</source>
+        <translation>The archive has changed since this preview was made. It has been made again: please check it and choose again.</translation>
+    </message>
+    <message>
         <source>Backup wiederherstellen</source>
         <translation>Restore Backup</translation>
     </message>

@@ -146,6 +146,8 @@ private slots:
     void manualBackup();
     void restoreThroughTheSheet_data();
     void restoreThroughTheSheet();
+    void archiveChangedBehindTheSheetIsShownAgain_data();
+    void archiveChangedBehindTheSheetIsShownAgain();
     void closingTheSheetDuringItsSafetyBackupRestoresNothing_data();
     void closingTheSheetDuringItsSafetyBackupRestoresNothing();
     void unreadableBackupOpensNoSheet_data();
@@ -349,6 +351,106 @@ void BackupActionsTest::restoreThroughTheSheet()
     QTest::mouseClick(window.actions.restoreSheet()->cancelButton(), Qt::LeftButton);
     QVERIFY(!window.actions.restorePreview() && !window.actions.restoreSheet());
     QCOMPARE(window.statuses.size(), 1);
+}
+
+void BackupActionsTest::archiveChangedBehindTheSheetIsShownAgain_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("duringTheSafetyBackup");
+    QTest::newRow("nothing to do, Sicherheitskopie erstellen") << "equal"
+                                                               << "primaryButton" << false;
+    QTest::newRow("nothing to do, saved while its safety backup is written") << "equal"
+                                                                             << "primaryButton" << true;
+    QTest::newRow("Nur fehlende ergänzen") << "changed and added"
+                                           << "restoreMissingButton" << false;
+    QTest::newRow("Nur fehlende ergänzen, saved while its safety backup is written") << "changed and added"
+                                                                                     << "restoreMissingButton" << true;
+    QTest::newRow("Ergänzen und aktualisieren") << "changed and added"
+                                                << "primaryButton" << false;
+    QTest::newRow("Ergänzen und aktualisieren, saved while its safety backup is written") << "changed and added"
+                                                                                          << "primaryButton" << true;
+}
+
+// The sheet was opened, then an import into a poem ended behind it (a save): a click on any
+// of its buttons restores nothing of the old picture. The comparison is made again, shown with
+// the reason, and only the poet's next click restores, exactly what the sheet then shows.
+void BackupActionsTest::archiveChangedBehindTheSheetIsShownAgain()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, button);
+    QFETCH(bool, duringTheSafetyBackup);
+    Window window;
+    Poem* kept = window.add(QStringLiteral("Eins"));
+    kept->setText(QStringLiteral("287 alte Zeichen"));
+    window.context().save();
+    const QString path = m_dir.filePath(QStringLiteral("sicherung.json"));
+    if (backup == u"equal")
+        BackupExporter::writeBackup(window.poems(true), path);
+    else
+        writeChangedAndAddedBackup(path, *kept);
+    window.actions.previewBackupRestore(path);
+    QPointer<BackupRestoreView> sheet = window.actions.restoreSheet();
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(!sheet->noticeLabel()->isVisible());
+    if (backup == u"equal") {
+        QCOMPARE(sheet->preview().createCount + sheet->preview().updateCount, 0);
+        QCOMPARE(sheet->primaryButton()->text(), QStringLiteral("Sicherheitskopie erstellen"));
+    }
+
+    const auto importEnds = [&] {
+        kept->setText(QStringLiteral("8 M importierte Zeichen"));
+        kept->setUpdatedAt(utc("2024-03-01T00:00:00"));
+        window.context().save();
+    };
+    if (duringTheSafetyBackup) {
+        auto busy = std::make_unique<BusyWorkerPool>();
+        QTest::mouseClick(sheet->findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(window.actions.isRestoring());
+        importEnds();
+        busy.reset();
+        QTRY_VERIFY(!window.actions.isRestoring());
+        QCoreApplication::processEvents();
+    } else {
+        importEnds();
+        QTest::mouseClick(sheet->findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(!window.actions.isRestoring());
+    }
+
+    // Nothing restored: the newer work stays, and the sheet shows the archive as it is now.
+    QCOMPARE(window.finishedRestores, 0);
+    QVERIFY2(window.statuses.isEmpty(), qPrintable(window.statuses.join(u" | ")));
+    QCOMPARE(window.poems(true).size(), 1);
+    QCOMPARE(kept->text(), QStringLiteral("8 M importierte Zeichen"));
+    QVERIFY(!window.context().hasChanges());
+    QPointer<BackupRestoreView> again = window.actions.restoreSheet();
+    QVERIFY(again && again->isVisible() && !again->isWaiting());
+    QVERIFY(again->noticeLabel()->isVisible());
+    QCOMPARE(again->noticeLabel()->text(),
+             QStringLiteral("Das Archiv hat sich geändert, seit diese Vorschau erstellt wurde. Sie ist neu erstellt: bitte "
+                            "prüfe sie und wähle noch einmal."));
+    const Preview shown = again->preview();
+    QCOMPARE(shown.createCount, backup == u"equal" ? 0 : 1);
+    QCOMPARE(shown.updateCount, 1);
+    QCOMPARE(again->primaryButton()->text(), QStringLiteral("Ergänzen und aktualisieren"));
+
+    // The poet chooses again: what the sheet shows at the click is what is done.
+    QTest::mouseClick(again->findChild<QPushButton*>(button), Qt::LeftButton);
+    QTRY_COMPARE(window.finishedRestores, 1);
+    const bool updates = button == u"primaryButton";
+    QVERIFY2(
+        window.status().startsWith(
+            QStringLiteral("Wiederherstellung abgeschlossen: %1 neu ergänzt, %2 aktualisiert. Sicherheitskopie: pre-restore-")
+                .arg(shown.createCount)
+                .arg(updates ? shown.updateCount : 0)),
+        qPrintable(window.status()));
+    QCOMPARE(window.poems(true).size(), 1 + shown.createCount);
+    QCOMPARE(kept->text(), updates ? QStringLiteral("287 alte Zeichen") : QStringLiteral("8 M importierte Zeichen"));
+    // The safety backup the status names holds the newer work.
+    const BackupExporter::Backup safety =
+        BackupCodec::readFile(safetyFolder() + u'/' + window.status().section(QStringLiteral("Sicherheitskopie: "), 1));
+    QCOMPARE(safety.poems.size(), 1);
+    QCOMPARE(safety.poems[0].text, QStringLiteral("8 M importierte Zeichen"));
 }
 
 void BackupActionsTest::closingTheSheetDuringItsSafetyBackupRestoresNothing_data()

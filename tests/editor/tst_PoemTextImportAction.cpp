@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -160,6 +162,8 @@ private slots:
     void otherPoemOrClosedPaneCancelsTheRead_data();
     void otherPoemOrClosedPaneCancelsTheRead();
     void importEndingWhileARestoreWaitsIsInItsSafetyBackup();
+    void restoreChosenDuringAReadWaitsForIt_data();
+    void restoreChosenDuringAReadWaitsForIt();
     void killedBeforeTheSaveGivesTheEarlierRecordBack();
     void paneTakenDownDuringTheSecondQuestion();
 };
@@ -491,6 +495,7 @@ struct SlowRead {
     QTemporaryDir bin;
     Fixture f;
     QStringList windowStatus;
+    std::function<void(const QString&)> importEnded;
 
     explicit SlowRead(int delay = 3)
     {
@@ -502,6 +507,10 @@ struct SlowRead {
         inputs.onTextImportUndoChanged = [this] { f.calls << QStringLiteral("undo:") + f.status(); };
         inputs.onPoemChanged = [this] { f.calls << QStringLiteral("list:") + f.status(); };
         inputs.onStatus = [this](const QString& status) { windowStatus << status; };
+        inputs.onTextImportEnded = [this](const QString& status) {
+            if (importEnded)
+                importEnded(status);
+        };
         f.pane = std::make_unique<PoemDetailView>(inputs);
         f.pane->resize(1000, 800);
         f.pane->show();
@@ -678,8 +687,9 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
 }
 
 // The poet starts a text import, then a restore that updates the same poem: the import ends
-// while the restore's safety backup is written. The restore overwrites the poem, and the
-// imported text is in the safety backup it names.
+// while the restore's safety backup is written. The restore waits for the poet to confirm the
+// new comparison, then overwrites the poem, and the imported text is in the safety backup it
+// names.
 void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup()
 {
     Fixture f;
@@ -716,6 +726,15 @@ void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup
     busy.reset();
     QTRY_VERIFY(!actions.isRestoring());
 
+    // The choice was made on the archive before the import: nothing is restored, and the
+    // sheet shows the comparison again until the poet confirms it.
+    QVERIFY(f.poem->text()->startsWith(QStringLiteral("Normal fett kursiv beides")));
+    QVERIFY(statuses.isEmpty());
+    QVERIFY(actions.restoreSheet() && actions.restoreSheet()->noticeLabel()->isVisible());
+    QCOMPARE(actions.restorePreview()->updateCount, 1);
+    actions.restoreSheet()->primaryButton()->click();
+    QTRY_VERIFY(!actions.restorePreview());
+
     QCOMPARE(f.poem->text(), QStringLiteral("Text aus dem Backup"));
     QVERIFY2(statuses.size() == 1
                  && statuses[0].startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 1 aktualisiert.")),
@@ -725,6 +744,82 @@ void tst_PoemTextImportAction::importEndingWhileARestoreWaitsIsInItsSafetyBackup
     QCOMPARE(safety.poems.size(), 1);
     QVERIFY2(safety.poems[0].text.value_or(QString()).startsWith(QStringLiteral("Normal fett kursiv beides")),
              qPrintable(safety.poems[0].text.value_or(QString())));
+}
+
+void tst_PoemTextImportAction::restoreChosenDuringAReadWaitsForIt_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("importStatus");
+    QTest::newRow("the import ends") << "kurzes_gedicht.docx"
+                                     << "Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar.";
+    QTest::newRow("the import fails") << "leer.docx"
+                                      << "Textimport fehlgeschlagen: Kein Text extrahiert (leer).";
+}
+
+// The poet said "Ersetzen", and while the file is read chooses a restore that adds a poem:
+// the restore waits for the import (the sheet says so), shows the archive again when the
+// import changed it, and its status tells what became of the import after its own.
+void tst_PoemTextImportAction::restoreChosenDuringAReadWaitsForIt()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, importStatus);
+    SlowRead slow(3);
+    Fixture& f = slow.f;
+    QStringList statuses;
+    BackupActions actions(f.pane.get(), f.context,
+                          {.fetchAllPoems = [&f](bool) { return f.context.fetch(Poem::fetchRequest()); },
+                           .setScanStatus = [&statuses](const QString& status) { statuses << status; },
+                           .setLastBackupURL = [](const std::optional<QString>&) {},
+                           .restoreDidFinish = [] {},
+                           .textImportReading = [&f] { return f.pane->textImportReading(); }});
+    slow.importEnded = [&actions](const QString& status) { actions.textImportEnded(status); };
+    BackupExporter::PoemBackup added = BackupExporter::PoemBackup::from(*f.poem);
+    added.id = QUuid::createUuid();
+    added.title = QStringLiteral("Neu im Backup");
+    BackupExporter::Backup backup;
+    backup.app = QStringLiteral("quillStead");
+    backup.exportedAt = QDateTime(QDate(2025, 5, 5), QTime(5, 5), Qt::UTC);
+    backup.poems = {added};
+    backup.poemCount = 1;
+    const QString backupPath = f.dir.filePath(QStringLiteral("sicherung.json"));
+    AtomicFile::write(backupPath, BackupCodec::encode(backup));
+
+    f.panels.paths << f.file(fixture, QStringLiteral("Herbst.docx"));
+    f.panels.buttons << 0;
+    f.pane->headerBar()->importTextButton()->click();
+    QVERIFY(f.pane->importAction().isReading());
+    actions.previewBackupRestore(backupPath);
+    QPointer<BackupRestoreView> sheet = actions.restoreSheet();
+    QCOMPARE(sheet->preview().createCount, 1);
+    QTest::mouseClick(sheet->restoreMissingButton(), Qt::LeftButton);
+    QVERIFY(sheet->isWaiting());
+    QCOMPARE(sheet->waitingLabel()->text(), QStringLiteral("Wartet auf den Textimport aus „Herbst.docx“…"));
+    QVERIFY(!actions.isRestoring());
+    QVERIFY(f.pane->importAction().isReading());
+
+    QVERIFY(QTest::qWaitFor([&f] { return !f.pane->importAction().isReading(); }, 30000));
+    QCOMPARE(f.status(), importStatus);
+    const bool imported = f.poem->text() != QStringLiteral("Alter Text");
+    QCOMPARE(imported, fixture == u"kurzes_gedicht.docx");
+    if (imported) {
+        // The import changed the archive: it is shown again before anything is restored.
+        QVERIFY(statuses.isEmpty());
+        QVERIFY(!actions.isRestoring());
+        QPointer<BackupRestoreView> again = actions.restoreSheet();
+        QVERIFY(again && !again->isWaiting() && again->noticeLabel()->isVisible());
+        QCOMPARE(again->preview().createCount, 1);
+        QTest::mouseClick(again->restoreMissingButton(), Qt::LeftButton);
+    }
+    QTRY_VERIFY(!actions.restorePreview());
+    QCOMPARE(statuses.size(), 1);
+    QVERIFY2(statuses[0].startsWith(QStringLiteral(
+                 "Wiederherstellung abgeschlossen: 1 neu ergänzt, 0 aktualisiert. Sicherheitskopie: pre-restore-")),
+             qPrintable(statuses[0]));
+    QVERIFY2(statuses[0].endsWith(QStringLiteral(".json ") + importStatus), qPrintable(statuses[0]));
+    // The imported text is in the archive, and in the safety backup the status names.
+    RawConnection raw(f.storePath);
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem WHERE title = 'Herbst'")), QStringList{*f.poem->text()});
+    QCOMPARE(f.context.fetch(Poem::fetchRequest()).size(), 2);
 }
 
 // The program is killed after the import wrote its undo record, before the poem's save
