@@ -58,10 +58,36 @@ void writeRecord(const QString& path, const std::function<bool(QIODevice& file)>
     AtomicFile::write(path, produce, temporaryCopyPrefix);
 }
 
+// A mark made before the undo's save ("pending:" and the fingerprint) counts as spent while
+// the program runs; whether that save committed is settled at the next start
+// (settleInterruptedUndo()). A mark without the prefix is spent for good.
+const QString pendingMarkPrefix = QStringLiteral("pending:");
+
+struct SpentMark {
+    QString fingerprint;
+    bool pending = false;
+};
+
+std::optional<SpentMark> spentMark()
+{
+    const std::optional<QString> mark = UserDefaults::string(spentKey);
+    if (!mark || mark->isEmpty())
+        return std::nullopt;
+    if (mark->startsWith(pendingMarkPrefix))
+        return SpentMark{mark->mid(pendingMarkPrefix.size()), true};
+    return SpentMark{*mark, false};
+}
+
+bool isSpentRecord(const QByteArray& bytes)
+{
+    const std::optional<SpentMark> mark = spentMark();
+    return mark && mark->fingerprint == fingerprintOf(bytes);
+}
+
 bool isSpent(const QString& path)
 {
-    const std::optional<QString> spent = UserDefaults::string(spentKey);
-    return spent && !spent->isEmpty() && *spent == fingerprint(path);
+    const std::optional<SpentMark> mark = spentMark();
+    return mark && mark->fingerprint == fingerprint(path);
 }
 
 const QByteArray journalHeader = QByteArrayLiteral("#quillStead import undo journal\n");
@@ -120,12 +146,11 @@ QString fileURL()
     return ApplicationFolder::filePath(QStringLiteral("last_text_import_undo.json"));
 }
 
-QList<ImportUndoItem> load()
-{
-    const QString path = fileURL();
-    if (!QFileInfo::exists(path) || isSpent(path))
-        return {};
+namespace {
 
+// The record's items, spent or not.
+QList<ImportUndoItem> loadItems(const QString& path)
+{
     const JsonReader reader(L10n::localized(QStringLiteral("Die Rückgängig-Liste des letzten Imports")));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -149,6 +174,16 @@ QList<ImportUndoItem> load()
         start = end + 1;
     }
     return items;
+}
+
+} // namespace
+
+QList<ImportUndoItem> load()
+{
+    const QString path = fileURL();
+    if (!QFileInfo::exists(path) || isSpent(path))
+        return {};
+    return loadItems(path);
 }
 
 bool hasRecord()
@@ -236,8 +271,7 @@ PreviousRecord keepPrevious()
         previous.bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw quill::Error(L10n::localized(QStringLiteral("Die Rückgängig-Datei konnte nicht gelesen werden.")));
-        const std::optional<QString> spent = UserDefaults::string(spentKey);
-        previous.spent = spent && !spent->isEmpty() && *spent == fingerprintOf(*previous.bytes);
+        previous.spent = isSpentRecord(*previous.bytes);
     }
     // A record that cannot be offered any more is kept as none: empty.
     const QByteArray copy = previous.bytes && !previous.spent ? *previous.bytes : QByteArray();
@@ -272,6 +306,31 @@ void forgetPrevious()
     }
 }
 
+namespace {
+
+// Whether any poem of the record holds something else than what its earliest item says it held
+// before the import: the poems as the record's import left them, not as its undo did.
+bool holdsOtherThanBefore(ManagedObjectContext& context, const QList<ImportUndoItem>& items)
+{
+    QHash<QUuid, const Poem*> poemById;
+    for (const Poem* poem : context.fetch(Poem::fetchRequest())) {
+        if (const std::optional<QUuid> id = poem->id(); id && !poemById.contains(*id))
+            poemById.insert(*id, poem);
+    }
+    QSet<QUuid> seen;
+    for (const ImportUndoItem& item : items) {
+        if (seen.contains(item.id))
+            continue;
+        seen.insert(item.id);
+        const Poem* poem = poemById.value(item.id);
+        if (poem && (poem->text() != item.previousText || poem->richTextData() != item.previousRichTextData))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void settleInterruptedImport(ManagedObjectContext& context)
 {
     try {
@@ -284,25 +343,7 @@ void settleInterruptedImport(ManagedObjectContext& context)
         } catch (const quill::Error&) {
             return; // nothing to tell by: both stay
         }
-        QHash<QUuid, const Poem*> poemById;
-        for (const Poem* poem : context.fetch(Poem::fetchRequest())) {
-            if (const std::optional<QUuid> id = poem->id(); id && !poemById.contains(*id))
-                poemById.insert(*id, poem);
-        }
-        // The earliest item of a poem holds what it had before the import.
-        QSet<QUuid> seen;
-        bool applied = false;
-        for (const ImportUndoItem& item : std::as_const(items)) {
-            if (seen.contains(item.id))
-                continue;
-            seen.insert(item.id);
-            const Poem* poem = poemById.value(item.id);
-            if (poem && (poem->text() != item.previousText || poem->richTextData() != item.previousRichTextData)) {
-                applied = true;
-                break;
-            }
-        }
-        if (!applied) {
+        if (!holdsOtherThanBefore(context, items)) {
             if (!copy.open(QIODevice::ReadOnly))
                 return;
             const QByteArray bytes = copy.readAll();
@@ -310,6 +351,31 @@ void settleInterruptedImport(ManagedObjectContext& context)
             putRecord(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes));
         }
         forgetPrevious();
+    } catch (const quill::Error&) {
+    }
+}
+
+void settleInterruptedUndo(ManagedObjectContext& context)
+{
+    try {
+        const std::optional<SpentMark> mark = spentMark();
+        if (!mark || !mark->pending)
+            return;
+        const QString path = fileURL();
+        if (!QFileInfo::exists(path) || fingerprint(path) != mark->fingerprint) {
+            UserDefaults::remove(spentKey); // it names no record that is there
+            return;
+        }
+        QList<ImportUndoItem> items;
+        try {
+            items = loadItems(path);
+        } catch (const quill::Error&) {
+            return; // nothing to tell by: it stays spent
+        }
+        if (holdsOtherThanBefore(context, items))
+            UserDefaults::remove(spentKey); // the undo's save never committed: offered again
+        else
+            UserDefaults::setValue(spentKey, mark->fingerprint); // the texts are back: spent for good
     } catch (const quill::Error&) {
     }
 }
@@ -329,7 +395,17 @@ void clear()
 
 void markSpent()
 {
-    UserDefaults::setValue(spentKey, fingerprint(fileURL()));
+    if (!UserDefaults::setValue(spentKey, pendingMarkPrefix + fingerprint(fileURL())))
+        throw quill::Error(L10n::localized(
+            QStringLiteral("Die Rückgängig-Datei konnte nicht als verwendet markiert werden, weil die Einstellungen nicht "
+                           "gespeichert werden konnten. Es wurde nichts geändert.")));
+}
+
+void confirmSpent()
+{
+    const std::optional<SpentMark> mark = spentMark();
+    if (mark && mark->pending)
+        UserDefaults::setValue(spentKey, mark->fingerprint);
 }
 
 void unmarkSpent()

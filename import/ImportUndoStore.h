@@ -79,10 +79,20 @@ void settleInterruptedImport(ManagedObjectContext& context);
 
 // For a record about to be applied (or applied but not removed): from now on load() treats
 // that exact record as empty, so it is never applied a second time. The mark is on disk when
-// this returns. A later save() or clear() ends it, and so does unmarkSpent() (the undo that
-// marked it could not be saved).
+// this returns; throws quill::Error when it could not be written (the undo must not go on).
+// Until confirmSpent() it counts only while the program runs: a start after a program ended
+// before the undo's save committed offers the record again (settleInterruptedUndo()). A later
+// save() or clear() ends it, and so does unmarkSpent() (the undo that marked it could not be
+// saved).
 void markSpent();
+// The undo's save has committed: the mark counts for good. A failure to write it is settled
+// at the next start.
+void confirmSpent();
 void unmarkSpent();
+// At start, before the record is offered: a mark that was never confirmed stays when none of
+// the record's poems holds anything else than what its earliest item says (the undo's save
+// committed), and goes otherwise, so the undo is offered again. Failures are ignored.
+void settleInterruptedUndo(ManagedObjectContext& context);
 
 // Moves a record that cannot be read out of the way, keeping its bytes for inspection, and
 // returns where it now lies. Throws when it cannot be moved.

@@ -436,7 +436,9 @@ void ImportReviewActions::undoLastTextImport()
             ++restored;
         }
         // Spent from the moment the texts are back: a program ended between the save and the
-        // removal below must not offer the record again over later edits.
+        // removal below must not offer the record again over later edits. Marked before the
+        // save, confirmed once it committed; a program ended in between finds it settled at
+        // its next start.
         ImportUndoStore::markSpent();
         undo.save();
     } catch (const quill::Error& error) {
@@ -446,6 +448,7 @@ void ImportReviewActions::undoLastTextImport()
         fail(error.description());
         return;
     }
+    ImportUndoStore::confirmSpent();
 
     QString status =
         L10n::localizedCountFormat(QStringLiteral("Letzter Import rückgängig gemacht: %d Gedichte wiederhergestellt."), restored);

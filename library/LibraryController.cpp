@@ -531,10 +531,11 @@ void LibraryController::loadInitialState()
 {
     m_allowsProvisionalOrder = true;
     reloadRows();
-    // Copies of the undo record that a program ended mid-write left behind, and the record
-    // of an import ended before its first save.
+    // Copies of the undo record that a program ended mid-write left behind, the record of an
+    // import ended before its first save, and the mark of an undo ended before its save.
     ImportUndoStore::removeLeftovers();
     ImportUndoStore::settleInterruptedImport(m_context);
+    ImportUndoStore::settleInterruptedUndo(m_context);
     refreshImportUndoFlag();
     refreshImportReportFlag();
     refreshTrashCount();

@@ -4,6 +4,10 @@
 <context>
     <name>L10n</name>
     <message>
+        <source>Die Rückgängig-Datei konnte nicht als verwendet markiert werden, weil die Einstellungen nicht gespeichert werden konnten. Es wurde nichts geändert.</source>
+        <translation>The undo file could not be marked as used because the settings could not be saved. Nothing was changed.</translation>
+    </message>
+    <message>
         <source>Die Rückgängig-Liste des letzten Imports</source>
         <translation>The undo list of the last import</translation>
     </message>

@@ -19,7 +19,92 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
+
+// Set when this test program is started again as the program whose "Import rückgängig" is
+// killed, as kill -9 would, or as its next start: the folder of the store and the program's
+// data, and the step ("undo willSave", "undo didSave": killed at that signal of the undo's
+// save; "start": settles as the library window does, says whether the undo is offered and
+// then undoes).
+const char killedUndoFolder[] = "QUILL_TEST_KILLED_UNDO_FOLDER";
+const char killedUndoStep[] = "QUILL_TEST_KILLED_UNDO_STEP";
+
+[[noreturn]] void runKilledUndoStep()
+{
+    const QString folder = qEnvironmentVariable(killedUndoFolder);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + QStringLiteral("/config")));
+    static int argc = 1;
+    static char name[] = "tst_ImportReviewActions";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    PersistenceController controller(folder + QStringLiteral("/store.sqlite"));
+    ManagedObjectContext& context = controller.container().viewContext();
+    const auto poems = [&context](bool) { return context.fetch(Poem::fetchRequest()); };
+    QWidget window;
+    QString status;
+    ImportReviewActions actions(&window, context,
+                                {.fetchAllPoems = poems,
+                                 .setScanStatus = [&status](const QString& s) { status = s; },
+                                 .setScanningFolder = [](bool) {},
+                                 .setShowImportReview = [](bool) {},
+                                 .refreshImportUndoFlag = [] {},
+                                 .refreshImportReportFlag = [] {},
+                                 .reloadRows = [] {}});
+    const QStringList step = qEnvironmentVariable(killedUndoStep).split(QLatin1Char(' '));
+    if (step.value(0) == u"setup") {
+        QList<ImportUndoItem> record;
+        for (const char* title : {"Abend", "Morgen"}) {
+            Poem* poem = context.insertNewPoem();
+            poem->setId(QUuid::createUuid());
+            poem->setTitle(QString::fromUtf8(title));
+            poem->setText(QStringLiteral("importiert"));
+            record << ImportUndoItem{*poem->id(), poem->title().value_or(QString()), QStringLiteral("vorher"), std::nullopt};
+        }
+        context.save();
+        ImportUndoStore::save(record);
+    } else if (step.value(0) == u"undo") {
+        const auto killAt = [&step](const char* signal) {
+            if (step.value(1) == QLatin1String(signal))
+                ::kill(::getpid(), SIGKILL);
+        };
+        QObject::connect(&context, &ManagedObjectContext::willSave, [&] { killAt("willSave"); });
+        QObject::connect(&context, &ManagedObjectContext::didSave, [&] { killAt("didSave"); });
+        actions.undoLastTextImport();
+    } else {
+        // What the library window does when it comes on screen, then the poet's undo.
+        ImportUndoStore::removeLeftovers();
+        ImportUndoStore::settleInterruptedImport(context);
+        ImportUndoStore::settleInterruptedUndo(context);
+        std::printf("offered %d\n", ImportUndoStore::hasRecord() ? 1 : 0);
+        actions.undoLastTextImport();
+        std::printf("%s\n", status.toUtf8().constData());
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Runs one step in a program of its own; its output.
+QString runKilledUndoStep(const QString& folder, const QString& step, bool killed = false)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(killedUndoFolder), folder);
+    environment.insert(QString::fromLatin1(killedUndoStep), step);
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("did not end");
+    const bool wasKilled = process.exitStatus() == QProcess::CrashExit;
+    if (wasKilled != killed)
+        return QStringLiteral("%1 ended %2").arg(step, wasKilled ? QStringLiteral("killed") : QStringLiteral("normally"));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
 
 class ScriptedPanels final : public PanelService {
 public:
@@ -94,6 +179,13 @@ void makeDeletable(const QString& path)
 class ImportReviewActionsTest : public QObject {
     Q_OBJECT
 
+public:
+    static void initMain()
+    {
+        if (qEnvironmentVariableIsSet(killedUndoFolder))
+            runKilledUndoStep();
+    }
+
 private slots:
     void init();
     void textScanThroughALinkedFolderOpensTheReview();
@@ -107,6 +199,8 @@ private slots:
     void failedUndoSaveLeavesNothingPending();
     void undoneRecordThatCannotBeDeletedIsNeverOfferedAgain();
     void undoKilledOnceItsSaveCommittedIsNotOfferedAgain();
+    void killedUndoIsDoneOrOfferedAfterTheStart_data();
+    void killedUndoIsDoneOrOfferedAfterTheStart();
     void reportOpensOrSaysWhy();
 };
 
@@ -456,6 +550,34 @@ void ImportReviewActionsTest::undoKilledOnceItsSaveCommittedIsNotOfferedAgain()
     window.actions.undoLastTextImport();
     QVERIFY(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")));
     QVERIFY(ImportUndoStore::hasRecord());
+}
+
+void ImportReviewActionsTest::killedUndoIsDoneOrOfferedAfterTheStart_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<bool>("offered");
+    // Its save began: the mark is written, nothing of the save committed.
+    QTest::newRow("killed at its save's first write") << "willSave" << true;
+    QTest::newRow("killed once its save committed") << "didSave" << false;
+}
+
+// "Import rückgängig" is killed (kill -9) at a moment of its save. After the next start the
+// undo is either done or still offered, and offered it restores every poem.
+void ImportReviewActionsTest::killedUndoIsDoneOrOfferedAfterTheStart()
+{
+    QFETCH(QString, moment);
+    QFETCH(bool, offered);
+    QTemporaryDir folder;
+    QCOMPARE(runKilledUndoStep(folder.path(), QStringLiteral("setup")), QString());
+    QCOMPARE(runKilledUndoStep(folder.path(), QStringLiteral("undo ") + moment, true), QString());
+    const QStringList start = runKilledUndoStep(folder.path(), QStringLiteral("start")).split(QLatin1Char('\n'));
+    QCOMPARE(start.value(0), offered ? QStringLiteral("offered 1") : QStringLiteral("offered 0"));
+    QCOMPARE(start.value(1),
+             offered ? QStringLiteral("Letzter Import rückgängig gemacht: 2 Gedichte wiederhergestellt.")
+                     : QStringLiteral("Kein Import zum Rückgängigmachen vorhanden."));
+    RawConnection raw(folder.filePath(QStringLiteral("store.sqlite")));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem ORDER BY title")),
+             (QStringList{QStringLiteral("vorher"), QStringLiteral("vorher")}));
 }
 
 void ImportReviewActionsTest::reportOpensOrSaysWhy()
