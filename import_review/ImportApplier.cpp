@@ -15,8 +15,13 @@ ImportApplier::ImportApplier(ManagedObjectContext& context, const QList<Poem*>& 
 {
     m_batch.emplace(context);
     m_willSave = QObject::connect(&context, &ManagedObjectContext::willSave, [this] {
-        if (!m_saving && m_pending > 0 && beforeSave)
-            beforeSave();
+        if (!m_saving && m_pending > 0 && beforeSave) {
+            try {
+                beforeSave();
+            } catch (const quill::Error&) {
+                m_savedWithoutUndo = true;
+            }
+        }
     });
     m_didSave = QObject::connect(&context, &ManagedObjectContext::didSave, [this] {
         if (!m_saving && m_pending > 0)
@@ -70,19 +75,19 @@ bool ImportApplier::finalize()
 
 bool ImportApplier::save()
 {
-    if (beforeSave)
-        beforeSave();
     const QScopedValueRollback saving(m_saving, true);
+    try {
+        if (beforeSave)
+            beforeSave();
+    } catch (const quill::Error&) {
+        m_batch->takeBack();
+        takeBackBatch();
+        return false;
+    }
     try {
         m_batch->save();
     } catch (const quill::Error&) {
-        // Nothing of the batch stays pending (the scope took its writes back), its undo items
-        // go, and its earlier writes are reported as failed.
-        m_batch.emplace(m_context);
-        m_undoItems.resize(m_savedUndoCount);
-        m_takenBack += m_batchTickets;
-        m_batchTickets.clear();
-        m_pending = 0;
+        takeBackBatch();
         return false;
     }
     m_batch.emplace(m_context);
@@ -90,6 +95,17 @@ bool ImportApplier::save()
     m_batchTickets.clear();
     m_pending = 0;
     return true;
+}
+
+// Nothing of the batch stays pending (its scope took its writes back), its undo items go,
+// and its earlier writes are reported as failed.
+void ImportApplier::takeBackBatch()
+{
+    m_batch.emplace(m_context);
+    m_undoItems.resize(m_savedUndoCount);
+    m_takenBack += m_batchTickets;
+    m_batchTickets.clear();
+    m_pending = 0;
 }
 
 void ImportApplier::batchSavedElsewhere()

@@ -17,12 +17,14 @@ class Poem;
 // Writes extracted texts into poems for the batch text import and saves the view context once
 // per `batchSize` written poems. Every write first notes the poem's text and rich text as an
 // undo item. Before each save `beforeSave` runs (the run writes its undo record there, so a
-// crash after the save still finds the texts from before). A failed save takes back the
-// writes of its batch and their undo items; the caller learns which writes through
-// takeTakenBack(). Each batch is one change scope of the context, opened when the batch
+// crash after the save still finds the texts from before); when it throws quill::Error the
+// batch is not saved: no text is saved without its way back. A failed save, or one refused
+// so, takes back the writes of its batch and their undo items; the caller learns which writes
+// through takeTakenBack(). Each batch is one change scope of the context, opened when the batch
 // starts: the import sheet is window-modal, so nothing else changes poems meanwhile. A save of
 // the context by someone else (quitting during a run saves it) writes the pending batch: its
-// `beforeSave` runs first and the batch then counts as saved.
+// `beforeSave` runs first and the batch then counts as saved (when `beforeSave` fails there,
+// the save cannot be refused: savedWithoutUndo() tells).
 // Main thread only.
 class ImportApplier {
 public:
@@ -56,9 +58,12 @@ public:
     int batchSize() const { return m_batchSize; }
     int pending() const { return m_pending; }
     const QList<ImportUndoItem>& undoItems() const { return m_undoItems; }
+    // Whether a save by someone else wrote a batch whose `beforeSave` failed.
+    bool savedWithoutUndo() const { return m_savedWithoutUndo; }
 
 private:
     bool save();
+    void takeBackBatch();
     void batchSavedElsewhere();
 
     ManagedObjectContext& m_context;
@@ -71,6 +76,7 @@ private:
     QList<int> m_batchTickets;
     QList<int> m_takenBack;
     bool m_saving = false;
+    bool m_savedWithoutUndo = false;
     QMetaObject::Connection m_willSave;
     QMetaObject::Connection m_didSave;
 };

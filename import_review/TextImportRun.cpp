@@ -271,7 +271,11 @@ void TextImportRun::begin()
 {
     m_accessing = Bookmark::startAccessingSecurityScopedResource(m_job.folderURL);
     m_applier = std::make_unique<ImportApplier>(m_context, m_poems, batchSize);
-    m_applier->beforeSave = [this] { writeUndoRecord(); };
+    // A batch whose way back cannot be written is not saved.
+    m_applier->beforeSave = [this] {
+        if (!writeUndoRecord())
+            throw quill::Error(m_undoFailure.value_or(QString()));
+    };
 
     if (m_job.docxItems.isEmpty()) {
         afterDocxPass(Totals());
@@ -543,12 +547,13 @@ void TextImportRun::completeSlot(int slotIndex, Extracted record)
 
 // ---- The end ----
 
-void TextImportRun::writeUndoRecord()
+bool TextImportRun::writeUndoRecord()
 {
     if (!m_undoRecordReplaced) {
         // Kept so that a run that in the end changed nothing can put the earlier record back.
         try {
             m_previousUndoRecord = ImportUndoStore::keepPrevious();
+            m_previousUndoRecordKept = true;
         } catch (const quill::Error&) {
         }
         m_undoRecordReplaced = true;
@@ -557,15 +562,13 @@ void TextImportRun::writeUndoRecord()
         // Costs what the batch adds, whatever the run wrote before it.
         m_undoJournal.write(m_applier->undoItems());
         m_undoRecordWritten = true;
-    } catch (const quill::Error&) {
-        // An older record would lead back to an older import's texts: it goes, and no undo
-        // is promised.
+        m_undoJournalWritten = true;
+        return true;
+    } catch (const quill::Error& error) {
+        // The batch is not saved (the applier takes it back); the status tells why.
         m_undoRecordWritten = false;
-        try {
-            ImportUndoStore::clear();
-        } catch (const quill::Error&) {
-        }
-        ImportUndoStore::forgetPrevious();
+        m_undoFailure = error.description();
+        return false;
     }
 }
 
@@ -613,20 +616,44 @@ void TextImportRun::finish(Totals totals)
     // it was before the run.
     bool undoPromised = false;
     if (!m_applier->undoItems().isEmpty()) {
-        writeUndoRecord();
-        undoPromised = m_undoRecordWritten;
+        undoPromised = writeUndoRecord() && !m_applier->savedWithoutUndo();
         m_undoJournal.close();
+        if (!undoPromised) {
+            // Texts were saved that the record does not lead back from (a save by someone
+            // else, or the last write of the record failed): an older record would lead back
+            // to an older import's texts, so it goes, and the status says there is no undo.
+            try {
+                ImportUndoStore::clear();
+            } catch (const quill::Error&) {
+            }
+            files.undoHint = QLatin1Char(' ')
+                + localizedFormat(QStringLiteral("Für diesen Import gibt es kein Rückgängig: Die Rückgängig-Datei konnte nicht "
+                                                 "geschrieben werden (%@)."),
+                                  m_undoFailure.value_or(QString()));
+        }
         // Its poems are saved: the record from before the run is needed no more.
         ImportUndoStore::forgetPrevious();
     } else if (m_undoRecordReplaced) {
         m_undoJournal.close();
+        // The earlier record goes back as it was; when it could not be kept, it is left where
+        // it is unless this run's journal replaced it (that journal leads back over nothing).
         try {
-            ImportUndoStore::restorePrevious(m_previousUndoRecord);
+            if (m_previousUndoRecordKept)
+                ImportUndoStore::restorePrevious(m_previousUndoRecord);
+            else if (m_undoJournalWritten)
+                ImportUndoStore::clear();
         } catch (const quill::Error&) {
         }
     }
+    // Batches that were not saved because their way back could not be written: their files
+    // count as failed, and the status says why.
+    if (m_undoFailure && files.undoHint.isEmpty())
+        files.undoHint = QLatin1Char(' ')
+            + localizedFormat(QStringLiteral("Die Rückgängig-Datei konnte nicht geschrieben werden (%@): Texte ohne Rückgängig "
+                                             "wurden nicht übernommen."),
+                              *m_undoFailure);
     if (undoPromised)
-        files.undoHint = QLatin1Char(' ') + localized(QStringLiteral("Rückgängig ist danach im Hauptfenster verfügbar."));
+        files.undoHint += QLatin1Char(' ') + localized(QStringLiteral("Rückgängig ist danach im Hauptfenster verfügbar."));
 
     files.report.createdAt = quill::Clock::nowUtc();
     files.report.title = localized(QStringLiteral("Letzter Textimport"));

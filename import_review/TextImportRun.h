@@ -183,7 +183,8 @@ private:
     // Writes the log and the report; returns the status text to show (the summary, and what
     // follows it on screen).
     static QString writeFinalFiles(FinalFiles files);
-    void writeUndoRecord();
+    // Writes the record for the batch about to be saved; false when it could not be written.
+    bool writeUndoRecord();
     void writeWholeUndoRecord(const QList<ImportUndoItem>& items, std::function<void()> then);
     Extracted recordFor(const WorkItem& item) const;
 
@@ -216,4 +217,8 @@ private:
     bool m_undoRecordReplaced = false;
     ImportUndoStore::PreviousRecord m_previousUndoRecord;
     bool m_undoRecordWritten = false;
+    bool m_previousUndoRecordKept = false; // keepPrevious() succeeded
+    bool m_undoJournalWritten = false;     // a write of the journal ever succeeded
+    // Why the record could not be written before a batch's save (that batch was not saved).
+    std::optional<QString> m_undoFailure;
 };

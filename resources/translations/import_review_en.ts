@@ -4,6 +4,14 @@
 <context>
     <name>L10n</name>
     <message>
+        <source>Für diesen Import gibt es kein Rückgängig: Die Rückgängig-Datei konnte nicht geschrieben werden (%@).</source>
+        <translation>This import cannot be undone: the undo file could not be written (%@).</translation>
+    </message>
+    <message>
+        <source>Die Rückgängig-Datei konnte nicht geschrieben werden (%@): Texte ohne Rückgängig wurden nicht übernommen.</source>
+        <translation>The undo file could not be written (%@): texts without an undo were not imported.</translation>
+    </message>
+    <message>
         <source>Import prüfen</source>
         <translation>Review Import</translation>
     </message>

@@ -3,6 +3,7 @@
 // fail and records that cannot be written.
 
 #include "import_review/TextImportRunFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -96,6 +97,7 @@ private slots:
     void killedRunUndoesExactlyTheSavedBatches_data();
     void killedRunUndoesExactlyTheSavedBatches();
     void failedBatchSavesAreTakenBackAndCountedAsFailed();
+    void failedWritesOfUndoRecordAndReport_data();
     void failedWritesOfUndoRecordAndReport();
     void runThatChangedNothingKeepsASpentRecordSpent();
 };
@@ -390,20 +392,49 @@ void TextImportRunUndoTest::runThatChangedNothingKeepsASpentRecordSpent()
     QVERIFY(ImportUndoStore::load().isEmpty());
 }
 
+void TextImportRunUndoTest::failedWritesOfUndoRecordAndReport_data()
+{
+    QTest::addColumn<QString>("blocked");
+    // The record's and the report's places are taken by folders.
+    QTest::newRow("places taken") << "places";
+    // The disk is full once the files are read: an earlier import's record stays as it is.
+    QTest::newRow("disk full, an earlier record") << "disk";
+}
+
+// No text is saved whose way back cannot be written: its file counts as failed (and the final
+// save as failed), the status says why, and an earlier import's record is kept.
 void TextImportRunUndoTest::failedWritesOfUndoRecordAndReport()
 {
+    QFETCH(QString, blocked);
     TextRun run;
     Poem* poem = run.archive.add(QStringLiteral("A"));
     run.archive.context.save();
     run.addFile(QStringLiteral("a.docx"), poem);
-    // Neither file can be replaced: their places are taken by folders.
-    QDir().mkpath(ImportUndoStore::fileURL());
-    QDir().mkpath(ImportReportStore::fileURL() + QStringLiteral("/blockiert"));
+    std::unique_ptr<FileSizeLimit> full;
+    QByteArray earlier;
+    if (blocked == u"places") {
+        QDir().mkpath(ImportUndoStore::fileURL());
+        QDir().mkpath(ImportReportStore::fileURL() + QStringLiteral("/blockiert"));
+    } else {
+        ImportUndoStore::save({{QUuid::createUuid(), QStringLiteral("Frühere Einfuhr"), QStringLiteral("alt"), std::nullopt}});
+        earlier = TestFiles::read(ImportUndoStore::fileURL());
+        run.onProgress = [&full](const QString& line) {
+            if (line.startsWith(QLatin1String("DOCX")) && !full)
+                full = std::make_unique<FileSizeLimit>(1);
+        };
+    }
     const QString status = run.run();
-    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 1 gesetzt")), qPrintable(status));
-    QVERIFY2(status.endsWith(QStringLiteral("Der Importbericht konnte nicht gespeichert werden.")), qPrintable(status));
-    QVERIFY(!status.contains(QStringLiteral("Rückgängig")));
-    QCOMPARE(run.text(poem), QStringLiteral("Eine Zeile\nZwei Zeilen"));
+    full.reset();
+    QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 0 gesetzt, 2 fehlgeschlagen.")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("Der Importbericht konnte nicht gespeichert werden. Die Rückgängig-Datei konnte "
+                                            "nicht geschrieben werden (")),
+             qPrintable(status));
+    QVERIFY2(status.endsWith(QStringLiteral("): Texte ohne Rückgängig wurden nicht übernommen.")), qPrintable(status));
+    QVERIFY(!status.contains(QStringLiteral("Rückgängig ist danach")));
+    QCOMPARE(run.text(poem), QString());
+    QVERIFY(!poem->hasChanges());
+    if (blocked == u"disk")
+        QCOMPARE(TestFiles::read(ImportUndoStore::fileURL()), earlier);
 }
 
 QTEST_MAIN(TextImportRunUndoTest)
