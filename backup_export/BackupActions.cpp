@@ -167,8 +167,11 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
     if (!reading.isEmpty()) {
         // The import the poet agreed to ends first; its end is told, and what it changed is
         // shown before anything is restored.
-        if (m_sheet)
-            m_sheet->setWaiting(true, L10n::localizedFormat(QStringLiteral("Wartet auf den Textimport aus „%@“…"), reading));
+        if (m_sheet) {
+            m_sheet->setWaiting(true, L10n::localized(QStringLiteral("Wartet auf den Textimport…")));
+            m_sheet->setNotice(L10n::localizedFormat(
+                QStringLiteral("Der Textimport aus „%@“ läuft noch. Die Wiederherstellung beginnt, wenn er endet."), reading));
+        }
         return;
     }
     if (m_sheet)
@@ -220,8 +223,10 @@ void BackupActions::textImportEnded(const QString& status)
         remakePreview(path);
         return;
     }
-    if (m_sheet)
+    if (m_sheet) {
+        m_sheet->setNotice(QString());
         m_sheet->setWaiting(true);
+    }
     writeRestoreSafetyBackup();
 }
 

@@ -4,8 +4,12 @@
 <context>
     <name>L10n</name>
     <message>
-        <source>Wartet auf den Textimport aus „%@“…</source>
-        <translation>Waiting for the text import from “%@”…</translation>
+        <source>Wartet auf den Textimport…</source>
+        <translation>Waiting for the text import…</translation>
+    </message>
+    <message>
+        <source>Der Textimport aus „%@“ läuft noch. Die Wiederherstellung beginnt, wenn er endet.</source>
+        <translation>The text import from “%@” is still running. The restore begins when it ends.</translation>
     </message>
     <message>
         <source>Das Archiv hat sich geändert, seit diese Vorschau erstellt wurde. Sie ist neu erstellt: bitte prüfe sie und wähle noch einmal.</source>

@@ -793,7 +793,10 @@ void tst_PoemTextImportAction::restoreChosenDuringAReadWaitsForIt()
     QCOMPARE(sheet->preview().createCount, 1);
     QTest::mouseClick(sheet->restoreMissingButton(), Qt::LeftButton);
     QVERIFY(sheet->isWaiting());
-    QCOMPARE(sheet->waitingLabel()->text(), QStringLiteral("Wartet auf den Textimport aus „Herbst.docx“…"));
+    QCOMPARE(sheet->waitingLabel()->text(), QStringLiteral("Wartet auf den Textimport…"));
+    QCOMPARE(sheet->noticeLabel()->text(),
+             QStringLiteral("Der Textimport aus „Herbst.docx“ läuft noch. Die Wiederherstellung beginnt, wenn er endet."));
+    QVERIFY(sheet->noticeLabel()->isVisible());
     QVERIFY(!actions.isRestoring());
     QVERIFY(f.pane->importAction().isReading());
 

@@ -379,8 +379,6 @@ void ImageImportRunTest::sheetStaysBusyWhileTheSafetyBackupIsWritten()
 
     // Not saved when the import starts: in the backup all the same.
     untouched->setTitle(QStringLiteral("Unbeteiligt, ungespeichert"));
-    const QString expectedPath = archive.dir.filePath(QStringLiteral("beim-start.json"));
-    QCOMPARE(BackupExporter::writeBackup(archive.poems(true), expectedPath), 4);
 
     QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
     QTRY_VERIFY(busy);
@@ -425,25 +423,26 @@ void ImageImportRunTest::sheetStaysBusyWhileTheSafetyBackupIsWritten()
     // Saved while the backup waits: written again with it before any picture is attached.
     untouched->setText(QStringLiteral("später"));
     archive.context.save();
+    // What a backup written as the pictures come holds.
+    const QString expectedPath = archive.dir.filePath(QStringLiteral("beim-beginn.json"));
+    QCOMPARE(BackupExporter::writeBackup(archive.poems(true), expectedPath), 4);
 
     busy->release();
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->isImporting(), 20000);
     QCOMPARE(shown, (QStringList{backupLine, "Bilder: 1/2", "Bilder: 2/2"}));
     QVERIFY(!sheet->progressLabel()->isVisible());
-    // The first file holds the archive as the import began, the one named the archive as the
-    // pictures came.
+    // One file stays, the one named: the archive as the pictures came (the file of the pass it
+    // overtook is gone).
     const QStringList files = safetyBackups();
-    QCOMPARE(files.size(), 2);
+    QCOMPARE(files.size(), 1);
     const QString status = sheet->statusLabel()->text();
-    const QString named =
-        status == QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(files[0]) ? files[0]
-                                                                                                                    : files[1];
+    const QString named = files[0];
     QCOMPARE(status, QStringLiteral("Bildimport: 2 angehängt, 0 fehlgeschlagen. Sicherheitsbackup: %1.").arg(named));
     QCOMPARE(pictureCount(abend->richTextData()), 1);
     QCOMPARE(pictureCount(morgen->richTextData()), 1);
     QVERIFY(!archive.context.hasChanges());
     const QString backupFolder = TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/");
-    QCOMPARE(backupPoems(backupFolder + (named == files[0] ? files[1] : files[0])), backupPoems(expectedPath));
+    QCOMPARE(backupPoems(backupFolder + named), backupPoems(expectedPath));
     const QJsonArray backup = backupPoems(backupFolder + named);
     QCOMPARE(backup.size(), 4);
     QStringList texts;

@@ -194,9 +194,7 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     run.archive.add(QStringLiteral("Neu"), QStringLiteral("neu"));
     for (int i = 0; i < 3; ++i)
         run.addFile(QStringLiteral("d%1.docx").arg(i), poems[i], delayed(5));
-    // What a backup written at the start holds.
-    const QString expectedPath = run.archive.dir.filePath(QStringLiteral("beim-start.json"));
-    QCOMPARE(BackupExporter::writeBackup(run.archive.poems(true), expectedPath), 6);
+    const QString expectedPath = run.archive.dir.filePath(QStringLiteral("beim-beginn.json"));
     const QList<Poem*> unchanged{poems[0], poems[2], trashed, untouched};
     for (const Poem* poem : unchanged)
         QVERIFY(poem->values().writerNotes->isDetached());
@@ -223,17 +221,19 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     untouched->setTitle(QStringLiteral("Später geändert"));
     untouched->setRichTextData(QByteArrayLiteral("später"));
     run.archive.context.save();
+    // What a backup written as the run begins holds (the unsaved changes still unsaved).
+    QCOMPARE(BackupExporter::writeBackup(run.archive.poems(true), expectedPath), 6);
 
     // Once the backup is on disk the run begins, and the backup holds every poem as it was.
     busy.release();
     QVERIFY(QTest::qWaitFor([&] { return !sheet.isImporting(); }, 30000));
     const QString status = sheet.state().statusText().value_or(QString());
     QVERIFY2(status.startsWith(QStringLiteral("Import fertig (2-Phasen): 3 gesetzt, 0 fehlgeschlagen.")), qPrintable(status));
+    // The file of the pass that was overtaken is gone: one file, the one the status names.
     const QStringList names = QDir(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups"))
                                   .entryList({QStringLiteral("pre-text-import-*")}, QDir::Files);
-    QCOMPARE(names.size(), 2);
-    const QString named =
-        status.contains(QStringLiteral(" Sicherheitsbackup: ") + names[0] + QLatin1Char('.')) ? names[0] : names[1];
+    QCOMPARE(names.size(), 1);
+    const QString named = names[0];
     QVERIFY(status.contains(QStringLiteral(" Sicherheitsbackup: ") + named + QLatin1Char('.')));
     const BackupExporter::Backup latest =
         BackupCodec::readFile(TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + named);
@@ -242,16 +242,15 @@ void TextImportRunTest::safetyBackupIsWrittenOffTheWindowsThread()
     QCOMPARE(run.progress.mid(0, 3),
              (QStringList{QStringLiteral("Sicherheitsbackup wird erstellt…"), QStringLiteral("Zu importieren: DOCX 3, PDF 0"),
                           QStringLiteral("DOCX: Start… (0/3)")}));
-    // The first file holds every poem as it was when the run was started.
-    const QString safetyPath =
-        TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + (named == names[0] ? names[1] : names[0]);
+    // It holds every poem as it was when the run began.
+    const QString safetyPath = TestFiles::applicationFolder() + QStringLiteral("/Safety Backups/") + named;
     const BackupExporter::Backup backup = BackupCodec::readFile(safetyPath);
     QCOMPARE(backup.poems.size(), 6);
     QStringList titles;
     for (const BackupExporter::PoemBackup& poem : backup.poems)
         titles << poem.title.value_or(QString()) + QLatin1Char(':') + poem.text.value_or(QString());
     QCOMPARE(titles,
-             (QStringList{"Neu:neu", "Unbeteiligt:bleibt", "Im Papierkorb:weg", "Gedicht 2:alter Text 2",
+             (QStringList{"Neu:neu", "Später geändert:bleibt", "Im Papierkorb:weg", "Gedicht 2:alter Text 2",
                           "Gedicht 1, ungespeichert:alter Text 1", "Gedicht 0:alter Text 0"}));
     const auto poemsOf = [](const QString& path) {
         QFile file(path);
