@@ -8,6 +8,7 @@
 #include "import_review/ProposalListModel.h"
 #include "import_review/ReviewTestArchive.h"
 #include "platform/PanelService.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/UndoRecordOnDisk.h"
 
@@ -199,6 +200,7 @@ private slots:
     void failedUndoSaveLeavesNothingPending();
     void undoneRecordThatCannotBeDeletedIsNeverOfferedAgain();
     void undoKilledOnceItsSaveCommittedIsNotOfferedAgain();
+    void undoWhoseMarkCannotBeWrittenChangesNothing();
     void killedUndoIsDoneOrOfferedAfterTheStart_data();
     void killedUndoIsDoneOrOfferedAfterTheStart();
     void reportOpensOrSaysWhy();
@@ -550,6 +552,30 @@ void ImportReviewActionsTest::undoKilledOnceItsSaveCommittedIsNotOfferedAgain()
     window.actions.undoLastTextImport();
     QVERIFY(window.statuses.last().startsWith(QStringLiteral("Rückgängig fehlgeschlagen: ")));
     QVERIFY(ImportUndoStore::hasRecord());
+}
+
+// The settings cannot be written (a full disk): without its mark on disk the undo could be
+// offered again after a kill, over later edits, so it changes nothing and says why.
+void ImportReviewActionsTest::undoWhoseMarkCannotBeWrittenChangesNothing()
+{
+    Window window;
+    Poem* poem = window.archive.add(QStringLiteral("Abend"), QStringLiteral("importiert"));
+    window.archive.context.save();
+    ImportUndoStore::save({ImportUndoItem{*poem->id(), QStringLiteral("Abend"), QStringLiteral("vorher"), std::nullopt}});
+    {
+        const FileSizeLimit full(16);
+        window.actions.undoLastTextImport();
+    }
+    QCOMPARE(window.statuses.last(),
+             QStringLiteral("Rückgängig fehlgeschlagen: Die Rückgängig-Datei konnte nicht als verwendet markiert werden, weil "
+                            "die Einstellungen nicht gespeichert werden konnten. Es wurde nichts geändert."));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("importiert")));
+    QVERIFY(!window.archive.context.hasChanges());
+    QCOMPARE(window.hasUndo, std::optional<bool>(true));
+
+    window.actions.undoLastTextImport();
+    QCOMPARE(window.statuses.last(), QStringLiteral("Letzter Import rückgängig gemacht: 1 Gedichte wiederhergestellt."));
+    QCOMPARE(poem->text(), std::optional<QString>(QStringLiteral("vorher")));
 }
 
 void ImportReviewActionsTest::killedUndoIsDoneOrOfferedAfterTheStart_data()
