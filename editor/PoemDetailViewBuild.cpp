@@ -12,6 +12,7 @@
 #include "widgets/StyledLabel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -385,6 +386,14 @@ void PoemDetailView::followCaret()
 {
     if (!m_isEditing || m_scroll->verticalScrollBar()->maximum() == 0 || !m_editor->isVisible())
         return;
+    // The keyboard in the find bar (a match found, a replacement made): the bar stays whole
+    // where the poet works in it, its result line included, with as much of the text below it
+    // as the pane holds.
+    const FindReplaceBar* bar = findReplaceBar();
+    if (bar && bar->isVisible() && bar->isAncestorOf(QApplication::focusWidget())) {
+        showFindBarWithText();
+        return;
+    }
     // The whole text area where the pane holds it, else as much of it around the caret.
     const QRect frame(m_editorFrame->mapTo(m_content, QPoint(0, 0)), m_editorFrame->size());
     if (frame.height() <= m_scroll->viewport()->height())
