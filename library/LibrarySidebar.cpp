@@ -103,6 +103,13 @@ LibrarySidebar::LibrarySidebar(LibraryController& controller, const ToolActions&
     connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_followingStatus.invalidate(); });
     // Watches for the poet's first key or click in the window (see refresh()).
     qApp->installEventFilter(this);
+    // The scroll area follows only a Tab that starts inside it: the keyboard coming in from
+    // elsewhere (Shift+Tab from the search field, back from a closed window) is followed here.
+    // A click leaves the column where the poet has it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now == focusedControl() && QGuiApplication::mouseButtons() == Qt::NoButton)
+            keepInView(now);
+    });
     connect(&m_controller, &LibraryController::stateChanged, this, &LibrarySidebar::refresh);
     retranslate();
 }
@@ -279,10 +286,28 @@ void LibrarySidebar::scrollToStatus()
     QTimer::singleShot(0, this, [this] { keepStatusInView(); });
 }
 
+// The status, and then the keyboard's place: where both do not fit, the focused control wins,
+// so that the key the poet presses next acts on something in view.
 void LibrarySidebar::keepStatusInView()
 {
-    if (m_followingStatus.isValid() && m_statusSection->isVisible())
-        m_scroll->ensureWidgetVisible(m_statusSection, 0, 14);
+    if (!m_followingStatus.isValid() || !m_statusSection->isVisible())
+        return;
+    m_scroll->ensureWidgetVisible(m_statusSection, 0, 14);
+    if (QWidget* focused = focusedControl())
+        keepInView(focused);
+}
+
+QWidget* LibrarySidebar::focusedControl() const
+{
+    // The window's focus child, also while a window over it has the keyboard: it gets the
+    // keyboard back when that window closes.
+    QWidget* focused = window()->focusWidget();
+    return focused && m_scroll->widget()->isAncestorOf(focused) && focused->isVisible() ? focused : nullptr;
+}
+
+void LibrarySidebar::keepInView(QWidget* control)
+{
+    m_scroll->ensureWidgetVisible(control, 0, 14);
 }
 
 bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)

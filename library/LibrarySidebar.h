@@ -21,7 +21,12 @@ class ToolPanel;
 
 // The first column of the library window: the brand block with the number of poems, the
 // scopes, the category filters, the tools and, once there is something to report, the status
-// section. It keeps no state: it shows the controller's state whenever that changes.
+// section. It shows the controller's state whenever that changes; of its own it keeps only
+// what showing that state needs: the category filters shown and the buttons made for them so
+// far (a long list gets them over a few turns), and which status it has shown and whether it
+// still follows it into view. The column scrolls to keep the keyboard's place in view: the
+// control in it that holds the focus, however the focus came there, and a new status beside it
+// where both fit.
 class LibrarySidebar : public QWidget {
     Q_OBJECT
 
@@ -60,6 +65,9 @@ private:
     void addCategoryButtons(bool laterTurn);
     void scrollToStatus();
     void keepStatusInView();
+    // The column's control that holds the window's focus, if one does.
+    QWidget* focusedControl() const;
+    void keepInView(QWidget* control);
 
     LibraryController& m_controller;
     QScrollArea* m_scroll = nullptr;

@@ -25,6 +25,7 @@
 #include "library/LibraryListColumn.h"
 #include "library/LibrarySidebar.h"
 #include "library/LibraryTestArchive.h"
+#include "library/OnScreens.h"
 #include "library/ScopeButton.h"
 #include "library/SelectableStatusText.h"
 #include "library/ToolPanel.h"
@@ -66,6 +67,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using OnScreens::describe;
+using OnScreens::rectIn;
+using OnScreens::screenNamed;
+
 // The screens of the test, side by side; positions and sizes are device-independent pixels.
 // The laptop screen lies at the origin, where windows without a parent (settings) open.
 constexpr const char* screensJson = R"({"screens": [
@@ -79,15 +84,6 @@ constexpr const char* screensJson = R"({"screens": [
     {"name": "910x512", "x": 8817, "y": 0, "width": 910, "height": 512, "dpr": 1.5},
     {"name": "683x384", "x": 9727, "y": 0, "width": 683, "height": 384, "dpr": 2}
 ]})";
-
-QScreen* screenNamed(const QString& name)
-{
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->name() == name)
-            return screen;
-    }
-    return nullptr;
-}
 
 QString screenshotPath(const QString& name)
 {
@@ -108,16 +104,6 @@ std::unique_ptr<ContentView> openOn(LibraryTestArchive& archive, const QString& 
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("window not shown");
     return window;
-}
-
-QRect rectIn(QWidget* widget, QWidget* ancestor)
-{
-    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
-}
-
-QString describe(const QRect& rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 void clickTile(ContentView& window, const char* title)
@@ -836,15 +822,7 @@ void ContentViewScreensTest::readingPaneTakesTheWidth()
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("screens.json")));
-    if (!config.open(QIODevice::WriteOnly) || config.write(screensJson) < 0 || !config.flush())
-        qFatal("cannot write the screen configuration");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
-    QApplication app(argc, argv);
-    ContentViewScreensTest test;
-    return QTest::qExec(&test, argc, argv);
+    return OnScreens::run<ContentViewScreensTest>(screensJson, argc, argv);
 }
 
 #include "tst_ContentViewScreens.moc"
