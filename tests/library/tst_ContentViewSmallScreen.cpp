@@ -25,8 +25,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -103,6 +105,8 @@ private slots:
     void shiftTabFromTheSearchBringsTheLastTileIntoView();
     void writerFindBarStaysWholeAfterReplacing_data();
     void writerFindBarStaysWholeAfterReplacing();
+    void reportAfterAFolderImportFits_data();
+    void reportAfterAFolderImportFits();
 };
 
 void ContentViewSmallScreenTest::initTestCase()
@@ -277,6 +281,70 @@ void ContentViewSmallScreenTest::writerFindBarStaysWholeAfterReplacing()
     const QRect caret(text->mapTo(viewport, pane->editor()->cursorRect().topLeft()), pane->editor()->cursorRect().size());
     QVERIFY2(viewport->rect().intersected(rectIn(text, viewport)).contains(caret), qPrintable(describe(caret)));
     QCOMPARE(focused(), target);
+}
+
+void ContentViewSmallScreenTest::reportAfterAFolderImportFits_data()
+{
+    QTest::addColumn<QString>("screenName");
+    QTest::addColumn<bool>("pictures");
+    for (const char* screen : {"683x384", "910x512"}) {
+        QTest::addRow("texts at %s", screen) << QString::fromLatin1(screen) << false;
+        QTest::addRow("pictures at %s", screen) << QString::fromLatin1(screen) << true;
+    }
+}
+
+// The report window opened by keys right after a folder import (the review's run, the review
+// closed by Escape) fits the screen: its frame in the free area, its close button whole.
+void ContentViewSmallScreenTest::reportAfterAFolderImportFits()
+{
+    QFETCH(QString, screenName);
+    QFETCH(bool, pictures);
+    std::unique_ptr<Library> library = shownOn(screenName);
+    ContentView& window = *library->window;
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    QTemporaryDir folder;
+    const QString file =
+        folder.filePath(pictures ? QStringLiteral("Gedicht über Natur.png") : QStringLiteral("Gedicht über Natur.docx"));
+    if (pictures) {
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        QVERIFY(image.save(file, "PNG"));
+    } else {
+        QVERIFY(QFile::copy(QStringLiteral(QUILL_TEST_DATA "/extract/formatiert.docx"), file));
+    }
+    panels.paths = {folder.path()};
+    ToolTile* scan = library->tile(pictures ? "Bilder importieren" : "Ordner scan");
+    scan->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(window.importReviewActions().reviewSheet(), 20000);
+    QPointer<ImportReviewView> review = window.importReviewActions().reviewSheet();
+    QTRY_VERIFY(review->isVisible());
+    review->activateWindow(); // the offscreen platform leaves a sheet inactive
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(review.data()));
+    review->startButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!review->isImporting(), 30000);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!review);
+    window.activateWindow();
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(scan));
+    ToolTile* reportTile = library->tile("Importbericht");
+    QTRY_VERIFY(reportTile->isVisible());
+    reportTile->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ImportReportView* report = window.importReviewActions().reportSheet();
+    QVERIFY(report);
+    QTRY_VERIFY(report->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(report));
+    QCOMPARE(report->checkedCountLabel()->text(), QStringLiteral("1 Dateien geprüft"));
+    const QRect available = screenNamed(screenName)->availableGeometry();
+    QVERIFY2(available.contains(report->frameGeometry()),
+             qPrintable(QStringLiteral("frame %1 on %2").arg(describe(report->frameGeometry()), describe(available))));
+    QVERIFY2(report->minimumWidth() <= available.width() && report->minimumHeight() <= available.height(),
+             qPrintable(QStringLiteral("at least %1x%2").arg(report->minimumWidth()).arg(report->minimumHeight())));
+    QPushButton* close = report->closeButton();
+    QVERIFY(report->rect().contains(rectIn(close, report)));
+    QVERIFY(close->width() >= close->sizeHint().width());
 }
 
 int main(int argc, char* argv[])
