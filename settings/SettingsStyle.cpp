@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QVBoxLayout>
 
 namespace SettingsStyle {
 
@@ -54,6 +55,14 @@ QLabel* noteLabel(const QString& text, QWidget* parent)
     QLabel* label = StyledLabel::make(text, roboto(12), secondaryText(), parent);
     label->setWordWrap(true);
     return label;
+}
+
+QVBoxLayout* contentColumn(QWidget* content)
+{
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return layout;
 }
 
 void fillBackground(QWidget* widget, const QColor& color)

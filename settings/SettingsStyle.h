@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // Fonts and colours shared by the settings and info windows. One point of the layout is one
@@ -25,6 +26,9 @@ QColor secondaryText();
 // A label in note style: "Roboto" 12, regular, secondary colour, wrapping.
 QLabel* noteLabel(const QString& text, QWidget* parent = nullptr);
 void makeNote(QLabel* label);
+
+// The column of a card's content, set on `content`: no margins, its parts 12 points apart.
+QVBoxLayout* contentColumn(QWidget* content);
 
 // Paints the widget's background with the colour (autoFillBackground + palette).
 void fillBackground(QWidget* widget, const QColor& color);

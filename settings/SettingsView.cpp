@@ -1,26 +1,24 @@
 #include "settings/SettingsView.h"
 
 #include "app/AppTheme.h"
-#include "app/CategoryRenamer.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
-#include "platform/Error.h"
-#include "platform/LocalizedCompare.h"
 #include "platform/PanelService.h"
 #include "platform/ScreenFit.h"
 #include "platform/SymbolIcons.h"
 #include "platform/UserDefaults.h"
+#include "settings/FocusKeeper.h"
 #include "settings/PrivacyInfoView.h"
+#include "settings/SettingsCategorySection.h"
 #include "settings/SettingsStyle.h"
 #include "settings/UpdateManager.h"
-#include "widgets/FocusKeeper.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/FolderPanels.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,15 +29,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kContentWidth = 560;
-// How long one turn of the event loop makes category rows before the window answers again.
-constexpr qint64 kCategoryRowsTurnMs = 30;
 
 QString loc(const char* key)
 {
@@ -68,47 +63,6 @@ protected:
     }
 };
 
-// One line of text shortened in the middle when it does not fit: a folder, or without one the
-// placeholder.
-class MiddleElidedLabel : public QLabel {
-public:
-    explicit MiddleElidedLabel(const std::optional<QString>& folder, QWidget* parent = nullptr)
-        : QLabel(parent)
-        , m_folder(folder)
-    {
-        // A folder's name is shown as it is, never read as markup.
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        showFullText();
-    }
-    const QString& fullText() const { return m_fullText; }
-    void setPlaceholder(const QString& placeholder)
-    {
-        m_placeholder = placeholder;
-        showFullText();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, width()));
-    }
-
-private:
-    void showFullText()
-    {
-        m_fullText = m_folder.value_or(m_placeholder);
-        setToolTip(m_fullText);
-        setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, width()));
-    }
-
-    std::optional<QString> m_folder;
-    QString m_placeholder;
-    QString m_fullText;
-};
-
 QFrame* divider()
 {
     auto* line = new QFrame;
@@ -132,7 +86,6 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     , m_poemFooterAuthor(AppPreferences::poemFooterAuthor())
     , m_poemFooterPlace(AppPreferences::poemFooterPlace())
     , m_appLanguage(AppPreferences::appLanguage())
-    , m_categories(AppPreferences::poemCategories())
     , m_folderRefreshID(QUuid::createUuid())
     , m_fontNames(std::move(fontNames))
 {
@@ -164,7 +117,7 @@ SettingsView::SettingsView(ManagedObjectContext& context, QStringList fontNames,
     connect(&m_updateManager, &UpdateManager::changed, this, &SettingsView::syncUpdateSection);
     // Window texts and the locale follow a language change at once; the controls, what they
     // hold, the scroll place and the keyboard stay.
-    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &SettingsView::retranslate);
+    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &SettingsView::languageChanged);
 }
 
 SettingsView::~SettingsView() = default;
@@ -173,7 +126,7 @@ void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        refreshCategories();
+        m_categorySection->refreshCategories();
 }
 
 void SettingsView::buildContent()
@@ -191,7 +144,15 @@ void SettingsView::buildContent()
     m_column->addWidget(settingsSection("Aktualisierungen", updateSection()));
     m_column->addWidget(settingsSection("Sprache", languageSection()));
     m_column->addWidget(settingsSection("Schreiben", writingSection()));
-    m_column->addWidget(settingsSection("Kategorien", categorySection()));
+    m_categorySection = new SettingsCategorySection(m_context);
+    connect(m_categorySection, &SettingsCategorySection::settingsWritten, this, &SettingsView::showWriteOutcome);
+    connect(m_categorySection, &SettingsCategorySection::poemsSaved, this, [this] {
+        if (m_onPoemsSaved)
+            m_onPoemsSaved();
+    });
+    connect(m_categorySection, &SettingsCategorySection::rowsRemade, this, &SettingsView::orderTabsAsShown);
+    connect(m_categorySection, &SettingsCategorySection::rowsAppended, this, &SettingsView::moveStopsBelowCategories);
+    m_column->addWidget(settingsSection("Kategorien", m_categorySection));
     m_column->addWidget(settingsSection("Reime", rhymeSection()));
     m_folderSection = folderSection();
     m_column->addWidget(m_folderSection);
@@ -210,12 +171,16 @@ void SettingsView::retranslate()
     for (const Text& text : std::as_const(m_texts))
         text.show();
     m_translated = true;
-    for (const CategoryRowControls& row : std::as_const(m_categoryRowControls))
-        retranslateCategoryRow(row);
     updateLanguageNote();
     syncUpdateSection();
     if (m_writeFailureLabel && m_settingsWriteFailed)
         m_writeFailureLabel->setText(L10n::localized(UserDefaults::writeFailureText()));
+}
+
+void SettingsView::languageChanged()
+{
+    m_categorySection->retranslate();
+    retranslate();
 }
 
 void SettingsView::addText(QObject* owner, std::function<void()> show)
@@ -262,14 +227,6 @@ QWidget* SettingsView::settingsSection(const char* title, QWidget* content)
 }
 
 namespace {
-
-QVBoxLayout* contentColumn(QWidget* content)
-{
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    return layout;
-}
 
 // A row of the column: the title, and a menu taking the rest of the width, named for the key it
 // writes.
@@ -357,7 +314,7 @@ void SettingsView::showPrivacyInfo()
 QWidget* SettingsView::backupSection()
 {
     auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
+    QVBoxLayout* layout = SettingsStyle::contentColumn(content);
     QCheckBox* toggle = withText(new QCheckBox, "Automatisches Tagesbackup");
     toggle->setObjectName(QStringLiteral("automaticDailyBackupEnabled"));
     toggle->setChecked(m_automaticDailyBackupEnabled);
@@ -374,7 +331,7 @@ QWidget* SettingsView::backupSection()
 QWidget* SettingsView::updateSection()
 {
     auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
+    QVBoxLayout* layout = SettingsStyle::contentColumn(content);
     m_updateToggle = withText(new QCheckBox, "Automatisch nach Updates suchen");
     m_updateToggle->setObjectName(QStringLiteral("automaticallyChecksForUpdates"));
     connect(m_updateToggle, &QCheckBox::clicked, this, [this](bool on) {
@@ -431,7 +388,7 @@ QString SettingsView::updateStatusText() const
 QWidget* SettingsView::languageSection()
 {
     auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
+    QVBoxLayout* layout = SettingsStyle::contentColumn(content);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(withText(new QLabel, "App-Sprache"));
@@ -488,7 +445,7 @@ void SettingsView::updateLanguageNote()
 QWidget* SettingsView::writingSection()
 {
     auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
+    QVBoxLayout* layout = SettingsStyle::contentColumn(content);
     QComboBox* fonts = labelledComboBox(layout, withText(new QLabel, "Standardschrift"), QStringLiteral("editorFontName"));
     fonts->setMaxVisibleItems(20);
     fonts->addItems(m_fontNames);
@@ -528,7 +485,7 @@ QWidget* SettingsView::writingSection()
 QWidget* SettingsView::rhymeSection()
 {
     auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
+    QVBoxLayout* layout = SettingsStyle::contentColumn(content);
     QComboBox* services =
         labelledComboBox(layout, withText(new QLabel, "Standarddienst"), QStringLiteral("defaultRhymeProvider"));
     const QList<RhymeProvider> providers = RhymeProviders::allCases();
@@ -547,159 +504,9 @@ QWidget* SettingsView::rhymeSection()
     return content;
 }
 
-// ---- Categories ----
-
-QWidget* SettingsView::categorySection()
-{
-    auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
-    auto* addRow = new QHBoxLayout;
-    addRow->setSpacing(10);
-    m_newCategoryField = new QLineEdit(m_newCategoryName);
-    m_newCategoryField->setObjectName(QStringLiteral("newCategoryName"));
-    addText(m_newCategoryField, [field = m_newCategoryField.data()] {
-        field->setPlaceholderText(loc("Neue Kategorie"));
-        field->setAccessibleName(field->placeholderText());
-    });
-    addRow->addWidget(m_newCategoryField, 1);
-    m_addCategoryButton = withText(new QPushButton, "Hinzufügen");
-    m_addCategoryButton->setObjectName(QStringLiteral("addCategory"));
-    m_addCategoryButton->setAutoDefault(false);
-    m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName).isEmpty());
-    connect(m_newCategoryField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_newCategoryName = text;
-        m_addCategoryButton->setEnabled(!LocalizedCompare::trimmedWhitespaceAndNewlines(text).isEmpty());
-    });
-    connect(m_addCategoryButton, &QPushButton::clicked, this, &SettingsView::addCategory);
-    addRow->addWidget(m_addCategoryButton);
-    layout->addLayout(addRow);
-    layout->addWidget(withText(SettingsStyle::noteLabel(QString()),
-                               "Diese Kategorien stehen beim Bearbeiten eines Gedichts zur Auswahl. "
-                               "Kategorien aus importierten Gedichten werden automatisch ergänzt."));
-    m_categoryFailureLabel = SettingsStyle::noteLabel(m_categoryFailure);
-    m_categoryFailureLabel->setObjectName(QStringLiteral("categoryFailure"));
-    m_categoryFailureLabel->setWordWrap(false);
-    m_categoryFailureLabel->setVisible(!m_categoryFailure.isEmpty());
-    layout->addWidget(m_categoryFailureLabel);
-    m_categorySectionLayout = layout;
-    m_categoryRows = nullptr;
-    rebuildCategoryRows();
-    return content;
-}
-
 namespace {
+
 void collectTabStops(const QLayout* layout, QList<QWidget*>& stops);
-void collectTabStops(QLayoutItem* item, QList<QWidget*>& stops);
-}
-
-// The rows are made in a box of their own, which then takes the old box's place: the window
-// lays the first block of rows out once, and each further block once (categoryRowBlock()).
-void SettingsView::rebuildCategoryRows()
-{
-    if (!m_categorySectionLayout)
-        return;
-    QWidget* old = m_categoryRows;
-    const FocusKeeper focus(old);
-    const bool focusInRows = old && old->isAncestorOf(QApplication::focusWidget());
-    auto* rows = new QWidget;
-    rows->setObjectName(QStringLiteral("categoryRows"));
-    auto* layout = new QVBoxLayout(rows);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    // A block that joins the list makes the box as tall as all blocks at once: in the height
-    // it had, the layout would squeeze every block before and lay out all their rows again.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    m_categoryRowControls.clear();
-    if (m_categories.isEmpty()) {
-        QLabel* empty = withText(new QLabel, "Noch keine Kategorien festgelegt.");
-        empty->setObjectName(QStringLiteral("noCategories"));
-        SettingsStyle::makeNote(empty);
-        empty->setFont(SettingsStyle::roboto(12, QFont::Medium));
-        layout->addWidget(empty);
-    } else {
-        m_categoryRowControls.reserve(m_categories.size());
-        layout->addWidget(categoryRowBlock(0));
-    }
-    const quint64 generation = ++m_categoryRowsGeneration;
-    if (old) {
-        delete m_categorySectionLayout->replaceWidget(old, rows);
-        old->hide();
-        old->deleteLater();
-    } else {
-        m_categorySectionLayout->addWidget(rows);
-    }
-    rows->show(); // with the window, or at once when the window is on screen
-    m_categoryRows = rows;
-    orderTabsAsShown();
-    // The keyboard stays in the list; when the list went empty, it goes to the field for a new
-    // category rather than on to the next section.
-    if (old && !focus.restoreIn(rows) && focusInRows && m_newCategoryField)
-        m_newCategoryField->setFocus(Qt::OtherFocusReason);
-    if (m_categoryRowControls.size() < m_categories.size())
-        QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
-}
-
-// A long list comes in blocks of rows, a few blocks per turn of the event loop: the window
-// opens with the first block and stays answering while the rest follow. Each block is laid out
-// once.
-QWidget* SettingsView::categoryRowBlock(qsizetype from)
-{
-    constexpr qsizetype kRowsPerBlock = 100;
-    auto* block = new QWidget;
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    // The two symbols are drawn once for all rows of the block.
-    const QPixmap tag = SymbolIcons::pixmap(QStringLiteral("tag"), 14, AppTheme::accent());
-    const QIcon trash = SymbolIcons::tintedIcon(QStringLiteral("trash"), QColor(0xC0, 0x39, 0x2B));
-    const qsizetype to = std::min(m_categories.size(), from + kRowsPerBlock);
-    for (qsizetype i = from; i < to; ++i)
-        layout->addWidget(categoryRow(block, m_categories[i], tag, trash));
-    return block;
-}
-
-void SettingsView::appendCategoryRows(quint64 generation)
-{
-    // A list made anew since takes no old blocks.
-    if (generation != m_categoryRowsGeneration || !m_categoryRows || !m_categoryRows->layout() || m_categoryRowControls.isEmpty())
-        return;
-    // Blocks for a few hundredths of a second per turn: the window answers between turns,
-    // and the turns' own work (layout, paint) is done once for several blocks.
-    QElapsedTimer turn;
-    turn.start();
-    do {
-        QWidget* block = categoryRowBlock(m_categoryRowControls.size());
-        m_categoryRows->layout()->addWidget(block);
-        block->show();
-    } while (m_categoryRowControls.size() < m_categories.size() && turn.elapsed() < kCategoryRowsTurnMs);
-    // The new rows' controls joined the window's tab chain at its end, in the order they stand
-    // in; the few stops below the list are moved behind them, so that Tab goes from the rows
-    // before into the new ones and on from them to the sections below. Moving each new control
-    // instead would cost a walk over the window's chain per control.
-    QWidget* lastStop = m_categoryRowControls.last().remove;
-    for (QWidget* stop : stopsBelowCategoryRows()) {
-        QWidget::setTabOrder(lastStop, stop);
-        lastStop = stop;
-    }
-    if (m_categoryRowControls.size() < m_categories.size())
-        QTimer::singleShot(0, this, [this, generation] { appendCategoryRows(generation); });
-}
-
-QList<QWidget*> SettingsView::stopsBelowCategoryRows() const
-{
-    QList<QWidget*> stops;
-    bool below = false;
-    for (int i = 0; i < m_column->count(); ++i) {
-        QLayoutItem* item = m_column->itemAt(i);
-        if (below)
-            collectTabStops(item, stops);
-        else
-            below = item->widget() && item->widget()->isAncestorOf(m_categoryRows);
-    }
-    return stops;
-}
-
-namespace {
 
 // The widgets Tab stops at, in the order of the layouts that place them: top to bottom, and
 // left to right within a row.
@@ -728,172 +535,27 @@ void SettingsView::orderTabsAsShown()
     QWidget* content = m_scroll ? m_scroll->widget() : nullptr;
     if (!content || !content->layout())
         return;
-    // While a new column is being made, its parts are not in the window yet.
-    if (m_categoryRows && !content->isAncestorOf(m_categoryRows))
-        return;
     QList<QWidget*> stops;
     collectTabStops(content->layout(), stops);
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
-QWidget* SettingsView::categoryRow(QWidget* block, const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol)
+void SettingsView::moveStopsBelowCategories(QWidget* lastStop)
 {
-    // Each widget is made in its parent: made on its own and then placed, it would be set up as
-    // a window of its own first, which costs a long list more than the rest of the row.
-    auto* row = new QWidget(block);
-    row->setObjectName(QStringLiteral("categoryRow"));
-    row->setProperty("category", name);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* tag = new QLabel(row);
-    tag->setPixmap(tagSymbol);
-    tag->setFixedWidth(16);
-    layout->addWidget(tag);
-    auto* field = new QLineEdit(m_categoryEdits.value(name, name), row);
-    field->setObjectName(QStringLiteral("categoryEdit"));
-    layout->addWidget(field, 1);
-    auto* rename = new QPushButton(row);
-    rename->setObjectName(QStringLiteral("renameCategory"));
-    rename->setAutoDefault(false);
-    const auto updateRename = [rename, name](const QString& text) {
-        rename->setEnabled(LocalizedCompare::trimmedWhitespaceAndNewlines(text) != name);
-    };
-    updateRename(field->text());
-    connect(field, &QLineEdit::textEdited, this, [this, name, updateRename](const QString& text) {
-        m_categoryEdits.insert(name, text);
-        updateRename(text);
-    });
-    connect(rename, &QPushButton::clicked, this, [this, name] { renameCategory(name); });
-    layout->addWidget(rename);
-    auto* remove = new QToolButton(row);
-    remove->setObjectName(QStringLiteral("removeCategory"));
-    remove->setIcon(trashSymbol);
-    connect(remove, &QToolButton::clicked, this, [this, name] { removeCategory(name); });
-    layout->addWidget(remove);
-    m_categoryRowControls.append({name, field, rename, remove});
-    if (m_translated)
-        retranslateCategoryRow(m_categoryRowControls.last());
-    return row;
-}
-
-void SettingsView::retranslateCategoryRow(const CategoryRowControls& row)
-{
-    row.field->setPlaceholderText(loc("Kategorie"));
-    row.field->setAccessibleName(row.field->placeholderText());
-    row.rename->setText(loc("Umbenennen"));
-    row.remove->setToolTip(loc("Kategorie entfernen"));
-    row.remove->setAccessibleName(row.remove->toolTip());
-}
-
-void SettingsView::refreshCategories()
-{
-    const QStringList categories = AppPreferences::poemCategories();
-    m_categoryEdits.clear();
-    for (const QString& name : categories)
-        m_categoryEdits.insert(name, name);
-    if (categories == m_categories && m_categoryRows) {
-        // The same rows: only what was typed into them and not applied goes.
-        for (const CategoryRowControls& row : std::as_const(m_categoryRowControls)) {
-            if (row.field->text() != row.name) {
-                row.field->setText(row.name);
-                row.rename->setEnabled(false);
-            }
+    bool below = false;
+    for (int i = 0; i < m_column->count(); ++i) {
+        QLayoutItem* item = m_column->itemAt(i);
+        if (!below) {
+            below = item->widget() && item->widget()->isAncestorOf(m_categorySection);
+            continue;
         }
-        return;
-    }
-    m_categories = categories;
-    rebuildCategoryRows();
-}
-
-void SettingsView::addCategory()
-{
-    const QString name = LocalizedCompare::trimmedWhitespaceAndNewlines(m_newCategoryName);
-    if (name.isEmpty())
-        return;
-    QStringList list = AppPreferences::poemCategories();
-    for (const QString& existing : std::as_const(list)) {
-        if (LocalizedCompare::equalIgnoringCaseAndDiacritics(existing, name))
-            return;
-    }
-    list.append(name);
-    keepChange([&list] { AppPreferences::setPoemCategories(list); });
-    m_newCategoryName.clear();
-    if (m_newCategoryField) {
-        m_newCategoryField->clear();
-        // Added by the keyboard: it goes back to the field, ready for the next name, rather
-        // than on with the button that is turned off now.
-        if (m_addCategoryButton && m_addCategoryButton->hasFocus())
-            m_newCategoryField->setFocus(Qt::OtherFocusReason);
-    }
-    if (m_addCategoryButton)
-        m_addCategoryButton->setEnabled(false);
-    setCategoryFailure(QString());
-    refreshCategories();
-}
-
-void SettingsView::renameCategory(const QString& name)
-{
-    const QString replacement = m_categoryEdits.value(name, name);
-    QWidget* focused = QApplication::focusWidget();
-    const bool fromRows = focused && m_categoryRows && m_categoryRows->isAncestorOf(focused);
-    changeCategory([&] { return CategoryRenamer(m_context).rename(name, replacement); });
-    // The keyboard stays with the category: in the field of its row, under its new name (or
-    // its old one when the rename did not take).
-    if (fromRows) {
-        QLineEdit* field = categoryField(LocalizedCompare::trimmedWhitespaceAndNewlines(replacement));
-        if (!field)
-            field = categoryField(name);
-        if (field)
-            field->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-QLineEdit* SettingsView::categoryField(const QString& name) const
-{
-    for (const CategoryRowControls& row : m_categoryRowControls) {
-        if (row.name == name)
-            return row.field;
-    }
-    return nullptr;
-}
-
-void SettingsView::removeCategory(const QString& name)
-{
-    changeCategory([&]() -> std::optional<int> { return CategoryRenamer(m_context).remove(name); });
-}
-
-void SettingsView::changeCategory(const std::function<std::optional<int>()>& change)
-{
-    const UserDefaults::WriteCheck check;
-    try {
-        if (const std::optional<int> changedPoems = change()) {
-            setCategoryFailure(QString());
-            if (*changedPoems > 0 && m_onPoemsSaved)
-                m_onPoemsSaved();
+        QList<QWidget*> stops;
+        collectTabStops(item, stops);
+        for (QWidget* stop : std::as_const(stops)) {
+            QWidget::setTabOrder(lastStop, stop);
+            lastStop = stop;
         }
-    } catch (const quill::Error& error) {
-        setCategoryFailure(
-            L10n::localizedFormat(QStringLiteral("Kategorie konnte nicht geändert werden: %@"), error.description()));
-    }
-    showWriteOutcome(check);
-    refreshCategories();
-}
-
-QString SettingsView::categoryFailureText() const
-{
-    return m_categoryFailure;
-}
-
-void SettingsView::setCategoryFailure(const QString& text)
-{
-    // One line: the database's message may span several.
-    m_categoryFailure = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (m_categoryFailureLabel) {
-        m_categoryFailureLabel->setText(m_categoryFailure);
-        m_categoryFailureLabel->setToolTip(m_categoryFailure);
-        m_categoryFailureLabel->setVisible(!m_categoryFailure.isEmpty());
     }
 }
 
@@ -901,12 +563,12 @@ void SettingsView::keepChange(const std::function<void()>& change)
 {
     const UserDefaults::WriteCheck check;
     change();
-    showWriteOutcome(check);
+    showWriteOutcome(!check.failed());
 }
 
-void SettingsView::showWriteOutcome(const UserDefaults::WriteCheck& check)
+void SettingsView::showWriteOutcome(bool kept)
 {
-    m_settingsWriteFailed = check.failed();
+    m_settingsWriteFailed = !kept;
     if (!m_writeFailureLabel)
         return;
     m_writeFailureLabel->setText(m_settingsWriteFailed ? L10n::localized(UserDefaults::writeFailureText()) : QString());
@@ -918,7 +580,7 @@ void SettingsView::showWriteOutcome(const UserDefaults::WriteCheck& check)
 QWidget* SettingsView::folderSection()
 {
     auto* content = new QWidget;
-    QVBoxLayout* layout = contentColumn(content);
+    QVBoxLayout* layout = SettingsStyle::contentColumn(content);
     static const QList<std::pair<const char*, AppPreferences::FolderKind>> rows = {
         {"Backups", AppPreferences::FolderKind::backup},
         {"CSV-Import", AppPreferences::FolderKind::csv},
@@ -946,8 +608,11 @@ QWidget* SettingsView::folderRow(const char* title, AppPreferences::FolderKind k
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(withText(new QLabel, title));
-    auto* path = new MiddleElidedLabel(AppPreferences::resolvedFolder(kind));
-    addText(path, [path] { path->setPlaceholder(loc("Kein Ordner festgelegt")); });
+    // A folder's name is shown as it is, shortened in the middle when it does not fit.
+    auto* path = new ElidedLabel;
+    addText(path, [path, folder = AppPreferences::resolvedFolder(kind)] {
+        path->setFullText(folder.value_or(loc("Kein Ordner festgelegt")));
+    });
     path->setObjectName(QStringLiteral("folderPath"));
     SettingsStyle::makeNote(path);
     path->setWordWrap(false);
@@ -981,7 +646,7 @@ void SettingsView::chooseFolder(AppPreferences::FolderKind kind)
         AppPreferences::saveFolder(*path, kind);
         if (!self)
             return;
-        self->showWriteOutcome(check);
+        self->showWriteOutcome(!check.failed());
         self->m_folderRefreshID = QUuid::createUuid();
         self->rebuildFolderSection();
     });

@@ -2,31 +2,23 @@
 
 #include "app/AppPreferences.h"
 #include "app/RhymeProvider.h"
-#include "platform/UserDefaults.h"
 #include "settings/PrivacyInfoView.h"
+#include "settings/SettingsCategorySection.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class ManagedObjectContext;
 class QBoxLayout;
-class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QIcon;
-class QLineEdit;
-class QPixmap;
 class QPushButton;
 class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
 class UpdateManager;
 
@@ -50,8 +42,6 @@ public:
     const QString& poemFooterPlace() const { return m_poemFooterPlace; }
     AppPreferences::AppLanguage appLanguage() const { return m_appLanguage; }
     bool languageNeedsRestart() const { return m_languageNeedsRestart; }
-    const QStringList& categories() const { return m_categories; }
-    const QString& newCategoryName() const { return m_newCategoryName; }
     bool showingPrivacyInfo() const { return m_showingPrivacyInfo; }
     const QStringList& fontNames() const { return m_fontNames; }
 
@@ -60,18 +50,8 @@ public:
     QString updateStatusText() const;
     static QString formattedCheckDate(const QDateTime& date, const QLocale& locale);
 
-    // The category list.
-    void refreshCategories();
-    void addCategory();
-    void renameCategory(const QString& name);
-    // How many of the categories have their row yet: a long list is made over a few turns of
-    // the event loop, while the window answers.
-    qsizetype categoryRowsMade() const { return m_categoryRowControls.size(); }
-    // The name field of a category's row, or none.
-    QLineEdit* categoryField(const QString& name) const;
-    void removeCategory(const QString& name);
-    // The one line that says a category change could not be saved; empty otherwise.
-    QString categoryFailureText() const;
+    // The content of the "Kategorien" card.
+    SettingsCategorySection* categorySection() const { return m_categorySection; }
     // True while the last change made here could not be written to the settings file.
     bool settingsWriteFailed() const { return m_settingsWriteFailed; }
 
@@ -88,12 +68,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Makes the column once; its texts are set by retranslate().
+    // Makes the column once; its texts are set by retranslate(), the category section's by its own.
     void buildContent();
-    // Sets every text of the window in the language chosen now, and its locale (from the
-    // constructor and on a language change); the controls, what they hold, the scroll place
-    // and the keyboard stay.
+    // Sets every text of the window's own parts in the language chosen now, and its locale
+    // (from the constructor and on a language change); the controls, what they hold, the
+    // scroll place and the keyboard stay.
     void retranslate();
+    // The category section's texts, then the window's own.
+    void languageChanged();
     // Remembers how one text of `owner` is set; retranslate() sets them all, in the order they
     // came. A part made after the window took its texts shows its text at once.
     void addText(QObject* owner, std::function<void()> show);
@@ -108,35 +90,24 @@ private:
     QWidget* updateSection();
     QWidget* languageSection();
     QWidget* writingSection();
-    QWidget* categorySection();
     QWidget* rhymeSection();
     QWidget* folderSection();
-    // The row of one category, made in `block`.
-    QWidget* categoryRow(QWidget* block, const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol);
-    struct CategoryRowControls;
-    void retranslateCategoryRow(const CategoryRowControls& row);
     // Tab goes through the column's controls as they stand on the screen, also after a part
     // of it was made anew.
     void orderTabsAsShown();
-    // The rows of m_categories from `from` on, as many as one block holds.
-    QWidget* categoryRowBlock(qsizetype from);
-    // The next block of a long list, unless the list was made anew since.
-    void appendCategoryRows(quint64 generation);
-    // The Tab stops of the sections below the category list, in their order.
-    QList<QWidget*> stopsBelowCategoryRows() const;
+    // A block of category rows joined the end of the window's Tab chain, `lastStop` last: the
+    // stops of the sections below the categories are moved behind it, so that Tab goes from the
+    // rows before into the new ones and on from them to the sections below. Moving each new
+    // control instead would cost a walk over the window's chain per control.
+    void moveStopsBelowCategories(QWidget* lastStop);
     QWidget* folderRow(const char* title, AppPreferences::FolderKind kind);
-    void rebuildCategoryRows();
     void rebuildFolderSection();
     void syncUpdateSection();
     void updateLanguageNote();
-    void setCategoryFailure(const QString& text);
-    // Runs a rename or removal (CategoryRenamer): shows its failure in the category card and
-    // whether the settings file took the change below the content.
-    void changeCategory(const std::function<std::optional<int>()>& change);
     void showPrivacyInfo();
     // Makes a change of the settings and shows below the content whether it was kept.
     void keepChange(const std::function<void()>& change);
-    void showWriteOutcome(const UserDefaults::WriteCheck& check);
+    void showWriteOutcome(bool kept);
 
     ManagedObjectContext& m_context;
     UpdateManager& m_updateManager;
@@ -147,13 +118,9 @@ private:
     QString m_poemFooterPlace;
     AppPreferences::AppLanguage m_appLanguage;
     bool m_languageNeedsRestart = false;
-    QStringList m_categories;
-    QHash<QString, QString> m_categoryEdits;
-    QString m_newCategoryName;
     QUuid m_folderRefreshID;
     bool m_showingPrivacyInfo = false;
     const QStringList m_fontNames;
-    QString m_categoryFailure;
     std::function<void()> m_onPoemsSaved;
 
     QScrollArea* m_scroll = nullptr;
@@ -163,20 +130,7 @@ private:
     QPointer<QPushButton> m_checkButton;
     QPointer<QLabel> m_updateStatus;
     QPointer<QLabel> m_languageNote;
-    QPointer<QVBoxLayout> m_categorySectionLayout;
-    QPointer<QWidget> m_categoryRows; // the box of the rows (or of the note that there are none)
-    // Each row's name, rename field and rename button.
-    struct CategoryRowControls {
-        QString name;
-        QLineEdit* field;
-        QPushButton* rename;
-        QToolButton* remove;
-    };
-    quint64 m_categoryRowsGeneration = 0; // grows with every list of rows made anew
-    QList<CategoryRowControls> m_categoryRowControls;
-    QPointer<QPushButton> m_addCategoryButton;
-    QPointer<QLineEdit> m_newCategoryField;
-    QPointer<QLabel> m_categoryFailureLabel;
+    SettingsCategorySection* m_categorySection = nullptr;
     QPointer<PrivacyInfoView> m_privacySheet;
     QPointer<QLabel> m_writeFailureLabel;
     bool m_settingsWriteFailed = false;

@@ -172,28 +172,31 @@ Run runOnce(const QString& folder, const QString& csvPath)
     SettingsView* settings = nullptr;
     const qint64 opened = benchApp()->clock.nsecsElapsed();
     qint64 rowsMade = 0;
-    run.settings = measure([&] { window->settingsCommands().showSettings(); },
-                           [&] {
-                               for (QWidget* top : QApplication::topLevelWidgets()) {
-                                   if (!settings)
-                                       settings = qobject_cast<SettingsView*>(top);
-                               }
-                               if (!rowsMade && settings && settings->categoryRowsMade() == settings->categories().size())
-                                   rowsMade = benchApp()->clock.nsecsElapsed();
-                               return rowsMade != 0;
-                           });
+    run.settings =
+        measure([&] { window->settingsCommands().showSettings(); },
+                [&] {
+                    for (QWidget* top : QApplication::topLevelWidgets()) {
+                        if (!settings)
+                            settings = qobject_cast<SettingsView*>(top);
+                    }
+                    if (!rowsMade && settings
+                        && settings->categorySection()->categoryRowsMade() == settings->categorySection()->categories().size())
+                        rowsMade = benchApp()->clock.nsecsElapsed();
+                    return rowsMade != 0;
+                });
     run.settingsRowsS = (rowsMade - opened) / 1e9;
     // A letter typed into the row of one category, then its rename: the list is shown anew.
-    if (QLineEdit* field = settings ? settings->categoryField(QStringLiteral("Thema 5")) : nullptr) {
+    if (QLineEdit* field = settings ? settings->categorySection()->categoryField(QStringLiteral("Thema 5")) : nullptr) {
         field->setFocus();
         field->end(false);
         press(field, Qt::Key_X, QStringLiteral("x"));
         settle(100);
-        run.rename = measure([&] { settings->renameCategory(QStringLiteral("Thema 5")); },
-                             [&] {
-                                 return settings->categoryRowsMade() == settings->categories().size()
-                                     && settings->categoryField(QStringLiteral("Thema 5x"));
-                             });
+        run.rename =
+            measure([&] { settings->categorySection()->renameCategory(QStringLiteral("Thema 5")); },
+                    [&] {
+                        return settings->categorySection()->categoryRowsMade() == settings->categorySection()->categories().size()
+                            && settings->categorySection()->categoryField(QStringLiteral("Thema 5x"));
+                    });
     }
     if (settings)
         settings->close();

@@ -97,3 +97,24 @@ inline QStringList visibleLabelTexts(QWidget* root)
     }
     return texts;
 }
+
+// The row of a category shown in the window or section, or none.
+inline QWidget* categoryRow(const QWidget* root, const QString& name)
+{
+    for (QWidget* row : root->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+        if (row->isVisibleTo(root) && row->property("category").toString() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+// The categories whose rows are shown, top to bottom.
+inline QStringList shownCategories(const QWidget* root)
+{
+    QStringList names;
+    for (const QWidget* row : root->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
+        if (row->isVisibleTo(root))
+            names << row->property("category").toString();
+    }
+    return names;
+}

@@ -33,25 +33,6 @@ void chooseInCombo(QComboBox* combo, const QString& text)
     emit combo->activated(index);
 }
 
-QWidget* categoryRow(QWidget* view, const QString& name)
-{
-    for (QWidget* row : view->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
-        if (row->isVisibleTo(view) && row->property("category").toString() == name)
-            return row;
-    }
-    return nullptr;
-}
-
-QStringList shownCategories(QWidget* view)
-{
-    QStringList names;
-    for (QWidget* row : view->findChildren<QWidget*>(QStringLiteral("categoryRow"))) {
-        if (row->isVisibleTo(view))
-            names << row->property("category").toString();
-    }
-    return names;
-}
-
 // Open panels complete at once with the prepared answer.
 class FolderPanels : public PanelService {
 public:
@@ -505,7 +486,7 @@ void SettingsViewTest::renameCarriesToLiveAndTrashedPoems()
     QCOMPARE(raw.rows(QStringLiteral("SELECT title, category FROM Poem ORDER BY title")),
              (QStringList{QStringLiteral("Bach| Natur"), QStringLiteral("Feld|natur"), QStringLiteral("Herz|Liebe"),
                           QStringLiteral("Moos|Landschaft"), QStringLiteral("Wald|Landschaft")}));
-    QVERIFY(view->categoryFailureText().isEmpty());
+    QVERIFY(view->categorySection()->categoryFailureText().isEmpty());
     quill::Clock::reset();
 }
 
@@ -591,7 +572,7 @@ void SettingsViewTest::tabFollowsTheScreen()
     auto view = fixture.openWindow();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    QTRY_COMPARE(view->categoryRowsMade(), stored.size());
+    QTRY_COMPARE(view->categorySection()->categoryRowsMade(), stored.size());
     settle(); // the column laid out around the last rows
     QWidget* column = view->findChild<QWidget*>(QStringLiteral("settingsColumn"));
     QVERIFY(column);
@@ -622,7 +603,7 @@ void SettingsViewTest::tabFollowsTheScreen()
             settle();
             QCOMPARE(shownCategories(view.get()).mid(0, 3),
                      (QStringList{QStringLiteral("Landschaft"), QStringLiteral("Liebe"), QStringLiteral("Stadt")}));
-            QTRY_COMPARE(view->categoryRowsMade(), stored.size());
+            QTRY_COMPARE(view->categorySection()->categoryRowsMade(), stored.size());
             settle();
         }
     }
@@ -660,7 +641,7 @@ void SettingsViewTest::longListWhileItsRowsAreMade()
     auto view = fixture.openWindow();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
-    QVERIFY2(view->categoryRowsMade() < stored.size(), "the rows were all made before the poet could act");
+    QVERIFY2(view->categorySection()->categoryRowsMade() < stored.size(), "the rows were all made before the poet could act");
 
     QWidget* row = categoryRow(view.get(), QStringLiteral("Thema 2"));
     QVERIFY(row);
@@ -692,11 +673,11 @@ void SettingsViewTest::longListWhileItsRowsAreMade()
         QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), stored);
         return;
     }
-    QTRY_COMPARE(view->categoryRowsMade(), view->categories().size());
+    QTRY_COMPARE(view->categorySection()->categoryRowsMade(), view->categorySection()->categories().size());
     settle();
 
     const QStringList shown = shownCategories(view.get());
-    QCOMPARE(shown, view->categories());
+    QCOMPARE(shown, view->categorySection()->categories());
     QCOMPARE(shown, AppPreferences::poemCategories());
     QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
     QCOMPARE(shown.size(), stored.size() + (added.isEmpty() ? 0 : 1) - (removed.isEmpty() ? 0 : 1));
@@ -707,7 +688,7 @@ void SettingsViewTest::longListWhileItsRowsAreMade()
     QCOMPARE(poem->category(), action == u"rename" ? added : action == u"remove" ? QString() : QStringLiteral("Thema 2"));
     if (action == u"rename") {
         // The keyboard stays in the renamed row's field.
-        QCOMPARE(QApplication::focusWidget(), view->categoryField(added));
+        QCOMPARE(QApplication::focusWidget(), view->categorySection()->categoryField(added));
     } else if (action == u"type") {
         QCOMPARE(edit->text(), QStringLiteral("Thema 2er"));
         QCOMPARE(QApplication::focusWidget(), edit);
