@@ -300,7 +300,6 @@ void setPoemCategories(const QStringList& names)
         cache.locale = orderLocale();
         cache.known = true;
     }
-    emit categoriesNotifier().poemCategoriesChanged();
 }
 
 bool renamePoemCategory(const QString& from, const QString& to)
@@ -314,12 +313,6 @@ bool renamePoemCategory(const QString& from, const QString& to)
     list.append(newName);
     setPoemCategories(list);
     return true;
-}
-
-CategoriesNotifier& categoriesNotifier()
-{
-    static CategoriesNotifier notifier;
-    return notifier;
 }
 
 } // namespace AppPreferences

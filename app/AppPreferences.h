@@ -3,7 +3,6 @@
 #include "app/RhymeProvider.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -56,19 +55,10 @@ QStringList poemCategories();
 // The stored category list as it is stored (not normalised); empty when absent or of another type.
 QStringList storedPoemCategories();
 // Stores the list normalised. Writes nothing when the stored value is that list already (an
-// absent value counting as the empty list);
-// otherwise writes it and emits CategoriesNotifier::poemCategoriesChanged().
+// absent value counting as the empty list).
 void setPoemCategories(const QStringList& names);
 // In the stored list, the entry equal to `from` (case and diacritics aside) gives way to `to`
 // (both trimmed). False, and nothing written, when either name is blank.
 bool renamePoemCategory(const QString& from, const QString& to);
-
-class CategoriesNotifier : public QObject {
-    Q_OBJECT
-signals:
-    // The stored category list was written through setPoemCategories() with a new value.
-    void poemCategoriesChanged();
-};
-CategoriesNotifier& categoriesNotifier();
 
 } // namespace AppPreferences

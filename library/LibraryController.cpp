@@ -33,9 +33,21 @@ const QString kSortModeKey = QStringLiteral("sortMode");
 
 using Entry = PoemSearchIndex::Entry;
 
-// The category filters of the poems not in the trash (their category keys with counts), with
-// the stored category list merged in and written back normalised.
-QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::CategoryCount>& counts)
+// Adds the categories of the poems not in the trash (their category keys with counts) that the
+// stored category list lacks to it, and writes the list back normalised.
+void storeCategoriesOf(const std::vector<PoemSearchIndex::CategoryCount>& counts)
+{
+    QStringList merged = AppPreferences::poemCategories();
+    for (const PoemSearchIndex::CategoryCount& c : counts) {
+        if (!c.name.isEmpty())
+            merged.append(c.name);
+    }
+    AppPreferences::setPoemCategories(merged);
+}
+
+// The category filters of the poems not in the trash, and one with no poems for each category
+// of the stored list that none of them bears.
+QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::CategoryCount>& counts, const QStringList& stored)
 {
     QList<CategoryFilter> filters;
     QSet<QString> present;
@@ -43,14 +55,6 @@ QList<CategoryFilter> categoryFiltersOf(const std::vector<PoemSearchIndex::Categ
         filters.append({c.name, c.count});
         present.insert(PoemSearchIndex::comparable(c.name));
     }
-
-    QStringList merged = AppPreferences::poemCategories();
-    for (const CategoryFilter& filter : filters) {
-        if (!filter.name.isEmpty())
-            merged.append(filter.name);
-    }
-    AppPreferences::setPoemCategories(merged);
-    const QStringList stored = AppPreferences::poemCategories();
 
     for (const QString& name : stored) {
         if (!present.contains(PoemSearchIndex::comparable(name))) {
@@ -257,11 +261,13 @@ void LibraryController::reloadRows()
     m_publishedCount = archive.published;
     m_podcastCount = archive.podcast;
 
-    // The filters are made again only when the poems' categories or the stored list changed
-    // since: a title typed letter by letter leaves both as they were.
+    // The stored list takes the poems' categories it lacks, and the filters are made again, only
+    // when the poems' categories or the stored list changed since: a title typed letter by
+    // letter leaves both as they were.
     const std::vector<PoemSearchIndex::CategoryCount>& categoryCounts = m_index->categoryCounts();
     if (!m_filtersKnown || categoryCounts != m_filterCounts || AppPreferences::storedPoemCategories() != m_filterStoredList) {
-        m_categoryFilters = categoryFiltersOf(categoryCounts);
+        storeCategoriesOf(categoryCounts);
+        m_categoryFilters = categoryFiltersOf(categoryCounts, AppPreferences::poemCategories());
         m_filterCounts = categoryCounts;
         m_filterStoredList = AppPreferences::storedPoemCategories();
         m_filtersKnown = true;

@@ -1,8 +1,8 @@
 #include "app/AppPreferences.h"
 #include "platform/UserDefaults.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,7 +149,6 @@ void AppPreferencesTest::renameCategory()
 
 void AppPreferencesTest::storedCategoryList()
 {
-    QSignalSpy changed(&categoriesNotifier(), &CategoriesNotifier::poemCategoriesChanged);
     // Absent, or of another type: the empty list, and writing it writes nothing.
     QCOMPARE(poemCategories(), QStringList());
     setPoemCategories({" ", ""});
@@ -157,18 +156,20 @@ void AppPreferencesTest::storedCategoryList()
     UserDefaults::setValue("poemCategories", 42);
     QCOMPARE(poemCategories(), QStringList());
 
-    // Read and written normalised; a change is announced once.
+    // Read and written normalised.
     UserDefaults::setValue("poemCategories", QStringList{" liebe", "Liebe", "", "Abend"});
     QCOMPARE(poemCategories(), (QStringList{"Abend", "liebe"}));
     setPoemCategories({"Natur", " natur ", "Abend"});
     QCOMPARE(UserDefaults::stringList("poemCategories"), (QStringList{"Abend", "Natur"}));
-    QCOMPARE(changed.count(), 1);
-    // The same list again writes nothing and announces nothing.
-    setPoemCategories({"Abend", "Natur"});
-    QCOMPARE(changed.count(), 1);
+    // The same list again writes nothing: even a full disk cannot fail it.
+    {
+        const FileSizeLimit full(16);
+        const UserDefaults::WriteCheck check;
+        setPoemCategories({"Abend", "Natur"});
+        QVERIFY(!check.failed());
+    }
     QVERIFY(renamePoemCategory("natur", "Wiese"));
     QCOMPARE(poemCategories(), (QStringList{"Abend", "Wiese"}));
-    QCOMPARE(changed.count(), 2);
 }
 
 void AppPreferencesTest::rememberedFolders()

@@ -8,7 +8,6 @@
 #include "platform/UserDefaults.h"
 #include "support/RawConnection.h"
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -156,7 +155,6 @@ void CategoryRenamerTest::failedSaveChangesNeither()
     context.save();
     // Another window's pending change stays pending.
     edited->setText(QStringLiteral("Noch nicht gespeichert"));
-    QSignalSpy listChanged(&AppPreferences::categoriesNotifier(), &AppPreferences::CategoriesNotifier::poemCategoriesChanged);
 
     RawConnection raw(m_controller->container().storePath());
     raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
@@ -172,7 +170,6 @@ void CategoryRenamerTest::failedSaveChangesNeither()
     }
 
     QCOMPARE(UserDefaults::stringList(QStringLiteral("poemCategories")), stored);
-    QCOMPARE(listChanged.count(), 0);
     QCOMPARE(live->category(), QStringLiteral("Natur"));
     QCOMPARE(live->updatedAt(), kBefore);
     QVERIFY(!live->hasChanges());
