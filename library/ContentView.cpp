@@ -253,12 +253,13 @@ void ContentView::retranslate()
 
 // The widgets stay as they are and take their new texts: the search typed, the list's place,
 // the open poem with its modes and undo history, and the keyboard stay where they were. The
-// detail column and the menus take theirs themselves.
+// poem pane and the menus take theirs themselves.
 void ContentView::languageChanged()
 {
     retranslate();
     m_sidebar->retranslate();
     m_listColumn->retranslate();
+    m_detailColumn->retranslate();
     m_controller->reloadRows(); // the cards' texts ("unbekannt", "Noch kein Gedichttext hinterlegt.")
 }
 

@@ -38,7 +38,6 @@ DetailColumn::DetailColumn(LibraryController& controller, QWidget* parent)
     holderLayout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_paneHolder);
     connect(&m_controller, &LibraryController::stateChanged, this, &DetailColumn::refresh);
-    connect(&L10n::languageNotifier(), &L10n::LanguageNotifier::languageChanged, this, &DetailColumn::retranslate);
     retranslate();
 }
 

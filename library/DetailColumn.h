@@ -22,6 +22,10 @@ public:
 
     void setPaneFactory(PoemDetailPane::Factory factory);
     void refresh();
+    // Sets the column's own texts in the language chosen now (from the constructor, and from
+    // the window on a language change); the pane takes its new texts itself and is kept with
+    // the poem, its modes and its place in the text.
+    void retranslate();
 
     Content content() const;
     PoemDetailPane* pane() const { return m_pane; }
@@ -30,10 +34,6 @@ public:
 
 private:
     PoemDetailPane::Inputs makeInputs(Poem* poem) const;
-    // Sets the column's own texts in the language chosen now (from the constructor and on a
-    // language change); the pane takes its new texts itself and is kept with the poem, its
-    // modes and its place in the text.
-    void retranslate();
     void removePane();
     void showSelection();
 

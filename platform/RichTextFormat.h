@@ -73,12 +73,12 @@ std::optional<Picture> picture(const QTextCharFormat& format);
 // declares (PNG pHYs, JPEG JFIF density), 72 dpi when it declares none.
 std::optional<QSizeF> naturalSizeInPoints(const QByteArray& imageBytes);
 
-// The size a picture is shown at, in points, by the editor and by every export alike: its
-// width and height when both are set (above 0); otherwise its natural size (that of its
-// bytes, or else `pixels()`, the decoded picture's size taken as points) scaled to the one
-// that is set, or unscaled. A picture with no natural size keeps what is set (0 for the rest).
-// How a picture with only one of width and height set is sized: the editor scales its natural
-// size to the one that is set; the exports take such bounds as unset and write the natural size.
+// The size a picture is shown at, in points. With its width and height both set (above 0),
+// that size. Otherwise its natural size (that of its bytes, or else `pixels()`, the decoded
+// picture's size taken as points), and `halfBounds` says what a width or height set alone
+// does: Scale (the editor) scales the natural size to it, keeping the proportions, and a
+// picture with no natural size keeps what is set (0 for the rest); Ignore (the DOCX and PDF
+// exports) leaves it aside and gives the natural size.
 enum class HalfBounds { Scale, Ignore };
 QSizeF pictureSize(const QTextCharFormat& format, const std::function<QSize()>& pixels,
                    HalfBounds halfBounds = HalfBounds::Scale);

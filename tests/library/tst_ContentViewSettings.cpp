@@ -9,6 +9,7 @@
 #include "editor/RichPoemTextView.h"
 #include "editor/WritingStatsBar.h"
 #include "library/DetailColumn.h"
+#include "library/EmptyDetailBrandView.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibraryTestArchive.h"
 #include "library/PoemListModel.h"
@@ -293,6 +294,8 @@ void ContentViewSettingsTest::languageSwitchKeepsTheSearchBeingTyped()
     QCOMPARE(trash->text(), QStringLiteral("Trash"));
     QCOMPARE(trash->subtitle(), QStringLiteral("0 deleted"));
     QVERIFY(shownTexts(window->sidebar()).contains(QStringLiteral("TOOLS")));
+    QCOMPARE(window->detailColumn()->placeholder()->findChild<QLabel*>(QStringLiteral("emptyDetailText"))->text(),
+             QStringLiteral("Choose a poem."));
     UserDefaults::remove(QStringLiteral("appLanguage"));
 }
 
