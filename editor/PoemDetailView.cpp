@@ -108,8 +108,8 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_importAction.isReading() || m_editor->isConvertingPaste()) {
-            cancelImportReading();
+        if (m_importAction.isReading() || m_editor->isPasting()) {
+            cancelIncomingText();
         } else if (findReplaceBar()) {
             findReplaceBar()->closeButton()->click();
             m_editor->setFocus(Qt::ShortcutFocusReason);
@@ -489,11 +489,11 @@ void PoemDetailView::applyModes()
     update();
 }
 
-// The line above the text while a file is read for it, or a large paste is converted.
+// The line above the text while a file is read for it, or a large paste goes on.
 void PoemDetailView::showReadingLine()
 {
     const bool reading = m_importAction.isReading();
-    const bool pasting = m_editor->isConvertingPaste();
+    const bool pasting = m_editor->isPasting();
     m_importReadingRow->setVisible(reading || pasting);
     if (reading)
         m_importReadingLabel->setText(L10n::localized(QStringLiteral("Lese Text aus „%@“…"))
@@ -504,10 +504,10 @@ void PoemDetailView::showReadingLine()
                               m_isFocusMode ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
 }
 
-void PoemDetailView::cancelImportReading()
+void PoemDetailView::cancelIncomingText()
 {
     const bool hadFocus = m_importCancelButton->hasFocus();
-    if (m_editor->isConvertingPaste())
+    if (m_editor->isPasting())
         m_editor->cancelPaste();
     else
         m_importAction.cancelReading(

@@ -87,9 +87,10 @@ public:
     WritingStatsBar* footerStatsBar() const { return m_footerStats; }
     QLabel* saveStatusLabel() const { return m_saveStatusLabel; }
     QLabel* importStatusLabel() const { return m_importStatusLabel; }
-    // The line shown while a file is read for the text, and its button that stops the read.
-    QWidget* importReadingRow() const { return m_importReadingRow; }
-    QLabel* importReadingLabel() const { return m_importReadingLabel; }
+    // The line shown while text is on its way (a file read for the text, a large paste), and
+    // its button that stops it.
+    QWidget* incomingTextRow() const { return m_importReadingRow; }
+    QLabel* incomingTextLabel() const { return m_importReadingLabel; }
     QToolButton* importCancelButton() const { return m_importCancelButton; }
     QLabel* readingModeLabel() const { return m_readingLabel; }
     // The area that scrolls the pane's column (while reading, and while editing on a low pane).
@@ -122,8 +123,9 @@ private:
     // modes, the text with its caret, selection, scroll position and undo history, and the
     // keyboard focus stay.
     void languageChanged();
-    // Stops the file being read for the text (the reading line's button, Escape).
-    void cancelImportReading();
+    // Stops the text on its way: the file being read for it, or the paste (the reading line's
+    // button, Escape).
+    void cancelIncomingText();
     void showReadingLine();
     void relayout();
     int editorMinimumHeight() const;

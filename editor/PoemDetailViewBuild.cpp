@@ -144,7 +144,7 @@ void PoemDetailView::buildTextPanel()
     m_importCancelButton = new QToolButton(m_importReadingRow);
     m_importCancelButton->setFocusPolicy(Qt::TabFocus);
     m_importCancelButton->setFont(EditorFonts::roboto(12));
-    connect(m_importCancelButton, &QToolButton::clicked, this, &PoemDetailView::cancelImportReading);
+    connect(m_importCancelButton, &QToolButton::clicked, this, &PoemDetailView::cancelIncomingText);
     reading->addWidget(m_importCancelButton);
     reading->addStretch(1);
     m_importReadingRow->setVisible(false);
@@ -181,6 +181,9 @@ void PoemDetailView::buildTextPanel()
     connect(m_editor, &RichPoemTextView::pasteChanged, this, [this] {
         showReadingLine();
         relayout();
+    });
+    connect(m_editor, &RichPoemTextView::pasteDropped, this, [this] {
+        setImportStatus(L10n::localized(QStringLiteral("Einfügen abgebrochen. Vorhandener Text bleibt unverändert.")));
     });
     frameLayout->addWidget(m_editor);
     connect(m_editor, &QTextEdit::cursorPositionChanged, this,

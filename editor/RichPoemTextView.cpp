@@ -10,6 +10,7 @@
 #include "editor/RichTextCommands.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
+#include "editor/StepwisePaste.h"
 #include "editor/TextMatcher.h"
 #include "editor/WriterTypingAttributes.h"
 #include "editor/WritingStats.h"
@@ -144,6 +145,8 @@ RichPoemTextView::RichPoemTextView(Bindings bindings, bool isEditable, const QSt
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichPoemTextView::selectionChanged);
 
+    setUpPaste();
+
     m_isUpdating = true;
     auto empty = std::make_unique<RichTextDocument>();
     QTextCursor(empty.get()).setBlockCharFormat(defaultTypingAttributes());
@@ -187,9 +190,13 @@ QString RichPoemTextView::storedPlainText(const QTextDocument& document)
 
 RichPoemTextView* RichPoemTextView::editorTextView()
 {
-    // An editor whose text is still being made is none yet.
+    // An editor whose text is still being made is none yet. A paste going in is let in whole
+    // first: what the caller does comes after it.
     RichPoemTextView* view = s_active.data();
-    return view && !view->isLoading() ? view : nullptr;
+    if (!view || view->isLoading())
+        return nullptr;
+    view->finishPaste();
+    return view;
 }
 
 void RichPoemTextView::resignActiveEditor()
@@ -200,6 +207,12 @@ void RichPoemTextView::resignActiveEditor()
 
 void RichPoemTextView::send(const RichTextCommand& command)
 {
+    // Undone while it goes in, a paste (the last step) is taken back at once.
+    RichPoemTextView* active = s_active.data();
+    if (command.kind == RichTextCommand::Kind::undo && active && active->m_paste->isGoingIn() && active->m_heldInput.isEmpty()) {
+        active->cancelPaste();
+        return;
+    }
     if (RichPoemTextView* view = editorTextView())
         RichTextCommands::perform(command, *view);
 }
@@ -210,7 +223,7 @@ void RichPoemTextView::applyInputs(bool isEditable, const QString& highlight, Ed
     applyEditable();
     m_spell->setEnabled(isEditable);
     if (!isEditable)
-        cancelPaste();
+        dropPaste();
     m_highlight = highlight;
     if (m_appearance != appearance) {
         m_appearance = appearance;
@@ -386,8 +399,8 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument(const DocumentSour
 
 void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
 {
-    // A paste still being converted was meant for the text shown so far.
-    cancelPaste();
+    // A paste still going on was meant for the text shown so far.
+    dropPaste();
     const QPointer<QTextDocument> old = this->document();
     if (m_contentsConnection)
         disconnect(m_contentsConnection);
@@ -420,6 +433,8 @@ void RichPoemTextView::load()
         || (document()->isEmpty() && !plain.isEmpty() && !isLoading());
     if (!reloadNeeded)
         return;
+    // What was typed for the text shown so far does not go into another.
+    m_heldInput.clear();
     const DocumentSource source = documentSource(data, plain);
     const bool sameText = data == m_lastLoadedData && plain == m_lastLoadedPlainText;
     m_lastLoadedData = data;
@@ -498,8 +513,10 @@ void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepS
 
 void RichPoemTextView::attachMadeDocument()
 {
-    if (m_madeDocument)
-        attachLoaded(std::move(m_madeDocument));
+    if (!m_madeDocument)
+        return;
+    attachLoaded(std::move(m_madeDocument));
+    QMetaObject::invokeMethod(this, &RichPoemTextView::releaseHeldInput, Qt::QueuedConnection);
 }
 
 void RichPoemTextView::dropMadeDocument()
@@ -530,7 +547,7 @@ void RichPoemTextView::contentsChanged(int position, int removed, int added)
     m_layout->keepShapesOfLongParagraphs(position, position + added);
     // Only a change of the characters or their formats is written back: never a layout step
     // (which marks the contents dirty), never a load.
-    if (m_isUpdating || (removed == 0 && added == 0) || isReadOnly())
+    if (m_isUpdating || m_paste->isInsertingPart() || (removed == 0 && added == 0) || isReadOnly())
         return;
     // A layout step only marks the contents dirty; an edit makes a new revision. So does an input
     // composition that shows its preedit, but it changes no character: it is no edit. An event
@@ -560,10 +577,12 @@ void RichPoemTextView::contentsChanged(int position, int removed, int added)
 // spelling marks of the changed paragraph (a check of its words) follow the write.
 bool RichPoemTextView::event(QEvent* event)
 {
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::InputMethod) || m_isTyping)
+    if (!HeldInput::isInput(*event) || m_isTyping)
         return QTextEdit::event(event);
-    if (m_pasteSource) {
-        event->accept(); // a paste is going in
+    // Busy, the view holds the input, and what comes while some is held waits behind it.
+    if (m_editable && (isBusy() || (!m_heldInput.isEmpty() && !m_releasingInput))) {
+        m_heldInput.hold(*event);
+        event->accept();
         return true;
     }
     m_isTyping = true;
@@ -942,9 +961,17 @@ bool RichPoemTextView::selectNextMisspelling()
 
 void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
 {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    // The menu's commands act on the whole paste, and none goes in while the menu is open. It
+    // opens on the place in the text it was aimed at, wherever the paste's end scrolled the view.
+    QPoint pos = event->pos();
+    if (m_paste->isGoingIn()) {
+        const QTextCursor aimed = cursorForPosition(pos);
+        finishPaste();
+        pos = cursorRect(aimed).center();
+    }
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(pos));
     if (!isReadOnly() && m_spell->isEnabled() && m_spell->checker()) {
-        QTextCursor word = cursorForPosition(event->pos());
+        QTextCursor word = cursorForPosition(pos);
         word.select(QTextCursor::WordUnderCursor);
         const QString text = word.selectedText();
         if (!text.isEmpty() && !m_spell->misspeltRanges(text).isEmpty()) {
@@ -981,188 +1008,7 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
             menu->insertSeparator(before);
         }
     }
+    m_paste->setHeld(true);
     menu->exec(event->globalPos());
-}
-
-QMimeData* RichPoemTextView::createMimeDataFromSelection() const
-{
-    const QTextCursor selection = textCursor();
-    if (m_editable)
-        return new CopiedPoemText(selection.selection());
-    // The reading view shows the text in its own look (one colour, the editor family, larger
-    // small sizes, the search's marks): a copy carries the stored text of the same stretch.
-    const std::unique_ptr<QTextDocument> stored =
-        storedDocument(documentSource(m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt,
-                                      m_bindings.plainText ? m_bindings.plainText() : QString()));
-    QTextCursor same(stored.get());
-    const int end = stored->characterCount() - 1;
-    same.setPosition(std::min(selection.selectionStart(), end));
-    same.setPosition(std::min(selection.selectionEnd(), end), QTextCursor::KeepAnchor);
-    return new CopiedPoemText(same.selection());
-}
-
-bool RichPoemTextView::canInsertFromMimeData(const QMimeData* source) const
-{
-    return CopiedPoemText::of(source) || source->hasImage() || source->hasUrls() || QTextEdit::canInsertFromMimeData(source);
-}
-
-void RichPoemTextView::insertFromMimeData(const QMimeData* source)
-{
-    if (isReadOnly())
-        return;
-    if (const CopiedPoemText* copied = CopiedPoemText::of(source)) {
-        // Copied in this program: the stored look, and the pictures keep their bytes.
-        QTextCursor cursor = textCursor();
-        cursor.insertFragment(copied->fragment());
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        return;
-    }
-    // Pictures from elsewhere take the picture path, so that their bytes are stored.
-    if (source->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(source->imageData());
-        if (!image.isNull()) {
-            RichTextCommands::insertImage(image, *this);
-            return;
-        }
-    }
-    if (source->hasUrls()) {
-        bool inserted = false;
-        for (const QUrl& url : source->urls()) {
-            if (url.isLocalFile() && !QImageReader::imageFormat(url.toLocalFile()).isEmpty())
-                inserted |= RichTextCommands::insertImageFile(url.toLocalFile(), *this);
-        }
-        if (inserted)
-            return;
-    }
-    const PastedText::Source pasted = PastedText::sourceOf(*source);
-    if (pasted.isEmpty())
-        return;
-    if (pasted.size() > PastedText::largestSize) {
-        PanelService::Alert alert;
-        alert.message = L10n::localized(QStringLiteral("Der Text ist zu groß zum Einfügen."));
-        alert.informativeText =
-            L10n::localizedFormat(QStringLiteral("Es können höchstens %@ Millionen Zeichen auf einmal eingefügt werden."),
-                                  QString::number(PastedText::largestSize / (1024 * 1024)));
-        alert.style = PanelService::AlertStyle::warning;
-        PanelService::shared().runAlert(window(), alert);
-        return;
-    }
-    const QTextCharFormat typing = typingAttributes();
-    if (pasted.size() > PastedText::immediateSize) {
-        convertPaste(pasted, typing);
-        return;
-    }
-    if (std::unique_ptr<QTextDocument> converted = PastedText::convert(pasted, typing))
-        insertPasted(textCursor(), std::move(converted), typing);
-}
-
-void RichPoemTextView::insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing)
-{
-    m_pasteSource = std::move(converted);
-    m_pasteNextBlock = 0;
-    m_pasteCursor = cursor;
-    m_pasteTyping = typing;
-    // The marks of a long pasted text are set in steps afterwards, as for a long poem loaded.
-    if (m_pasteSource->characterCount() > SpellCheckHighlighter::stepwiseCharacters) {
-        m_spell->setDocument(nullptr);
-        m_spellDetached = true;
-    }
-    insertPasteStep();
-}
-
-// A part of the pasted text of at most pasteStepBlocks paragraphs goes in; the next one on the
-// next turn of the event loop. All parts make one step to undo, and the text is written back
-// once, when the last part is in; meanwhile the text takes no keys.
-void RichPoemTextView::insertPasteStep()
-{
-    const std::shared_ptr<QTextDocument> source = m_pasteSource;
-    const int count = source->blockCount();
-    const int last = std::min(m_pasteNextBlock + pasteStepBlocks, count) - 1;
-    const bool final = last == count - 1;
-    QTextCursor part(source.get());
-    part.setPosition(source->findBlockByNumber(m_pasteNextBlock).position());
-    part.setPosition(final ? source->characterCount() - 1 : source->findBlockByNumber(last + 1).position(),
-                     QTextCursor::KeepAnchor);
-    if (m_pasteNextBlock == 0)
-        m_pasteCursor.beginEditBlock();
-    else
-        m_pasteCursor.joinPreviousEditBlock();
-    m_isUpdating = !final;
-    m_pasteCursor.insertFragment(part.selection());
-    m_pasteCursor.endEditBlock();
-    m_isUpdating = false;
-    m_pasteNextBlock = last + 1;
-    if (!final) {
-        emit pasteChanged();
-        QTimer::singleShot(0, this, [this, source] {
-            if (m_pasteSource == source)
-                insertPasteStep();
-        });
-        return;
-    }
-    m_pasteSource.reset();
-    // The last part may change nothing (a text that ends in an empty line, whose line alone
-    // was left for it): the parts before it are written back all the same.
-    if (document()->revision() != m_seenRevision) {
-        m_seenRevision = document()->revision();
-        writeBack();
-    }
-    if (std::exchange(m_spellDetached, false))
-        m_spell->setDocument(document());
-    setTextCursor(std::exchange(m_pasteCursor, QTextCursor()));
-    // What is typed next takes the typing attributes, not the last pasted run's look.
-    setCurrentCharFormat(m_pasteTyping);
-    ensureCursorVisible();
-    if (count > pasteStepBlocks)
-        emit pasteChanged();
-}
-
-// A large paste is converted on the worker pool while the window goes on; it goes where the
-// caret was (moved along by edits made meanwhile), unless it is cancelled, another paste
-// replaces it, the view loads another text or stops being editable first.
-void RichPoemTextView::convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing)
-{
-    if (m_pasteCancelled)
-        m_pasteCancelled->store(true);
-    const auto cancelled = std::make_shared<std::atomic_bool>(false);
-    m_pasteCancelled = cancelled;
-    m_pasteCursor = textCursor();
-    QPointer<QTextDocument> target = document();
-    QThread* window = thread();
-    QtConcurrent::run(quill::workerPool(), [pasted, typing, cancelled, window] {
-        std::shared_ptr<QTextDocument> converted(PastedText::convert(pasted, typing, [cancelled] { return cancelled->load(); }));
-        if (converted)
-            converted->moveToThread(window);
-        return converted;
-    }).then(this, [this, cancelled, target, typing](const std::shared_ptr<QTextDocument>& converted) {
-        if (m_pasteCancelled != cancelled)
-            return; // cancelled, or replaced by a later paste
-        m_pasteCancelled.reset();
-        const QTextCursor at = std::exchange(m_pasteCursor, QTextCursor());
-        emit pasteChanged();
-        if (converted && target == document() && !isReadOnly())
-            insertPasted(at, converted, typing);
-    });
-    emit pasteChanged();
-}
-
-void RichPoemTextView::cancelPaste()
-{
-    if (m_pasteSource) {
-        // Partly in: the parts go again, as one step.
-        m_pasteSource.reset();
-        m_pasteCursor = QTextCursor();
-        document()->undo();
-        if (std::exchange(m_spellDetached, false))
-            m_spell->setDocument(document());
-        emit pasteChanged();
-        return;
-    }
-    if (!m_pasteCancelled)
-        return;
-    m_pasteCancelled->store(true);
-    m_pasteCancelled.reset();
-    m_pasteCursor = QTextCursor();
-    emit pasteChanged();
+    m_paste->setHeld(false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PastedText.h"
+#include "editor/HeldInput.h"
 #include "editor/RichTextCommand.h"
 #include "editor/StepwiseLayout.h"
 
@@ -14,12 +14,12 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class SpellCheckHighlighter;
+class StepwisePaste;
 
 // The view in which a poem's text is shown and written. It shows the stored rich text (flat
 // RTFD, else RTF) or else the plain text, and writes every edit back: the plain text and the
@@ -139,19 +139,26 @@ public:
     // The whole text is laid out for the width it has.
     bool isLaidOut() const;
 
-    // A large paste is being converted off the window's thread; it goes in when done.
-    bool isConvertingPaste() const { return m_pasteCancelled || m_pasteSource; }
-    // A long pasted text goes in in parts of at most this many paragraphs, one per turn of
-    // the event loop.
-    static constexpr int pasteStepBlocks = 1000;
-    // Drops the paste being converted: nothing of it goes in.
+    // A large paste is being converted off the window's thread, or a long one goes in in parts
+    // (StepwisePaste).
+    bool isPasting() const;
+    // The view takes no input now: its text is being made, or a paste goes in. Keys and input
+    // compositions wait meanwhile and go in once it is free, in their order.
+    bool isBusy() const;
+    // Takes back the paste: nothing of it stays, nor of the pastes made after it.
     void cancelPaste();
+    // The parts of a paste still to go go in now, so that an edit made from elsewhere comes
+    // after the whole paste.
+    void finishPaste();
 
 signals:
     // A step of the layout of a long text changed the height laid out so far.
     void laidOutHeightChanged();
-    // A large paste's conversion started or ended.
+    // A large paste started, a part of it went in, or it ended.
     void pasteChanged();
+    // A paste went nowhere: its conversion failed, or another text was loaded, or the view
+    // stopped being editable before it was in.
+    void pasteDropped();
 
 public:
     // The next misspelt word after the caret (wrapping), selected; false when there is none.
@@ -164,6 +171,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -203,9 +211,15 @@ private:
     static bool holdsPicture(const QTextBlock& block);
     void writeBack();
     void paintNow();
-    void convertPaste(const PastedText::Source& pasted, const QTextCharFormat& typing);
-    void insertPasted(QTextCursor cursor, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing);
-    void insertPasteStep();
+    void setUpPaste();
+    // The paste's answers: all of it is in, its state changed, the pastes made meanwhile.
+    void pasteInserted(const QTextCursor& end, const QTextCharFormat& typing);
+    void pasteStateChanged();
+    void pasteWaiting();
+    // A paste that cannot go where it was made is dropped, and the view says so.
+    void dropPaste();
+    // Input that came while the view was busy goes in.
+    void releaseHeldInput();
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
     // view; a change of them repaints the part of the view they are in.
     void paintSpellingMarks(const QRect& exposed);
@@ -239,16 +253,12 @@ private:
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;
-    // The large paste being converted: its cancel flag, and where it goes.
-    std::shared_ptr<std::atomic_bool> m_pasteCancelled;
-    QTextCursor m_pasteCursor;
-    // The converted paste going in, the first of its paragraphs still to go, the format typed
-    // text takes after it.
-    std::shared_ptr<QTextDocument> m_pasteSource;
-    int m_pasteNextBlock = 0;
-    QTextCharFormat m_pasteTyping;
+    StepwisePaste* m_paste = nullptr;
     // The spelling marks wait for a long paste to be in.
     bool m_spellDetached = false;
+    // Keys and compositions that came while the view was busy, and whether they are going in.
+    HeldInput m_heldInput;
+    bool m_releasingInput = false;
 
     static QPointer<RichPoemTextView> s_active;
 };

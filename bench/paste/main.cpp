@@ -120,8 +120,7 @@ int main(int argc, char* argv[])
             bool done = false;
             while (!done && total.elapsed() < limit) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
-                done = (editor->document()->characterCount() > before && !editor->isConvertingPaste())
-                    || answered.alerts > alertsBefore;
+                done = (editor->document()->characterCount() > before && !editor->isPasting()) || answered.alerts > alertsBefore;
             }
             const double seconds = total.nsecsElapsed() / 1e9;
             holds.push_back(meter.stop());

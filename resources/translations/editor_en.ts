@@ -516,6 +516,10 @@
         <translation>Pasting text…</translation>
     </message>
     <message>
+        <source>Einfügen abgebrochen. Vorhandener Text bleibt unverändert.</source>
+        <translation>Paste cancelled. The existing text stays unchanged.</translation>
+    </message>
+    <message>
         <source>Der Text ist zu groß zum Einfügen.</source>
         <translation>The text is too large to paste.</translation>
     </message>

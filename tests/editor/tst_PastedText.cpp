@@ -455,23 +455,23 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
         data->setHtml(page);
         QApplication::clipboard()->setMimeData(data);
         KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-        QVERIFY(pane.editor()->isConvertingPaste());
-        QVERIFY(pane.importReadingRow()->isVisible());
-        QCOMPARE(pane.importReadingLabel()->text(), QStringLiteral("Text wird eingefügt…"));
+        QVERIFY(pane.editor()->isPasting());
+        QVERIFY(pane.incomingTextRow()->isVisible());
+        QCOMPARE(pane.incomingTextLabel()->text(), QStringLiteral("Text wird eingefügt…"));
         KeyboardInput::type(QStringLiteral(" weiter"));
         QCOMPARE(f.storedText(), cancel ? QStringLiteral("Anfang weiter") : QStringLiteral("Anfang weiter weiter"));
         if (cancel) {
-            QToolButton* stop = pane.importReadingRow()->findChild<QToolButton*>();
+            QToolButton* stop = pane.incomingTextRow()->findChild<QToolButton*>();
             QVERIFY(stop);
             QTest::mouseClick(stop, Qt::LeftButton);
-            QVERIFY(!pane.editor()->isConvertingPaste());
-            QVERIFY(!pane.importReadingRow()->isVisible());
+            QVERIFY(!pane.editor()->isPasting());
+            QVERIFY(!pane.incomingTextRow()->isVisible());
             // What the worker still finishes is dropped.
             QTest::qWait(1500);
             QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isConvertingPaste(), 60000);
-            QVERIFY(!pane.importReadingRow()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isPasting(), 60000);
+            QVERIFY(!pane.incomingTextRow()->isVisible());
         }
     }
     const QString text = f.storedText();
@@ -483,7 +483,7 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter weiter"));
 
-    // Stopped while its parts go in: keys typed meanwhile are not taken, and the parts in go again.
+    // Stopped while its parts go in: the parts in go again, and keys typed meanwhile go in after.
     auto* again = new QMimeData;
     again->setHtml(page);
     QApplication::clipboard()->setMimeData(again);
@@ -493,30 +493,30 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     waited.start();
     while (pane.editor()->document()->characterCount() == before && waited.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    QVERIFY(pane.editor()->isConvertingPaste());
-    QVERIFY(pane.importReadingRow()->isVisible());
+    QVERIFY(pane.editor()->isPasting());
+    QVERIFY(pane.incomingTextRow()->isVisible());
     KeyboardInput::typeInto(pane.editor(), QStringLiteral("x"));
-    QTest::mouseClick(pane.importReadingRow()->findChild<QToolButton*>(), Qt::LeftButton);
-    QVERIFY(!pane.editor()->isConvertingPaste());
-    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiter weiter"));
-    QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter weiter"));
+    QTest::mouseClick(pane.incomingTextRow()->findChild<QToolButton*>(), Qt::LeftButton);
+    QVERIFY(!pane.editor()->isPasting());
+    QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiter weiterx"));
+    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiter weiterx"));
 
     // Another poem chosen meanwhile: the paste was meant for the first one.
     auto* data = new QMimeData;
     data->setHtml(page);
     QApplication::clipboard()->setMimeData(data);
     KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(pane.editor()->isConvertingPaste());
+    QVERIFY(pane.editor()->isPasting());
     Poem* other = f.context.insertNewPoem();
     other->setId(QUuid::createUuid());
     other->setTitle(QStringLiteral("Anderes"));
     other->setText(QStringLiteral("Anderer Text"));
     f.context.save();
     pane.showPoem(other, false);
-    QVERIFY(!pane.editor()->isConvertingPaste());
+    QVERIFY(!pane.editor()->isPasting());
     QTest::qWait(1500);
     QCOMPARE(f.stored(QStringLiteral("ifnull(text, '')")),
-             (QStringList{QStringLiteral("Anfang weiter weiter"), QStringLiteral("Anderer Text")}));
+             (QStringList{QStringLiteral("Anfang weiter weiterx"), QStringLiteral("Anderer Text")}));
 }
 
 // A paste too large to convert within bounded memory is not taken, and the poet is told.
@@ -571,7 +571,7 @@ void tst_PastedText::largePlainPasteIsStored()
     data->setText(text);
     QApplication::clipboard()->setMimeData(data);
     KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isConvertingPaste(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isPasting(), 60000);
 
     QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), text);
     QCOMPARE(f.storedText(), text);

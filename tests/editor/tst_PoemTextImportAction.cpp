@@ -539,8 +539,8 @@ void tst_PoemTextImportAction::typingDuringTheReadChangesNothing()
     slow.start();
     // The pane says what it reads, and the text takes no keys meanwhile.
     QVERIFY(f.pane->importAction().isReading());
-    QVERIFY(f.pane->importReadingRow()->isVisible());
-    QCOMPARE(f.pane->importReadingLabel()->text(), QStringLiteral("Lese Text aus „Herbst.docx“…"));
+    QVERIFY(f.pane->incomingTextRow()->isVisible());
+    QCOMPARE(f.pane->incomingTextLabel()->text(), QStringLiteral("Lese Text aus „Herbst.docx“…"));
     QVERIFY(f.pane->importCancelButton()->isVisible());
     f.pane->editor()->setFocus();
     QTest::keyClick(f.pane->editor(), Qt::Key_End, Qt::ControlModifier);
@@ -555,7 +555,7 @@ void tst_PoemTextImportAction::typingDuringTheReadChangesNothing()
     QCOMPARE(f.status(), QStringLiteral("Text importiert aus Herbst.docx. Rückgängig ist im Hauptfenster verfügbar."));
     // One question, before the read: the text was what the poet agreed to replace.
     QCOMPARE(f.panels.alerts.size(), 1);
-    QVERIFY(!f.pane->importReadingRow()->isVisible());
+    QVERIFY(!f.pane->incomingTextRow()->isVisible());
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
     QCOMPARE(ImportUndoStore::load().value(0).previousText, QStringLiteral("Alter Text"));
 
@@ -628,7 +628,7 @@ void tst_PoemTextImportAction::readCanBeCancelled()
     }
     QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert."));
     QVERIFY(!f.pane->importAction().isReading());
-    QVERIFY(!f.pane->importReadingRow()->isVisible());
+    QVERIFY(!f.pane->incomingTextRow()->isVisible());
     for (const QByteArray& pid : slow.workers())
         QTRY_VERIFY(!processAlive(pid));
     QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
@@ -662,7 +662,7 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
         f.pane->showPoem(other, false);
         QCOMPARE(f.status(), QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
         QVERIFY(f.pane->importStatusLabel()->isVisible());
-        QVERIFY(!f.pane->importReadingRow()->isVisible());
+        QVERIFY(!f.pane->incomingTextRow()->isVisible());
         QVERIFY(slow.windowStatus.isEmpty());
         // Back at the poem, it says what became of its import; the other one then no more.
         f.pane->showPoem(f.poem, false);

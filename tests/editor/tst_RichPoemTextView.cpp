@@ -788,7 +788,7 @@ void tst_RichPoemTextView::longTextIsMadeOffTheWindowThenEdited()
     view->reload();
 
     // Until the long text is in, the view shows nothing of the text before, and neither keys
-    // nor commands change anything or write anything back.
+    // nor commands change anything or write anything back: the keys wait for the text.
     QVERIFY(view->isLoading());
     QVERIFY(view->isReadOnly());
     QVERIFY(view->toPlainText().isEmpty());
@@ -797,16 +797,21 @@ void tst_RichPoemTextView::longTextIsMadeOffTheWindowThenEdited()
     QTest::keyClicks(view.get(), QStringLiteral("xy"));
     RichPoemTextView::send(RichTextCommand::simple(RichTextCommand::Kind::bold));
     QVERIFY(view->toPlainText().isEmpty());
+    QCOMPARE(stored.writes, 0);
 
+    // In, the keys go in at its start, one step to undo; taken back, the text is as stored.
+    const QString plain = stored.plain;
     QTRY_VERIFY(!view->isLoading());
+    QTRY_COMPARE(stored.plain, QStringLiteral("xy") + plain);
     QCOMPARE(view->toPlainText(), stored.plain);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->toPlainText(), plain);
+    QCOMPARE(stored.plain, plain);
     const std::unique_ptr<QTextDocument> expected = PoemRichText::decode(bytes);
     QCOMPARE(describeRichText(*view->document()), describeRichText(*expected));
     QVERIFY(!view->isReadOnly());
     QVERIFY(!view->document()->isUndoAvailable());
     QCOMPARE(RichPoemTextView::editorTextView(), view.get());
-    QCOMPARE(stored.writes, 0);
-    QCOMPARE(stored.rich, std::optional<QByteArray>(bytes));
 
     // Typed into right away: both values, and read back from them, the same runs plus the keys.
     view->moveCursor(QTextCursor::End);

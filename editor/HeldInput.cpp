@@ -1,0 +1,25 @@
+#include "editor/HeldInput.h"
+
+#include <QEvent>
+
+bool HeldInput::isInput(const QEvent& event)
+{
+    return event.type() == QEvent::KeyPress || event.type() == QEvent::InputMethod;
+}
+
+void HeldInput::hold(const QEvent& event)
+{
+    std::unique_ptr<QEvent> copy(event.clone());
+    // Handled afresh when it is handed on.
+    copy->setAccepted(false);
+    m_events.push_back(std::move(copy));
+}
+
+std::unique_ptr<QEvent> HeldInput::take()
+{
+    if (m_events.empty())
+        return nullptr;
+    std::unique_ptr<QEvent> first = std::move(m_events.front());
+    m_events.pop_front();
+    return first;
+}

@@ -1,0 +1,211 @@
+#include "editor/StepwisePaste.h"
+
+#include "app/BackgroundTask.h"
+#include "editor/CopiedPoemText.h"
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+StepwisePaste::StepwisePaste(QObject* parent)
+    : QObject(parent)
+{
+}
+
+StepwisePaste::~StepwisePaste()
+{
+    if (m_cancelled)
+        m_cancelled->store(true); // the worker stops early; its answer finds no one
+}
+
+namespace {
+
+// What the conversion on the worker pool hands back: the converted text, or none with the
+// reason.
+struct Conversion {
+    std::shared_ptr<QTextDocument> document;
+    bool failed = false;
+};
+
+} // namespace
+
+void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing)
+{
+    Q_ASSERT(!isActive());
+    const auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_cancelled = cancelled;
+    m_cursor = at;
+    m_typing = typing;
+    QThread* window = thread();
+    // The document is made on the worker, so it belongs to the worker's thread: it is moved to
+    // the window's thread there (only the thread an object belongs to may hand it on) before
+    // the worker lets it go, and never touched by the worker again. Wherever its last owner lets
+    // it go, it is deleted on the window's thread.
+    quill::runInBackground(
+        this,
+        [pasted, typing, cancelled, window] {
+            Conversion conversion;
+            try {
+                std::unique_ptr<QTextDocument> made =
+                    PastedText::convert(pasted, typing, [cancelled] { return cancelled->load(); });
+                if (made) {
+                    made->moveToThread(window);
+                    conversion.document.reset(made.release(), [](QTextDocument* document) { document->deleteLater(); });
+                }
+            } catch (const std::exception&) {
+                conversion.failed = true;
+            }
+            conversion.failed = conversion.failed || (!conversion.document && !cancelled->load());
+            return conversion;
+        },
+        [this, cancelled](const Conversion& conversion) {
+            if (m_cancelled != cancelled)
+                return; // cancelled meanwhile
+            if (conversion.failed || m_cursor.isNull()) {
+                m_cancelled.reset();
+                m_cursor = QTextCursor();
+                emit changed();
+                emit failed();
+                return;
+            }
+            m_converted = conversion.document;
+            if (!m_held) {
+                m_cancelled.reset();
+                insert(m_cursor, std::exchange(m_converted, nullptr), m_typing);
+            }
+        });
+    emit changed();
+}
+
+void StepwisePaste::insert(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing)
+{
+    m_source = std::move(converted);
+    m_nextBlock = 0;
+    m_cursor = at;
+    m_typing = typing;
+    emit goingIn(m_source->characterCount());
+    step();
+}
+
+void StepwisePaste::step()
+{
+    const std::shared_ptr<QTextDocument> source = m_source;
+    const int count = source->blockCount();
+    const int last = std::min(m_nextBlock + stepBlocks, count) - 1;
+    const bool final = last == count - 1;
+    QTextCursor part(source.get());
+    part.setPosition(source->findBlockByNumber(m_nextBlock).position());
+    part.setPosition(final ? source->characterCount() - 1 : source->findBlockByNumber(last + 1).position(),
+                     QTextCursor::KeepAnchor);
+    // One step to undo: the parts after the first join it. Nothing else changes the text in
+    // between, so the step holds the parts alone.
+    if (m_nextBlock == 0)
+        m_cursor.beginEditBlock();
+    else
+        m_cursor.joinPreviousEditBlock();
+    m_insertingPart = true;
+    m_cursor.insertFragment(part.selection());
+    m_cursor.endEditBlock();
+    m_insertingPart = false;
+    m_nextBlock = last + 1;
+    if (final) {
+        end();
+        return;
+    }
+    scheduleStep();
+    emit changed();
+}
+
+void StepwisePaste::scheduleStep()
+{
+    QTimer::singleShot(0, this, [this, source = std::weak_ptr(m_source)] {
+        if (!m_held && m_source && m_source == source.lock())
+            step();
+    });
+}
+
+void StepwisePaste::end()
+{
+    m_source.reset();
+    const QTextCursor end = std::exchange(m_cursor, QTextCursor());
+    emit inserted(end, m_typing);
+    emit changed();
+}
+
+void StepwisePaste::finishNow()
+{
+    while (m_source)
+        step();
+}
+
+void StepwisePaste::cancel()
+{
+    m_waiting.clear();
+    if (m_source) {
+        // Partly in: the parts go again, as the one step they make, and there is nothing to
+        // redo (the parts would come back without the rest).
+        QTextDocument* target = m_cursor.document();
+        const bool partIn = m_nextBlock > 0;
+        m_source.reset();
+        m_cursor = QTextCursor();
+        if (target && partIn) {
+            target->undo();
+            target->clearUndoRedoStacks(QTextDocument::RedoStack);
+        }
+        emit changed();
+        return;
+    }
+    if (!m_cancelled)
+        return;
+    m_cancelled->store(true);
+    m_cancelled.reset();
+    m_converted.reset();
+    m_cursor = QTextCursor();
+    emit changed();
+}
+
+void StepwisePaste::setHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    if (m_converted) {
+        m_cancelled.reset();
+        insert(m_cursor, std::exchange(m_converted, nullptr), m_typing);
+    } else if (m_source) {
+        scheduleStep();
+    }
+}
+
+void StepwisePaste::wait(const QMimeData& data, const QTextCursor& at)
+{
+    // A copy: the clipboard (the X11 selection above all) may hold something else by its turn.
+    std::unique_ptr<QMimeData> copy;
+    if (const CopiedPoemText* copied = CopiedPoemText::of(&data))
+        copy = std::make_unique<CopiedPoemText>(copied->fragment());
+    else
+        copy = std::make_unique<QMimeData>();
+    for (const QString& format : data.formats()) {
+        if (!copy->hasFormat(format))
+            copy->setData(format, data.data(format));
+    }
+    if (data.hasImage())
+        copy->setImageData(data.imageData());
+    if (data.hasUrls())
+        copy->setUrls(data.urls());
+    m_waiting.push_back({std::move(copy), at});
+}
+
+std::optional<StepwisePaste::Waiting> StepwisePaste::takeWaiting()
+{
+    if (isActive() || m_waiting.empty())
+        return std::nullopt;
+    Waiting next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    return next;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "editor/PastedText.h"
+
+#include <QMimeData>
+#include <QObject>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+// A paste into a document that goes in whole or not at all, without holding the window: a large
+// one is converted on the worker pool first, and a long converted text goes in in parts of at
+// most stepBlocks paragraphs, one per turn of the event loop. All parts make one step to undo,
+// which this object owns: cancelled, it takes back exactly that step and leaves nothing to redo.
+//
+// While the parts go in, nothing else may change the document: every other way in lets the rest
+// in at once first (finishNow()), holds its input until the paste is in, or cancels it. While a
+// paste is converted the text stays free; the paste goes where it was made, moved along by the
+// edits made meanwhile. Pastes made while one runs wait their turn (wait()).
+class StepwisePaste : public QObject {
+    Q_OBJECT
+
+public:
+    // A long text goes in in parts of at most this many paragraphs.
+    static constexpr int stepBlocks = 1000;
+
+    explicit StepwisePaste(QObject* parent = nullptr);
+    ~StepwisePaste() override;
+
+    // Being converted off the window's thread.
+    bool isConverting() const { return bool(m_cancelled); }
+    // Its parts are going in.
+    bool isGoingIn() const { return bool(m_source); }
+    bool isActive() const { return isConverting() || isGoingIn(); }
+    // The change the document makes now is one of the paste's parts (no edit of its own).
+    bool isInsertingPart() const { return m_insertingPart; }
+
+    // Converts `pasted` on the worker pool, then puts it in at `at`.
+    void convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing);
+    // Puts a converted text in at `at` (over its selection): at once when it has at most
+    // stepBlocks paragraphs, else its first part now and the others on the next turns.
+    void insert(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing);
+    // The parts still to go go in now.
+    void finishNow();
+    // Nothing of the paste stays, and the pastes waiting behind it are dropped.
+    void cancel();
+    // While held (a menu acts on the text), neither a converted text nor a further part goes in.
+    void setHeld(bool held);
+
+    // A paste made while this one runs: a copy of what was pasted, and where.
+    struct Waiting {
+        std::unique_ptr<QMimeData> data;
+        QTextCursor at;
+    };
+    void wait(const QMimeData& data, const QTextCursor& at);
+    // The next paste waiting, once this one is done.
+    std::optional<Waiting> takeWaiting();
+
+signals:
+    // It started, a part went in, or it ended.
+    void changed();
+    // The first part goes in now; the whole text has `characters` characters.
+    void goingIn(int characters);
+    // All of it is in: the cursor after it, the format what is typed next takes.
+    void inserted(const QTextCursor& end, const QTextCharFormat& typing);
+    // The conversion failed: nothing went in.
+    void failed();
+
+private:
+    void step();
+    void scheduleStep();
+    void end();
+
+    // The paste being converted: its cancel flag, and its converted text once it waits to go in
+    // (held).
+    std::shared_ptr<std::atomic_bool> m_cancelled;
+    std::shared_ptr<QTextDocument> m_converted;
+    // The converted text going in and the first of its paragraphs still to go.
+    std::shared_ptr<QTextDocument> m_source;
+    int m_nextBlock = 0;
+    QTextCursor m_cursor;
+    QTextCharFormat m_typing;
+    bool m_insertingPart = false;
+    bool m_held = false;
+    std::deque<Waiting> m_waiting;
+};

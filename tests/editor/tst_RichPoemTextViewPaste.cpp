@@ -1,0 +1,370 @@
+// A long paste through the poem pane, as a poet makes it: whatever else reaches the text while
+// it goes in (keys, another paste, the toolbar, the context menu, a drop, a cancel, another
+// poem), the paste is in whole or not at all, the poet's lines before it stay, and one undo
+// takes all of it back. Keys typed while a long poem is made for editing go in once it is there.
+
+#include "app/Poem.h"
+#include "editor/DetailHeaderBar.h"
+#include "editor/FormattingToolbar.h"
+#include "editor/PastedText.h"
+#include "editor/PoemDetailView.h"
+#include "editor/PoemPane.h"
+#include "editor/RichPoemTextView.h"
+#include "platform/Clock.h"
+#include "platform/RichTextDocument.h"
+#include "support/BusyWorkerPool.h"
+#include "support/KeyboardInput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+
+namespace {
+
+constexpr int kLongWork = 60000;
+
+// The poet's own lines, typed before the paste: "Hauss" is misspelt.
+const QString kBefore = QStringLiteral("Erste Zeile\nZweite Hauss\n");
+
+// A text over the size that is converted at once, of 4,000 lines: it goes in in four parts.
+QString pastedLines()
+{
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines << QStringLiteral("Abend über den Wäldern, leise fällt der Schnee auf stille Dächer %1")
+                     .arg(i, 4, 10, QLatin1Char('0'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void setClipboardText(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+struct Fixture : PoemPane {
+    using PoemPane::PoemPane;
+
+    QString storedText() { return stored(QStringLiteral("ifnull(text, '')")).value(0); }
+
+    // The stored poem opened again, as after a restart.
+    QString reopened()
+    {
+        const QByteArray rich = QByteArray::fromHex(stored(QStringLiteral("hex(richTextData)")).value(0).toLatin1());
+        RichPoemTextView::Bindings bindings;
+        bindings.richTextData = [rich] { return std::optional<QByteArray>(rich); };
+        bindings.plainText = [this] { return storedText(); };
+        RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        if (!QTest::qWaitFor([&] { return !view.isLoading(); }, kLongWork))
+            return QStringLiteral("(not loaded)");
+        return RichPoemTextView::storedPlainText(*view.document());
+    }
+};
+
+// Opens the editor's context menu at a place of its text and chooses the entry that reads one
+// of `entries` (its mnemonic left out); false when there was none.
+bool chooseFromContextMenu(RichPoemTextView* editor, int position, const QStringList& entries)
+{
+    QTextCursor at(editor->document());
+    at.setPosition(position);
+    const QPoint point = editor->cursorRect(at).center() + QPoint(2, 0);
+    bool chosen = false;
+    QTimer::singleShot(0, editor, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (!chosen && action->isEnabled()
+                && entries.contains(action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0))) {
+                action->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, editor->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(editor->viewport(), &event);
+    // The menu took the window's activation.
+    editor->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(editor->window()))
+        return false;
+    return chosen;
+}
+
+// The editor's caret rectangle at a place of its text, in its viewport.
+QPoint pointAt(RichPoemTextView* editor, int position)
+{
+    QTextCursor at(editor->document());
+    at.setPosition(position);
+    return editor->cursorRect(at).center();
+}
+
+void waitForTheParts(RichPoemTextView* editor)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!(editor->isPasting() && editor->isBusy()) && waited.elapsed() < kLongWork)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QVERIFY(editor->isPasting() && editor->isBusy());
+}
+
+} // namespace
+
+class tst_RichPoemTextViewPaste : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void somethingDuringALongPaste_data();
+    void somethingDuringALongPaste();
+    void keysTypedWhileALongPoemIsMadeGoIn_data();
+    void keysTypedWhileALongPoemIsMadeGoIn();
+};
+
+void tst_RichPoemTextViewPaste::init()
+{
+    quill::Clock::setFixed(QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC));
+    QApplication::clipboard()->clear();
+}
+
+void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
+{
+    QTest::addColumn<QString>("action");
+    // What the poem holds once the paste settled, and after one Ctrl+Z then ("" when the pane
+    // is gone or shows another poem): "{B}" the poet's lines, "{P}" the pasted ones.
+    QTest::addColumn<QString>("settled");
+    QTest::addColumn<QString>("undone");
+    QTest::addColumn<QString>("status");
+
+    const QString cancelled = QStringLiteral("Einfügen abgebrochen. Vorhandener Text bleibt unverändert.");
+    QTest::newRow("a second paste by the context menu") << "menu paste"
+                                                        << "{B}{P}Zweites"
+                                                        << "{B}{P}"
+                                                        << "";
+    QTest::newRow("a second paste by Ctrl+V while it is converted") << "converting: Ctrl+V"
+                                                                    << "{B}{P}Zweites"
+                                                                    << "{B}{P}"
+                                                                    << "";
+    QTest::newRow("a drop at the start") << "drop"
+                                         << "Zweites{B}{P}"
+                                         << "{B}{P}"
+                                         << "";
+    QTest::newRow("keys") << "type"
+                          << "{B}{P}Neu"
+                          << "{B}{P}"
+                          << "";
+    QTest::newRow("Ctrl+Z") << "Ctrl+Z"
+                            << "{B}"
+                            << "Erste Zeile\nZweite Hauss"
+                            << "";
+    QTest::newRow("the toolbar's undo") << "Rückgängig"
+                                        << "{B}"
+                                        << "Erste Zeile\nZweite Hauss"
+                                        << "";
+    QTest::newRow("the toolbar's redo") << "Wiederholen"
+                                        << "{B}{P}"
+                                        << "{B}"
+                                        << "";
+    QTest::newRow("bold on a word") << "word: Fett"
+                                    << "{B}{P}"
+                                    << "{B}{P}"
+                                    << "";
+    QTest::newRow("centre") << "Zentriert"
+                            << "{B}{P}"
+                            << "{B}{P}"
+                            << "";
+    QTest::newRow("a divider") << "Abschnittsmarke einfügen"
+                               << "{B}{P}\n* * *\n"
+                               << "{B}{P}"
+                               << "";
+    QTest::newRow("cut by the context menu") << "word: menu cut"
+                                             << " Zeile\nZweite Hauss\n{P}"
+                                             << "{B}{P}"
+                                             << "";
+    QTest::newRow("a spelling suggestion") << "suggestion"
+                                           << "Erste Zeile\nZweite Haus\n{P}"
+                                           << "{B}{P}"
+                                           << "";
+    QTest::newRow("Escape") << "Escape"
+                            << "{B}"
+                            << "Erste Zeile\nZweite Hauss"
+                            << "";
+    QTest::newRow("the cancel button") << "cancel"
+                                       << "{B}"
+                                       << "Erste Zeile\nZweite Hauss"
+                                       << "";
+    QTest::newRow("another poem") << "switch"
+                                  << "{B}"
+                                  << "" << cancelled;
+    QTest::newRow("closing the pane") << "close"
+                                      << "{B}"
+                                      << ""
+                                      << "";
+}
+
+void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, settled);
+    QFETCH(QString, undone);
+    QFETCH(QString, status);
+    const QString pasted = pastedLines();
+    QVERIFY(pasted.size() > PastedText::immediateSize);
+    const auto expand = [&](QString text) {
+        return text.replace(QStringLiteral("{B}"), kBefore).replace(QStringLiteral("{P}"), pasted);
+    };
+
+    Fixture f{QString()};
+    PoemDetailView& pane = f.open(false);
+    RichPoemTextView* editor = pane.editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+    KeyboardInput::type(QStringLiteral("Erste Zeile"));
+    KeyboardInput::press(Qt::Key_Return);
+    KeyboardInput::type(QStringLiteral("Zweite Hauss"));
+    KeyboardInput::press(Qt::Key_Return);
+    QCOMPARE(f.storedText(), kBefore);
+
+    setClipboardText(pasted);
+    std::unique_ptr<BusyWorkerPool> busy;
+    if (action.startsWith(QLatin1String("converting: ")))
+        busy = std::make_unique<BusyWorkerPool>();
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(editor->isPasting());
+    if (busy) {
+        // While it is converted: the text is free, and a paste made now comes after it.
+        setClipboardText(QStringLiteral("Zweites"));
+        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.storedText(), kBefore);
+        busy->release();
+    } else {
+        waitForTheParts(editor);
+    }
+    FormattingToolbar* toolbar = pane.formattingToolbar();
+    if (action.startsWith(QLatin1String("word: "))) {
+        // The first word selected with a double click while the parts go in.
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, pointAt(editor, 2));
+        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("Erste"));
+        action = action.mid(6);
+    }
+    if (action == QLatin1String("menu paste")) {
+        setClipboardText(QStringLiteral("Zweites"));
+        QVERIFY(chooseFromContextMenu(editor, kBefore.size(), {QStringLiteral("Einfügen"), QStringLiteral("Paste")}));
+    } else if (action == QLatin1String("menu cut")) {
+        QVERIFY(chooseFromContextMenu(editor, 2, {QStringLiteral("Ausschneiden"), QStringLiteral("Cut")}));
+    } else if (action == QLatin1String("suggestion")) {
+        QVERIFY(chooseFromContextMenu(editor, kBefore.indexOf(QStringLiteral("Hauss")) + 2, {QStringLiteral("Haus")}));
+    } else if (action == QLatin1String("drop")) {
+        QMimeData data;
+        data.setText(QStringLiteral("Zweites"));
+        const QPoint at = pointAt(editor, 0);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &drop);
+    } else if (action == QLatin1String("type")) {
+        KeyboardInput::type(QStringLiteral("Neu"));
+    } else if (action == QLatin1String("Ctrl+Z")) {
+        KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    } else if (action == QLatin1String("Escape")) {
+        KeyboardInput::press(Qt::Key_Escape);
+    } else if (action == QLatin1String("cancel")) {
+        QTest::mouseClick(pane.incomingTextRow()->findChild<QToolButton*>(), Qt::LeftButton);
+    } else if (action == QLatin1String("switch")) {
+        Poem* other = f.context.insertNewPoem();
+        other->setId(QUuid::createUuid());
+        other->setTitle(QStringLiteral("Anderes"));
+        other->setText(QStringLiteral("Anderer Text"));
+        f.context.save();
+        pane.showPoem(other, false);
+    } else if (action == QLatin1String("close")) {
+        f.pane.reset();
+    } else if (!action.startsWith(QLatin1String("converting"))) {
+        QToolButton* button = toolbar->button(action);
+        QVERIFY2(button, qPrintable(action));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    if (f.pane) {
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);
+        QTest::qWait(50); // what was held goes in on the next turns
+        QCOMPARE(pane.incomingTextRow()->isVisible(), false);
+        QCOMPARE(pane.importStatusLabel()->isVisible() ? pane.importStatusLabel()->text() : QString(), status);
+    } else {
+        QTest::qWait(500);
+    }
+    const QString stored = f.stored(QStringLiteral("ifnull(text, '')")).value(0);
+    QVERIFY2(stored == expand(settled), qPrintable(stored.left(60) + QStringLiteral(" … ") + stored.right(30)));
+    QCOMPARE(f.reopened(), stored);
+    if (undone.isEmpty())
+        return;
+    QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), stored);
+    // Nothing that was taken back comes again: there is nothing to redo.
+    QTest::mouseClick(toolbar->button(QStringLiteral("Wiederholen")), Qt::LeftButton);
+    QCOMPARE(f.storedText(), stored);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, pointAt(editor, 0));
+    KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    const QString after = f.storedText();
+    QVERIFY2(after == expand(undone), qPrintable(after.left(60) + QStringLiteral(" … ") + after.right(30)));
+    QCOMPARE(f.reopened(), after);
+}
+
+void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("typed") << "Neu ";
+    QTest::newRow("pasted") << "<Ctrl+V>";
+}
+
+// The pencil on a long poem, and keys at once: the text is made on the worker pool (held here
+// until the keys are in), and what was typed or pasted goes in when it is there.
+void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn()
+{
+    QFETCH(QString, keys);
+    QStringList lines;
+    for (int i = 1; i <= 20000; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i);
+    const QString text = lines.join(QLatin1Char('\n'));
+    QVERIFY(text.size() > RichPoemTextView::stepwiseLayoutCharacters);
+    setClipboardText(QStringLiteral("Neu "));
+    Fixture f{text};
+    PoemDetailPane::Inputs inputs;
+    inputs.poem = f.poem;
+    f.pane = std::make_unique<PoemDetailView>(inputs);
+    PoemDetailView& pane = *f.pane;
+    pane.resize(1300, 900);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.reader()->isLoading(), kLongWork);
+
+    auto busy = std::make_unique<BusyWorkerPool>();
+    QTest::mouseClick(pane.headerBar()->control(QStringLiteral("Bearbeiten")), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QVERIFY(editor->isLoading());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    if (keys == QLatin1String("<Ctrl+V>"))
+        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    else
+        KeyboardInput::type(keys);
+    busy->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), kLongWork);
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), QStringLiteral("Neu ") + text, kLongWork);
+    QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), f.storedText());
+    QCOMPARE(f.reopened(), f.storedText());
+}
+
+QTEST_MAIN(tst_RichPoemTextViewPaste)
+#include "tst_RichPoemTextViewPaste.moc"
