@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QPaintDevice;
 class SpellCheckHighlighter;
 class StepwisePaste;
 
@@ -227,6 +228,9 @@ private:
     // The first paragraph laid out whose bottom lies below `y` (document coordinates).
     QTextBlock firstBlockBelow(double y) const;
     QPoint scrollOffset() const;
+    // The device the documents are laid out for: 72 dots per inch, one point a device-
+    // independent pixel.
+    static QPaintDevice& pointDevice();
 
     Bindings m_bindings;
     QString m_highlight;

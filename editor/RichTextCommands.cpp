@@ -541,6 +541,8 @@ bool insertPictureBytes(const QByteArray& bytes, const QString& typeIdentifier, 
     QString name = PoemRichText::unusedPictureName(*view.document());
     name.replace(QLatin1String(".png"), QLatin1Char('.') + extension);
     RichTextFormat::Picture picture{bytes, name, typeIdentifier, fittedSize(*natural, view.maximumPictureWidth())};
+    // A picture chosen in a panel may come while a paste goes in: it comes after the whole paste.
+    view.finishPaste();
     return insertPicture(view, picture);
 }
 
