@@ -191,12 +191,10 @@ void RichPoemTextView::resignActiveEditor()
 
 void RichPoemTextView::send(const RichTextCommand& command)
 {
-    // Undone while it goes in, a paste (the last step) is taken back at once.
+    // Undone while it goes on, a paste that is the last step is taken back at once.
     RichPoemTextView* active = s_active.data();
-    if (command.kind == RichTextCommand::Kind::undo && active && active->m_paste->isGoingIn() && active->m_heldInput.isEmpty()) {
-        active->cancelPaste();
+    if (command.kind == RichTextCommand::Kind::undo && active && active->undoPaste())
         return;
-    }
     if (RichPoemTextView* view = editorTextView())
         RichTextCommands::perform(command, *view);
 }
@@ -563,6 +561,10 @@ bool RichPoemTextView::event(QEvent* event)
 {
     if (!HeldInput::isInput(*event) || m_isTyping)
         return QTextEdit::event(event);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && undoPaste()) {
+        event->accept();
+        return true;
+    }
     // Busy, the view holds the input, and what comes while some is held waits behind it.
     if (m_editable && (isBusy() || (!m_heldInput.isEmpty() && !m_releasingInput))) {
         m_heldInput.hold(*event);

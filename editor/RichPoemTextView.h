@@ -219,6 +219,9 @@ private:
     void pasteWaiting();
     // A paste that cannot go where it was made is dropped, and the view says so.
     void dropPaste();
+    // An undo while a paste is the last step takes it back at once (it is cancelled); false
+    // when it is not.
+    bool undoPaste();
     // Input that came while the view was busy goes in.
     void releaseHeldInput();
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in

@@ -154,6 +154,15 @@ void RichPoemTextView::dropPaste()
     emit pasteDropped();
 }
 
+bool RichPoemTextView::undoPaste()
+{
+    // Keys held wait behind the paste: an undo among them comes after it.
+    if (!m_heldInput.isEmpty() || !m_paste->isLastStep())
+        return false;
+    cancelPaste();
+    return true;
+}
+
 void RichPoemTextView::pasteInserted(const QTextCursor& end, const QTextCharFormat& typing)
 {
     // The parts wrote nothing back: the whole paste is written once. (The last part may change

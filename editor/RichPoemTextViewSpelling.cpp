@@ -212,6 +212,15 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
         pos = cursorRect(aimed).center();
     }
     std::unique_ptr<QMenu> menu(createStandardContextMenu(pos));
+    // Its undo takes back a paste that is still converted, when that is the last step.
+    if (QAction* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo")); undo && m_paste->isLastStep()) {
+        undo->disconnect();
+        undo->setEnabled(true);
+        connect(undo, &QAction::triggered, this, [this] {
+            if (!undoPaste())
+                this->undo();
+        });
+    }
     if (!isReadOnly() && m_spell->isEnabled() && m_spell->checker()) {
         QTextCursor word = cursorForPosition(pos);
         word.select(QTextCursor::WordUnderCursor);

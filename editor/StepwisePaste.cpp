@@ -40,6 +40,7 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancelled = cancelled;
     m_cursor = at;
+    m_revision = at.document() ? at.document()->revision() : -1;
     m_typing = typing;
     QThread* window = thread();
     // The document is made on the worker, so it belongs to the worker's thread: it is moved to
@@ -80,6 +81,11 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
             }
         });
     emit changed();
+}
+
+bool StepwisePaste::isLastStep() const
+{
+    return isGoingIn() || (isConverting() && m_cursor.document() && m_cursor.document()->revision() == m_revision);
 }
 
 void StepwisePaste::insert(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing)

@@ -38,6 +38,9 @@ public:
     // Its parts are going in.
     bool isGoingIn() const { return bool(m_source); }
     bool isActive() const { return isConverting() || isGoingIn(); }
+    // The paste is the last step made on the document: it goes in, or it is converted and
+    // nothing changed the document since it was made. An undo then takes it back (cancel()).
+    bool isLastStep() const;
     // The change the document makes now is one of the paste's parts (no edit of its own).
     bool isInsertingPart() const { return m_insertingPart; }
 
@@ -85,6 +88,8 @@ private:
     std::shared_ptr<QTextDocument> m_source;
     int m_nextBlock = 0;
     QTextCursor m_cursor;
+    // The document's revision when the paste being converted was made.
+    int m_revision = -1;
     QTextCharFormat m_typing;
     bool m_insertingPart = false;
     bool m_held = false;

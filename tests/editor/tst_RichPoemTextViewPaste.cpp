@@ -153,6 +153,10 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
                                                         << "{B}{P}Zweites"
                                                         << "{B}{P}"
                                                         << "";
+    QTest::newRow("a second paste by Ctrl+V") << "Ctrl+V"
+                                              << "{B}{P}Zweites"
+                                              << "{B}{P}"
+                                              << "";
     QTest::newRow("a second paste by Ctrl+V while it is converted") << "converting: Ctrl+V"
                                                                     << "{B}{P}Zweites"
                                                                     << "{B}{P}"
@@ -173,6 +177,14 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
                                         << "{B}"
                                         << "Erste Zeile\nZweite Hauss"
                                         << "";
+    QTest::newRow("the toolbar's undo while it is converted") << "converting: Rückgängig"
+                                                              << "{B}"
+                                                              << "Erste Zeile\nZweite Hauss"
+                                                              << "";
+    QTest::newRow("keys while it is converted") << "converting: type"
+                                                << "{B}Neu{P}"
+                                                << "{B}Neu"
+                                                << "";
     QTest::newRow("the toolbar's redo") << "Wiederholen"
                                         << "{B}{P}"
                                         << "{B}"
@@ -236,21 +248,18 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     KeyboardInput::press(Qt::Key_Return);
     QCOMPARE(f.storedText(), kBefore);
 
+    // While it is converted (the worker pool held until the action is done), or while its parts
+    // go in.
     setClipboardText(pasted);
     std::unique_ptr<BusyWorkerPool> busy;
-    if (action.startsWith(QLatin1String("converting: ")))
+    if (action.startsWith(QLatin1String("converting: "))) {
         busy = std::make_unique<BusyWorkerPool>();
+        action = action.mid(12);
+    }
     KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
     QVERIFY(editor->isPasting());
-    if (busy) {
-        // While it is converted: the text is free, and a paste made now comes after it.
-        setClipboardText(QStringLiteral("Zweites"));
-        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.storedText(), kBefore);
-        busy->release();
-    } else {
+    if (!busy)
         waitForTheParts(editor);
-    }
     FormattingToolbar* toolbar = pane.formattingToolbar();
     if (action.startsWith(QLatin1String("word: "))) {
         // The first word selected with a double click while the parts go in.
@@ -258,7 +267,10 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
         QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("Erste"));
         action = action.mid(6);
     }
-    if (action == QLatin1String("menu paste")) {
+    if (action == QLatin1String("Ctrl+V")) {
+        setClipboardText(QStringLiteral("Zweites"));
+        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    } else if (action == QLatin1String("menu paste")) {
         setClipboardText(QStringLiteral("Zweites"));
         QVERIFY(chooseFromContextMenu(editor, kBefore.size(), {QStringLiteral("Einfügen"), QStringLiteral("Paste")}));
     } else if (action == QLatin1String("menu cut")) {
@@ -292,11 +304,13 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
         pane.showPoem(other, false);
     } else if (action == QLatin1String("close")) {
         f.pane.reset();
-    } else if (!action.startsWith(QLatin1String("converting"))) {
+    } else {
         QToolButton* button = toolbar->button(action);
         QVERIFY2(button, qPrintable(action));
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    if (busy)
+        busy->release();
 
     if (f.pane) {
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);

@@ -103,14 +103,18 @@ void tst_StepwisePaste::partsMakeOneStep()
     QCOMPARE(document->toPlainText(), QStringLiteral("Vorher"));
 }
 
-// A large paste goes where it was made, moved along by what was typed before that place meanwhile.
+// A large paste goes where it was made, moved along by what was typed before that place meanwhile;
+// it is the last step until something else changes the text.
 void tst_StepwisePaste::convertedAsideWhereItWasMade()
 {
     const std::unique_ptr<QTextDocument> document = poetsText();
     StepwisePaste paste;
     paste.convertAside({.html = QString(), .text = QStringLiteral("Eingefügt")}, atEnd(*document), QTextCharFormat());
     QVERIFY(paste.isConverting());
+    // The last step made, until the poet makes another.
+    QVERIFY(paste.isLastStep());
     QTextCursor(document.get()).insertText(QStringLiteral("Neu "));
+    QVERIFY(!paste.isLastStep());
     QTRY_VERIFY(!paste.isActive());
     QCOMPARE(document->toPlainText(), QStringLiteral("Neu Vorher\nEingefügt"));
 }
