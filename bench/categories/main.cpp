@@ -10,13 +10,15 @@
 // last frame painted before nothing is painted for 250 ms). The import's step lasts until the
 // sidebar has a button for every category; the settings' step until every category has its row,
 // and the time to that is printed as well ("rows"); the rename's step until every row is there
-// again. Each run starts from a fresh archive
-// of 200 poems and an empty category list; the keys are pressed three times per run. Figures
-// are medians over the runs (at least 3); the load average is printed before and after.
+// again. Each run starts from a fresh archive of P poems (default 20,000: the list the keys
+// reload is the poet's whole archive) and an empty category list; the keys are pressed three
+// times per run. Figures are medians over the runs (at least 3); the load average is printed
+// before and after.
 // Goals at 3,000 categories: import held at most 0.5 s, a menu key within 0.2 s, a title key
 // within 0.05 s, the settings open within 1 s; at 30,000 the import ends within seconds.
 //
-// Run: bench_categories [categories ...] [--runs N]   (defaults 3000 30000, 3 runs)
+// Run: bench_categories [categories ...] [--runs N] [--poems P]   (defaults 3000 30000, 3 runs,
+// 20,000 poems)
 
 #include "BenchSupport.h"
 #include "PaintedFrames.h"
@@ -113,13 +115,13 @@ struct Run {
     QString status;
 };
 
-Run runOnce(const QString& folder, const QString& csvPath)
+Run runOnce(const QString& folder, const QString& csvPath, int poems)
 {
     UserDefaults::remove(QStringLiteral("poemCategories"));
     PersistenceController persistence(QDir(folder).filePath(QStringLiteral("quillStead.sqlite")));
     ManagedObjectContext& context = persistence.container().viewContext();
     Poem* probe = nullptr;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < poems; ++i) {
         Poem* poem = context.insertNewPoem();
         const QString title = i == 0 ? QStringLiteral("Probe") : QStringLiteral("Vorhanden %1").arg(i);
         poem->setId(QUuid::createUuid());
@@ -159,8 +161,11 @@ Run runOnce(const QString& folder, const QString& csvPath)
     QComboBox* menu = pane->metaPanel()->categoryMenu();
     menu->setFocus();
     settle(250);
+    const std::optional<QString> categoryBefore = probe->category();
     for (int i = 0; i < 3; ++i)
         run.menuKeys.push_back(measure([&] { press(menu, Qt::Key_Down); }));
+    if (probe->category() == categoryBefore || probe->hasChanges())
+        std::fprintf(stderr, "the menu keys did not store a category\n");
 
     QLineEdit* title = pane->metaPanel()->titleField();
     title->setFocus();
@@ -233,16 +238,19 @@ int main(int argc, char* argv[])
 
     std::vector<int> sizes;
     int runs = 3;
+    int poems = 20000;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(3, std::atoi(argv[++i]));
+        else if (QByteArray(argv[i]) == "--poems" && i + 1 < argc)
+            poems = std::max(1, std::atoi(argv[++i]));
         else
             sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty())
         sizes = {3000, 30000};
 
-    std::printf("%s platform\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("%s platform; an archive of %d poems\n", qPrintable(QGuiApplication::platformName()), poems);
     BenchSupport::printLoad("before");
     std::printf("%10s | %-22s | %-22s | %-22s | %-34s | %-22s\n", "categories", "import held/settled s",
                 "menu key held/settled s", "title key held/settled s", "settings held/settled/rows s", "rename held/settled s");
@@ -257,7 +265,7 @@ int main(int argc, char* argv[])
         for (int r = 0; r < runs; ++r) {
             const QString folder = app.home().filePath(QStringLiteral("archive-%1-%2").arg(n).arg(r));
             QDir().mkpath(folder);
-            const Run run = runOnce(folder, csvPath);
+            const Run run = runOnce(folder, csvPath, poems);
             imports.push_back(run.import);
             settingsOpen.push_back(run.settings);
             settingsRows.push_back(run.settingsRowsS);
