@@ -13,6 +13,13 @@
 
 namespace {
 
+// Whether two lists name the same poems in the same order. Sizes first: Qt 6.4 compares lists of
+// pointers with memcmp, which must not be handed the null storage of a list never filled.
+bool samePoems(const QList<Poem*>& a, const QList<Poem*>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
 bool isBlank(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
@@ -338,7 +345,7 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::entries(const QList<Poem*>& poem
 
 void PoemSearchIndex::update(const QList<Poem*>& poems)
 {
-    if (m_changed.empty() && poems == m_snapshotPoems)
+    if (m_changed.empty() && samePoems(poems, m_snapshotPoems))
         return;
     if (!m_slots.empty() && updateSlots(poems))
         return;
@@ -449,7 +456,7 @@ void PoemSearchIndex::waitForBlocks()
 bool PoemSearchIndex::updateSlots(const QList<Poem*>& poems)
 {
     SlotChanges changes;
-    if (poems == m_snapshotPoems) {
+    if (samePoems(poems, m_snapshotPoems)) {
         changes.list = m_snapshotEntries;
     } else {
         changes.membershipChanged = true;

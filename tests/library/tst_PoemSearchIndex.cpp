@@ -19,6 +19,7 @@ private slots:
     void titleOrderOfManyPoems();
     void poemLeavingAndReturningIsFound();
     void changesOneByOneGiveTheListOfAFreshStart();
+    void emptyListsWithAndWithoutStorage();
 };
 
 void PoemSearchIndexTest::longValuesAreSearchedWhole_data()
@@ -202,6 +203,28 @@ void PoemSearchIndexTest::changesOneByOneGiveTheListOfAFreshStart()
         QCOMPARE(kept->scopedActivePoemCount(), fresh->scopedActivePoemCount());
         kept->selectCategory(std::nullopt);
     }
+}
+
+void PoemSearchIndexTest::emptyListsWithAndWithoutStorage()
+{
+    // The archive emptied: the list of its poems is empty with storage (left from a fetch) or
+    // without (never filled), one after the other, and then a poem comes back.
+    LibraryTestArchive archive;
+    Poem* poem = archive.add({.title = QStringLiteral("Rückkehr"), .text = QStringLiteral("Zeile")});
+    archive.save();
+    PoemSearchIndex index;
+    index.update({poem});
+    QCOMPARE(index.archiveCounts().active, 1);
+    QList<Poem*> withStorage;
+    withStorage.reserve(4);
+    index.update(withStorage);
+    QCOMPARE(index.archiveCounts().active, 0);
+    index.update(QList<Poem*>());
+    QCOMPARE(index.archiveCounts().active, 0);
+    index.update(withStorage);
+    QCOMPARE(index.archiveCounts().active, 0);
+    index.update({poem});
+    QCOMPARE(index.archiveCounts().active, 1);
 }
 
 QTEST_MAIN(PoemSearchIndexTest)
