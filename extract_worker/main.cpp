@@ -21,13 +21,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILL_HAS_ADDRESS_SANITIZER 1
+// AddressSanitizer and ThreadSanitizer reserve far more address space than they use (GCC says
+// so with __SANITIZE_ADDRESS__ / __SANITIZE_THREAD__, clang with __has_feature).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILL_SANITIZER_RESERVES_ADDRESS_SPACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILL_SANITIZER_RESERVES_ADDRESS_SPACE 1
 #endif
 #endif
-#ifndef QUILL_HAS_ADDRESS_SANITIZER
-#define QUILL_HAS_ADDRESS_SANITIZER 0
+#ifndef QUILL_SANITIZER_RESERVES_ADDRESS_SPACE
+#define QUILL_SANITIZER_RESERVES_ADDRESS_SPACE 0
 #endif
 
 namespace {
@@ -118,10 +122,11 @@ QByteArray answer(const ExtractionFrame::Response& response)
 
 // One file must not take the machine: the worker's address space is bounded, so that a
 // file that needs more ends in a failed allocation here, not in the system's memory running
-// out. (Not under AddressSanitizer, which reserves far more address space than it uses.)
+// out. (Not under AddressSanitizer or ThreadSanitizer, whose reserved address space alone is
+// over the bound.)
 void limitMemory()
 {
-#if !defined(__SANITIZE_ADDRESS__) && !QUILL_HAS_ADDRESS_SANITIZER
+#if !QUILL_SANITIZER_RESERVES_ADDRESS_SPACE
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0)
         return;
