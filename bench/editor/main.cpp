@@ -2,26 +2,31 @@
 // until the typed character is on screen, and until the plain text and the flat RTFD bytes are
 // stored in the archive (SQLite, saved).
 //
-// For a poem of 300 lines with 5 pictures and one of 5,000 lines with 50 pictures it times
-// (3 runs, medians):
+// For a poem of 300 lines with 5 pictures and one of 5,000 lines with 50 pictures, stored as the
+// editor stores typed text (the editor's family at 17 points), it times (3 runs, medians):
 //   encode   PoemRichText::encode of the whole text alone;
 //   plain    the same key press in a plain QTextEdit on the same text (no write-back);
-//   write-back = the key press in the pane's editor on an in-memory store - plain (encoding,
-//            the plain text, storing both values, saving, the pane's refresh; and the paint
-//            of the typed character where the editor paints it before it writes);
+//   write-back = the key press in the pane's editor on a store in memory - plain: a store
+//            without a file is written on the window's thread (encoding, the plain text,
+//            storing both values, saving, the pane's refresh);
 //   painted  key to painted character, as a person sees it: the key is delivered, the event
 //            loop runs as in the program, and the time is taken when the window has painted
-//            the editor and handed the frame to the platform; a key every 40 ms at most. The pane (archive on disk, WAL,
-//            synchronous FULL) and its peer, a plain QTextEdit with the same text and pictures
-//            in a window of the same size, get their keys in turn, one each, so that the
-//            machine's load falls on both alike;
-//   stored   key to stored bytes on disk, in the same runs: until the save of the poem's plain
-//            text and flat RTFD (with every picture) through the pane's own save path returned;
+//            the editor and handed the frame to the platform; a key every 40 ms at most, and
+//            not before the last one is saved. The pane (archive on disk, WAL, synchronous
+//            FULL) and its peer get their keys in turn, one each, so that the machine's load
+//            falls on both alike. The peer is a plain QTextEdit in a window of the same size
+//            showing what the pane shows: the same text, pictures and families, each size in
+//            pixels as the pane lays out its points (one point a pixel);
+//   stored   key to stored bytes on disk, in the same runs: until the pane's edit session
+//            reports the save of the poem's plain text and flat RTFD (with every picture);
 //   open     showing the poem in the pane until its text is in (decode, which a long text has
 //            off the window's thread, layout, spelling marks).
+// And for a poem of 20,000 lines with 50 pictures, on screen, laid out and marked: how long a
+// key holds the window's thread (the longest stretch away from its event loop, from the key
+// until its save is reported and 150 ms more), in the pane and in its peer; 20 keys a run.
 // The machine's load is printed before and after each size, since the commit's sync to disk
 // follows what else the disk is doing.
-// Run: ./bench_editor [keystrokes [300|5000]]   (offscreen unless a platform is chosen)
+// Run: ./bench_editor [keystrokes [300|5000|20000]]   (offscreen unless a platform is chosen)
 
 #include "BenchSupport.h"
 
@@ -29,8 +34,11 @@
 #include "app/PersistenceController.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
+#include "editor/EditorFonts.h"
 #include "editor/PoemDetailView.h"
+#include "editor/PoemEditSession.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/SpellCheckHighlighter.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
 
@@ -42,13 +50,16 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -70,11 +81,14 @@ QByteArray pictureBytes(int seed)
     return png;
 }
 
+// A poem as the editor stores what is typed: runs in the editor's family at 17 points, every
+// third line with a bold word, and `pictures` pictures spread over it.
 std::unique_ptr<QTextDocument> makePoem(int lines, int pictures)
 {
     auto document = std::make_unique<RichTextDocument>();
     QTextCursor cursor(document.get());
     QTextCharFormat plain;
+    plain.setFontFamilies(QStringList{EditorFonts::editorFont(17).family()});
     plain.setFontPointSize(17);
     QTextCharFormat bold = plain;
     bold.setFontWeight(QFont::Bold);
@@ -91,6 +105,41 @@ std::unique_ptr<QTextDocument> makePoem(int lines, int pictures)
                 cursor, {pictureBytes(i), QStringLiteral("Bild %1.png").arg(i), QStringLiteral("public.png"), QSizeF(280, 187)});
         }
     }
+    return document;
+}
+
+// The peer: a plain QTextEdit showing what the pane shows. The pane lays its text out in points,
+// one point a device-independent pixel; the peer gets the same text, pictures and families with
+// every size in pixels, so that both set the same glyphs in lines of the same length.
+std::unique_ptr<QTextDocument> peerDocument(const QByteArray& bytes)
+{
+    std::unique_ptr<QTextDocument> document = PoemRichText::decode(bytes);
+    QFont shown = EditorFonts::editorFont(17);
+    shown.setPixelSize(17);
+    document->setDefaultFont(shown);
+    document->setUndoRedoEnabled(false);
+    QList<std::pair<QTextCursor, QTextCharFormat>> changes;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() || !format.hasProperty(QTextFormat::FontPointSize))
+                continue;
+            const int pixels = int(std::lround(format.fontPointSize()));
+            format.clearProperty(QTextFormat::FontPointSize);
+            format.setProperty(QTextFormat::FontPixelSize, pixels);
+            QTextCursor cursor(document.get());
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            changes.append({cursor, format});
+        }
+    }
+    QTextCursor edit(document.get());
+    edit.beginEditBlock();
+    for (auto& [cursor, format] : changes)
+        cursor.setCharFormat(format);
+    edit.endEditBlock();
+    document->setUndoRedoEnabled(true);
     return document;
 }
 
@@ -174,7 +223,8 @@ constexpr int keyInterval = 40;
 // Delivers a key as the platform does and runs the event loop until the typed character is on
 // screen and everything the key started (the save, the caret scroll) is done, and until the
 // next key is due. The key to painted character in ms.
-double typeAndWaitForFrame(PaintClock& window, QWidget* target, int i)
+double typeAndWaitForFrame(
+    PaintClock& window, QWidget* target, int i, const std::function<bool()>& done = [] { return true; })
 {
     window.arm();
     QKeyEvent press = letterPress(i);
@@ -186,6 +236,8 @@ double typeAndWaitForFrame(PaintClock& window, QWidget* target, int i)
     const double painted = window.frameAt() / 1e6;
     for (int turn = 0; turn < 3; ++turn)
         QApplication::processEvents();
+    while (!done() && window.elapsed() < 5'000'000'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const int due = keyInterval - int(window.elapsed() / 1'000'000);
     if (due > 0) {
         QEventLoop wait;
@@ -274,7 +326,7 @@ Figures runOnce(int lines, int pictures, int keystrokes, int shownKeystrokes)
     }
     {
         QTextEdit plain;
-        std::unique_ptr<QTextDocument> copy = PoemRichText::decode(bytes);
+        std::unique_ptr<QTextDocument> copy = peerDocument(bytes);
         plain.setDocument(copy.get());
         plain.resize(1000, 800);
         plain.show();
@@ -304,11 +356,10 @@ Figures runOnce(int lines, int pictures, int keystrokes, int shownKeystrokes)
         RichPoemTextView* editor = onDisk.pane->editor();
         paneWindow.watch(editor->viewport());
         qint64 savedAt = -1;
-        QObject::connect(&onDisk.controller->container().viewContext(), &ManagedObjectContext::didSave, &paneWindow,
-                         [&] { savedAt = paneWindow.elapsed(); });
+        QObject::connect(onDisk.pane->session(), &PoemEditSession::saved, &paneWindow, [&] { savedAt = paneWindow.elapsed(); });
 
         auto* peer = new QTextEdit;
-        std::unique_ptr<QTextDocument> copy = PoemRichText::decode(bytes);
+        std::unique_ptr<QTextDocument> copy = peerDocument(bytes);
         peer->setDocument(copy.get());
         PaintClock peerWindow(peer);
         peerWindow.watch(peer->viewport());
@@ -322,7 +373,7 @@ Figures runOnce(int lines, int pictures, int keystrokes, int shownKeystrokes)
         std::vector<double> pane, other, stored;
         for (int i = 0; i < shownKeystrokes; ++i) {
             savedAt = -1;
-            pane.push_back(typeAndWaitForFrame(paneWindow, editor, i));
+            pane.push_back(typeAndWaitForFrame(paneWindow, editor, i, [&] { return savedAt >= 0; }));
             stored.push_back(savedAt / 1e6);
             other.push_back(typeAndWaitForFrame(peerWindow, peer, i));
         }
@@ -338,14 +389,97 @@ Figures runOnce(int lines, int pictures, int keystrokes, int shownKeystrokes)
     return figures;
 }
 
+// The longest stretch the window's thread spends away from its event loop for one key, in ms:
+// from the key until its save is reported and the event loop has run 150 ms more, so that
+// everything the key started (the paint, the write-back, the save, the spelling marks, the
+// caret scroll) is inside. Keys come at most every 150 ms.
+double heldForKey(QWidget* target, int i, const std::function<bool()>& saved)
+{
+    BenchSupport::StretchMeter meter;
+    meter.start();
+    QKeyEvent press = letterPress(i);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
+    QApplication::sendEvent(target, &release);
+    QElapsedTimer clock;
+    clock.start();
+    while (!saved() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 150)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return meter.stop() * 1000;
+}
+
+struct Held {
+    double pane = 0;
+    double paneLongest = 0;
+    double peer = 0;
+    double open = 0;
+    qsizetype bytes = 0;
+};
+
+// A long poem in the pane on disk and in its peer, both on screen, laid out and marked: keys
+// in the middle of the text, one to each in turn; the median and the longest stretch held.
+Held heldRun(int lines, int pictures, int keys)
+{
+    Held held;
+    const std::unique_ptr<QTextDocument> poem = makePoem(lines, pictures);
+    const QByteArray bytes = PoemRichText::encode(*poem);
+    held.bytes = bytes.size();
+    const QString text = RichPoemTextView::storedPlainText(*poem);
+
+    QTemporaryDir dir;
+    PaneOnPoem onDisk(&dir, text, bytes);
+    PaintClock paneWindow(onDisk.pane);
+    onDisk.showPoem(&paneWindow);
+    held.open = onDisk.open;
+    RichPoemTextView* editor = onDisk.pane->editor();
+    QElapsedTimer settle;
+    settle.start();
+    while ((!editor->isLaidOut() || editor->spellHighlighter()->isMarkingInSteps()) && settle.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    int saves = 0;
+    QObject::connect(onDisk.pane->session(), &PoemEditSession::saved, &paneWindow, [&] { ++saves; });
+
+    auto* peer = new QTextEdit;
+    std::unique_ptr<QTextDocument> copy = peerDocument(bytes);
+    peer->setDocument(copy.get());
+    PaintClock peerWindow(peer);
+    peerWindow.resize(1200, 900);
+    peerWindow.show();
+    QTextCursor middle(copy.get());
+    middle.setPosition(copy->characterCount() / 2);
+    peer->setTextCursor(middle);
+    settle.restart();
+    while (settle.elapsed() < 500)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+
+    std::vector<double> pane, other;
+    for (int i = 0; i < keys; ++i) {
+        const int before = saves;
+        pane.push_back(heldForKey(editor, i, [&] { return saves > before; }));
+        other.push_back(heldForKey(peer, i, [] { return true; }));
+    }
+    if (onDisk.stored->text()->size() != text.size() + keys || onDisk.controller->container().viewContext().hasChanges())
+        std::fprintf(stderr, "the keys in the long poem were not stored\n");
+    held.pane = median(pane);
+    held.paneLongest = *std::max_element(pane.begin(), pane.end());
+    held.peer = median(other);
+    return held;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchSupport::Application<QApplication> app(argc, argv);
     const int keystrokes = BenchSupport::argument(argc, argv, 1, 500);
-    const int only = BenchSupport::argument(argc, argv, 2, 0); // one size only (300 or 5000)
-    std::printf("%d keystrokes per run (100 at 5,000 lines; on screen 120 and 40 to each), 3 runs, medians in ms\n", keystrokes);
+    const int only = BenchSupport::argument(argc, argv, 2, 0); // one size only (300, 5000 or 20000)
+    std::printf("%d keystrokes per run (100 at 5,000 lines; on screen 120 and 40 to each; 20 held at 20,000 lines), "
+                "3 runs, medians in ms\n",
+                keystrokes);
     for (const auto& [lines, pictures] : {std::pair{300, 5}, std::pair{5000, 50}}) {
         if (only && only != lines)
             continue;
@@ -364,7 +498,7 @@ int main(int argc, char** argv)
             stored.push_back(f.paneToStored);
             bytes = f.bytes;
         }
-        // The write-back: what the editor adds to a key press, without the store's disk commit.
+        // The write-back on the window's thread, in memory: what the editor adds to a key press there.
         const double writeBack = median(memory) - median(plain);
         std::printf("%5d lines, %2d pictures: encode %.3f | write-back %.3f (%.0f %% of encode) | plain key %.3f | "
                     "open %.1f | rich text %.2f MB\n",
@@ -374,6 +508,25 @@ int main(int argc, char** argv)
                     "key to stored bytes on disk %.3f\n",
                     lines, pictures, median(paneToPaint), median(peerToPaint), median(paneToPaint) / median(peerToPaint),
                     median(stored));
+        BenchSupport::printLoad("after");
+    }
+    if (!only || only == 20000) {
+        const int lines = 20000;
+        const int pictures = 50;
+        BenchSupport::printLoad("before");
+        std::vector<double> pane, longest, peer, open;
+        qsizetype bytes = 0;
+        for (int run = 0; run < 3; ++run) {
+            const Held held = heldRun(lines, pictures, 20);
+            pane.push_back(held.pane);
+            longest.push_back(held.paneLongest);
+            peer.push_back(held.peer);
+            open.push_back(held.open);
+            bytes = held.bytes;
+        }
+        std::printf("%5d lines, %2d pictures: a key held the window: pane %.1f (longest %.1f), QTextEdit %.1f | open %.1f | "
+                    "rich text %.2f MB\n",
+                    lines, pictures, median(pane), median(longest), median(peer), median(open), bytes / 1e6);
         BenchSupport::printLoad("after");
     }
     return 0;
