@@ -476,7 +476,7 @@ int main(int argc, char** argv)
 {
     BenchSupport::Application<QApplication> app(argc, argv);
     const int keystrokes = BenchSupport::argument(argc, argv, 1, 500);
-    const int only = BenchSupport::argument(argc, argv, 2, 0); // one size only (300, 5000 or 20000)
+    const int only = BenchSupport::argument(argc, argv, 2, 0, 0); // one size only (300, 5000 or 20000)
     std::printf("%d keystrokes per run (100 at 5,000 lines; on screen 120 and 40 to each; 20 held at 20,000 lines), "
                 "3 runs, medians in ms\n",
                 keystrokes);
