@@ -372,19 +372,39 @@ void PoemDetailView::leaveReadingView()
         if (m_reader->hasFocus())
             m_reader->clearFocus();
         m_readerFrame->setVisible(false);
+        // The column is measured without it now, not on the layouts' next events: measured with
+        // it, the column would stay as tall as the whole text, and so would the editor in it.
+        m_textPanel->layout()->activate();
     }
     fitColumnToPane();
 }
 
 // Leaving editing: the keyboard, when it is in the pane, goes to the read-only view, never on
-// to a field that would take typing.
+// to a field that would take typing. It leaves the editor first (hidden with the keyboard, the
+// editor would pass it on to the next field), and the editor goes before the reading view
+// comes: the column then takes the reading width without the editor in it.
 void PoemDetailView::focusReaderIfFocusInside()
 {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused))
         return;
-    m_readerFrame->setVisible(true);
+    focused->clearFocus();
+    m_editorRow->setVisible(false);
+    showReadingView();
     m_reader->setFocus(Qt::OtherFocusReason);
+}
+
+// The reading view comes back into the column once the column has its reading width: shown in
+// the editing column (which has no scroll bar), it would lay its whole text out anew for that
+// width, and then again for its own.
+void PoemDetailView::showReadingView()
+{
+    if (!m_readerFrame->isHidden())
+        return;
+    QRect column = m_column->geometry();
+    column.setWidth(readingColumnWidth(PoemDetailLayout::sizesFor(width(), height(), m_isFocusMode), m_readingScrolls));
+    m_column->setGeometry(column);
+    m_readerFrame->setVisible(true);
 }
 
 void PoemDetailView::setImportStatus(const std::optional<QString>& status)
@@ -455,7 +475,8 @@ void PoemDetailView::applyModes()
     m_editorRow->setVisible(editing);
     m_notesPanel->setVisible(editing && writer && m_isWriterNotesVisible);
     m_footer->setVisible(editing && writer);
-    m_readerFrame->setVisible(!editing);
+    if (!editing)
+        showReadingView();
     m_bottomSpace->setVisible(!editing);
 
     m_editor->applyInputs(!reading, QString(),

@@ -133,6 +133,11 @@ private:
     void showFindBarWithText();
     void fitColumnToPane();
     void leaveReadingView();
+    // The reading layout's column: its width (narrower by the scroll bar when it scrolls), and
+    // its place with the reading view measured at the width it then has.
+    int readingColumnWidth(const PoemDetailLayout::Sizes& sizes, bool scrolls) const;
+    void placeReadingColumn(const PoemDetailLayout::Sizes& sizes);
+    void showReadingView();
     void showSaveStatus();
     void backToList();
     void finishWriting();
@@ -170,6 +175,8 @@ private:
     bool m_onScreen = false;
     // The reading view grows on the next turn of the event loop (a step of its layout).
     bool m_readerGrowthPending = false;
+    // The reading layout's column scrolls (as it last did).
+    bool m_readingScrolls = true;
     // The non-blank lines of the poem's text, as its counts last showed them.
     int m_textLines = 0;
     // The ReadOnce scopes alive, and the rich text read in them for a poem.

@@ -336,14 +336,6 @@ void PoemDetailView::relayout()
 
     m_columnLayout->setSpacing(sizes.spacing);
     const int columnWidth = std::max(0, std::min(w - 2 * sizes.paddingX, sizes.maxWidth));
-    if (!m_isEditing) {
-        // The reading view shows the whole text (the column scrolls, not the view): at least the
-        // reading height, more for a long poem.
-        const int readerWidth = std::min(columnWidth, 1180) - 2;
-        const int textHeight = m_reader->documentHeightForWidth(readerWidth) + 2;
-        const int minimum = int(PoemDetailLayout::readerMinHeight(m_isFocusMode, m_textLines));
-        m_reader->setMinimumHeight(std::max(minimum, textHeight));
-    }
     // The editor row (and the footer below it) at most 1120 wide in writer mode, centred; at most
     // 1180 otherwise, at the leading edge.
     const int rowWidth = std::min(columnWidth, m_isFocusMode ? 1120 : 1180);
@@ -353,20 +345,49 @@ void PoemDetailView::relayout()
     const int x = sizes.paddingX + std::max(0, (w - 2 * sizes.paddingX - columnWidth) / 2);
     // The writer's dark strip at the leading edge never reaches under the page's content.
     m_writerStripWidth = std::clamp(x, 0, 64);
-    if (m_isEditing) {
+    if (m_isEditing)
         fitColumnToPane();
-    } else {
-        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    else
+        placeReadingColumn(sizes);
+}
+
+int PoemDetailView::readingColumnWidth(const PoemDetailLayout::Sizes& sizes, bool scrolls) const
+{
+    const int contentWidth = width() - (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    return std::max(0, std::min(contentWidth - 2 * sizes.paddingX, sizes.maxWidth));
+}
+
+// While reading the column scrolls, not the reading view, which shows the whole text: at least
+// the reading height, more for a long poem. The view is measured at the width it then has (the
+// column's, less the scroll bar when the column scrolls), so that its text is laid out once for
+// it. Whether the column scrolls is decided with the height the text has now: narrower, a text
+// is never lower, so the decision holds; a text still being laid out keeps the scroll bar until
+// it is whole.
+void PoemDetailView::placeReadingColumn(const PoemDetailLayout::Sizes& sizes)
+{
+    const int h = height();
+    const auto columnHeightAt = [&](int columnWidth) {
+        const int textHeight = m_reader->documentHeightForWidth(std::min(columnWidth, 1180) - 2) + 2;
+        const int minimum = int(PoemDetailLayout::readerMinHeight(m_isFocusMode, m_textLines));
+        m_reader->setMinimumHeight(std::max(minimum, textHeight));
         m_columnLayout->activate();
-        const int columnHeight = std::max(m_column->minimumSizeHint().height(),
-                                          m_columnLayout->hasHeightForWidth() ? m_columnLayout->heightForWidth(columnWidth) : 0);
-        const int contentHeight = std::max(h, sizes.paddingTop + columnHeight + sizes.paddingBottom);
-        const int contentWidth = contentHeight > h ? w - m_scroll->verticalScrollBar()->sizeHint().width() : w;
-        const int fitted = std::max(0, std::min(contentWidth - 2 * sizes.paddingX, sizes.maxWidth));
-        const int left = sizes.paddingX + std::max(0, (contentWidth - 2 * sizes.paddingX - fitted) / 2);
-        m_content->resize(contentWidth, contentHeight);
-        m_column->setGeometry(left, sizes.paddingTop, fitted, contentHeight - sizes.paddingTop - sizes.paddingBottom);
+        return std::max(m_column->minimumSizeHint().height(),
+                        m_columnLayout->hasHeightForWidth() ? m_columnLayout->heightForWidth(columnWidth) : 0);
+    };
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    int columnWidth = readingColumnWidth(sizes, m_readingScrolls);
+    int columnHeight = columnHeightAt(columnWidth);
+    const bool scrolls = sizes.paddingTop + columnHeight + sizes.paddingBottom > h;
+    if (scrolls != m_readingScrolls && (scrolls || m_reader->isLaidOut())) {
+        m_readingScrolls = scrolls;
+        columnWidth = readingColumnWidth(sizes, scrolls);
+        columnHeight = columnHeightAt(columnWidth);
     }
+    const int contentWidth = width() - (m_readingScrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    const int contentHeight = std::max(h, sizes.paddingTop + columnHeight + sizes.paddingBottom);
+    const int left = sizes.paddingX + std::max(0, (contentWidth - 2 * sizes.paddingX - columnWidth) / 2);
+    m_content->resize(contentWidth, contentHeight);
+    m_column->setGeometry(left, sizes.paddingTop, columnWidth, contentHeight - sizes.paddingTop - sizes.paddingBottom);
 }
 
 // The editor shows at least three lines of the text, with the inset above and below them.

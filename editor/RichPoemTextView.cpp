@@ -1,6 +1,7 @@
 #include "editor/RichPoemTextView.h"
 
 #include "app/AppTheme.h"
+#include "app/BackgroundTask.h"
 #include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
 #include "editor/PointPictureHandler.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QPaintDevice>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -459,10 +461,16 @@ struct MadeDocument {
 
 // Until the new text is made the view takes no edits and is no active editor, and the text
 // shown so far goes at once, unless `keepShown` (a reading view whose text only takes other
-// marks of the search): that stays until the new one replaces it. The document is made on the
-// worker pool (a QTextDocument is reentrant: it is made there, never laid out there, then
-// handed over and never touched by the worker again) and comes in when the view is on screen.
-// A later load drops it.
+// marks of the search): that stays until the new one replaces it. The made text comes in when
+// the view is on screen; a later load drops it.
+//
+// The document is made on the worker pool and handed to the window's thread. That holds
+// because a QTextDocument is reentrant and this one is only ever used by one thread at a
+// time: the worker makes it from plain values read here (DocumentSource), with no parent, no
+// view and no layout (it is never laid out there), moves it to the window's thread as the
+// job's last step and never touches it again. The answer comes as every job's does
+// (quill::runInBackground): through the application, on the window's thread, and only while
+// the view lives; a document nobody takes is deleted there (MadeDocument).
 void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepShown)
 {
     dropMadeDocument();
@@ -474,23 +482,26 @@ void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepS
         attachLoaded(std::move(empty));
     }
     QThread* window = thread();
-    QtConcurrent::run(quill::workerPool(), [source, window] {
-        auto made = std::make_shared<MadeDocument>();
-        try {
-            made->document = makeDocument(source);
-        } catch (const std::exception&) {
-            return made; // made again on the window's thread
-        }
-        made->document->moveToThread(window);
-        return made;
-    }).then(this, [this, making, source](const std::shared_ptr<MadeDocument>& made) {
-        if (m_making != making)
-            return; // another text was loaded meanwhile
-        m_making.reset();
-        m_madeDocument = made->document ? std::move(made->document) : makeDocument(source);
-        if (isVisible())
-            attachMadeDocument();
-    });
+    quill::runInBackground(
+        this,
+        [source, window] {
+            auto made = std::make_shared<MadeDocument>();
+            try {
+                made->document = makeDocument(source);
+            } catch (const std::exception&) {
+                return made; // made again on the window's thread
+            }
+            made->document->moveToThread(window);
+            return made;
+        },
+        [this, making, source](const std::shared_ptr<MadeDocument>& made) {
+            if (m_making != making)
+                return; // another text was loaded meanwhile
+            m_making.reset();
+            m_madeDocument = made->document ? std::move(made->document) : makeDocument(source);
+            if (isVisible())
+                attachMadeDocument();
+        });
 }
 
 void RichPoemTextView::attachMadeDocument()
@@ -658,6 +669,28 @@ void RichPoemTextView::showEvent(QShowEvent* event)
             if (isVisible())
                 attachMadeDocument();
         });
+}
+
+// QTextEdit lays its text out anew at every resize that changes the width, also at the first
+// resize after the view was hidden (which comes with no old size), and at once down to the
+// view's bottom: the reading view is as tall as its whole text. A long text's new width is laid
+// out as a long text that comes in, its first screen at once and the rest in steps; a width the
+// text is laid out for already is kept. An editor with the keyboard keeps its caret in view.
+void RichPoemTextView::resizeEvent(QResizeEvent* event)
+{
+    const int width = event->size().width(); // the viewport's, as the text's width
+    if (!m_layout->isStepwise() || width == event->oldSize().width()) {
+        QTextEdit::resizeEvent(event);
+        return;
+    }
+    const bool newWidth = !qFuzzyCompare(document()->textWidth(), double(width));
+    if (newWidth)
+        document()->setTextWidth(width);
+    // With the width kept, QTextEdit only sets its scroll bars.
+    QResizeEvent sameWidth(event->size(), QSize(width, event->oldSize().height()));
+    QTextEdit::resizeEvent(&sameWidth);
+    if (newWidth && !isReadOnly() && hasFocus())
+        revealSelection();
 }
 
 void RichPoemTextView::paintEvent(QPaintEvent* event)

@@ -22,6 +22,7 @@
 #include "support/ReadAloud.h"
 #include "support/Screenshots.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -1045,6 +1046,31 @@ void tst_PoemDetailView::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
     QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
     QVERIFY(editor->verticalScrollBar()->maximum() > 100000);
+    QVERIFY(!f.context.hasChanges());
+
+    // Reading again and editing again, as often as the poet likes: each view keeps the width its
+    // text is laid out for, so no turn lays a text out anew (which would hold the window for
+    // the whole text: the reading view is as tall as its text).
+    RichPoemTextView* reader = pane.reader();
+    const int readerWidth = reader->width();
+    const int editorWidth = editor->width();
+    for (int turn = 1; turn <= 2; ++turn) {
+        QSignalSpy readerLaidOut(reader->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        QSignalSpy editorLaidOut(editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(!pane.isEditing() && reader->isVisible());
+        QTest::qWait(50);
+        QVERIFY2(reader->isLaidOut() && readerLaidOut.isEmpty(), qPrintable(QStringLiteral("reading, turn %1").arg(turn)));
+        QCOMPARE(reader->width(), readerWidth);
+
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(pane.isEditing() && editor->isVisible());
+        QTest::qWait(50);
+        QVERIFY2(editor->isLaidOut() && editorLaidOut.isEmpty(), qPrintable(QStringLiteral("editing, turn %1").arg(turn)));
+        QCOMPARE(editor->width(), editorWidth);
+        QVERIFY(readerLaidOut.isEmpty());
+    }
+    QCOMPARE(editor->toPlainText(), text);
     QVERIFY(!f.context.hasChanges());
 }
 

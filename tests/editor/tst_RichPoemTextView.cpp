@@ -9,6 +9,7 @@
 #include "support/KeyboardInput.h"
 #include "support/RichTextTesting.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -158,6 +160,8 @@ private slots:
     void activeEditorReceivesCommands();
     void longTextIsMadeOffTheWindowThenEdited();
     void longTextMadeForAnEarlierLoadNeverComesIn();
+    void longTextTakesANewWidthInSteps_data();
+    void longTextTakesANewWidthInSteps();
 };
 
 void tst_RichPoemTextView::loadsRichTextThenRtfElsePlainText_data()
@@ -771,6 +775,59 @@ void tst_RichPoemTextView::activeEditorReceivesCommands()
     b.reset();
     QCOMPARE(RichPoemTextView::editorTextView(), nullptr);
     RichPoemTextView::send(RichTextCommand::simple(RichTextCommand::Kind::bold)); // nothing happens
+}
+
+void tst_RichPoemTextView::longTextTakesANewWidthInSteps_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<int>("height");
+    // The reading view shows its whole text: it is as tall as the text, its window is not.
+    QTest::newRow("reading view as tall as its text") << false << 150000;
+    QTest::newRow("editor with the caret at the end") << true << 400;
+}
+
+// QTextEdit lays its text out anew at every new width, at once down to the view's bottom. A
+// long text takes a new width in steps instead, and a view shown again at the width its text
+// is laid out for lays nothing out anew.
+void tst_RichPoemTextView::longTextTakesANewWidthInSteps()
+{
+    QFETCH(bool, editable);
+    QFETCH(int, height);
+    const std::unique_ptr<QTextDocument> text = longRichText(QStringLiteral("Abend"));
+    Stored stored{PoemRichText::encode(*text), RichPoemTextView::storedPlainText(*text)};
+    QWidget window;
+    window.resize(760, 500);
+    std::unique_ptr<RichPoemTextView> view = makeView(stored, editable);
+    view->setParent(&window);
+    view->setGeometry(0, 0, 702, height);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isLaidOut(), 60000);
+    if (editable) {
+        view->setFocus(Qt::OtherFocusReason);
+        view->moveCursor(QTextCursor::End);
+        QTRY_VERIFY(view->visibleArea().contains(view->cursorRect().center()));
+    }
+    QTextDocument* shown = view->document();
+
+    view->resize(602, height);
+    QCOMPARE(shown->textWidth(), double(view->viewport()->width()));
+    QCOMPARE(shown->lastBlock().layout()->lineCount(), 0);
+    QVERIFY(shown->firstBlock().layout()->lineCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isLaidOut(), 60000);
+    // The keyboard's place stays in view.
+    if (editable)
+        QTRY_VERIFY(view->visibleArea().contains(view->cursorRect().center()));
+
+    // Hidden, made taller and shown again (as a view of a layout that changed meanwhile).
+    QSignalSpy laidOut(shown->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+    view->hide();
+    view->resize(602, height + 300);
+    view->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(laidOut.count(), 0);
+    QVERIFY(view->isLaidOut());
+    QCOMPARE(view->toPlainText(), stored.plain);
 }
 
 QTEST_MAIN(tst_RichPoemTextView)
