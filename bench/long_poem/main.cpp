@@ -1,14 +1,18 @@
-// A long poem turned to editing the way a poet does it, each run in a fresh process (no font,
+// A long poem read and edited the way a poet does it, each run in a fresh process (no font,
 // glyph or layout cache from an earlier run): the library window on an archive holding a poem
 // of 20,000 lines (about 969,000 characters, stored as the editor stores it: plain text and
-// flat RTFD), its card clicked, the reading view shown until its layout is done, then the
-// pencil clicked and the editor shown until its layout and its spelling marks are done.
+// flat RTFD) and 20 short ones. Each run takes these turns, one after the other:
+//   card        the long poem's card clicked, until the reading view is laid out;
+//   edit        the pencil, until the editor is laid out and its spelling marks are done;
+//   read        the pencil again (editing off), until the reading view is laid out;
+//   edit again  the pencil, as edit;
+//   other poem  a short poem's card, while editing;
+//   back        the long poem's card again, as edit;
+//   read again, edit third   the pencil twice more.
 // A 10 ms timer on the window's thread measures the longest stretch away from the event loop
-// (what a person at the window feels as a hold-up):
-//   card     from the click on the card until the reading view is laid out;
-//   pencil   from the click on the pencil until the editor is laid out and marked (and one
-//            second more);
-// and how long each took. Medians of the runs (default 3); the machine's load before and after.
+// in each turn, from the click until one second after the turn is done: what a person at the
+// window feels as a hold-up. Medians of the runs (default 3); the machine's load before and
+// after.
 // Run: bench_long_poem [runs [lines [plain]]]   (offscreen unless a platform is chosen;
 //      "plain" stores the poem without rich text, as an import leaves it)
 #include "BenchSupport.h"
@@ -37,6 +41,8 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -104,7 +110,24 @@ bool runUntil(Done&& done, int quietMs, int limitMs)
     return true;
 }
 
-// One run in this process: prints "card <stretch> <seconds> pencil <stretch> <seconds>".
+// The turns of one run, in order: what is clicked, and when the turn is done.
+struct Turn {
+    const char* name;
+    const char* doneWhen;
+};
+const Turn turns[] = {
+    {"card", "the reading view is laid out"},
+    {"edit", "the editor is laid out and marked"},
+    {"read", "the reading view is laid out"},
+    {"edit again", "the editor is laid out and marked"},
+    {"other poem", "the other poem's text is in the editor"},
+    {"back", "the editor is laid out and marked"},
+    {"read again", "the reading view is laid out"},
+    {"edit third", "the editor is laid out and marked"},
+};
+constexpr int turnCount = int(std::size(turns));
+
+// One run in this process: prints "<stretch> <seconds>" for each turn, in order.
 int turnOnce(const QString& path)
 {
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
@@ -117,50 +140,66 @@ int turnOnce(const QString& path)
     runUntil([] { return true; }, 1000, 1000);
 
     const PoemListModel* model = window.listColumn()->model();
-    int row = -1;
-    for (int i = 0; i < model->rowCount() && row < 0; ++i)
-        row = model->index(i).data().toString() == longTitle ? i : -1;
-    if (row < 0)
+    const auto rowOf = [&](const QString& title) {
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->index(i).data().toString() == title)
+                return i;
+        }
+        return -1;
+    };
+    const int longRow = rowOf(longTitle);
+    const int shortRow = rowOf(QStringLiteral("Kurzes Gedicht 1"));
+    if (longRow < 0 || shortRow < 0)
         return 2;
     QListView* list = window.listColumn()->listView();
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
+    const auto clickCard = [&](int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    };
+    const auto pane = [&] { return qobject_cast<PoemDetailView*>(window.detailColumn()->pane()); };
+    const auto showsLong = [&] { return pane() && pane()->poem() && pane()->poem()->title() == longTitle; };
+    const auto read = [&] {
+        return showsLong() && !pane()->isEditing() && pane()->reader()->isVisible() && pane()->reader()->isLaidOut();
+    };
+    const auto edited = [&] {
+        RichPoemTextView* editor = pane() ? pane()->editor() : nullptr;
+        return showsLong() && pane()->isEditing() && editor->isVisible() && editor->document()->characterCount() > 100000
+            && editor->isLaidOut() && !editor->spellHighlighter()->isMarkingInSteps();
+    };
+    const auto pencil = [&] { QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton); };
+    list->scrollTo(list->model()->index(longRow, 0));
     runUntil([] { return true; }, 300, 300);
 
     BenchSupport::StretchMeter meter;
     QElapsedTimer clock;
-    meter.start();
-    clock.start();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    const auto pane = [&] { return qobject_cast<PoemDetailView*>(window.detailColumn()->pane()); };
-    const bool read = runUntil(
-        [&] {
-            return pane() && pane()->poem() && pane()->poem()->title() == longTitle && pane()->reader()->isVisible()
-                && pane()->reader()->isLaidOut();
-        },
-        0, 120000);
-    const double cardSeconds = clock.nsecsElapsed() / 1e9;
-    runUntil([] { return true; }, 500, 500);
-    const double cardStretch = meter.stop();
-    if (!read)
-        return 3;
-
-    meter.start();
-    clock.start();
-    QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton);
-    RichPoemTextView* editor = pane()->editor();
-    const bool edited = runUntil(
-        [&] {
-            return editor->isVisible() && editor->document()->characterCount() > 100000 && editor->isLaidOut()
-                && !editor->spellHighlighter()->isMarkingInSteps();
-        },
-        0, 120000);
-    const double pencilSeconds = clock.nsecsElapsed() / 1e9;
-    runUntil([] { return true; }, 1000, 1000);
-    const double pencilStretch = meter.stop();
-    if (!edited || !pane()->isEditing())
-        return 4;
-    std::printf("card %.3f %.3f pencil %.3f %.3f\n", cardStretch, cardSeconds, pencilStretch, pencilSeconds);
+    for (int turn = 0; turn < turnCount; ++turn) {
+        const QString name = QString::fromLatin1(turns[turn].name);
+        meter.start();
+        clock.start();
+        std::function<bool()> done;
+        if (name == QStringLiteral("card")) {
+            clickCard(longRow);
+            done = read;
+        } else if (name == QStringLiteral("other poem")) {
+            clickCard(shortRow);
+            done = [&] { return pane()->poem() && pane()->poem()->title() != longTitle && pane()->editor()->isLaidOut(); };
+        } else if (name == QStringLiteral("back")) {
+            clickCard(longRow);
+            done = edited;
+        } else {
+            pencil();
+            done = name.startsWith(QStringLiteral("read")) ? std::function<bool()>(read) : std::function<bool()>(edited);
+        }
+        const bool finished = runUntil(done, 0, 120000);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        runUntil([] { return true; }, 1000, 1000);
+        const double stretch = meter.stop();
+        if (!finished)
+            return 3 + turn;
+        std::printf("%.3f %.3f ", stretch, seconds);
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -181,7 +220,7 @@ int main(int argc, char* argv[])
                 qPrintable(BenchSupport::loadAverage()));
     std::fflush(stdout);
 
-    std::vector<double> cardStretch, cardSeconds, pencilStretch, pencilSeconds;
+    std::vector<std::vector<double>> stretches(turnCount), seconds(turnCount);
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -190,24 +229,30 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "run %d failed (exit code %d)\n", run + 1, child.exitCode());
             return 1;
         }
-        const QStringList figures = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (figures.size() != 6) {
+        const QStringList figures =
+            QString::fromLocal8Bit(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (figures.size() != 2 * turnCount) {
             std::fprintf(stderr, "run %d printed no figures\n", run + 1);
             return 1;
         }
-        cardStretch.push_back(figures[1].toDouble());
-        cardSeconds.push_back(figures[2].toDouble());
-        pencilStretch.push_back(figures[4].toDouble());
-        pencilSeconds.push_back(figures[5].toDouble());
-        std::printf("run %d: card to reading view laid out %.2f s, longest stretch %.3f s; pencil to editor laid out "
-                    "and marked %.2f s, longest stretch %.3f s\n",
-                    run + 1, cardSeconds.back(), cardStretch.back(), pencilSeconds.back(), pencilStretch.back());
+        std::printf("run %d:", run + 1);
+        for (int turn = 0; turn < turnCount; ++turn) {
+            stretches[turn].push_back(figures[2 * turn].toDouble());
+            seconds[turn].push_back(figures[2 * turn + 1].toDouble());
+            std::printf(" %s %.3f s held (%.2f s)%s", turns[turn].name, stretches[turn].back(), seconds[turn].back(),
+                        turn + 1 < turnCount ? ";" : "\n");
+        }
         std::fflush(stdout);
     }
-    using BenchSupport::median;
-    std::printf("medians of %d: card: longest stretch %.3f s (laid out after %.2f s); pencil: longest stretch %.3f s "
-                "(laid out and marked after %.2f s)\n",
-                runs, median(cardStretch), median(cardSeconds), median(pencilStretch), median(pencilSeconds));
+    std::printf("medians of %d runs, the longest hold of the window in each turn (and until the turn was done):\n", runs);
+    double longest = 0;
+    for (int turn = 0; turn < turnCount; ++turn) {
+        const double held = BenchSupport::median(stretches[turn]);
+        longest = std::max(longest, held);
+        std::printf("  %-11s %.3f s held  (%.2f s until %s)\n", turns[turn].name, held, BenchSupport::median(seconds[turn]),
+                    turns[turn].doneWhen);
+    }
+    std::printf("longest hold of any turn: %.3f s\n", longest);
     BenchSupport::printLoad("after");
     return 0;
 }
