@@ -77,7 +77,6 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
            .writeText = [this](const QString& text,
                                const std::optional<QByteArray>& richText) { return m_session->replaceText(text, richText); }})
 {
-    const ReadOnce readOnce(*this);
     setObjectName(QStringLiteral("poemDetailView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -185,7 +184,6 @@ void PoemDetailView::connectSession()
 
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
-    const ReadOnce readOnce(*this);
     const bool otherPoem = poem != this->poem();
     const QString readCancelled = L10n::localized(QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
     if (otherPoem && m_importAction.isReading())
@@ -261,7 +259,6 @@ void PoemDetailView::refreshStats()
 
 void PoemDetailView::refreshAfterOwnEdit()
 {
-    const ReadOnce readOnce(*this);
     // The controls show what the user did already; what else shows the poem follows.
     if (!poem())
         return;
@@ -276,7 +273,6 @@ void PoemDetailView::refreshAfterOwnEdit()
 
 void PoemDetailView::refreshTextViews()
 {
-    const ReadOnce readOnce(*this);
     refreshStats();
     m_editor->load();
     if (!m_isEditing) {
@@ -448,7 +444,6 @@ void PoemDetailView::finishWriting()
 
 void PoemDetailView::applyModes()
 {
-    const ReadOnce readOnce(*this);
     const bool editing = m_isEditing;
     const bool writer = m_isFocusMode;
     m_header->setEditing(editing);

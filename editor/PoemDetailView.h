@@ -14,6 +14,7 @@
 #include "editor/PoemTextImportAction.h"
 #include "editor/PoemToolActions.h"
 #include "editor/RichPoemTextView.h"
+#include "editor/StoredRichText.h"
 
 #include <QPointer>
 #include <memory>
@@ -145,21 +146,6 @@ private:
     void focusEditor();
     void focusReaderIfFocusInside();
     RichPoemTextView::Bindings editorBindings(bool writable);
-    // The poem's rich text as stored, for the text views' loads. A click on a card loads both
-    // views twice: while a ReadOnce lives, the store is read once for all of them. Each new
-    // ReadOnce reads it again (a change of the poem tells the pane in one), and so does every
-    // load outside one.
-    std::optional<QByteArray> storedRichText();
-    class ReadOnce {
-    public:
-        explicit ReadOnce(PoemDetailView& pane);
-        ~ReadOnce();
-        ReadOnce(const ReadOnce&) = delete;
-        ReadOnce& operator=(const ReadOnce&) = delete;
-
-    private:
-        PoemDetailView& m_pane;
-    };
 
     Inputs m_inputs;
     PoemEditSession* m_session = nullptr;
@@ -179,13 +165,9 @@ private:
     bool m_readingScrolls = true;
     // The non-blank lines of the poem's text, as its counts last showed them.
     int m_textLines = 0;
-    // The ReadOnce scopes alive, and the rich text read in them for a poem.
-    int m_readOnceScopes = 0;
-    struct StoredRichTextRead {
-        Poem* poem = nullptr;
-        std::optional<QByteArray> bytes;
-    };
-    std::optional<StoredRichTextRead> m_storedRichText;
+    // The poem's rich text as stored, for the text views' loads: a click on a card loads both
+    // views, each turn of the pencil one of them; the store is read once until the poem changes.
+    StoredRichText* m_storedRichText = new StoredRichText(this);
     PoemDetailLayout::Toolbar m_toolbar = PoemDetailLayout::Toolbar::none;
     int m_writerStripWidth = 64;
 

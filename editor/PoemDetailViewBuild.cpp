@@ -67,44 +67,13 @@ void PoemDetailView::buildHeader()
 RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
 {
     RichPoemTextView::Bindings bindings;
-    bindings.richTextData = [this] { return storedRichText(); };
+    bindings.richTextData = [this] { return m_storedRichText->of(poem()); };
     bindings.plainText = [this] { return poem() ? poem()->text().value_or(QString()) : QString(); };
     if (writable) {
         bindings.write = [this](const QString& plain, const QByteArray& rich) { m_session->setText(plain, rich); };
         bindings.writeFailed = [this] { m_session->textNotWritten(); };
     }
     return bindings;
-}
-
-std::optional<QByteArray> PoemDetailView::storedRichText()
-{
-    Poem* shown = poem();
-    if (!shown)
-        return std::nullopt;
-    if (m_storedRichText && m_storedRichText->poem == shown)
-        return m_storedRichText->bytes;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = shown->richTextData();
-    } catch (const quill::Error&) {
-        return std::nullopt;
-    }
-    if (m_readOnceScopes > 0)
-        m_storedRichText = StoredRichTextRead{shown, bytes};
-    return bytes;
-}
-
-PoemDetailView::ReadOnce::ReadOnce(PoemDetailView& pane)
-    : m_pane(pane)
-{
-    ++m_pane.m_readOnceScopes;
-    m_pane.m_storedRichText.reset();
-}
-
-PoemDetailView::ReadOnce::~ReadOnce()
-{
-    if (--m_pane.m_readOnceScopes == 0)
-        m_pane.m_storedRichText.reset();
 }
 
 void PoemDetailView::buildTextPanel()

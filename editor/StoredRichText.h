@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class Poem;
+
+// A poem's rich text as stored, read once for the text views that show it. The store is read
+// again only after the poem changed (any of its values, a rollback, leaving its context): a
+// long poem's rich text is megabytes, whose every read holds the window. Main thread only.
+class StoredRichText : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StoredRichText(QObject* parent = nullptr);
+
+    // The poem's rich text, read from the store when it is not kept; none when it has none or
+    // the store cannot be read (which is tried again at the next call).
+    std::optional<QByteArray> of(Poem* poem);
+    // Whether the rich text of `poem` is kept now.
+    bool keeps(const Poem* poem) const;
+    void forget();
+
+private:
+    QPointer<Poem> m_poem;
+    std::optional<QByteArray> m_bytes;
+    QMetaObject::Connection m_changed;
+    QMetaObject::Connection m_contextChanged;
+};

@@ -1,0 +1,106 @@
+#include "app/ManagedObjectContext.h"
+#include "app/Poem.h"
+#include "editor/StoredPoem.h"
+#include "editor/StoredRichText.h"
+#include "support/RawConnection.h"
+
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// A stored poem whose rich text is the bytes "gespeichert".
+struct Fixture : StoredPoem {
+    Fixture()
+        : StoredPoem([](Poem& p) {
+            p.setTitle(QStringLiteral("Abend"));
+            p.setText(QStringLiteral("Abend"));
+            p.setRichTextData(QByteArray("gespeichert"));
+        })
+    {
+    }
+
+    // Another program writes other bytes into the store: whoever reads the store now sees them,
+    // what was kept stays as it was.
+    void changeStoreBehindTheContext(const QByteArray& bytes)
+    {
+        RawConnection raw(path);
+        raw.exec(QStringLiteral("UPDATE Poem SET richTextData = X'%1'").arg(QString::fromLatin1(bytes.toHex())));
+    }
+};
+
+using Change = std::function<void(Fixture&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class tst_StoredRichText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsTheBytesUntilThePoemChanges_data();
+    void keepsTheBytesUntilThePoemChanges();
+    void followsThePoemAsked();
+};
+
+void tst_StoredRichText::keepsTheBytesUntilThePoemChanges_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("nothing changes") << Change([](Fixture&) {}) << QByteArray("gespeichert");
+    QTest::newRow("a save without changes") << Change([](Fixture& f) { f.context.save(); }) << QByteArray("gespeichert");
+    QTest::newRow("the title") << Change([](Fixture& f) { f.poem->setTitle(QStringLiteral("Nacht")); }) << QByteArray("anders");
+    QTest::newRow("new rich text, not saved")
+        << Change([](Fixture& f) { f.poem->setRichTextData(QByteArray("neu")); }) << QByteArray("neu");
+    QTest::newRow("new rich text, saved") << Change([](Fixture& f) {
+        f.poem->setRichTextData(QByteArray("neu"));
+        f.context.save();
+    }) << QByteArray("neu");
+    QTest::newRow("a change rolled back") << Change([](Fixture& f) {
+        f.poem->setTitle(QStringLiteral("Nacht"));
+        f.context.rollback();
+    }) << QByteArray("anders");
+    QTest::newRow("a change refreshed away") << Change([](Fixture& f) {
+        f.poem->setTitle(QStringLiteral("Nacht"));
+        f.context.refresh(f.poem, false);
+    }) << QByteArray("anders");
+}
+
+void tst_StoredRichText::keepsTheBytesUntilThePoemChanges()
+{
+    QFETCH(Change, change);
+    QFETCH(QByteArray, expected);
+    Fixture f;
+    StoredRichText stored;
+    QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
+    QVERIFY(stored.keeps(f.poem));
+
+    // Read once: asked again, the store is not read again.
+    f.changeStoreBehindTheContext("anders");
+    QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
+
+    // After any change of the poem the next call reads what the poem gives now.
+    change(f);
+    QCOMPARE(stored.of(f.poem), expected);
+}
+
+void tst_StoredRichText::followsThePoemAsked()
+{
+    Fixture f;
+    Poem* other = f.context.insertNewPoem();
+    other->setTitle(QStringLiteral("Morgen"));
+    f.context.save();
+    StoredRichText stored;
+    QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
+    QCOMPARE(stored.of(other), std::nullopt);
+    QVERIFY(stored.keeps(other));
+    QVERIFY(!stored.keeps(f.poem));
+    QCOMPARE(stored.of(nullptr), std::nullopt);
+    QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
+}
+
+QTEST_MAIN(tst_StoredRichText)
+#include "tst_StoredRichText.moc"
