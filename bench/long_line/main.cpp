@@ -3,10 +3,10 @@
 // the window's thread measures the longest stretch away from the event loop from the key until
 // everything the key started is done (the key's own handling, its write-back and save, the
 // spelling marks, the paint; 150 ms of event loop after the key): how long the window holds
-// a key. Beside it, as peers: the same text in lines of about 60 characters in the pane, and
-// the long paragraph in a plain QTextEdit (no write-back, no spelling), once in its own font
-// and once in the editor's font at 17 points (a paragraph is shaped anew on every key, at a
-// cost that depends on the font). Medians over the keys of each run, medians of 3 runs; the
+// a key. Beside it: the same text in lines of about 60 characters in the pane, and as the peer
+// the long paragraph in a plain QTextEdit (no write-back, no spelling) showing what the pane
+// shows: the editor's family at 17 pixels (the pane lays its 17 points out one point a pixel),
+// in a view of the pane's size. Medians over the keys of each run, medians of 3 runs; the
 // machine's load before and after.
 // Run: bench_long_line [keys [characters]]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
@@ -24,8 +24,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -107,11 +107,14 @@ double paneKeys(const QString& content, int keys)
     return ms;
 }
 
-double plainKeys(const QString& content, int keys, const std::optional<QFont>& font = std::nullopt)
+// The peer: the paragraph in a plain QTextEdit, set as the pane sets it (the editor's family at
+// 17 pixels); the median stretch in ms.
+double peerKeys(const QString& content, int keys)
 {
     QTextEdit view;
-    if (font)
-        view.setFont(*font);
+    QFont shown = EditorFonts::editorFont(17);
+    shown.setPixelSize(17);
+    view.setFont(shown);
     view.setPlainText(content);
     view.resize(1200, 900);
     view.show();
@@ -129,22 +132,20 @@ int main(int argc, char* argv[])
     const QString lines = text(characters, 60);
     std::printf("%d keys per run, 3 runs; %s platform\n", keys, qPrintable(QGuiApplication::platformName()));
     BenchSupport::printLoad("before");
-    std::vector<double> pane, paneLines, plain, plainInEditorFont;
+    std::vector<double> pane, paneLines, peer;
     for (int run = 0; run < 3; ++run) {
         pane.push_back(paneKeys(paragraph, keys));
         paneLines.push_back(paneKeys(lines, keys));
-        plain.push_back(plainKeys(paragraph, keys));
-        plainInEditorFont.push_back(plainKeys(paragraph, keys, EditorFonts::editorFont(17)));
-        std::printf("run %d: pane, one paragraph %.1f ms; pane, lines of 60 %.1f ms; QTextEdit, one paragraph %.1f ms, in "
-                    "the editor's font %.1f ms\n",
-                    run + 1, pane.back(), paneLines.back(), plain.back(), plainInEditorFont.back());
+        peer.push_back(peerKeys(paragraph, keys));
+        std::printf("run %d: pane, one paragraph %.1f ms; pane, lines of 60 %.1f ms; QTextEdit, one paragraph %.1f ms\n", run + 1,
+                    pane.back(), paneLines.back(), peer.back());
         std::fflush(stdout);
     }
     using BenchSupport::median;
-    std::printf("a key, longest stretch (medians): pane with one paragraph of %d characters %.1f ms; the same text in "
-                "lines of 60 %.1f ms; QTextEdit with the paragraph %.1f ms, in the editor's font (%s) %.1f ms\n",
-                characters, median(pane), median(paneLines), median(plain), qPrintable(EditorFonts::editorFont(17).family()),
-                median(plainInEditorFont));
+    std::printf("a key, longest stretch (medians): pane with one paragraph of %d characters %.1f ms (%.2fx the QTextEdit); "
+                "the same text in lines of 60 %.1f ms; QTextEdit with the paragraph in %s at 17 px %.1f ms\n",
+                characters, median(pane), median(pane) / std::max(median(peer), 0.001), median(paneLines),
+                qPrintable(EditorFonts::editorFont(17).family()), median(peer));
     BenchSupport::printLoad("after");
     return 0;
 }
