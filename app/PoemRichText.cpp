@@ -4,6 +4,7 @@
 #include "platform/FlatRtfd.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
+#include "platform/RichTextSnapshot.h"
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
 
@@ -63,6 +64,14 @@ QByteArray encodeAsShown(const QTextDocument& text)
 {
     const QFont shown = text.defaultFont();
     return flatRtfd(text, &shown);
+}
+
+QByteArray encodeAsShown(const RichTextSnapshot& text)
+{
+    const QFont shown = text.defaultFont();
+    FlatRtfd package;
+    package.rtf = RtfWriter::write(text, &package.attachments, &shown);
+    return package.toByteArray();
 }
 
 std::unique_ptr<QTextDocument> decode(const QByteArray& data)

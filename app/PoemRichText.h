@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <memory>
 
+class RichTextSnapshot;
+
 // The stored rich-text format of Poem::richTextData: the whole formatted text (conventions of
 // platform/RichTextFormat.h) as flat RTFD, readable by the macOS text system, and the one way
 // every reader decodes those bytes.
@@ -18,6 +20,8 @@ QByteArray encode(const QTextDocument& text);
 // The stored form of a text as a view shows it: a run that names no font family or size is
 // shown in the document's default font, and is stored in that font's family and size.
 QByteArray encodeAsShown(const QTextDocument& text);
+// The same bytes from a snapshot of the text (any thread).
+QByteArray encodeAsShown(const RichTextSnapshot& text);
 
 // Stored bytes read back: first as flat RTFD, then as RTF. nullptr when both fail; what to
 // show then is the caller's choice (the editor shows the plain text). The document is a

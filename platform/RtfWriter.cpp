@@ -1,6 +1,7 @@
 #include "platform/RtfWriter.h"
 
 #include "platform/RichTextFormat.h"
+#include "platform/RichTextSnapshot.h"
 
 #include <QHash>
 #include <QSet>
@@ -132,9 +133,8 @@ struct ParagraphState {
 
 class Writer {
 public:
-    Writer(const QTextDocument& document, QList<FlatRtfd::File>* attachments, const QFont* unnamedRunFont)
-        : m_document(document)
-        , m_attachments(attachments)
+    Writer(QList<FlatRtfd::File>* attachments, const QFont* unnamedRunFont)
+        : m_attachments(attachments)
     {
         if (unnamedRunFont) {
             if (!unnamedRunFont->family().isEmpty())
@@ -144,10 +144,21 @@ public:
         }
     }
 
-    QByteArray write();
+    QByteArray write(const QTextDocument& document);
+    QByteArray write(const RichTextSnapshot& snapshot);
 
 private:
-    void paragraph(int formatIndex, const QTextBlock& block);
+    // The pieces of the text in order, whatever holds it: each paragraph's format, the runs of
+    // its text with their formats, then its end. A format is asked for (`format()`) only the
+    // first time its index is met.
+    template <typename Format>
+    void beginParagraph(int formatIndex, Format&& format);
+    template <typename Format>
+    void run(int formatIndex, Format&& format, QStringView text);
+    template <typename Format>
+    void endParagraph(int charFormatIndex, Format&& blockCharFormat, bool last);
+    QByteArray finish();
+    void paragraph(const ParagraphState& state);
     ParagraphState paragraphState(const QTextBlockFormat& format) const;
     CharState charState(const QTextCharFormat& format);
     void chars(const CharState& state);
@@ -159,7 +170,6 @@ private:
     QString attachmentName(const RichTextFormat::Picture& picture);
     static void appendText(QByteArray& out, QStringView text, bool& pendingSpace);
 
-    const QTextDocument& m_document;
     QList<FlatRtfd::File>* m_attachments;
     QString m_unnamedFamily = defaultFamily;
     int m_unnamedMilliPoints = defaultMilliPoints;
@@ -177,63 +187,110 @@ private:
     QHash<int, CharState> m_charStates;
     QHash<quint64, CharState> m_lineEndStates; // by (last run's format, block's character format)
     QHash<int, ParagraphState> m_paragraphStates;
+    // The last run of text so far (its format and index): a paragraph's end follows it.
+    QTextCharFormat m_lastRun;
+    int m_lastRunIndex = -1;
 };
 
-QByteArray Writer::write()
+QByteArray Writer::write(const QTextDocument& document)
 {
-    m_body.reserve(m_document.characterCount() * 2 + 256);
+    m_body.reserve(document.characterCount() * 2 + 256);
     // Fragments are read as views of the whole text rather than copied one by one.
-    const QString rawText = m_document.toRawText();
+    const QString rawText = document.toRawText();
     const QStringView raw(rawText);
-    QTextCharFormat lastRun;
-    int lastRunIndex = -1;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        paragraph(block.blockFormatIndex(), block);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        beginParagraph(block.blockFormatIndex(), [&] { return block.blockFormat(); });
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const int formatIndex = fragment.charFormatIndex();
-            const QStringView text = raw.mid(fragment.position(), fragment.length());
-            const auto found = m_charStates.constFind(formatIndex);
-            const CharState* known = found != m_charStates.constEnd() ? &*found : nullptr;
-            if (!known || known->isPicture) {
-                const QTextCharFormat format = fragment.charFormat();
-                if (format.isImageFormat()) {
-                    CharState pictureState;
-                    pictureState.isPicture = true;
-                    m_charStates.insert(formatIndex, pictureState);
-                    for (QChar c : text) {
-                        if (c == QChar::ObjectReplacementCharacter)
-                            picture(format);
-                    }
-                    continue;
-                }
-                known = &*m_charStates.insert(formatIndex, charState(format));
-            }
-            chars(*known);
-            appendText(m_body, text, m_pendingSpace);
-            if (lastRunIndex != formatIndex) {
-                lastRunIndex = formatIndex;
-                lastRun = fragment.charFormat();
-            }
+            run(
+                fragment.charFormatIndex(), [&] { return fragment.charFormat(); },
+                raw.mid(fragment.position(), fragment.length()));
         }
-        // The paragraph's line end carries the block's character format; what it leaves
-        // open follows the text before it.
-        const quint64 lineEndKey = (quint64(quint32(lastRunIndex)) << 32) | quint32(block.charFormatIndex());
-        auto lineEnd = m_lineEndStates.constFind(lineEndKey);
-        if (lineEnd == m_lineEndStates.constEnd()) {
-            QTextCharFormat format = lastRun;
-            format.merge(block.charFormat());
-            lineEnd = m_lineEndStates.insert(lineEndKey, charState(format));
-        }
-        chars(*lineEnd);
-        if (block.next().isValid()) {
-            m_body.append("\\\n");
-            m_pendingSpace = false;
-        }
+        endParagraph(
+            block.charFormatIndex(), [&] { return block.charFormat(); }, !block.next().isValid());
     }
+    return finish();
+}
 
+QByteArray Writer::write(const RichTextSnapshot& snapshot)
+{
+    m_body.reserve(snapshot.characterCount() * 2 + 256);
+    const QList<RichTextSnapshot::Block>& blocks = snapshot.blocks();
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const RichTextSnapshot::Block& block = blocks.at(i);
+        beginParagraph(block.blockFormatIndex, [&] { return snapshot.format(block.blockFormatIndex).toBlockFormat(); });
+        const QStringView text(block.text);
+        qsizetype at = 0;
+        for (const RichTextSnapshot::Run& piece : block.runs) {
+            run(
+                piece.formatIndex, [&] { return snapshot.format(piece.formatIndex).toCharFormat(); }, text.mid(at, piece.length));
+            at += piece.length;
+        }
+        endParagraph(
+            block.charFormatIndex, [&] { return snapshot.format(block.charFormatIndex).toCharFormat(); }, i + 1 == blocks.size());
+    }
+    return finish();
+}
+
+template <typename Format>
+void Writer::beginParagraph(int formatIndex, Format&& format)
+{
+    auto known = m_paragraphStates.constFind(formatIndex);
+    if (known == m_paragraphStates.constEnd())
+        known = m_paragraphStates.insert(formatIndex, paragraphState(format()));
+    paragraph(*known);
+}
+
+template <typename Format>
+void Writer::run(int formatIndex, Format&& format, QStringView text)
+{
+    const auto found = m_charStates.constFind(formatIndex);
+    const CharState* known = found != m_charStates.constEnd() ? &*found : nullptr;
+    if (!known || known->isPicture) {
+        const QTextCharFormat charFormat = format();
+        if (charFormat.isImageFormat()) {
+            CharState pictureState;
+            pictureState.isPicture = true;
+            m_charStates.insert(formatIndex, pictureState);
+            for (QChar c : text) {
+                if (c == QChar::ObjectReplacementCharacter)
+                    picture(charFormat);
+            }
+            return;
+        }
+        known = &*m_charStates.insert(formatIndex, charState(charFormat));
+    }
+    chars(*known);
+    appendText(m_body, text, m_pendingSpace);
+    if (m_lastRunIndex != formatIndex) {
+        m_lastRunIndex = formatIndex;
+        m_lastRun = format();
+    }
+}
+
+template <typename Format>
+void Writer::endParagraph(int charFormatIndex, Format&& blockCharFormat, bool last)
+{
+    // The paragraph's line end carries the block's character format; what it leaves
+    // open follows the text before it.
+    const quint64 lineEndKey = (quint64(quint32(m_lastRunIndex)) << 32) | quint32(charFormatIndex);
+    auto lineEnd = m_lineEndStates.constFind(lineEndKey);
+    if (lineEnd == m_lineEndStates.constEnd()) {
+        QTextCharFormat format = m_lastRun;
+        format.merge(blockCharFormat());
+        lineEnd = m_lineEndStates.insert(lineEndKey, charState(format));
+    }
+    chars(*lineEnd);
+    if (!last) {
+        m_body.append("\\\n");
+        m_pendingSpace = false;
+    }
+}
+
+QByteArray Writer::finish()
+{
     QByteArray out;
     out.reserve(m_body.size() + 512);
     out.append("{\\rtf1\\ansi\\ansicpg1252\\cocoartf2822\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl");
@@ -293,12 +350,8 @@ ParagraphState Writer::paragraphState(const QTextBlockFormat& format) const
     return state;
 }
 
-void Writer::paragraph(int formatIndex, const QTextBlock& block)
+void Writer::paragraph(const ParagraphState& state)
 {
-    auto known = m_paragraphStates.constFind(formatIndex);
-    if (known == m_paragraphStates.constEnd())
-        known = m_paragraphStates.insert(formatIndex, paragraphState(block.blockFormat()));
-    const ParagraphState& state = *known;
     if (m_paragraph && *m_paragraph == state)
         return;
     m_paragraph = state;
@@ -495,5 +548,10 @@ void Writer::appendText(QByteArray& out, QStringView text, bool& pendingSpace)
 
 QByteArray RtfWriter::write(const QTextDocument& document, QList<FlatRtfd::File>* attachments, const QFont* unnamedRunFont)
 {
-    return Writer(document, attachments, unnamedRunFont).write();
+    return Writer(attachments, unnamedRunFont).write(document);
+}
+
+QByteArray RtfWriter::write(const RichTextSnapshot& snapshot, QList<FlatRtfd::File>* attachments, const QFont* unnamedRunFont)
+{
+    return Writer(attachments, unnamedRunFont).write(snapshot);
 }
