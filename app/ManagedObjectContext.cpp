@@ -162,6 +162,59 @@ ManagedObjectContext::~ManagedObjectContext()
 {
     for (ChangeScope* scope : std::as_const(m_scopes))
         scope->m_context = nullptr;
+    // The texts given to be written are written before the store closes.
+    m_textWriter.reset();
+}
+
+bool ManagedObjectContext::writeTextInBackground(Poem* poem, const QDateTime& updatedAt,
+                                                 std::function<PoemTextWriter::Text()> make, QObject* receiver,
+                                                 TextWriteDone done)
+{
+    if (m_store.isInMemory() || !poem || poem->m_context != this || poem->m_inserted || poem->m_deleted || poem->m_row <= 0)
+        return false;
+    if (!m_textWriter) {
+        m_textWriter = std::make_unique<PoemTextWriter>(m_store.path(), [this] {
+            QMetaObject::invokeMethod(this, &ManagedObjectContext::deliverBackgroundWrites, Qt::QueuedConnection);
+        });
+    }
+    const quint64 ticket = m_textWriter->submit({poem->m_row, updatedAt, std::move(make)});
+    m_textWrites.insert(ticket, {poem, receiver, std::move(done)});
+    return true;
+}
+
+void ManagedObjectContext::finishBackgroundWrites()
+{
+    if (!m_textWriter || m_textWrites.isEmpty())
+        return;
+    m_textWriter->waitUntilIdle();
+    deliverBackgroundWrites();
+}
+
+void ManagedObjectContext::deliverBackgroundWrites()
+{
+    // One at a time: a receiver may save, which hands over the later results first.
+    while (m_textWriter) {
+        const std::optional<TextWrite> result = m_textWriter->take();
+        if (!result)
+            return;
+        const PendingTextWrite pending = m_textWrites.take(result->ticket);
+        // Jobs dropped for this one never leave a result.
+        m_textWrites.removeIf(
+            [&](const auto& entry) { return entry.key() < result->ticket && entry.value().poem == pending.poem; });
+        Poem* poem = pending.poem;
+        bool applied = false;
+        const auto apply = [&] {
+            if (std::exchange(applied, true) || result->error || !poem || poem->m_context != this)
+                return;
+            ++m_changeCount;
+            notePlaceMayChange(poem);
+            emit objectChanged(poem);
+            poem->takeStoredText(result->text.plainText, result->updatedAt);
+        };
+        if (pending.receiver && pending.done)
+            pending.done(*result, apply);
+        apply();
+    }
 }
 
 void ManagedObjectContext::load()
@@ -341,6 +394,10 @@ void ManagedObjectContext::save()
 {
     if (!hasChanges())
         return;
+    // A text being written goes first: the records below are written from its values.
+    finishBackgroundWrites();
+    if (!hasChanges())
+        return;
     emit willSave();
     PoemStore::ChangeSet changes;
     QList<Poem*> inserted;
@@ -462,6 +519,7 @@ Poem* ManagedObjectContext::existingObject(const ObjectID& objectID) const
 
 bool ManagedObjectContext::commitEditing()
 {
+    finishBackgroundWrites();
     m_editors.removeIf([](const Editor& editor) { return editor.owner.isNull(); });
     const QList<Editor> editors = m_editors;
     for (const Editor& editor : editors) {

@@ -2,6 +2,7 @@
 
 #include "app/FetchRequest.h"
 #include "app/ObjectID.h"
+#include "app/PoemTextWriter.h"
 #include "app/PoemValues.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Poem;
@@ -86,6 +88,21 @@ public:
     bool commitEditing();
     void registerEditor(QObject* editor, std::function<bool()> commit);
 
+    // The text of a saved poem written into the store's file on a thread of its own
+    // (PoemTextWriter): the plain and rich text `make` gives there, stamped `updatedAt`, in one
+    // transaction. `done` gets each result on this thread, in order, while `receiver` lives,
+    // with `apply`, which puts the written values into the poem as saved values (no change to
+    // save); done calls it where it needs them, else they are put in after it. A job that waits
+    // when a newer one for the same poem comes is dropped. False, with nothing done, when the
+    // store has no file or the poem is not a saved one of this context.
+    using TextWrite = PoemTextWriter::Result;
+    using TextWriteDone = std::function<void(const TextWrite& result, const std::function<void()>& apply)>;
+    bool writeTextInBackground(Poem* poem, const QDateTime& updatedAt, std::function<PoemTextWriter::Text()> make,
+                               QObject* receiver, TextWriteDone done);
+    // Waits until the texts given to be written are written and hands their results over now.
+    // Every save does so first, so that it writes after them and from their values.
+    void finishBackgroundWrites();
+
     // Emits objectsDidChange() now when changes happened since it was last emitted. It is
     // otherwise emitted once per turn of the event loop in which something changed.
     void processPendingChanges();
@@ -121,7 +138,16 @@ private:
     void removeFromObjects(const QList<Poem*>& leaving);
     static QList<Poem*> withoutFlag(const QList<Poem*>& poems, bool Poem::*flag);
 
+    void deliverBackgroundWrites();
+
     PoemStore& m_store;
+    std::unique_ptr<PoemTextWriter> m_textWriter;
+    struct PendingTextWrite {
+        QPointer<Poem> poem;
+        QPointer<QObject> receiver;
+        TextWriteDone done;
+    };
+    QHash<quint64, PendingTextWrite> m_textWrites;
     QList<Poem*> m_objects; // registered poems: stored ones by row, then new ones
     QHash<qint64, Poem*> m_byRow;
     QHash<QUuid, Poem*> m_byTemporaryIdentifier;

@@ -127,6 +127,22 @@ void Poem::revertChanges()
     forgetChanges();
 }
 
+void Poem::takeStoredText(const QString& text, const QDateTime& updatedAt)
+{
+    const std::optional<QString> storedText = normalized(std::optional<QString>(text));
+    const std::optional<QDateTime> storedAt = normalized(std::optional<QDateTime>(updatedAt));
+    m_values.text = storedText;
+    m_values.updatedAt = storedAt;
+    if (m_savedValues) {
+        m_savedValues->text = storedText;
+        m_savedValues->updatedAt = storedAt;
+    }
+    // A rich text waiting to be saved is older than the one stored.
+    m_richTextChanged = false;
+    m_pendingRichText.reset();
+    didChange();
+}
+
 void Poem::willChange()
 {
     if (m_context)

@@ -116,6 +116,9 @@ private:
     void forgetChanges();
     // Back to the saved values.
     void revertChanges();
+    // The store holds this text (and no other rich text than what it holds) with this change
+    // time already: taken in as saved values, no change to save.
+    void takeStoredText(const QString& text, const QDateTime& updatedAt);
 
     ManagedObjectContext* m_context = nullptr;
     ObjectID m_objectID;

@@ -1,5 +1,7 @@
 #include "backup_export/BackupActions.h"
 
+#include "app/ManagedObjectContext.h"
+
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -290,6 +292,8 @@ void BackupActions::exportReaderPackage(const QString& path)
 {
     qint64 count = 0;
     const QStringList categories = AppPreferences::poemCategories();
+    // A text still being written goes in as written.
+    m_context.finishBackgroundWrites();
     const std::optional<QString> failure = quill::failureOf([&] {
         const QuillReaderPackage package = QuillReaderPackageExporter::makePackage(m_hooks.fetchAllPoems(false), categories);
         count = package.poemCount;

@@ -386,6 +386,8 @@ struct Snapshot::Reader {
 Snapshot::Snapshot(ManagedObjectContext& context)
     : m_takenAt(quill::Clock::nowUtc())
 {
+    // A text still being written is taken as written: the poem and the file then agree.
+    context.finishBackgroundWrites();
     PoemStore& store = context.store();
     if (store.isInMemory()) {
         // No file for another connection: everything is taken now, in the order of a fetch.

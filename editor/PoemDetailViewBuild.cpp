@@ -72,6 +72,9 @@ RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
     if (writable) {
         bindings.write = [this](const QString& plain, const QByteArray& rich) { m_session->setText(plain, rich); };
         bindings.writeFailed = [this] { m_session->textNotWritten(); };
+        bindings.writeInBackground = [this](const RichTextSnapshot& snapshot, RichPoemTextView::Bindings::Written written) {
+            return m_session->setTextInBackground(snapshot, std::move(written));
+        };
     }
     return bindings;
 }

@@ -4,10 +4,12 @@
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
+#include "app/PoemRichText.h"
 #include "app/TitleKey.h"
 #include "editor/WritingStats.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
+#include "platform/RichTextSnapshot.h"
 
 #include <QTimer>
 
@@ -109,6 +111,52 @@ void PoemEditSession::setText(const QString& plainText, const QByteArray& richTe
             poem.setRichTextData(richTextData);
         },
         updateList);
+}
+
+bool PoemEditSession::setTextInBackground(const RichTextSnapshot& snapshot, Written written)
+{
+    if (!m_poem || !m_context || m_poem->managedObjectContext() != m_context || m_poem->hasChanges() || isRetrying()
+        || !m_lastSaveSucceeded)
+        return false;
+    QPointer<Poem> poem = m_poem;
+    const auto make = [snapshot] { return PoemTextWriter::Text{snapshot.plainText(), PoemRichText::encodeAsShown(snapshot)}; };
+    return m_context->writeTextInBackground(
+        m_poem, m_now(), make, this,
+        [this, poem, written = std::move(written)](const ManagedObjectContext::TextWrite& result,
+                                                   const std::function<void()>& apply) {
+            if (!poem)
+                return;
+            const bool current = poem == m_poem;
+            if (!result.made) {
+                // Nothing was tried: the text stays as typed and the next change tries again.
+                if (current)
+                    textNotWritten();
+                return;
+            }
+            const bool hadText = hasText(poem->text().value_or(QString()));
+            written(result.text.plainText, result.text.richTextData);
+            if (result.error) {
+                // Refused: the edit waits in the poem to be saved, as after a failed save.
+                if (!current)
+                    return;
+                ++m_ownChange;
+                poem->setText(result.text.plainText);
+                poem->setRichTextData(result.text.richTextData);
+                --m_ownChange;
+                touchAndSave(hadText != hasText(result.text.plainText));
+                return;
+            }
+            ++m_ownChange;
+            apply();
+            --m_ownChange;
+            if (!current)
+                return;
+            setSaveStatus(true);
+            emit saved();
+            finishOwnChange();
+            if (hadText != hasText(result.text.plainText))
+                emit listValuesChanged();
+        });
 }
 
 void PoemEditSession::setNotes(const QString& notes)

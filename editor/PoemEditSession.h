@@ -15,6 +15,7 @@
 #include <optional>
 
 class QTimer;
+class RichTextSnapshot;
 
 // The writing side of the poem pane, without its widgets: each edit of a field is written into
 // the poem, the poem is stamped with the moment of the edit and saved through the context at
@@ -58,6 +59,17 @@ public:
     void setTitle(const QString& title);
     // The editor's plain text and rich text of one edit, stored together and saved once.
     void setText(const QString& plainText, const QByteArray& richTextData);
+    // The same for an edit whose text is still to be made from a snapshot of the editor's text:
+    // it is made and written into the store's file on a thread of its own (the window's thread
+    // only hands it over), then put into the poem as saved, and saved() (or failed()) tells of
+    // it. `written` gets the two values as the poem then holds them, first. Edits handed over
+    // are written in their order, and one waiting when a newer one comes is written with it.
+    // When the edit is refused, the store refusing it, it goes into the poem as a change still
+    // to save, as setText() leaves a failed save. False, with nothing done, when this cannot
+    // be (no poem, a store without a file, a save that failed and waits to be tried again, a
+    // change of the poem waiting to be saved): then setText() writes it.
+    using Written = std::function<void(const QString& plainText, const QByteArray& richTextData)>;
+    bool setTextInBackground(const RichTextSnapshot& snapshot, Written written);
     void setNotes(const QString& notes);
     // Only the day changes: the time of day of the stored date (or of now) stays. The day the
     // poem has already writes nothing.

@@ -1,5 +1,7 @@
 #include "editor/PoemExportActions.h"
 
+#include "app/ManagedObjectContext.h"
+
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
@@ -153,6 +155,9 @@ QString PoemExportActions::exportTextContent(const Poem& poem)
 
 PDFExporter::Document PoemExportActions::exportPDFDocument(const Poem& poem)
 {
+    // A text still being written is exported as written: plain and rich text of one moment.
+    if (ManagedObjectContext* context = poem.managedObjectContext())
+        context->finishBackgroundWrites();
     PDFExporter::Document document;
     document.title = exportTitle(poem);
     document.metadata = metadataPairs(poem);

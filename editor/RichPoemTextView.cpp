@@ -399,6 +399,7 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     // the screen's resolution would keep their sizes.
     shown->documentLayout()->setPaintDevice(&pointDevice());
     m_layout->follow(shown);
+    m_snapshot = RichTextSnapshot();
     setDocument(shown);
     PointPictureHandler::install(*shown);
     m_contentsConnection = connect(shown, &QTextDocument::contentsChange, this, &RichPoemTextView::contentsChanged);
@@ -538,6 +539,8 @@ void RichPoemTextView::reload()
 void RichPoemTextView::contentsChanged(int position, int removed, int added)
 {
     m_layout->keepShapesOfLongParagraphs(position, position + added);
+    if (!m_snapshot.isNull() && !m_layout->isMarkingDirty())
+        m_snapshot.update(*document(), position, removed, added);
     // Only a change of the characters or their formats is written back: never a layout step
     // (which marks the contents dirty), never a load.
     if (m_isUpdating || m_paste->isInsertingPart() || (removed == 0 && added == 0) || isReadOnly())
@@ -612,6 +615,8 @@ void RichPoemTextView::paintNow()
 
 void RichPoemTextView::writeBack()
 {
+    if (writeBackInBackground())
+        return;
     QTextDocument* doc = document();
     QByteArray bytes;
     try {
@@ -632,6 +637,29 @@ void RichPoemTextView::writeBack()
         m_bindings.write(plain, bytes);
     m_isUpdating = false;
     revealSelection();
+}
+
+// The edit is handed over as a snapshot of the text, which the changes keep up to date: what
+// a key costs here does not grow with the text. The values it comes to are remembered when
+// they are stored, so that the poem's change then is none for the view.
+bool RichPoemTextView::writeBackInBackground()
+{
+    if (!m_bindings.writeInBackground)
+        return false;
+    QTextDocument* doc = document();
+    if (m_snapshot.isNull() || !m_snapshot.matches(*doc))
+        m_snapshot = RichTextSnapshot::of(*doc);
+    const QPointer<RichPoemTextView> view(this);
+    const QPointer<QTextDocument> written(doc);
+    const bool handed = m_bindings.writeInBackground(m_snapshot, [view, written](const QString& plain, const QByteArray& bytes) {
+        if (!view || view->document() != written)
+            return;
+        view->m_lastLoadedData = bytes;
+        view->m_lastLoadedPlainText = plain;
+    });
+    if (handed)
+        revealSelection();
+    return handed;
 }
 
 void RichPoemTextView::selectionChanged()

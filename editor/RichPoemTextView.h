@@ -3,6 +3,7 @@
 #include "editor/HeldInput.h"
 #include "editor/RichTextCommand.h"
 #include "editor/StepwiseLayout.h"
+#include "platform/RichTextSnapshot.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -41,6 +42,11 @@ public:
         std::function<void(const QString& plainText, const QByteArray& richTextData)> write;
         // The edited text could not be encoded: nothing was written.
         std::function<void()> writeFailed;
+        // One edit handed over as a snapshot of the text, to be made into both values and
+        // written off the window's thread; `written` gets the values when they are stored.
+        // False when it cannot be (then write() writes it).
+        using Written = std::function<void(const QString& plainText, const QByteArray& richTextData)>;
+        std::function<bool(const RichTextSnapshot& snapshot, Written written)> writeInBackground;
     };
 
     RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight, EditorAppearance appearance,
@@ -212,6 +218,7 @@ private:
     static bool isPictureFormat(const QTextCharFormat& format);
     static bool holdsPicture(const QTextBlock& block);
     void writeBack();
+    bool writeBackInBackground();
     void paintNow();
     void setUpPaste();
     // The paste's answers: all of it is in, its state changed, the pastes made meanwhile.
@@ -258,6 +265,10 @@ private:
     int m_seenRevision = -1;
     // The layout of the shown document, in steps for a long text.
     StepwiseLayout* m_layout = nullptr;
+    // The text as plain values, kept up to date with each change once an edit is written back
+    // off the window's thread (none until then, and none for a new document); not while the
+    // layout marks a part of the text dirty.
+    RichTextSnapshot m_snapshot;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;

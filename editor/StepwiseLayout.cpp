@@ -141,7 +141,9 @@ void StepwiseLayout::layOutUpTo(int position)
 
 void StepwiseLayout::layOut(int from, int to)
 {
+    m_markingDirty = true;
     m_document->markContentsDirty(from, to - from);
+    m_markingDirty = false;
     reportLaidOutPart(*m_document, from, to);
 }
 

@@ -44,6 +44,9 @@ public:
     bool isStepping() const;
     // Lays the paragraphs out from the end of the laid-out part up to `position`, at once.
     void layOutUpTo(int position);
+    // A part of the text is being marked dirty to be laid out: the document reports it as a
+    // change of its contents, which is none.
+    bool isMarkingDirty() const { return m_markingDirty; }
 
     // Qt shapes a paragraph's text anew whenever it is laid out and, once laid out, drops the
     // shapes; drawing its lines and placing the caret in it then shape the text around them
@@ -71,4 +74,5 @@ private:
     // takes (adjusted to the time the steps take).
     int m_frontier = 0;
     int m_stepCharacters = 4000;
+    bool m_markingDirty = false;
 };

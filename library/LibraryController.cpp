@@ -457,6 +457,9 @@ void LibraryController::addPoem()
 
 void LibraryController::duplicatePoem(Poem& source)
 {
+    // The text still being written is the one copied.
+    if (ManagedObjectContext* context = source.managedObjectContext())
+        context->finishBackgroundWrites();
     std::optional<QByteArray> richText;
     try {
         richText = source.richTextData();

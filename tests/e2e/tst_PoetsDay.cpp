@@ -527,12 +527,12 @@ void PoetsDayTest::findReplaceRhymeExportAndPrint()
     KeyboardInput::typeInto(bar->replaceField(), QStringLiteral("Knospen"));
     QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
     QCOMPARE(bar->statusLabel()->text(), QStringLiteral("1 Treffer ersetzt"));
-    QVERIFY(poem->text()->contains(QStringLiteral("die Knospen öffnen sich")));
+    QTRY_VERIFY(poem->text()->contains(QStringLiteral("die Knospen öffnen sich")));
     screenshot(QStringLiteral("2_replaced"));
     // One undo brings the whole text back, its bold word and picture included.
     const std::optional<QByteArray> replaced = poem->richTextData();
     QTest::mouseClick(toolbar->button(QStringLiteral("Rückgängig")), Qt::LeftButton);
-    QCOMPARE(poem->text().value_or(QString()), kLines.join(QLatin1Char('\n')) + QStringLiteral("\n\uFFFC\n"));
+    QTRY_COMPARE(poem->text().value_or(QString()), kLines.join(QLatin1Char('\n')) + QStringLiteral("\n\uFFFC\n"));
     const std::unique_ptr<QTextDocument> undone = PoemRichText::decode(poem->richTextData().value_or(QByteArray()));
     QVERIFY(undone);
     QCOMPARE(boldRuns(*undone), QStringList{QStringLiteral("grünt")});

@@ -210,13 +210,13 @@ void TypingAPoemTest::fourPoemsTypedAndStoredAsTyped()
         clickHeader(QStringLiteral("Werkzeuge anzeigen"));
         QCOMPARE(focused(), static_cast<QWidget*>(pane()->editor()));
         typeLines(QStringLiteral("\n\nAcht"));
-        QCOMPARE(pane()->poem()->text().value_or(QString()), firstText);
         // The long title whole in the writer bar as the picture shows it, the caret at its end:
         // nothing that holds the field cuts it.
         QLineEdit* titleField = pane()->headerBar()->writerTitleField();
         QCOMPARE(titleField->text(), first);
         QCOMPARE(titleField->cursorPosition(), int(first.size()));
         QCOMPARE(titleField->visibleRegion(), QRegion(titleField->rect()));
+        QTRY_COMPARE(pane()->poem()->text().value_or(QString()), firstText);
         // A picture of the writer bar with the long title, in <build>/screenshots.
         QDir().mkpath(QStringLiteral(QUILL_BUILD_DIR "/screenshots"));
         QVERIFY(m_window->grab().save(

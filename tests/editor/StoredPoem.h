@@ -40,9 +40,11 @@ struct StoredPoem {
         context.save();
     }
 
-    // The stored rows of the poem table, the columns joined by "|".
+    // The stored rows of the poem table, the columns joined by "|", once the edits handed over
+    // to be written are written.
     QStringList stored(const QString& columns)
     {
+        context.finishBackgroundWrites();
         RawConnection raw(path);
         return raw.rows(QStringLiteral("SELECT %1 FROM Poem").arg(columns));
     }

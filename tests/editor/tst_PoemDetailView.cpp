@@ -7,6 +7,7 @@
 #include "editor/EditorFonts.h"
 #include "editor/PoemDateText.h"
 #include "editor/PoemDetailView.h"
+#include "editor/PoemEditSession.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
@@ -239,6 +240,7 @@ private slots:
     void hiddenPanelsGiveTheKeyboardToTheText();
     void failedSaveIsShownAndRetried();
     void editorWritesTextAndRichTextTogether();
+    void refusedTypingWaitsInThePoemAndIsSavedLater();
     void typedKeyIsPaintedThenSavedOnItsOwn();
     void notesAreStoredAsText();
     void anotherPoemClearsTheUndoHistory();
@@ -621,6 +623,7 @@ void tst_PoemDetailView::emptiedEditorTypesWithTheTypingDefaults()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Backspace);
+    f.context.finishBackgroundWrites();
     QCOMPARE(f.poem->text().value_or(QStringLiteral("?")), QString());
     QTest::keyClicks(editor, QStringLiteral("Neu"));
     QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Neu")});
@@ -783,6 +786,44 @@ void tst_PoemDetailView::failedSaveIsShownAndRetried()
     QCOMPARE(f.stored(QStringLiteral("title")), QStringList{QStringLiteral("Abends")});
 }
 
+// The store refuses the write of a key: the key stays in the poem as a change to save, the
+// status says so, further keys are kept too, and the next try stores them all, plain and rich
+// text together.
+void tst_PoemDetailView::refusedTypingWaitsInThePoemAndIsSavedLater()
+{
+    Fixture f(QStringLiteral("Rose"));
+    PoemDetailView& pane = f.open();
+    pane.show();
+    pane.setEditing(true);
+    RichPoemTextView* editor = pane.editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    {
+        RawConnection raw(f.path);
+        raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem BEGIN SELECT RAISE(ABORT, 'verweigert'); END"));
+    }
+    KeyboardInput::typeInto(editor, QStringLiteral("n"));
+    QTRY_COMPARE(pane.session()->saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
+    QCOMPARE(f.poem->text(), std::optional(QStringLiteral("Rosen")));
+    QVERIFY(f.context.hasChanges());
+    KeyboardInput::typeInto(editor, QStringLiteral("ö"));
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Rose")});
+    {
+        RawConnection raw(f.path);
+        raw.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+    QTRY_COMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Gespeichert"));
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Rosenö")});
+    const QStringList rich = f.stored(QStringLiteral("hex(richTextData)"));
+    QCOMPARE(PoemRichText::decode(QByteArray::fromHex(rich.value(0).toLatin1()))->toPlainText(), QStringLiteral("Rosenö"));
+    // Typing on goes the usual way again.
+    KeyboardInput::typeInto(editor, QStringLiteral("!"));
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Rosenö!")});
+    QVERIFY(!editor->document()->isEmpty());
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Rosenö!"));
+}
+
 void tst_PoemDetailView::editorWritesTextAndRichTextTogether()
 {
     Fixture f(QStringLiteral("Rose"));
@@ -815,22 +856,27 @@ void tst_PoemDetailView::typedKeyIsPaintedThenSavedOnItsOwn()
     KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
 
-    // Each key, in order: the text painted, then its own save, read from the store by a
-    // second connection as it stands when the save is reported (what a kill leaves).
+    // Each key, in order: the text painted, then its own save off the window's thread, read
+    // from the store by a second connection as it stands when the save is reported (what a kill
+    // leaves); meanwhile the poem has no change waiting to be saved.
     QStringList steps;
     struct PaintSpy : QObject {
         QStringList* steps;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint && (steps->isEmpty() || steps->constLast() != QLatin1String("painted")))
                 steps->append(QStringLiteral("painted"));
             return false;
         }
     } paints;
     paints.steps = &steps;
     editor->viewport()->installEventFilter(&paints);
-    connect(&f.context, &ManagedObjectContext::didSave, this,
-            [&] { steps.append(f.stored(QStringLiteral("text")).value(0).section(QLatin1Char('\n'), -1)); });
+    int saves = 0;
+    connect(pane.session(), &PoemEditSession::saved, this, [&] {
+        ++saves;
+        RawConnection raw(f.path);
+        steps.append(raw.rows(QStringLiteral("SELECT text FROM Poem")).value(0).section(QLatin1Char('\n'), -1));
+    });
 
     const QString typed = QStringLiteral(" Qwz\nNacht");
     QStringList expected;
@@ -840,11 +886,17 @@ void tst_PoemDetailView::typedKeyIsPaintedThenSavedOnItsOwn()
         expected << QStringLiteral("painted") << line;
     }
     for (const QChar c : typed) {
-        // Keys come one by one; nothing runs between them but the key itself.
+        // Keys come one by one, each once the one before is saved.
+        const int before = saves;
         KeyboardInput::typeInto(QApplication::focusWidget(), QString(c));
+        QVERIFY(!f.context.hasChanges());
+        QTRY_COMPARE(saves, before + 1);
         QCOMPARE(pane.session()->saveStatus(), QStringLiteral("Gespeichert"));
         QVERIFY(!f.context.hasChanges());
     }
+    // (A caret's blink may paint once more after the last save.)
+    while (steps.size() > expected.size() && steps.constLast() == QLatin1String("painted"))
+        steps.removeLast();
     QCOMPARE(steps, expected);
     const QString text = QStringLiteral("Erste Zeile\n\nZweite Zeile Qwz\nNacht");
     QCOMPARE(f.stored(QStringLiteral("text")), QStringList{text});
@@ -891,6 +943,7 @@ void tst_PoemDetailView::anotherPoemClearsTheUndoHistory()
     pane.editor()->setFocus();
     pane.editor()->moveCursor(QTextCursor::End);
     KeyboardInput::typeInto(pane.editor(), QStringLiteral("!"));
+    f.context.finishBackgroundWrites();
     // The copy has the same bytes; its undo must not replay the original's typing.
     Poem* copy = f.context.insertNewPoem();
     copy->setText(f.poem->text());
@@ -1011,7 +1064,7 @@ void tst_PoemDetailView::longTextIsLaidOutInStepsAndReadToItsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), text, kLongWork);
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(editor, QStringLiteral(" Nacht"));
-    QCOMPARE(f.poem->text(), text + QStringLiteral(" Nacht"));
+    QTRY_COMPARE(f.poem->text(), text + QStringLiteral(" Nacht"));
     QTRY_VERIFY(editor->visibleArea().contains(editor->cursorRect().center()));
     // The spelling marks reach the end of the long text too.
     if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
@@ -1191,7 +1244,7 @@ void tst_PoemDetailView::pencilWhileTheLongTextIsMadeEditsAllOfIt()
     KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
     KeyboardInput::type(QStringLiteral(" Nacht"));
     const QString typed = poem.text + QStringLiteral(" Nacht");
-    QCOMPARE(f.poem->text(), std::optional(typed));
+    QTRY_COMPARE(f.poem->text(), std::optional(typed));
     QVERIFY(!f.context.hasChanges());
     const QStringList rich = f.stored(QStringLiteral("hex(richTextData)"));
     QCOMPARE(RichPoemTextView::storedPlainText(*PoemRichText::decode(QByteArray::fromHex(rich.value(0).toLatin1()))), typed);
@@ -1396,9 +1449,9 @@ void tst_PoemDetailView::englishWindowTexts()
     pane.editor()->setFocus();
     pane.editor()->selectAll();
     KeyboardInput::typeInto(pane.editor(), QStringLiteral("O"));
-    QCOMPARE(pane.statsBar()->badgeTexts(),
-             (QStringList{QStringLiteral("1 Word"), QStringLiteral("1 Character"), QStringLiteral("1 Line"),
-                          QStringLiteral("0 Stanzas")}));
+    QTRY_COMPARE(pane.statsBar()->badgeTexts(),
+                 (QStringList{QStringLiteral("1 Word"), QStringLiteral("1 Character"), QStringLiteral("1 Line"),
+                              QStringLiteral("0 Stanzas")}));
     pane.setFocusMode(true);
     QCOMPARE(pane.saveStatusLabel()->text(), QStringLiteral("Saved"));
     AppPreferences::setAppLanguage(AppPreferences::AppLanguage::German);

@@ -189,6 +189,7 @@ struct Fixture : PoemPane {
     }
     QString storedText()
     {
+        context.finishBackgroundWrites();
         RawConnection raw(path);
         return raw.rows(QStringLiteral("SELECT ifnull(text, '') FROM Poem")).value(0);
     }
