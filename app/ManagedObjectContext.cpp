@@ -190,6 +190,14 @@ void ManagedObjectContext::finishBackgroundWrites()
     deliverBackgroundWrites();
 }
 
+bool ManagedObjectContext::isWritingText(const Poem* poem) const
+{
+    if (!poem || m_textWrites.isEmpty())
+        return false;
+    return std::any_of(m_textWrites.cbegin(), m_textWrites.cend(),
+                       [poem](const PendingTextWrite& pending) { return pending.poem == poem; });
+}
+
 void ManagedObjectContext::deliverBackgroundWrites()
 {
     // One at a time: a receiver may save, which hands over the later results first.
@@ -204,8 +212,11 @@ void ManagedObjectContext::deliverBackgroundWrites()
         Poem* poem = pending.poem;
         bool applied = false;
         const auto apply = [&] {
-            if (std::exchange(applied, true) || result->error || !poem || poem->m_context != this)
+            // A later text of the poem that a receiver had put in first stays.
+            if (std::exchange(applied, true) || result->error || !poem || poem->m_context != this
+                || poem->m_storedTextTicket > result->ticket)
                 return;
+            poem->m_storedTextTicket = result->ticket;
             ++m_changeCount;
             notePlaceMayChange(poem);
             emit objectChanged(poem);
@@ -519,13 +530,14 @@ Poem* ManagedObjectContext::existingObject(const ObjectID& objectID) const
 
 bool ManagedObjectContext::commitEditing()
 {
-    finishBackgroundWrites();
     m_editors.removeIf([](const Editor& editor) { return editor.owner.isNull(); });
     const QList<Editor> editors = m_editors;
     for (const Editor& editor : editors) {
         if (editor.owner && !editor.commit())
             return false;
     }
+    // Every text handed over, the editors' last ones included, is written and its result in.
+    finishBackgroundWrites();
     return true;
 }
 

@@ -102,6 +102,8 @@ public:
     // Waits until the texts given to be written are written and hands their results over now.
     // Every save does so first, so that it writes after them and from their values.
     void finishBackgroundWrites();
+    // Whether a text of `poem` is handed over and its result not yet in.
+    bool isWritingText(const Poem* poem) const;
 
     // Emits objectsDidChange() now when changes happened since it was last emitted. It is
     // otherwise emitted once per turn of the event loop in which something changed.

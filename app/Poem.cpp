@@ -105,11 +105,18 @@ bool Poem::hasChanges() const
 
 std::optional<QByteArray> Poem::richTextData() const
 {
+    finishTextWrites();
     if (m_richTextChanged)
         return m_pendingRichText;
     if (m_row == 0 || !m_context)
         return std::nullopt;
     return m_context->store().readRichTextData(m_row);
+}
+
+void Poem::finishTextWrites() const
+{
+    if (m_context && m_context->isWritingText(this))
+        m_context->finishBackgroundWrites();
 }
 
 void Poem::forgetChanges()
@@ -159,6 +166,7 @@ void Poem::didChange()
 template <typename T>
 void Poem::assign(T PoemValues::*member, T value)
 {
+    finishTextWrites();
     if (m_values.*member == value)
         return;
     willChange();
@@ -222,6 +230,7 @@ void Poem::setInPodcast(bool value)
 void Poem::setRichTextData(const std::optional<QByteArray>& value)
 {
     // The stored bytes are not read to compare: every assignment counts as a change.
+    finishTextWrites();
     willChange();
     m_richTextChanged = true;
     m_pendingRichText = value;

@@ -53,13 +53,21 @@ public:
     std::optional<QUuid> id() const { return m_values.id; }
     std::optional<QString> title() const { return m_values.title; }
     std::optional<QString> titleNormalized() const { return m_values.titleNormalized; }
+    // While a typed text is written off the window's thread (see
+    // ManagedObjectContext::writeTextInBackground), the text stored before it until its write
+    // is in: a card or a count may lag one save. Whatever keeps or pairs the poem's texts (an
+    // export, an undo record, a comparison with an earlier text) calls finishTextWrites() first.
     std::optional<QString> text() const { return m_values.text; }
     std::optional<QString> writerNotes() const { return m_values.writerNotes; }
     std::optional<QString> category() const { return m_values.category; }
     std::optional<QString> externalId() const { return m_values.externalId; }
     // Reads the stored bytes now unless a new value is waiting to be saved. Throws
     // quill::Error when the store cannot be read.
+    // A typed text still being written is waited for first.
     std::optional<QByteArray> richTextData() const;
+    // Waits for the typed texts of this poem being written and takes them in: text() and
+    // richTextData() are then the text as typed. Every setter does so first.
+    void finishTextWrites() const;
     std::optional<QDateTime> date() const { return m_values.date; }
     std::optional<QDateTime> createdAt() const { return m_values.createdAt; }
     std::optional<QDateTime> updatedAt() const { return m_values.updatedAt; }
@@ -132,4 +140,6 @@ private:
     bool m_inserted = false;
     bool m_deleted = false;
     bool m_registeredAsUpdated = false;
+    // The written typed text taken in last, by its ticket: an older one never follows it.
+    quint64 m_storedTextTicket = 0;
 };

@@ -1,7 +1,5 @@
 #include "backup_export/BackupActions.h"
 
-#include "app/ManagedObjectContext.h"
-
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/ManagedObjectContext.h"
@@ -131,6 +129,8 @@ void BackupActions::openReaderPackageSavePanel()
 void BackupActions::exportBackup(const QString& path)
 {
     int count = 0;
+    // The poems as typed, the last key included: plain and rich text of one moment.
+    m_context.finishBackgroundWrites();
     if (const std::optional<QString> failure =
             quill::failureOf([&] { count = BackupExporter::writeBackup(m_hooks.fetchAllPoems(true), path); })) {
         m_hooks.setLastBackupURL(std::nullopt);

@@ -647,6 +647,8 @@ Preview previewRestore(const QString& path, const QList<Poem*>& localPoems)
 
 RestoreResult restore(const Backup& backup, ManagedObjectContext& context, RestoreMode mode)
 {
+    // The poems are compared with the backup's as typed, the last key included.
+    context.finishBackgroundWrites();
     const QList<Poem*> local = context.fetch(Poem::fetchRequest());
     QHash<QString, Poem*> map = poemMap(local, [](const Poem* p) { return matchKey(p->values()); });
 

@@ -136,8 +136,9 @@ bool PoemEditSession::setTextInBackground(const RichTextSnapshot& snapshot, Writ
             const bool hadText = hasText(poem->text().value_or(QString()));
             written(result.text.plainText, result.text.richTextData);
             if (result.error) {
-                // Refused: the edit waits in the poem to be saved, as after a failed save.
-                if (!current)
+                // Refused: the edit waits in the poem to be saved, as after a failed save. A later
+                // text of the poem handed over meanwhile holds this one and answers for it.
+                if (!current || m_context->isWritingText(poem))
                     return;
                 ++m_ownChange;
                 poem->setText(result.text.plainText);

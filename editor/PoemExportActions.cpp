@@ -1,7 +1,5 @@
 #include "editor/PoemExportActions.h"
 
-#include "app/ManagedObjectContext.h"
-
 #include "app/AppPreferences.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
@@ -143,6 +141,7 @@ void PoemExportActions::exportPoem(const QString& path, ExportFormat format)
 
 QString PoemExportActions::exportTextContent(const Poem& poem)
 {
+    poem.finishTextWrites(); // the text as typed
     const QString text = trimmed(poem.text());
     QStringList lines{exportTitle(poem), QString()};
     for (const auto& [label, value] : metadataPairs(poem))
@@ -155,9 +154,8 @@ QString PoemExportActions::exportTextContent(const Poem& poem)
 
 PDFExporter::Document PoemExportActions::exportPDFDocument(const Poem& poem)
 {
-    // A text still being written is exported as written: plain and rich text of one moment.
-    if (ManagedObjectContext* context = poem.managedObjectContext())
-        context->finishBackgroundWrites();
+    // The text as typed, plain and rich text of one moment.
+    poem.finishTextWrites();
     PDFExporter::Document document;
     document.title = exportTitle(poem);
     document.metadata = metadataPairs(poem);

@@ -109,6 +109,8 @@ void PoemTextImportAction::openSingleTextImportPanel()
         Poem* shown = poem();
         if (!shown)
             return;
+        // The question is about the text as typed, the last key included.
+        shown->finishTextWrites();
         if (!LocalizedCompare::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()
             && !confirmReplacingExistingText()) {
             setStatus(L10n::localized(QStringLiteral("Textimport abgebrochen. Vorhandener Text bleibt unverändert.")));
@@ -147,6 +149,8 @@ void PoemTextImportAction::importText(const QString& path)
     if (!shown)
         return;
     endReading();
+    // The text the poet said yes for is the text as typed.
+    shown->finishTextWrites();
     auto reading = std::make_unique<Reading>();
     reading->pool = new ExtractionWorkerPool(1);
     reading->poem = shown;
@@ -190,6 +194,7 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
         return;
     }
     // The text changed while the file was read: the poet's yes was for another text.
+    shown->finishTextWrites();
     if ((shown->text() != reading->text || shown->richTextData() != reading->richText)
         && !LocalizedCompare::trimmedWhitespaceAndNewlines(shown->text().value_or(QString())).isEmpty()) {
         const std::weak_ptr<int> alive = m_alive;
@@ -213,6 +218,8 @@ void PoemTextImportAction::readingEnded(ExtractionBackend::Result result)
 void PoemTextImportAction::apply(Poem& poem, const QString& path, const QString& text, const std::optional<QByteArray>& richText)
 {
     Poem* shown = &poem;
+    // The way back holds the text as typed.
+    shown->finishTextWrites();
     const std::optional<QString> previousText = shown->text();
     const std::optional<QByteArray> previousRichText = shown->richTextData();
     const std::optional<QUuid> id = shown->id();

@@ -451,6 +451,7 @@ namespace {
 // view gone), it is deleted on the window's thread, whose object it is.
 struct MadeDocument {
     std::unique_ptr<QTextDocument> document;
+    RichTextSnapshot snapshot; // for an editor: what its first edit hands over is kept from it
     ~MadeDocument()
     {
         if (document)
@@ -483,13 +484,17 @@ void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepS
         attachLoaded(std::move(empty));
     }
     QThread* window = thread();
+    const bool editable = m_editable;
     quill::runInBackground(
         this,
-        [source, window] {
+        [source, window, editable] {
             auto made = std::make_shared<MadeDocument>();
             try {
                 made->document = makeDocument(source);
+                if (editable)
+                    made->snapshot = RichTextSnapshot::of(*made->document);
             } catch (const std::exception&) {
+                made->document.reset();
                 return made; // made again on the window's thread
             }
             made->document->moveToThread(window);
@@ -499,6 +504,7 @@ void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepS
             if (m_making != making)
                 return; // another text was loaded meanwhile
             m_making.reset();
+            m_madeSnapshot = made->document ? std::move(made->snapshot) : RichTextSnapshot();
             m_madeDocument = made->document ? std::move(made->document) : makeDocument(source);
             if (isVisible())
                 attachMadeDocument();
@@ -510,6 +516,11 @@ void RichPoemTextView::attachMadeDocument()
     if (!m_madeDocument)
         return;
     attachLoaded(std::move(m_madeDocument));
+    // The snapshot made with the text: the first edit reads only what it changed. The document's
+    // own values (its fonts and frame) are taken from it as it is shown.
+    m_snapshot = std::exchange(m_madeSnapshot, RichTextSnapshot());
+    if (!m_snapshot.isNull())
+        m_snapshot.update(*document(), 0, 0, 0);
     QMetaObject::invokeMethod(this, &RichPoemTextView::releaseHeldInput, Qt::QueuedConnection);
 }
 
@@ -517,6 +528,7 @@ void RichPoemTextView::dropMadeDocument()
 {
     m_making.reset();
     m_madeDocument.reset();
+    m_madeSnapshot = RichTextSnapshot();
 }
 
 void RichPoemTextView::applyEditable()
@@ -566,11 +578,11 @@ void RichPoemTextView::contentsChanged(int position, int removed, int added)
 }
 
 // Typing: the key's change is painted first and written back right after it, before the
-// key's event returns. The write encodes the whole text and syncs it to disk, which in a long
-// poem with pictures takes longer than a frame; done first, the typed character would reach
-// the screen only after it. So each key is still written and saved on its own, before the
-// next key or anything else is handled, and a save that was reported holds the key. The
-// spelling marks of the changed paragraph (a check of its words) follow the write.
+// key's event returns. Written back, each key is handed over on its own, in order: the text of
+// a saved poem in a store on disk is encoded and synced to disk off the window's thread (the
+// view keeps a snapshot of its text for that), any other is written and saved here. A save
+// that was reported holds the key. The spelling marks of the changed paragraph (a check of its
+// words) follow the write.
 bool RichPoemTextView::event(QEvent* event)
 {
     if (!HeldInput::isInput(*event) || m_isTyping)

@@ -256,6 +256,7 @@ private:
     // the view to come on screen.
     std::shared_ptr<char> m_making;
     std::unique_ptr<QTextDocument> m_madeDocument;
+    RichTextSnapshot m_madeSnapshot; // made with it, for an editor
     // A key or an input composition is being handled, and the change it made waits for the
     // end of its event to be written back.
     bool m_isTyping = false;

@@ -323,6 +323,8 @@ bool holdsOtherThanBefore(ManagedObjectContext& context, const QList<ImportUndoI
             continue;
         seen.insert(item.id);
         const Poem* poem = poemById.value(item.id);
+        if (poem)
+            poem->finishTextWrites();
         if (poem && (poem->text() != item.previousText || poem->richTextData() != item.previousRichTextData))
             return true;
     }

@@ -147,6 +147,8 @@ void ImageImportRun::handleFile(const ImportProposal& proposal)
         if (suffix != QLatin1String("png") && suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
             throw CocoaError(CocoaError::Code::fileReadNoPermission);
 
+        // A text being typed into the poem is in before a picture is added to it.
+        poem->finishTextWrites();
         const auto pending = m_pending.constFind(poem);
         const std::optional<QByteArray> bytes =
             pending != m_pending.constEnd() ? std::optional<QByteArray>(pending->richTextData) : poem->richTextData();

@@ -48,6 +48,8 @@ ImportApplier::Result ImportApplier::apply(const QUuid& poemID, const QString& t
     Poem* poem = m_poemMap.value(poemID);
     if (!poem)
         return {false, false};
+    // A text being typed into the poem is in before it is judged and kept for the way back.
+    poem->finishTextWrites();
     if (onlyIfEmpty && !poem->text().value_or(QString()).trimmed().isEmpty())
         return {false, true};
 

@@ -428,6 +428,7 @@ void ImportReviewActions::undoLastTextImport()
             if (!poem || seen.contains(item.id))
                 continue;
             seen.insert(item.id);
+            poem->finishTextWrites();
             if (poem->text() == item.previousText && poem->richTextData() == item.previousRichTextData)
                 continue;
             poem->setText(item.previousText);

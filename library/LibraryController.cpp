@@ -457,9 +457,8 @@ void LibraryController::addPoem()
 
 void LibraryController::duplicatePoem(Poem& source)
 {
-    // The text still being written is the one copied.
-    if (ManagedObjectContext* context = source.managedObjectContext())
-        context->finishBackgroundWrites();
+    // The text as typed is the one copied.
+    source.finishTextWrites();
     std::optional<QByteArray> richText;
     try {
         richText = source.richTextData();

@@ -93,6 +93,12 @@ struct Fixture {
     }
 
     RichPoemTextView* editor() const { return pane->editor(); }
+    // The poem's text as typed: once what the editor handed over to be written is in.
+    QString text() const
+    {
+        poem->finishTextWrites();
+        return poem->text().value_or(QString());
+    }
     void select(int start, int end)
     {
         QTextCursor cursor(editor()->document());
@@ -214,7 +220,7 @@ void tst_PoemDetailViewTools::clickingBoldKeepsTypingInTheText()
     QTest::mouseClick(bold, Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nacht "));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.editor()));
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Nacht "));
+    QCOMPARE(f.text(), QStringLiteral("Nacht "));
     QTextCursor cursor(f.editor()->document());
     cursor.setPosition(3);
     QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
@@ -234,7 +240,7 @@ void tst_PoemDetailViewTools::findBarFlow()
     KeyboardInput::typeInto(bar->findField(), QStringLiteral("  mond "));
     KeyboardInput::typeInto(bar->replaceField(), QStringLiteral("Stern"));
     QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Der Stern und der Stern"));
+    QCOMPARE(f.text(), QStringLiteral("Der Stern und der Stern"));
     QCOMPARE(f.status(), QStringLiteral("2 Treffer ersetzt"));
 
     // The toolbar closes the bar leaving texts and status; opening it again clears the status.
@@ -249,7 +255,7 @@ void tst_PoemDetailViewTools::findBarFlow()
 
     // Undo brings the whole text back in one step.
     QTest::mouseClick(toolbar->button(QStringLiteral("Rückgängig")), Qt::LeftButton);
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Der Mond und der Mond"));
+    QCOMPARE(f.text(), QStringLiteral("Der Mond und der Mond"));
 
     // Return in the search field finds; the close button hides the bar and clears the status.
     f.select(0, 0);
@@ -408,10 +414,10 @@ void tst_PoemDetailViewTools::replaceAllWithALineBreak()
     QTest::keyClick(bar->replaceField(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.pane->findReplace().replaceText(), QStringLiteral("a\r\nb"));
     QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("a\nb a\nb a\nb"));
+    QCOMPARE(f.text(), QStringLiteral("a\nb a\nb a\nb"));
     QCOMPARE(f.status(), QStringLiteral("3 Treffer ersetzt"));
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Rückgängig")), Qt::LeftButton);
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Mond Mond Mond"));
+    QCOMPARE(f.text(), QStringLiteral("Mond Mond Mond"));
 }
 
 void tst_PoemDetailViewTools::standardColourFollowsTheView()
@@ -429,7 +435,7 @@ void tst_PoemDetailViewTools::standardColourFollowsTheView()
         probe.setPosition(position);
         QVERIFY(!probe.charFormat().hasProperty(QTextFormat::ForegroundBrush));
     }
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Mond und Sterne"));
+    QCOMPARE(f.text(), QStringLiteral("Mond und Sterne"));
 }
 
 void tst_PoemDetailViewTools::closingLine_data()
@@ -461,8 +467,8 @@ void tst_PoemDetailViewTools::closingLine()
     // The button appends it after a blank line, and the poem stores it.
     f.select(4, 4);
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Standardabschluss einfügen")), Qt::LeftButton);
-    QVERIFY(f.poem->text().value_or(QString()).endsWith(footer));
-    QVERIFY(f.poem->text().value_or(QString()).startsWith(QStringLiteral("Mond\n\n")));
+    QVERIFY(f.text().endsWith(footer));
+    QVERIFY(f.text().startsWith(QStringLiteral("Mond\n\n")));
 }
 
 void tst_PoemDetailViewTools::closingLineAtLineBreaks_data()
@@ -489,7 +495,7 @@ void tst_PoemDetailViewTools::closingLineAtLineBreaks()
     Fixture f(text);
     f.editor()->moveCursor(QTextCursor::End);
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Standardabschluss einfügen")), Qt::LeftButton);
-    QCOMPARE(f.poem->text().value_or(QString()), stored);
+    QCOMPARE(f.text(), stored);
     QCOMPARE(f.editor()->textCursor().position(), f.editor()->document()->characterCount() - 1);
 }
 
@@ -512,7 +518,7 @@ void tst_PoemDetailViewTools::pictureInsertion()
     QVERIFY(!f.panels->openPanels.first().chooseDirectories);
     // Not the program's working folder: the home folder, which has no Documents folder here.
     QCOMPARE(f.panels->openPanels.first().directory, QDir::homePath());
-    const QString withPicture = f.poem->text().value_or(QString());
+    const QString withPicture = f.text();
     QVERIFY(withPicture.startsWith(QStringLiteral("Mond")));
     QCOMPARE(withPicture.count(QChar(0xFFFC)), 1);
     QCOMPARE(f.poem->updatedAt(), QDateTime(QDate(2026, 3, 6), QTime(8, 0), Qt::UTC));
@@ -527,7 +533,7 @@ void tst_PoemDetailViewTools::pictureInsertion()
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Bild einfügen")), Qt::LeftButton);
     QCOMPARE(f.panels->openPanels.last().directory, documents);
     QVERIFY(QDir(documents).removeRecursively());
-    QCOMPARE(f.poem->text().value_or(QString()), withPicture);
+    QCOMPARE(f.text(), withPicture);
     QCOMPARE(f.pane->importStatus(), std::nullopt);
 }
 
@@ -545,7 +551,7 @@ void tst_PoemDetailViewTools::pictureThatCannotBeRead()
     f.panels->openAnswer = file;
     QTest::mouseClick(f.pane->formattingToolbar()->button(QStringLiteral("Bild einfügen")), Qt::LeftButton);
     QCOMPARE(f.panels->openPanels.size(), 1);
-    QCOMPARE(f.poem->text().value_or(QString()), QStringLiteral("Mond"));
+    QCOMPARE(f.text(), QStringLiteral("Mond"));
     QCOMPARE(f.poem->updatedAt(), before);
     QVERIFY(!f.context.hasChanges());
     QVERIFY(f.pane->importStatusLabel()->isVisible());

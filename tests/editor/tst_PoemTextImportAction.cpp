@@ -563,6 +563,7 @@ void tst_PoemTextImportAction::typingDuringTheReadChangesNothing()
     f.pane->setEditing(true);
     QTest::keyClick(f.pane->editor(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(f.pane->editor(), QStringLiteral("Neu "));
+    f.poem->finishTextWrites();
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Neu Herbstmond")));
 }
 
@@ -635,6 +636,7 @@ void tst_PoemTextImportAction::readCanBeCancelled()
     QVERIFY(f.pane->isEditing());
     QTest::keyClick(f.pane->editor(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(f.pane->editor(), QStringLiteral("Ja "));
+    f.poem->finishTextWrites();
     QCOMPARE(f.poem->text(), QStringLiteral("Ja Alter Text"));
 }
 

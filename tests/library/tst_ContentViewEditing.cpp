@@ -1,8 +1,13 @@
 // Writing from the library window: new poems from the toolbar and every layout, the detail
 // pane and writer mode, the text highlight of a search, failed saves and closing the window.
 
+#include "app/PoemRichText.h"
+#include "import/ExtractionWorkerPool.h"
 #include "library/ContentViewFixture.h"
+#include "support/HeldWriteLock.h"
 #include "support/KeyboardInput.h"
+
+#include <QTemporaryDir>
 
 class ContentViewEditingTest : public QObject {
     Q_OBJECT
@@ -22,6 +27,8 @@ private slots:
     void paneCallbacksReloadAndReadTheUndoRecord();
     void failedSavesAreReported();
     void closingSavesOrStaysOpen();
+    void aKeyIsKeptByWhatComesRightAfterIt_data();
+    void aKeyIsKeptByWhatComesRightAfterIt();
 };
 
 void ContentViewEditingTest::newPoemFromTheToolbar()
@@ -229,6 +236,7 @@ void ContentViewEditingTest::editingInThePaneReloadsTheList()
     editor->moveCursor(QTextCursor::End);
     QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QStringLiteral("!"), Qt::NoModifier);
     Poem* poem = shown.archive.context().existingObject(*window.controller().selectedPoemObjectID());
+    poem->finishTextWrites();
     QCOMPARE(poem->text().value(), QStringLiteral("Blätter fallen!"));
     QVERIFY(!shown.archive.context().hasChanges());
     QVERIFY(editor->hasFocus());
@@ -424,6 +432,101 @@ void ContentViewEditingTest::closingSavesOrStaysOpen()
     QVERIFY(window.close());
     QVERIFY(!shown.archive.context().hasChanges());
     QVERIFY(raw.rows(QStringLiteral("SELECT title FROM Poem")).contains(QStringLiteral("Winterreise")));
+}
+
+void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("closing the window") << QStringLiteral("close");
+    QTest::newRow("quitting") << QStringLiteral("quit");
+    QTest::newRow("another poem and back") << QStringLiteral("switch");
+    QTest::newRow("a backup") << QStringLiteral("backup");
+    QTest::newRow("duplicating the poem") << QStringLiteral("duplicate");
+    QTest::newRow("a text import") << QStringLiteral("import");
+}
+
+// Keys typed into a poem, then at once, before their write is through (another program holds
+// the store's write lock a moment), the poet's next step: it takes the poem as typed, and the
+// store holds the keys, plain and rich text alike (a text import keeps them for its undo).
+void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
+{
+    QFETCH(QString, next);
+    ShownWindow shown;
+    ContentView& window = *shown.window;
+    AnsweringPanelService& panels = AnsweringPanelService::install();
+    ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
+    ManagedObjectContext& context = shown.archive.context();
+    QuillSteadApplicationDelegate delegate(context);
+    delegate.watchMainWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    QVERIFY(pane);
+    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
+    QTRY_VERIFY(pane->isEditing() && !pane->editor()->isReadOnly());
+    pane->editor()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    const QString typed = QStringLiteral("Blätter fallen, Kraniche ziehen");
+
+    QTemporaryDir dir;
+    const QString backupPath = dir.filePath(QStringLiteral("Sicherung.json"));
+    {
+        HeldWriteLock lock(shown.archive.storePath(), std::chrono::milliseconds(300));
+        QVERIFY(lock.isTaken());
+        KeyboardInput::typeInto(QApplication::focusWidget(), QStringLiteral(", Kraniche ziehen"));
+        if (next == QLatin1String("close")) {
+            QVERIFY(window.close());
+        } else if (next == QLatin1String("quit")) {
+            QCOMPARE(delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateNow);
+        } else if (next == QLatin1String("switch")) {
+            clickCard(window, cardRow(window, QStringLiteral("Winter")));
+            clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+            auto* again = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+            QVERIFY(again);
+            QTRY_COMPARE(again->editor()->toPlainText(), typed);
+        } else if (next == QLatin1String("backup")) {
+            window.backupActions().exportBackup(backupPath);
+        } else if (next == QLatin1String("import")) {
+            const QString file = dir.filePath(QStringLiteral("Herbst.docx"));
+            QVERIFY(QFile::copy(QStringLiteral(QUILL_TEST_DATA "/extract/kurzes_gedicht.docx"), file));
+            panels.paths << file;
+            panels.answers << QStringLiteral("Ersetzen");
+            QTest::mouseClick(pane->headerBar()->importTextButton(), Qt::LeftButton);
+        } else {
+            triggerContextMenu(window, cardRow(window, QStringLiteral("Herbst")), 0);
+        }
+    }
+
+    if (next == QLatin1String("import")) {
+        QTRY_VERIFY_WITH_TIMEOUT(pane->importStatus().has_value(), 30000);
+        QCOMPARE(panels.alerts.size(), 1); // the one question, before the read
+        const ImportUndoItem undo = ImportUndoStore::load().value(0);
+        QCOMPARE(undo.previousText, typed);
+        QVERIFY(undo.previousRichTextData);
+        QCOMPARE(PoemRichText::decode(*undo.previousRichTextData)->toPlainText(), typed);
+        return;
+    }
+    RawConnection raw(shown.archive.storePath());
+    const QString herbst = QStringLiteral(" FROM Poem WHERE title = 'Herbst'");
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text") + herbst), QStringList{typed});
+    const QByteArray rich =
+        QByteArray::fromHex(raw.rows(QStringLiteral("SELECT hex(richTextData)") + herbst).value(0).toLatin1());
+    const std::unique_ptr<QTextDocument> stored = PoemRichText::decode(rich);
+    QVERIFY(stored);
+    QCOMPARE(stored->toPlainText(), typed);
+    if (next == QLatin1String("backup")) {
+        const BackupExporter::Backup backup = BackupCodec::readFile(backupPath);
+        const auto kept = std::find_if(backup.poems.cbegin(), backup.poems.cend(),
+                                       [](const auto& poem) { return poem.title == QStringLiteral("Herbst"); });
+        QVERIFY(kept != backup.poems.cend());
+        QCOMPARE(kept->text, typed);
+        const std::optional<QByteArray> keptRich = kept->richTextData.bytes();
+        QVERIFY(keptRich);
+        QCOMPARE(PoemRichText::decode(*keptRich)->toPlainText(), typed);
+    } else if (next == QLatin1String("duplicate")) {
+        QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem WHERE title = 'Herbst Kopie'")), QStringList{typed});
+    }
 }
 
 QTEST_MAIN(ContentViewEditingTest)

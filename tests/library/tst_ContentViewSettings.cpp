@@ -170,6 +170,7 @@ void ContentViewSettingsTest::languageSwitchKeepsThePoetsPlace()
     KeyboardInput::type(QStringLiteral(" Nachtrag"));
     for (int i = 0; i < 4; ++i)
         press(Qt::Key_Left, Qt::ShiftModifier);
+    poem->finishTextWrites(); // the stored poem as typed
     QCOMPARE(poem->text().value_or(QString()), original + QStringLiteral(" Nachtrag"));
     const int position = editor->textCursor().position();
     const int anchor = editor->textCursor().anchor();
@@ -227,13 +228,18 @@ void ContentViewSettingsTest::languageSwitchKeepsThePoetsPlace()
 
     // Typing goes on over the selection; Ctrl+Z takes it back, then the words typed before the
     // switch, and the stored poem follows each step.
+    // The stored poem once what the editor handed over to be written is in.
+    const auto stored = [poem] {
+        poem->finishTextWrites();
+        return poem->text().value_or(QString());
+    };
     KeyboardInput::type(QStringLiteral("t"));
-    QCOMPARE(poem->text().value_or(QString()), original + QStringLiteral(" Nacht"));
+    QCOMPARE(stored(), original + QStringLiteral(" Nacht"));
     press(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(poem->text().value_or(QString()), original + QStringLiteral(" Nachtrag"));
-    for (int i = 0; i < 12 && poem->text().value_or(QString()) != original; ++i)
+    QCOMPARE(stored(), original + QStringLiteral(" Nachtrag"));
+    for (int i = 0; i < 12 && stored() != original; ++i)
         press(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(poem->text().value_or(QString()), original);
+    QCOMPARE(stored(), original);
     QVERIFY(!archive.context().hasChanges());
     QCOMPARE(focused(), editor);
     UserDefaults::remove(QStringLiteral("appLanguage"));
