@@ -221,7 +221,7 @@ private:
     bool hasFrame() const
     {
         const QWindow* handle = m_window->windowHandle();
-        return handle && !handle->frameMargins().isNull();
+        return handle && managerFrame(handle->frameMargins());
     }
 
     void refitToFrame()
@@ -266,11 +266,17 @@ QScreen* screenOf(const QWidget* window)
     return QGuiApplication::primaryScreen();
 }
 
+std::optional<QMargins> managerFrame(QMargins reported)
+{
+    if (reported.isNull() || reported.left() < 0 || reported.top() < 0 || reported.right() < 0 || reported.bottom() < 0)
+        return std::nullopt;
+    return reported;
+}
+
 QMargins frameOf(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
-    const QMargins frame = handle ? handle->frameMargins() : QMargins();
-    return frame.isNull() ? QMargins(4, 38, 4, 4) : frame;
+    return managerFrame(handle ? handle->frameMargins() : QMargins()).value_or(QMargins(4, 38, 4, 4));
 }
 
 QSize room(const QWidget* window)

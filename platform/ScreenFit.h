@@ -3,6 +3,8 @@
 #include <QMargins>
 #include <QSize>
 
+#include <optional>
+
 class QScrollArea;
 class QScreen;
 class QWidget;
@@ -29,6 +31,14 @@ QScrollArea* scrolledBody(QWidget* body);
 
 // The screen a window opens on: a sheet's is its parent's.
 QScreen* screenOf(const QWidget* window);
+
+// The frame a window manager gave a window, from the margins the platform reports for it:
+// nothing while it reports none, or a negative margin, which no manager draws. On X11, until the
+// manager has published a frame's extents, Qt works them out from the window tree; while the
+// manager is still framing the window, its new frame is a pixel wide and high, and the margins
+// come out short by the window's whole size (taken as they are, the window would fit a screen
+// that much larger and lie with its title bar above the screen).
+std::optional<QMargins> managerFrame(QMargins reported);
 
 // The window's frame, or until the window manager has framed it, room for a title bar and
 // thin borders.
