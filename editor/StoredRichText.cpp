@@ -13,6 +13,9 @@ std::optional<QByteArray> StoredRichText::of(Poem* poem)
 {
     if (!poem)
         return std::nullopt;
+    // A typed text still being written is the poem's text: taken in, it changes the poem, and
+    // what was kept is forgotten.
+    poem->finishTextWrites();
     if (keeps(poem))
         return m_bytes;
     forget();

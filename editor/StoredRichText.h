@@ -19,7 +19,8 @@ public:
     explicit StoredRichText(QObject* parent = nullptr);
 
     // The poem's rich text, read from the store when it is not kept; none when it has none or
-    // the store cannot be read (which is tried again at the next call).
+    // the store cannot be read (which is tried again at the next call). A typed text of the
+    // poem still being written is waited for first, as Poem::richTextData() does.
     std::optional<QByteArray> of(Poem* poem);
     // Whether the rich text of `poem` is kept now.
     bool keeps(const Poem* poem) const;

@@ -1,9 +1,11 @@
 #include "app/ManagedObjectContext.h"
 #include "app/Poem.h"
+#include "app/PoemTextWriter.h"
 #include "editor/StoredPoem.h"
 #include "editor/StoredRichText.h"
 #include "support/RawConnection.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <functional>
@@ -59,6 +61,14 @@ void tst_StoredRichText::keepsTheBytesUntilThePoemChanges_data()
         f.poem->setRichTextData(QByteArray("neu"));
         f.context.save();
     }) << QByteArray("neu");
+    QTest::newRow("a typed text being written") << Change([](Fixture& f) {
+        f.context.writeTextInBackground(
+            f.poem, QDateTime::currentDateTimeUtc(),
+            [] {
+                return PoemTextWriter::Text{QStringLiteral("Abend!"), QByteArray("getippt")};
+            },
+            &f.context, [](const ManagedObjectContext::TextWrite&, const std::function<void()>& apply) { apply(); });
+    }) << QByteArray("getippt");
     QTest::newRow("a change rolled back") << Change([](Fixture& f) {
         f.poem->setTitle(QStringLiteral("Nacht"));
         f.context.rollback();
