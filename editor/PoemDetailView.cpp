@@ -673,6 +673,11 @@ bool PoemDetailView::eventFilter(QObject* watched, QEvent* event)
 void PoemDetailView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintBackground(painter);
+}
+
+void PoemDetailView::paintBackground(QPainter& painter) const
+{
     if (!m_isFocusMode) {
         painter.fillRect(rect(), AppTheme::libraryBlack());
         return;
@@ -681,6 +686,22 @@ void PoemDetailView::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(m_writerStripWidth, 0, std::max(0, width() - m_writerStripWidth), height()),
                      AppTheme::paperBackdrop());
     painter.fillRect(QRect(0, 0, width(), 78), writerBackground());
+}
+
+void PoemDetailView::paintBehindEditor(QPainter& painter, const QRect& area) const
+{
+    // The widgets between the pane and the frame, and the editor itself, paint nothing.
+    const QWidget* viewport = m_editor->viewport();
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.translate(-viewport->mapTo(this, QPoint(0, 0)));
+    paintBackground(painter);
+    painter.restore();
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.translate(-viewport->mapTo(m_editorFrame, QPoint(0, 0)));
+    m_editorFrame->paintShape(painter);
+    painter.restore();
 }
 
 // ---- toolbars and find bar -----------------------------------------------------------------

@@ -107,6 +107,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pane's background, in its coordinates.
+    void paintBackground(QPainter& painter) const;
+    // What the pane and the editor's frame show behind the editor's text, onto `area` of its
+    // viewport.
+    void paintBehindEditor(QPainter& painter, const QRect& area) const;
     void buildHeader();
     void buildTextPanel();
     void buildToolbars();

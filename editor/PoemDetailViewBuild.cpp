@@ -150,6 +150,7 @@ void PoemDetailView::buildTextPanel()
     m_editor =
         new RichPoemTextView(editorBindings(true), true, QString(), RichPoemTextView::EditorAppearance::standard, m_editorFrame);
     m_editor->setObjectName(QStringLiteral("poemEditor"));
+    m_editor->setBackdrop([this](QPainter& painter, const QRect& area) { paintBehindEditor(painter, area); });
     connect(m_editor, &RichPoemTextView::pasteChanged, this, [this] {
         showReadingLine();
         relayout();

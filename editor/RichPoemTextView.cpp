@@ -17,10 +17,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPaintDevice>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -733,10 +736,34 @@ void RichPoemTextView::resizeEvent(QResizeEvent* event)
         revealSelection();
 }
 
+void RichPoemTextView::setBackdrop(Backdrop backdrop)
+{
+    m_backdrop = std::move(backdrop);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    viewport()->update();
+}
+
 void RichPoemTextView::paintEvent(QPaintEvent* event)
 {
+    if (m_backdrop) {
+        QPainter painter(viewport());
+        m_backdrop(painter, event->rect());
+    }
     QTextEdit::paintEvent(event);
     paintSpellingMarks(event->rect());
+}
+
+// An opaque viewport would be scrolled by moving its pixels, and with them the backdrop's
+// edges (a frame's rounded corners) that stay where they are: it is painted anew instead, as a
+// transparent one is.
+void RichPoemTextView::scrollContentsBy(int dx, int dy)
+{
+    if (!m_backdrop) {
+        QTextEdit::scrollContentsBy(dx, dy);
+        return;
+    }
+    viewport()->update();
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
 
 void RichPoemTextView::focusInEvent(QFocusEvent* event)

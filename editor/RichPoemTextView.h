@@ -124,6 +124,13 @@ public:
     using Encoder = std::function<QByteArray(const QTextDocument&)>;
     void setEncoder(Encoder encoder) { m_encoder = std::move(encoder); }
 
+    // What stands behind the text (the view's own background is transparent), painted by the
+    // one who shows the view onto `area` of the viewport, in its coordinates. With a backdrop
+    // the view paints it under the text itself and its viewport is opaque, so that a key or the
+    // caret's blink repaints the viewport alone and none of the widgets behind it.
+    using Backdrop = std::function<void(QPainter& painter, const QRect& area)>;
+    void setBackdrop(Backdrop backdrop);
+
     // Scrolls on the next turn of the event loop so that the caret keeps clear of the edges.
     void revealSelection();
     // The scroll position that keeps a caret rectangle (document coordinates) clear of the
@@ -175,6 +182,7 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -248,6 +256,7 @@ private:
     EditorAppearance m_appearance = EditorAppearance::standard;
     SpellCheckHighlighter* m_spell = nullptr;
     Encoder m_encoder;
+    Backdrop m_backdrop;
     QMetaObject::Connection m_contentsConnection;
 
     bool m_isUpdating = false;

@@ -33,6 +33,12 @@ void RoundedPanel::setGlow(const QColor& colour, int radius)
 void RoundedPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintShape(painter);
+}
+
+void RoundedPanel::paintShape(QPainter& painter) const
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const bool glows = m_glow.isValid() && m_glowRadius > 0;
     const double inset = m_look.strokeWidth / 2 + (glows ? m_glowRadius : 0);
@@ -65,6 +71,8 @@ void RoundedPanel::paintEvent(QPaintEvent*)
         painter.fillPath(path, m_look.fill);
     if (m_look.stroke.isValid() && m_look.strokeWidth > 0) {
         painter.setPen(QPen(m_look.stroke, m_look.strokeWidth));
+        painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
+    painter.restore();
 }

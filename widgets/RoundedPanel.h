@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 // A plain container drawn as a rounded rectangle: a fill, an outline, an optional shadow below
 // it and an optional glow around it. The metadata panel, the editor's frame, the reading view's frame, the
 // notes panel, the badges of the writing counts, the trash window's summary, the statistics' cards
@@ -31,6 +33,9 @@ public:
     // A thin glow around the shape (a shadow without offset) of `radius` points, drawn inside
     // the panel's bounds; an invalid colour or a radius of 0: none.
     void setGlow(const QColor& colour, int radius);
+    // Draws the panel's shape (shadow, glow, fill and outline) with `painter` in the panel's
+    // coordinates: what its paint event draws, for a child that paints what stands behind it.
+    void paintShape(QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

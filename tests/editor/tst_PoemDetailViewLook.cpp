@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -50,10 +51,11 @@ namespace {
 struct Fixture : StoredPoem {
     std::unique_ptr<PoemDetailView> pane;
 
-    explicit Fixture(const QString& title = QStringLiteral("Abend"))
-        : StoredPoem([&title](Poem& p) {
+    explicit Fixture(const QString& title = QStringLiteral("Abend"),
+                     const QString& text = QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht"))
+        : StoredPoem([&title, &text](Poem& p) {
             p.setTitle(title);
-            p.setText(QStringLiteral("Der Abend wiegt die Erde schon\nund an den Bergen hängt die Nacht"));
+            p.setText(text);
             p.setCategory(QStringLiteral("Liebe"));
             p.setDate(QDateTime(QDate(2026, 3, 5), QTime(10, 0), Qt::UTC));
         })
@@ -153,6 +155,8 @@ private slots:
     void widestPictureIsVisibleWidthLess64();
     void spellingMarksAreShownUnderMisspeltWords_data();
     void spellingMarksAreShownUnderMisspeltWords();
+    void editorPaintsWhatStandsBehindIt_data();
+    void editorPaintsWhatStandsBehindIt();
     void screenshots();
 };
 
@@ -701,6 +705,84 @@ void tst_PoemDetailViewLook::spellingMarksAreShownUnderMisspeltWords()
             QVERIFY(!format.hasProperty(QTextFormat::TextUnderlineColor));
         }
     }
+}
+
+void tst_PoemDetailViewLook::editorPaintsWhatStandsBehindIt_data()
+{
+    QTest::addColumn<bool>("writer");
+    QTest::newRow("card") << false;
+    QTest::newRow("paper") << true;
+}
+
+// A key, the caret's blink, a selection and scrolling repaint the editor alone, not the pane
+// and the frame behind it; and what is on screen after them is, pixel for pixel, what the
+// pane shows when all of it is painted with an editor that lets the widgets behind it show.
+void tst_PoemDetailViewLook::editorPaintsWhatStandsBehindIt()
+{
+    QFETCH(bool, writer);
+    QString text;
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("Zeile %1 über Wälder und Städte im Abendlicht\n").arg(i + 1);
+    Fixture f(QStringLiteral("Abend"), text);
+    f.pane->setFocusMode(writer);
+    f.pane->setEditing(true);
+    f.pane->resize(1100, 800);
+    f.pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.pane.get()));
+    RichPoemTextView* editor = f.pane->editor();
+    editor->setFocus();
+    QTextCursor middle(editor->document());
+    middle.setPosition(editor->document()->characterCount() / 2);
+    editor->setTextCursor(middle);
+    QApplication::processEvents();
+    auto* frame = f.pane->findChild<QWidget*>(QStringLiteral("editorFrame"));
+    QVERIFY(frame);
+
+    // What the pane and the frame repaint in the editor's text area (its scroll bar aside),
+    // in the pane's coordinates; and the editor's own paints.
+    struct PaintWatch : QObject {
+        QWidget* pane = nullptr;
+        QRegion behind;
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                auto* widget = static_cast<QWidget*>(watched);
+                behind += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(pane, QPoint(0, 0)));
+                ++paints;
+            }
+            return false;
+        }
+    } behind, shown;
+    behind.pane = shown.pane = f.pane.get();
+    f.pane->installEventFilter(&behind);
+    frame->installEventFilter(&behind);
+    editor->viewport()->installEventFilter(&shown);
+    const auto textArea = [&] {
+        QRegion area(QRect(editor->mapTo(f.pane.get(), QPoint(0, 0)), editor->size()));
+        QScrollBar* bar = editor->verticalScrollBar();
+        if (bar->isVisible())
+            area -= QRect(bar->mapTo(f.pane.get(), QPoint(0, 0)), bar->size());
+        return area;
+    };
+    KeyboardInput::type(QStringLiteral("und leise"));
+    QApplication::processEvents();
+    QVERIFY(shown.paints > 0);
+    KeyboardInput::press(Qt::Key_Left, Qt::ShiftModifier);
+    KeyboardInput::press(Qt::Key_Left, Qt::ShiftModifier);
+    editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->value() + 137);
+    QApplication::processEvents();
+    QTest::qWait(QApplication::cursorFlashTime() / 2 + 50);
+    QVERIFY2(behind.behind.intersected(textArea()).isEmpty(),
+             qPrintable(QDebug::toString(behind.behind.intersected(textArea()))));
+
+    QScreen* screen = f.pane->screen();
+    const QImage painted = screen->grabWindow(f.pane->winId()).toImage();
+    editor->setBackdrop({});
+    f.pane->repaint();
+    const QImage whole = screen->grabWindow(f.pane->winId()).toImage();
+    QCOMPARE(painted.size(), whole.size());
+    QVERIFY(painted == whole);
 }
 
 void tst_PoemDetailViewLook::screenshots()
