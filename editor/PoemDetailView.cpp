@@ -11,6 +11,7 @@
 #include "widgets/StyledLabel.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -692,15 +693,42 @@ void PoemDetailView::paintBehindEditor(QPainter& painter, const QRect& area) con
 {
     // The widgets between the pane and the frame, and the editor itself, paint nothing.
     const QWidget* viewport = m_editor->viewport();
+    const QPoint inPane = viewport->mapTo(this, QPoint(0, 0));
+    const QPoint inFrame = viewport->mapTo(m_editorFrame, QPoint(0, 0));
+    const auto paintBoth = [&](QPainter& onto) {
+        onto.save();
+        onto.translate(-inPane);
+        paintBackground(onto);
+        onto.restore();
+        onto.save();
+        onto.translate(-inFrame);
+        m_editorFrame->paintShape(onto);
+        onto.restore();
+    };
+    // Between the frame's rounded corners each column is one colour from top to bottom, as long
+    // as what shows through the fill is (the pane outside writer mode; in it the page's fill is
+    // opaque): one row painted as the rest is, repeated.
+    QRegion rest(area);
+    const QRect band = m_editorFrame->flatInterior().translated(-inFrame);
+    const QRect rows = QRect(area.left(), band.top(), area.width(), band.height()).intersected(area);
+    if (!rows.isEmpty() && (!m_isFocusMode || m_editorFrame->look().fill.alpha() == 255)) {
+        QImage row(rows.width(), 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter sample(&row);
+        sample.translate(-rows.topLeft());
+        paintBoth(sample);
+        sample.end();
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            painter.drawImage(rows.left(), y, row);
+        painter.restore();
+        rest -= rows;
+    }
+    if (rest.isEmpty())
+        return;
     painter.save();
-    painter.setClipRect(area, Qt::IntersectClip);
-    painter.translate(-viewport->mapTo(this, QPoint(0, 0)));
-    paintBackground(painter);
-    painter.restore();
-    painter.save();
-    painter.setClipRect(area, Qt::IntersectClip);
-    painter.translate(-viewport->mapTo(m_editorFrame, QPoint(0, 0)));
-    m_editorFrame->paintShape(painter);
+    painter.setClipRegion(rest, Qt::IntersectClip);
+    paintBoth(painter);
     painter.restore();
 }
 

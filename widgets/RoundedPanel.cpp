@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 RoundedPanel::RoundedPanel(QWidget* parent)
     : QWidget(parent)
 {
@@ -36,17 +39,41 @@ void RoundedPanel::paintEvent(QPaintEvent*)
     paintShape(painter);
 }
 
+QRectF RoundedPanel::shape(double* radius) const
+{
+    const bool glows = m_glow.isValid() && m_glowRadius > 0;
+    const double inset = m_look.strokeWidth / 2 + (glows ? m_glowRadius : 0);
+    QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (m_look.shadow.isValid() && m_look.shadowOffset > 0)
+        shape.adjust(0, 0, 0, -m_look.shadowOffset);
+    *radius = m_look.capsule ? shape.height() / 2 : m_look.radius;
+    return shape;
+}
+
+QRect RoundedPanel::flatInterior() const
+{
+    double radius = 0;
+    const QRectF shape = this->shape(&radius);
+    // Clear of the top and bottom outline and its smoothed edge by a pixel, and of the corners
+    // (the shadow's top ones lie lower by its offset).
+    const double stroke = m_look.stroke.isValid() ? m_look.strokeWidth : 0;
+    const double margin = stroke / 2 + 2 + radius;
+    const double shadow = m_look.shadow.isValid() ? std::max(0, m_look.shadowOffset) : 0;
+    const QRectF flat = shape.adjusted(0, margin + shadow, 0, -margin);
+    // The whole pixels inside it.
+    const QRect pixels(QPoint(int(std::ceil(flat.left())), int(std::ceil(flat.top()))),
+                       QPoint(int(std::floor(flat.right())) - 1, int(std::floor(flat.bottom())) - 1));
+    return pixels.isValid() ? pixels : QRect();
+}
+
 void RoundedPanel::paintShape(QPainter& painter) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const bool glows = m_glow.isValid() && m_glowRadius > 0;
-    const double inset = m_look.strokeWidth / 2 + (glows ? m_glowRadius : 0);
-    QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     const bool shadowed = m_look.shadow.isValid() && m_look.shadowOffset > 0;
-    if (shadowed)
-        shape.adjust(0, 0, 0, -m_look.shadowOffset);
-    const double radius = m_look.capsule ? shape.height() / 2 : m_look.radius;
+    double radius = 0;
+    const QRectF shape = this->shape(&radius);
     if (shadowed) {
         QPainterPath shadow;
         shadow.addRoundedRect(shape.translated(0, m_look.shadowOffset), radius, radius);

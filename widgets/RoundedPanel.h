@@ -36,11 +36,17 @@ public:
     // Draws the panel's shape (shadow, glow, fill and outline) with `painter` in the panel's
     // coordinates: what its paint event draws, for a child that paints what stands behind it.
     void paintShape(QPainter& painter) const;
+    // The rows of the panel clear of its rounded corners, its shadow and its glow (an outline
+    // runs down both sides of them), as whole pixels in its coordinates; empty when none.
+    QRect flatInterior() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The rounded rectangle the fill and the outline follow, and its corners' radius.
+    QRectF shape(double* radius) const;
+
     Look m_look;
     QColor m_glow;
     int m_glowRadius = 0;
