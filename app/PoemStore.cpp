@@ -74,12 +74,6 @@ constexpr int kRecordColumns = 13;
 // The log size in pages at which a commit asks for a checkpoint (SQLite's own default).
 constexpr int kCheckpointLogFrames = 1000;
 
-// How much of the store's file the window's connection reads through a memory map. A long
-// poem's rich text is megabytes on hundreds of overflow pages; read page by page with a system
-// call each, it holds the window several times as long as read from the map. Writes still go
-// through the file (SQLite writes no mapped page), so nothing of a save changes.
-constexpr qint64 kMemoryMapBytes = qint64(1) << 30;
-
 // How old a lock file without a known owner must be before it counts as left behind.
 constexpr qint64 kLockSettleMilliseconds = 10000;
 
@@ -503,8 +497,6 @@ void PoemStore::open(QList<Migration> migrations)
     } catch (const quill::Error& error) {
         throw StoreLoadError(text(kOpenFailed), m_path, error.description());
     }
-    // Only a way of reading: a connection that cannot map reads as before.
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
 
     for (const Migration& migration : migrations) {
         if (migration.version <= version)
