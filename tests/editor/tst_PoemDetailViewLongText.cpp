@@ -1,0 +1,326 @@
+#include "PoemDetailViewSupport.h"
+#include "app/Poem.h"
+#include "app/PoemRichText.h"
+#include "editor/EditorFonts.h"
+#include "editor/PoemDetailView.h"
+#include "editor/RichPoemTextView.h"
+#include "editor/SpellCheckHighlighter.h"
+#include "editor/SpellChecker.h"
+#include "platform/Clock.h"
+#include "platform/RichTextFormat.h"
+#include "platform/UserDefaults.h"
+#include "support/KeyboardInput.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <ctime>
+
+using namespace PoemDetailViewSupport;
+
+class tst_PoemDetailViewLongText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void longTextIsLaidOutInStepsAndReadToItsEnd();
+    void longPoemTurnsToEditingWithoutLayingOutAllOfIt();
+    void longPoemIsReadWithoutHoldingTheWindow();
+    void longTextForAPoemLeftMeanwhileNeverComesIn_data();
+    void longTextForAPoemLeftMeanwhileNeverComesIn();
+    void pencilWhileTheLongTextIsMadeEditsAllOfIt();
+    void backToTheListFromTheEndOfALongText();
+};
+
+void tst_PoemDetailViewLongText::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void tst_PoemDetailViewLongText::init()
+{
+    quill::Clock::setFixed(QDateTime(QDate(2026, 4, 1), QTime(10, 0), Qt::UTC));
+    UserDefaults::remove(QStringLiteral("poemCategories"));
+}
+
+void tst_PoemDetailViewLongText::longTextIsLaidOutInStepsAndReadToItsEnd()
+{
+    Fixture f;
+    PoemDetailView& pane = f.open();
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(!pane.isEditing());
+    // A text of thousands of lines arrives (an import, another window), its last word misspelt.
+    QStringList lines;
+    for (int i = 1; i <= 5000; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i, 4, 10, QLatin1Char('0'));
+    lines << QStringLiteral("Ende Qwz");
+    const QString text = lines.join(QLatin1Char('\n'));
+    f.poem->setText(text);
+    f.context.save();
+
+    // The reading view gets the whole text, made aside, and does not hold the window while all
+    // of it is laid out: its beginning is, the rest follows in steps.
+    RichPoemTextView* reader = pane.reader();
+    QSignalSpy growth(reader, &RichPoemTextView::laidOutHeightChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), text, kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->document()->lastBlock().layout()->lineCount() > 0, kLongWork);
+    QVERIFY(growth.count() > 1);
+
+    // Laid out, the view has the height of the whole text: scrolled down, the pane shows the
+    // last line near its bottom edge.
+    auto* scroll = pane.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    const auto lastLineBottom = [&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTextCursor end(reader->document());
+        end.movePosition(QTextCursor::End);
+        return reader->viewport()->mapTo(scroll->viewport(), reader->cursorRect(end).bottomLeft()).y();
+    };
+    QTRY_VERIFY(lastLineBottom() <= scroll->viewport()->height());
+    QVERIFY(lastLineBottom() > scroll->viewport()->height() - 150);
+    QVERIFY(!f.context.hasChanges());
+
+    // Edited, the whole text is there to write on at its end (made aside while it was read, it
+    // comes in on the next turn of the event loop).
+    pane.setEditing(true);
+    RichPoemTextView* editor = pane.editor();
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), text, kLongWork);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral(" Nacht"));
+    QTRY_COMPARE(f.poem->text(), text + QStringLiteral(" Nacht"));
+    QTRY_VERIFY(editor->visibleArea().contains(editor->cursorRect().center()));
+    // The spelling marks reach the end of the long text too.
+    if (editor->spellHighlighter()->checker() && editor->spellHighlighter()->checker()->isAvailable()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->spellHighlighter()->isMarkingInSteps(), kLongWork);
+        QCOMPARE(SpellCheckHighlighter::marks(editor->document()->lastBlock()), (QList<QPair<int, int>>{{5, 3}}));
+    }
+}
+
+void tst_PoemDetailViewLongText::longPoemTurnsToEditingWithoutLayingOutAllOfIt()
+{
+    QStringList lines;
+    for (int i = 1; i <= 20000; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i, 5, 10, QLatin1Char('0'));
+    const QString text = lines.join(QLatin1Char('\n'));
+    Fixture f(text);
+    PoemDetailView& pane = f.open();
+    pane.resize(1200, 900); // wide enough for the full toolbar
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.reader()->isLaidOut(), kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.reader()->height() > 100000, kLongWork);
+    QTest::qWait(300);
+
+    // The pencil: the editor comes on screen as tall as the pane (not as the whole text the
+    // reading view showed), with its beginning laid out and the rest to follow in steps.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QVERIFY(pane.isEditing() && editor->isVisible());
+    QVERIFY(editor->height() <= pane.height());
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), text, kLongWork);
+    QVERIFY(editor->document()->begin().layout()->lineCount() > 0);
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
+    QVERIFY(editor->verticalScrollBar()->maximum() > 100000);
+    QVERIFY(!f.context.hasChanges());
+
+    // Reading again and editing again, as often as the poet likes: each view keeps the width its
+    // text is laid out for, so no turn lays a text out anew (which would hold the window for
+    // the whole text: the reading view is as tall as its text).
+    RichPoemTextView* reader = pane.reader();
+    const int readerWidth = reader->width();
+    const int editorWidth = editor->width();
+    for (int turn = 1; turn <= 2; ++turn) {
+        QSignalSpy readerLaidOut(reader->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        QSignalSpy editorLaidOut(editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(!pane.isEditing() && reader->isVisible());
+        QTest::qWait(50);
+        QVERIFY2(reader->isLaidOut() && readerLaidOut.isEmpty(), qPrintable(QStringLiteral("reading, turn %1").arg(turn)));
+        QCOMPARE(reader->width(), readerWidth);
+
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(pane.isEditing() && editor->isVisible());
+        QTest::qWait(50);
+        QVERIFY2(editor->isLaidOut() && editorLaidOut.isEmpty(), qPrintable(QStringLiteral("editing, turn %1").arg(turn)));
+        QCOMPARE(editor->width(), editorWidth);
+        QVERIFY(readerLaidOut.isEmpty());
+    }
+    QCOMPARE(editor->toPlainText(), text);
+    QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailViewLongText::longPoemIsReadWithoutHoldingTheWindow()
+{
+    // Its text is made on the worker pool: the pane comes on screen at once, its reading view
+    // empty and small until the text is in.
+    LongPoemPane f(QStringLiteral("Abend"));
+    const LongPoem& poem = f.written;
+    PoemDetailView& pane = *f.pane;
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    RichPoemTextView* reader = pane.reader();
+    QVERIFY(reader->isVisible() && reader->isLoading());
+    QVERIFY(reader->toPlainText().isEmpty());
+    QVERIFY(!reader->isLaidOut());
+    QVERIFY(reader->height() < 2 * pane.height());
+    QSignalSpy growth(reader, &RichPoemTextView::laidOutHeightChanged);
+    f.busy->release();
+
+    // In, it shows the whole text in the reading look (the editor family in the view's colour,
+    // the bold kept), and grows in steps to the height of all of it.
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), poem.text, kLongWork);
+    const QTextCharFormat first = reader->document()->begin().begin().fragment().charFormat();
+    QCOMPARE(first.fontFamilies().toStringList().value(0), EditorFonts::editorFont(17).family());
+    QCOMPARE(first.foreground().color(), RichPoemTextView::appearanceTextColor(RichPoemTextView::EditorAppearance::standard));
+    QTextBlock::iterator last = reader->document()->begin().begin();
+    for (auto it = last; !it.atEnd(); ++it)
+        last = it;
+    QCOMPARE(last.fragment().text(), QStringLiteral("über Wäldern"));
+    QVERIFY(RichTextFormat::isBold(last.fragment().charFormat()));
+    QVERIFY(!RichTextFormat::isBold(first));
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+    QVERIFY(growth.count() > 1);
+    QTRY_VERIFY(lastLineBottomScrolledToTheEnd(pane) <= pane.scrollArea()->viewport()->height());
+    QVERIFY(lastLineBottomScrolledToTheEnd(pane) > pane.scrollArea()->viewport()->height() - 150);
+
+    // The search marks a line: the text stays on screen until the marked one is in.
+    pane.setTextHighlight(QStringLiteral("Zeile 0050 des"));
+    QCOMPARE(reader->toPlainText(), poem.text);
+    const auto markOf = [&] {
+        // The format of the line's "Z".
+        QTextCursor cursor(reader->document()->findBlockByNumber(49));
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 7);
+        return cursor.charFormat().background().color();
+    };
+    QVERIFY(markOf() != QColor(255, 204, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(markOf(), QColor(255, 204, 0), kLongWork);
+    QCOMPARE(reader->toPlainText(), poem.text);
+
+    // Reading writes nothing.
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.poem->richTextData(), std::optional(poem.richText));
+}
+
+void tst_PoemDetailViewLongText::longTextForAPoemLeftMeanwhileNeverComesIn_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a short poem chosen") << QStringLiteral("short");
+    QTest::newRow("a long poem chosen") << QStringLiteral("long");
+    QTest::newRow("the pane closed") << QStringLiteral("closed");
+}
+
+void tst_PoemDetailViewLongText::longTextForAPoemLeftMeanwhileNeverComesIn()
+{
+    QFETCH(QString, meanwhile);
+    LongPoemPane f(QStringLiteral("Erstens"));
+    QVERIFY(QTest::qWaitForWindowExposed(f.pane.get()));
+    QVERIFY(f.pane->reader()->isLoading());
+    Poem* other = f.context.insertNewPoem();
+    other->setTitle(QStringLiteral("Nacht"));
+    const LongPoem second = longPoem(QStringLiteral("Zweitens"));
+    const QString otherText = meanwhile == QStringLiteral("long") ? second.text : QStringLiteral("Kurz\nund gut");
+    other->setText(otherText);
+    if (meanwhile == QStringLiteral("long"))
+        other->setRichTextData(second.richText);
+    f.context.save();
+    if (meanwhile == QStringLiteral("closed"))
+        f.pane.reset();
+    else
+        f.pane->showPoem(other, false);
+    f.busy->release();
+    QTest::qWait(300);
+    QVERIFY(!f.context.hasChanges());
+    if (!f.pane)
+        return;
+
+    // The poem chosen is shown, and stays: the first one's text, made meanwhile, is dropped.
+    RichPoemTextView* reader = f.pane->reader();
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), otherText, kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+    QTest::qWait(300);
+    QCOMPARE(reader->toPlainText(), otherText);
+    QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailViewLongText::pencilWhileTheLongTextIsMadeEditsAllOfIt()
+{
+    LongPoemPane f(QStringLiteral("Abend"));
+    const LongPoem& poem = f.written;
+    PoemDetailView& pane = *f.pane;
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(pane.reader()->isLoading());
+
+    // The pencil before the reading view has its text: the editor gets the whole text, and
+    // taking it writes nothing.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(pane.isEditing());
+    f.busy->release();
+    RichPoemTextView* editor = pane.editor();
+    QTRY_COMPARE_WITH_TIMEOUT(editor->toPlainText(), poem.text, kLongWork);
+    QTest::qWait(200);
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(f.poem->text(), std::optional(poem.text));
+    QCOMPARE(f.poem->richTextData(), std::optional(poem.richText));
+
+    // Typed into at its end by keys into the focused text: stored, and read back the same.
+    QCOMPARE(QApplication::focusWidget(), editor);
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::type(QStringLiteral(" Nacht"));
+    const QString typed = poem.text + QStringLiteral(" Nacht");
+    QTRY_COMPARE(f.poem->text(), std::optional(typed));
+    QVERIFY(!f.context.hasChanges());
+    const QStringList rich = f.stored(QStringLiteral("hex(richTextData)"));
+    QCOMPARE(RichPoemTextView::storedPlainText(*PoemRichText::decode(QByteArray::fromHex(rich.value(0).toLatin1()))), typed);
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{typed});
+
+    // Back to reading: the reading view shows the text as typed, never the one made before.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(!pane.isEditing());
+    QTRY_COMPARE_WITH_TIMEOUT(pane.reader()->toPlainText(), typed, kLongWork);
+    QTest::qWait(300);
+    QCOMPARE(pane.reader()->toPlainText(), typed);
+}
+
+// Back to the list from writer mode with the caret at the end of a long text: the column gets
+// its width back before the list comes, and the editor lays out only what it shows of the text
+// then, not all of it down to where it was.
+void tst_PoemDetailViewLongText::backToTheListFromTheEndOfALongText()
+{
+    const LongPoem written = longPoem(QStringLiteral("Abend"));
+    Fixture f(written.text);
+    f.poem->setRichTextData(written.richText);
+    f.context.save();
+    PoemDetailView& pane = f.open(true);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    RichPoemTextView* editor = pane.editor();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), 60000);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+    QVERIFY(editor->hasFocus());
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(editor->verticalScrollBar()->value() > 0);
+    const int width = editor->viewport()->width();
+
+    QTest::mouseClick(pane.headerBar()->backButton(), Qt::LeftButton);
+    QCOMPARE(f.backs, 1);
+    QVERIFY(!pane.isFocusMode());
+    QVERIFY(editor->viewport()->width() != width);
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    // The list takes the pane's place, and the keyboard leaves the editor.
+    pane.hide();
+    QVERIFY(!editor->hasFocus());
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    QCOMPARE(f.stored(QStringLiteral("text")), QStringList{written.text});
+}
+
+QTEST_MAIN(tst_PoemDetailViewLongText)
+#include "tst_PoemDetailViewLongText.moc"
