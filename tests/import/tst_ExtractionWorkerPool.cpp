@@ -272,7 +272,10 @@ void ExtractionWorkerPoolTest::workersKilledWhileWaitingCostNoFile()
         QVERIFY2(result.text, qPrintable(result.errorDescription));
         QVERIFY(!result.text->isEmpty());
     }
-    QCOMPARE(pool.processCount(), 2);
+    // The dead workers are gone. Whether one or two sound ones remain depends on when the
+    // program noticed the second death: noticed after the first new worker had done two files,
+    // the third goes to that one, and no second worker is needed.
+    QVERIFY2(pool.processCount() == 1 || pool.processCount() == 2, qPrintable(QString::number(pool.processCount())));
 }
 
 // One file must not take the machine: a worker's address space has a limit of its own.
