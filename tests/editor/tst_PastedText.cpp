@@ -178,24 +178,6 @@ struct Fixture : PoemPane {
         QTest::mouseClick(pane->editor()->viewport(), Qt::LeftButton, {}, pane->editor()->viewport()->rect().center());
         return *pane;
     }
-
-    std::unique_ptr<QTextDocument> reopened()
-    {
-        const QString hex = stored(QStringLiteral("hex(richTextData)")).value(0);
-        const QByteArray rich = QByteArray::fromHex(hex.toLatin1());
-        RichPoemTextView::Bindings bindings;
-        bindings.richTextData = [rich] { return std::optional<QByteArray>(rich); };
-        bindings.plainText = [this] { return storedText(); };
-        RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
-        // A long text is loaded on screen (shown here without taking the pane's activation).
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.show();
-        if (!QTest::qWaitFor([&] { return !view.isLoading(); }))
-            return std::make_unique<RichTextDocument>();
-        return RichTextDocument::copy(*view.document());
-    }
-
-    QString storedText() { return stored(QStringLiteral("ifnull(text, '')")).value(0); }
 };
 
 // A text far over the size that is converted at once: a web page's long poem.

@@ -55,22 +55,8 @@ void setClipboardText(const QString& text)
 struct Fixture : PoemPane {
     using PoemPane::PoemPane;
 
-    QString storedText() { return stored(QStringLiteral("ifnull(text, '')")).value(0); }
-
-    // The stored poem opened again, as after a restart.
-    QString reopened()
-    {
-        const QByteArray rich = QByteArray::fromHex(stored(QStringLiteral("hex(richTextData)")).value(0).toLatin1());
-        RichPoemTextView::Bindings bindings;
-        bindings.richTextData = [rich] { return std::optional<QByteArray>(rich); };
-        bindings.plainText = [this] { return storedText(); };
-        RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.show();
-        if (!QTest::qWaitFor([&] { return !view.isLoading(); }, kLongWork))
-            return QStringLiteral("(not loaded)");
-        return RichPoemTextView::storedPlainText(*view.document());
-    }
+    // The stored poem's text opened again, as after a restart.
+    QString reopenedText() { return RichPoemTextView::storedPlainText(*reopened(kLongWork)); }
 };
 
 // Opens the editor's context menu at a place of its text and chooses the entry that reads one
@@ -322,7 +308,7 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     }
     const QString stored = f.stored(QStringLiteral("ifnull(text, '')")).value(0);
     QVERIFY2(stored == expand(settled), qPrintable(stored.left(60) + QStringLiteral(" … ") + stored.right(30)));
-    QCOMPARE(f.reopened(), stored);
+    QCOMPARE(f.reopenedText(), stored);
     if (undone.isEmpty())
         return;
     QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), stored);
@@ -333,7 +319,7 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
     const QString after = f.storedText();
     QVERIFY2(after == expand(undone), qPrintable(after.left(60) + QStringLiteral(" … ") + after.right(30)));
-    QCOMPARE(f.reopened(), after);
+    QCOMPARE(f.reopenedText(), after);
 }
 
 void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn_data()
@@ -377,7 +363,7 @@ void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn()
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), kLongWork);
     QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), QStringLiteral("Neu ") + text, kLongWork);
     QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), f.storedText());
-    QCOMPARE(f.reopened(), f.storedText());
+    QCOMPARE(f.reopenedText(), f.storedText());
 }
 
 QTEST_MAIN(tst_RichPoemTextViewPaste)
