@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -210,12 +211,24 @@ void ManagedObjectContext::deliverBackgroundWrites()
         m_textWrites.removeIf(
             [&](const auto& entry) { return entry.key() < result->ticket && entry.value().poem == pending.poem; });
         Poem* poem = pending.poem;
+        // A newer text of the poem, handed over since, holds this one's text too.
+        const bool overtaken = poem && isWritingText(poem);
         bool applied = false;
+        bool refused = false;
         const auto apply = [&] {
             // A later text of the poem that a receiver had put in first stays.
-            if (std::exchange(applied, true) || result->error || !poem || poem->m_context != this
-                || poem->m_storedTextTicket > result->ticket)
+            if (std::exchange(applied, true) || !poem || poem->m_context != this || poem->m_storedTextTicket > result->ticket)
                 return;
+            if (result->error) {
+                // Refused: the text waits in the poem as a change to save, whoever shows it.
+                if (!result->made || overtaken)
+                    return;
+                refused = true;
+                poem->setText(result->text.plainText);
+                poem->setRichTextData(result->text.richTextData);
+                poem->setUpdatedAt(result->updatedAt);
+                return;
+            }
             poem->m_storedTextTicket = result->ticket;
             ++m_changeCount;
             notePlaceMayChange(poem);
@@ -225,7 +238,46 @@ void ManagedObjectContext::deliverBackgroundWrites()
         if (pending.receiver && pending.done)
             pending.done(*result, apply);
         apply();
+        if (refused)
+            saveUntilStored();
     }
+}
+
+void ManagedObjectContext::saveUntilStored()
+{
+    if (!hasChanges())
+        return;
+    if (!m_saveAgain) {
+        m_saveAgain = new QTimer(this);
+        m_saveAgain->setInterval(500);
+        connect(m_saveAgain, &QTimer::timeout, this, &ManagedObjectContext::saveAgain);
+    }
+    if (!m_saveAgain->isActive())
+        m_saveAgain->start();
+}
+
+bool ManagedObjectContext::isSavingUntilStored() const
+{
+    return m_saveAgain && m_saveAgain->isActive();
+}
+
+// Each try waits about a frame at most for another program's lock.
+void ManagedObjectContext::saveAgain()
+{
+    try {
+        save();
+    } catch (const quill::Error&) {
+        return; // tried again on the next tick
+    }
+    endSavingAgain();
+}
+
+void ManagedObjectContext::endSavingAgain()
+{
+    if (!isSavingUntilStored() || hasChanges())
+        return;
+    m_saveAgain->stop();
+    emit pendingChangesStored();
 }
 
 void ManagedObjectContext::load()
@@ -459,6 +511,7 @@ void ManagedObjectContext::save()
     resetScopes();
     emit didSave();
     objectDidChange();
+    endSavingAgain();
 }
 
 void ManagedObjectContext::rollback()

@@ -18,6 +18,7 @@
 
 class Poem;
 class PoemStore;
+class QTimer;
 
 // The one view context of the program (main thread only). It holds one Poem object per
 // record (an identity map, filled from the store when it loads), and the pending changes:
@@ -88,13 +89,21 @@ public:
     bool commitEditing();
     void registerEditor(QObject* editor, std::function<bool()> commit);
 
+    // Saves again every half second while changes are pending after a failed save (another
+    // program holding the store's lock, a full disk), until a save goes through, this one's or
+    // anyone's, or nothing is left to save; pendingChangesStored() then tells of it.
+    void saveUntilStored();
+    bool isSavingUntilStored() const;
+
     // The text of a saved poem written into the store's file on a thread of its own
     // (PoemTextWriter): the plain and rich text `make` gives there, stamped `updatedAt`, in one
     // transaction. `done` gets each result on this thread, in order, while `receiver` lives,
-    // with `apply`, which puts the written values into the poem as saved values (no change to
-    // save); done calls it where it needs them, else they are put in after it. A job that waits
-    // when a newer one for the same poem comes is dropped. False, with nothing done, when the
-    // store has no file or the poem is not a saved one of this context.
+    // with `apply`, which puts the result into the poem; done calls it where it needs that,
+    // else it is put in after it, receiver or not. A written text goes in as saved values (no
+    // change to save). A refused one goes in as a change to save, which saveUntilStored()
+    // tries again, unless a newer text of the poem is handed over (it holds this one's text).
+    // A job that waits when a newer one for the same poem comes is dropped. False, with
+    // nothing done, when the store has no file or the poem is not a saved one of this context.
     using TextWrite = PoemTextWriter::Result;
     using TextWriteDone = std::function<void(const TextWrite& result, const std::function<void()>& apply)>;
     bool writeTextInBackground(Poem* poem, const QDateTime& updatedAt, std::function<PoemTextWriter::Text()> make,
@@ -117,6 +126,8 @@ signals:
     // A save with changes is about to write them (whoever asked for it); then it succeeded.
     void willSave();
     void didSave();
+    // The changes saveUntilStored() was asked to save are stored, or none is left.
+    void pendingChangesStored();
     // One poem is about to change or has changed: its values, whether it is pending
     // deletion, or whether it is in the context. Emitted at once, for every poem.
     void objectChanged(Poem* poem);
@@ -141,6 +152,8 @@ private:
     static QList<Poem*> withoutFlag(const QList<Poem*>& poems, bool Poem::*flag);
 
     void deliverBackgroundWrites();
+    void saveAgain();
+    void endSavingAgain();
 
     PoemStore& m_store;
     std::unique_ptr<PoemTextWriter> m_textWriter;
@@ -150,6 +163,7 @@ private:
         TextWriteDone done;
     };
     QHash<quint64, PendingTextWrite> m_textWrites;
+    QTimer* m_saveAgain = nullptr;
     QList<Poem*> m_objects; // registered poems: stored ones by row, then new ones
     QHash<qint64, Poem*> m_byRow;
     QHash<QUuid, Poem*> m_byTemporaryIdentifier;

@@ -77,9 +77,9 @@ constexpr int kCheckpointLogFrames = 1000;
 // How old a lock file without a known owner must be before it counts as left behind.
 constexpr qint64 kLockSettleMilliseconds = 10000;
 
-// How long the connection waits for a lock that another program holds on the file (the
-// connection lives on the window's thread): about a frame, then the statement fails.
-constexpr int kBusyWaitMilliseconds = 25;
+// The connection lives on the window's thread: it waits about a frame for another program's
+// lock, then the statement fails.
+constexpr int kBusyWaitMilliseconds = PoemStore::lockWaitMilliseconds;
 
 QString sqliteMessage(const QSqlError& error)
 {

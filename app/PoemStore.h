@@ -52,6 +52,10 @@ public:
     PoemStore(const PoemStore&) = delete;
     PoemStore& operator=(const PoemStore&) = delete;
 
+    // How long a write waits for a lock that another program holds on the file: about a
+    // frame, then it fails. Whatever waits for a write on the window's thread waits no longer.
+    static constexpr int lockWaitMilliseconds = 25;
+
     QString path() const { return m_path; }
     bool isInMemory() const { return m_path.isEmpty(); }
     QUuid storeIdentifier() const { return m_storeIdentifier; }

@@ -1,13 +1,17 @@
 #include "app/PoemTextWriter.h"
 
+#include "app/PoemStore.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
 
 namespace {
 
-// The writing thread may wait for the store's own connection to end a save of its own.
-constexpr int kBusyWaitMilliseconds = 5000;
+// No longer than the store's own connection waits for a lock: the window's thread waits for
+// the writes at times (a save, a turn, the quit), and a text refused because another program
+// holds the store goes back into its poem as a change to save, tried again later.
+constexpr int kBusyWaitMilliseconds = PoemStore::lockWaitMilliseconds;
 // A page cache that holds a long text with its pictures, so that its pages are written once.
 constexpr int kCacheKilobytes = 32 * 1024;
 

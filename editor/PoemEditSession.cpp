@@ -11,8 +11,6 @@
 #include "platform/LocalizedCompare.h"
 #include "platform/RichTextSnapshot.h"
 
-#include <QTimer>
-
 namespace {
 
 QString statusText(bool saved)
@@ -31,9 +29,6 @@ PoemEditSession::PoemEditSession(Poem* poem, ManagedObjectContext* context, Now 
     : QObject(parent)
     , m_now(std::move(now))
 {
-    m_saveRetry = new QTimer(this);
-    m_saveRetry->setInterval(500);
-    connect(m_saveRetry, &QTimer::timeout, this, &PoemEditSession::retrySave);
     setPoem(poem, context);
 }
 
@@ -41,6 +36,8 @@ PoemEditSession::~PoemEditSession()
 {
     if (m_poemConnection)
         disconnect(m_poemConnection);
+    if (m_contextConnection)
+        disconnect(m_contextConnection);
 }
 
 namespace {
@@ -76,6 +73,13 @@ void PoemEditSession::setPoem(Poem* poem, ManagedObjectContext* context)
 {
     if (m_poemConnection)
         disconnect(m_poemConnection);
+    if (m_context != context) {
+        if (m_contextConnection)
+            disconnect(m_contextConnection);
+        if (context)
+            m_contextConnection =
+                connect(context, &ManagedObjectContext::pendingChangesStored, this, &PoemEditSession::storedLater);
+    }
     m_poem = poem;
     m_context = context;
     if (m_poem)
@@ -84,7 +88,7 @@ void PoemEditSession::setPoem(Poem* poem, ManagedObjectContext* context)
 
 bool PoemEditSession::isRetrying() const
 {
-    return m_saveRetry->isActive();
+    return m_context && m_context->isSavingUntilStored();
 }
 
 // ---- the writes -------------------------------------------------------------------------------
@@ -126,34 +130,26 @@ bool PoemEditSession::setTextInBackground(const RichTextSnapshot& snapshot, Writ
                                                    const std::function<void()>& apply) {
             if (!poem)
                 return;
-            const bool current = poem == m_poem;
             if (!result.made) {
                 // Nothing was tried: the text stays as typed and the next change tries again.
-                if (current)
-                    textNotWritten();
+                textNotWritten();
                 return;
             }
             const bool hadText = hasText(poem->text().value_or(QString()));
             written(result.text.plainText, result.text.richTextData);
-            if (result.error) {
-                // Refused: the edit waits in the poem to be saved, as after a failed save. A later
-                // text of the poem handed over meanwhile holds this one and answers for it.
-                if (!current || m_context->isWritingText(poem))
-                    return;
-                ++m_ownChange;
-                poem->setText(result.text.plainText);
-                poem->setRichTextData(result.text.richTextData);
-                --m_ownChange;
-                touchAndSave(hadText != hasText(result.text.plainText));
-                return;
-            }
+            // Written, the text goes into the poem as saved; refused, the context keeps it in
+            // the poem as a change to save and saves it later (or a newer text holds it).
             ++m_ownChange;
             apply();
             --m_ownChange;
-            if (!current)
-                return;
-            setSaveStatus(true);
-            emit saved();
+            if (result.error) {
+                setSaveStatus(false);
+                emit failed(saveStatus());
+            } else if (m_lastSaveSucceeded || (m_context && !m_context->isWritingText(poem) && !m_context->hasChanges())) {
+                // After a refusal only the newest text written says so: the keys before it are in.
+                setSaveStatus(true);
+                emit saved();
+            }
             finishOwnChange();
             if (hadText != hasText(result.text.plainText))
                 emit listValuesChanged();
@@ -278,12 +274,9 @@ void PoemEditSession::touchAndSave(bool updateList)
     const bool stored = save(nullptr);
     --m_ownChange;
     setSaveStatus(stored);
-    if (stored) {
-        m_saveRetry->stop();
-    } else if (m_poem->managedObjectContext() && m_poem->managedObjectContext() == m_context) {
-        // The edit stays in the poem and pending in the context: the next try writes it.
-        m_unsavedContext = m_context;
-        m_saveRetry->start();
+    if (!stored && m_poem->managedObjectContext() && m_poem->managedObjectContext() == m_context) {
+        // The edit stays in the poem and pending in the context, which saves it again later.
+        m_context->saveUntilStored();
     }
     if (stored)
         emit saved();
@@ -311,17 +304,11 @@ bool PoemEditSession::save(std::optional<QString>* failure)
     }
 }
 
-// Each try waits about a frame at most (the store does not wait for a lock).
-void PoemEditSession::retrySave()
+// The context stored what a failed save left pending: the session's edits are in the store.
+void PoemEditSession::storedLater()
 {
-    if (m_unsavedContext && m_unsavedContext->hasChanges()) {
-        try {
-            m_unsavedContext->save();
-        } catch (const quill::Error&) {
-            return; // tried again on the next tick
-        }
-    }
-    m_saveRetry->stop();
+    if (m_ownChange > 0 || m_lastSaveSucceeded)
+        return; // the session's own save reports itself
     setSaveStatus(true);
     emit saved();
 }

@@ -14,14 +14,14 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
 class RichTextSnapshot;
 
 // The writing side of the poem pane, without its widgets: each edit of a field is written into
 // the poem, the poem is stamped with the moment of the edit and saved through the context at
 // once. A failed save (another program holding the store's lock, for instance) leaves the edit
-// in the poem and pending in the context; the session says so and saves again every half
-// second until the store takes it, also when nothing is typed meanwhile.
+// in the poem and pending in the context; the session says so, and the context saves again
+// every half second until the store takes it, also when nothing is typed meanwhile and when
+// the pane has moved on. The status says "Gespeichert" again once that is done.
 //
 // It alone knows which changes of the poem are its own: every other change (another window,
 // an import, an undo in the library) is announced by changedElsewhere(). Each write ends with
@@ -62,10 +62,13 @@ public:
     // The same for an edit whose text is still to be made from a snapshot of the editor's text:
     // it is made and written into the store's file on a thread of its own (the window's thread
     // only hands it over), then put into the poem as saved, and saved() (or failed()) tells of
-    // it. `written` gets the two values as the poem then holds them, first. Edits handed over
-    // are written in their order, and one waiting when a newer one comes is written with it.
-    // When the edit is refused, the store refusing it, it goes into the poem as a change still
-    // to save, as setText() leaves a failed save. False, with nothing done, when this cannot
+    // it, also when the session has moved on to another poem. `written` gets the two values as
+    // the poem then holds them, first. Edits handed over are written in their order, and one
+    // waiting when a newer one comes is written with it. When the edit is refused, the store
+    // refusing it, failed() tells so at once, even with a newer edit on its way, and the
+    // context keeps the text in the poem as a change still to save, as setText() leaves a
+    // failed save; after that, saved() comes only once the newest text is stored. False, with
+    // nothing done, when this cannot
     // be (no poem, a store without a file, a save that failed and waits to be tried again, a
     // change of the poem waiting to be saved): then setText() writes it.
     using Written = std::function<void(const QString& plainText, const QByteArray& richTextData)>;
@@ -112,7 +115,7 @@ private:
     void write(Change&& change, bool updateList);
     bool save(std::optional<QString>* failure);
     void poemChanged();
-    void retrySave();
+    void storedLater();
     void finishOwnChange();
     void setSaveStatus(bool saved);
 
@@ -120,12 +123,10 @@ private:
     QPointer<ManagedObjectContext> m_context;
     Now m_now;
     QMetaObject::Connection m_poemConnection;
+    QMetaObject::Connection m_contextConnection;
     // Whether the last save succeeded; its status text is looked up in the language shown now.
     bool m_lastSaveSucceeded = true;
     // Depth of this session's own changes, and whether the poem changed during them.
     int m_ownChange = 0;
     bool m_changedByOwnChange = false;
-    // Runs while a save has failed and its changes are still pending.
-    QTimer* m_saveRetry = nullptr;
-    QPointer<ManagedObjectContext> m_unsavedContext;
 };

@@ -5,6 +5,8 @@
 #include "platform/Error.h"
 #include "support/RawConnection.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +44,8 @@ private slots:
     void nestedScopes();
     void archiveViewFollowsChanges_data();
     void archiveViewFollowsChanges();
+    void refusedTextWaitsInItsPoemUntilStored_data();
+    void refusedTextWaitsInItsPoemUntilStored();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -290,6 +294,56 @@ void ManagedObjectContextTest::archiveViewFollowsChanges()
     check();
     change(context, poems);
     check();
+}
+
+void ManagedObjectContextTest::refusedTextWaitsInItsPoemUntilStored_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("a trigger refuses") << false;
+    QTest::newRow("another program holds the lock") << true;
+}
+
+// The text written on the writer's thread is refused, and whoever handed it over is gone (the
+// pane left): the context keeps it in its poem as a change to save, without waiting for the
+// lock, and saves it once the store takes writes again.
+void ManagedObjectContextTest::refusedTextWaitsInItsPoemUntilStored()
+{
+    QFETCH(bool, locked);
+    PersistenceController controller(m_path);
+    ManagedObjectContext& context = controller.container().viewContext();
+    Poem* poem = context.insertNewPoem();
+    poem->setText(QStringLiteral("Alt"));
+    context.save();
+    RawConnection raw(m_path);
+    raw.exec(locked ? QStringLiteral("BEGIN IMMEDIATE")
+                    : QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem "
+                                     "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
+
+    QSignalSpy stored(&context, &ManagedObjectContext::pendingChangesStored);
+    int answered = 0;
+    auto* pane = new QObject;
+    const auto text = [](const QString& plain) { return [plain] { return PoemTextWriter::Text{plain, plain.toUtf8()}; }; };
+    const auto done = [&](const ManagedObjectContext::TextWrite&, const std::function<void()>&) { ++answered; };
+    QVERIFY(context.writeTextInBackground(poem, utc(2), text(QStringLiteral("Alt, n")), pane, done));
+    QVERIFY(context.writeTextInBackground(poem, utc(3), text(QStringLiteral("Alt, neu")), pane, done));
+    delete pane;
+    QElapsedTimer waited;
+    waited.start();
+    context.finishBackgroundWrites();
+    QVERIFY2(waited.elapsed() < 1500, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(answered, 0);
+    QCOMPARE(poem->text(), std::optional(QStringLiteral("Alt, neu")));
+    QCOMPARE(poem->updatedAt(), std::optional(utc(3)));
+    QVERIFY(context.hasChanges());
+    QVERIFY(context.isSavingUntilStored());
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alt")});
+
+    raw.exec(locked ? QStringLiteral("COMMIT") : QStringLiteral("DROP TRIGGER refuse"));
+    QTRY_COMPARE(stored.count(), 1);
+    QVERIFY(!context.hasChanges());
+    QVERIFY(!context.isSavingUntilStored());
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem")), QStringList{QStringLiteral("Alt, neu")});
+    QCOMPARE(raw.rows(QStringLiteral("SELECT CAST(richTextData AS TEXT) FROM Poem")), QStringList{QStringLiteral("Alt, neu")});
 }
 
 QTEST_GUILESS_MAIN(ManagedObjectContextTest)

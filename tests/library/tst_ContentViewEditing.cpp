@@ -447,7 +447,8 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt_data()
 
 // Keys typed into a poem, then at once, before their write is through (another program holds
 // the store's write lock a moment), the poet's next step: it takes the poem as typed, and the
-// store holds the keys, plain and rich text alike (a text import keeps them for its undo).
+// store holds the keys once the lock is gone, plain and rich text alike (a text import keeps
+// them for its undo). Closing and quitting cannot save while the lock lasts: they say so.
 void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
 {
     QFETCH(QString, next);
@@ -476,9 +477,9 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
         QVERIFY(lock.isTaken());
         KeyboardInput::typeInto(QApplication::focusWidget(), QStringLiteral(", Kraniche ziehen"));
         if (next == QLatin1String("close")) {
-            QVERIFY(window.close());
+            QVERIFY(!window.close()); // it cannot save while the lock lasts: it says so and stays
         } else if (next == QLatin1String("quit")) {
-            QCOMPARE(delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateNow);
+            QCOMPARE(delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateCancel);
         } else if (next == QLatin1String("switch")) {
             clickCard(window, cardRow(window, QStringLiteral("Winter")));
             clickCard(window, cardRow(window, QStringLiteral("Herbst")));
@@ -507,9 +508,16 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
         QCOMPARE(PoemRichText::decode(*undo.previousRichTextData)->toPlainText(), typed);
         return;
     }
+    if (next == QLatin1String("close") || next == QLatin1String("quit")) {
+        QCOMPARE(panels.alerts.size(), 1);
+        if (next == QLatin1String("close"))
+            QVERIFY(window.close());
+        else
+            QCOMPARE(delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateNow);
+    }
     RawConnection raw(shown.archive.storePath());
     const QString herbst = QStringLiteral(" FROM Poem WHERE title = 'Herbst'");
-    QCOMPARE(raw.rows(QStringLiteral("SELECT text") + herbst), QStringList{typed});
+    QTRY_COMPARE(raw.rows(QStringLiteral("SELECT text") + herbst), QStringList{typed});
     const QByteArray rich =
         QByteArray::fromHex(raw.rows(QStringLiteral("SELECT hex(richTextData)") + herbst).value(0).toLatin1());
     const std::unique_ptr<QTextDocument> stored = PoemRichText::decode(rich);
