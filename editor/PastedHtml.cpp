@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace PastedHtml {
@@ -30,6 +32,7 @@ struct Token {
     QString style;       // a start tag's style attribute
     bool hidden = false; // a start tag's hidden attribute
     bool closed = false; // a start tag written "<x/>"
+    bool raw = false;    // the text of a script, style, title or textarea
     QStringView content; // a comment's text, or the text
 };
 
@@ -50,6 +53,7 @@ public:
             // The inside of a script, style, title or textarea: text up to its end tag.
             token.end = m_at = m_rawTextEnd;
             token.content = m_html.sliced(token.begin, token.end - token.begin);
+            token.raw = true;
             m_rawTextEnd = -1;
             return token;
         }
@@ -247,6 +251,228 @@ bool isBlankItem(Tokenizer reader)
     return true;
 }
 
+// What HTML's reading rules say of an element, by its name.
+enum Trait : quint8 {
+    special = 1,       // set apart from the words in it: bounds the search for an element an end tag ends
+    endsParagraph = 2, // its start tag ends an open paragraph
+    // Bounds of the scopes in which a tag looks for the element it ends.
+    elementBound = 4,
+    buttonBound = 8,
+    listItemBound = 16,
+    tableBound = 32,
+    itemStartBound = 64, // of the scope in which a list item's or a definition's start tag looks
+};
+
+quint8 traitsOf(const QString& name)
+{
+    static const QHash<QString, quint8> table = [] {
+        QHash<QString, quint8> traits;
+        const auto add = [&](const char* names, quint8 trait) {
+            for (const QString& name : QString::fromLatin1(names).split(QLatin1Char(' ')))
+                traits[name] |= trait;
+        };
+        add("address applet area article aside base basefont bgsound blockquote body br button caption center col "
+            "colgroup dd details dir div dl dt embed fieldset figcaption figure footer form frame frameset h1 h2 h3 h4 "
+            "h5 h6 head header hgroup hr html iframe img input keygen li link listing main marquee menu meta nav "
+            "noembed noframes noscript object ol p param plaintext pre script search section select source style "
+            "summary table tbody td template textarea tfoot th thead title tr track ul wbr xmp",
+            special | itemStartBound);
+        // A list item's start tag looks for the item before it past an address, a division and
+        // a paragraph.
+        for (const QString& name : {QStringLiteral("address"), QStringLiteral("div"), QStringLiteral("p")})
+            traits[name] &= quint8(~itemStartBound);
+        add("address article aside blockquote center dd details dialog dir div dl dt fieldset figcaption figure "
+            "footer form h1 h2 h3 h4 h5 h6 header hgroup hr li listing main menu nav ol p plaintext pre search section "
+            "summary table ul xmp",
+            endsParagraph);
+        add("applet caption html table td th marquee object template", elementBound | buttonBound | listItemBound);
+        add("button", buttonBound);
+        add("ol ul", listItemBound);
+        add("html table template", tableBound);
+        return traits;
+    }();
+    return table.value(name);
+}
+
+// The elements open at a place of the HTML, outermost first, as a browser reads them: an
+// element ends with its end tag and also where HTML ends it without one (a list item at the
+// next item, a paragraph at the next block, a cell at the next cell or row), so that an end
+// tag left out never makes an element reach further than the page shows it.
+class OpenElements {
+public:
+    qsizetype size() const { return m_names.size(); }
+
+    // Before the element a start tag opens: ends the elements it ends implicitly.
+    void startTag(const QString& name)
+    {
+        const auto is = [&](const char* other) { return name == QLatin1String(other); };
+        if (is("li")) {
+            closeInScope({QStringLiteral("li")}, itemStartBound);
+        } else if (is("dd") || is("dt")) {
+            closeInScope({QStringLiteral("dd"), QStringLiteral("dt")}, itemStartBound);
+        } else if (is("td") || is("th") || is("tr") || is("tbody") || is("thead") || is("tfoot")) {
+            closeInScope({QStringLiteral("td"), QStringLiteral("th")}, tableBound);
+            if (!is("td") && !is("th"))
+                closeInScope({QStringLiteral("tr")}, tableBound);
+            if (!is("td") && !is("th") && !is("tr"))
+                closeInScope({QStringLiteral("tbody"), QStringLiteral("thead"), QStringLiteral("tfoot")}, tableBound);
+        } else if (is("option") || is("optgroup")) {
+            if (!m_names.isEmpty() && m_names.last() == QLatin1String("option"))
+                popTo(size() - 1);
+            if (is("optgroup") && !m_names.isEmpty() && m_names.last() == QLatin1String("optgroup"))
+                popTo(size() - 1);
+        }
+        if (traitsOf(name) & endsParagraph)
+            closeInScope({QStringLiteral("p")}, buttonBound);
+    }
+
+    void push(const QString& name)
+    {
+        const quint8 traits = traitsOf(name);
+        m_at[name].append(size());
+        m_names.append(name);
+        for (int scope = 0; scope < scopeCount; ++scope) {
+            if (traits & boundOf(scope))
+                m_bounds[scope].append(size() - 1);
+        }
+    }
+
+    // The place of the element an end tag ends, or -1 when it ends none (a stray end tag,
+    // which a browser ignores).
+    qsizetype endedBy(const QString& name) const
+    {
+        const quint8 traits = traitsOf(name);
+        quint8 bound = special; // an element not set apart: up to the next special one
+        if (name == QLatin1String("p"))
+            bound = buttonBound;
+        else if (name == QLatin1String("li"))
+            bound = listItemBound;
+        else if (traits & tableBound || name == QLatin1String("td") || name == QLatin1String("th") || name == QLatin1String("tr")
+                 || name == QLatin1String("tbody") || name == QLatin1String("thead") || name == QLatin1String("tfoot"))
+            bound = tableBound;
+        else if (traits & special)
+            bound = elementBound;
+        return inScope({name}, bound);
+    }
+
+    // Ends the element at `at` and every element in it.
+    void popTo(qsizetype at)
+    {
+        while (size() > at) {
+            m_at[m_names.takeLast()].removeLast();
+            for (QList<qsizetype>& bounds : m_bounds) {
+                if (!bounds.isEmpty() && bounds.last() == size())
+                    bounds.removeLast();
+            }
+        }
+    }
+
+private:
+    // The scopes, each by the trait of the elements that bound it.
+    static constexpr int scopeCount = 6;
+    static constexpr quint8 boundOf(int scope)
+    {
+        constexpr quint8 bounds[scopeCount] = {special, elementBound, buttonBound, listItemBound, tableBound, itemStartBound};
+        return bounds[scope];
+    }
+
+    // The place of the innermost open element of `names` that no element bounding the scope
+    // (one with the trait `bound`) sets apart, or -1. An element that is itself a bound is in
+    // scope.
+    qsizetype inScope(std::initializer_list<QString> names, quint8 bound) const
+    {
+        qsizetype innermost = -1;
+        for (const QString& name : names) {
+            const auto found = m_at.constFind(name);
+            if (found != m_at.constEnd() && !found->isEmpty())
+                innermost = std::max(innermost, found->last());
+        }
+        for (int scope = 0; scope < scopeCount; ++scope) {
+            if (boundOf(scope) == bound && !m_bounds[scope].isEmpty() && innermost < m_bounds[scope].last())
+                return -1;
+        }
+        return innermost;
+    }
+
+    void closeInScope(std::initializer_list<QString> names, quint8 bound)
+    {
+        const qsizetype at = inScope(names, bound);
+        if (at >= 0)
+            popTo(at);
+    }
+
+    QStringList m_names;
+    QHash<QString, QList<qsizetype>> m_at;             // the places of the open elements of each name
+    std::array<QList<qsizetype>, scopeCount> m_bounds; // the places of the bounds of each scope
+};
+
+// A blank a browser shows as written, where HTML's own spaces, tabs and line breaks are joined:
+// a space of the typesetter (an en or em space, a figure space, a thin space), an ideographic
+// space.
+bool isShownBlank(char32_t c)
+{
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The length of the shown blank that starts at `at` in `text`, written or as a character
+// reference; 0 when none does.
+qsizetype shownBlankAt(QStringView text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c != u'&')
+        return isShownBlank(c.unicode()) ? 1 : 0;
+    const QStringView rest = text.sliced(at);
+    for (const QLatin1String name : {QLatin1String("&ensp;"), QLatin1String("&emsp;"), QLatin1String("&thinsp;")}) {
+        if (rest.startsWith(name))
+            return name.size();
+    }
+    if (rest.size() < 3 || rest.at(1) != u'#')
+        return 0;
+    const bool hex = rest.at(2) == u'x' || rest.at(2) == u'X';
+    qsizetype end = hex ? 3 : 2;
+    char32_t value = 0;
+    while (end < rest.size() && end < 16) {
+        const char16_t d = rest.at(end).unicode();
+        const int digit = d >= u'0' && d <= u'9'              ? d - u'0'
+            : hex && (d | 0x20) >= u'a' && (d | 0x20) <= u'f' ? (d | 0x20) - u'a' + 10
+                                                              : -1;
+        if (digit < 0)
+            break;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+        ++end;
+    }
+    if (end == (hex ? 3 : 2) || !isShownBlank(value))
+        return 0;
+    return end < rest.size() && rest.at(end) == u';' ? end + 1 : end;
+}
+
+// Appends `text` to `out` with its runs of shown blanks kept from being joined: Qt's reader
+// would join them with the spaces around them into one, or drop them at a line's start.
+void appendKeepingBlanks(QString& out, QStringView text)
+{
+    qsizetype done = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype run = 0;
+        while (at + run < text.size()) {
+            const qsizetype blank = shownBlankAt(text, at + run);
+            if (blank == 0)
+                break;
+            run += blank;
+        }
+        if (run == 0) {
+            ++at;
+            continue;
+        }
+        out.append(text.sliced(done, at - done));
+        out.append(QLatin1String("<span style=\"white-space: pre-wrap\">"));
+        out.append(text.sliced(at, run));
+        out.append(QLatin1String("</span>"));
+        at += run;
+        done = at;
+    }
+    out.append(text.sliced(done));
+}
+
 } // namespace
 
 QString prepared(QStringView source)
@@ -272,24 +498,41 @@ QString prepared(QStringView source)
     qsizetype bodyStart = -1;
     qsizetype bodyEnd = -1;
     qsizetype htmlEnd = -1;
+    OpenElements open;
+    // While an element the page hides is open: the number of elements around it; else -1.
+    qsizetype hiddenWithin = -1;
     Tokenizer reader(html);
     while (const std::optional<Token> token = reader.next()) {
-        if (token->kind == Token::Kind::startTag && (token->hidden || hides(token->style))) {
-            // Left out with all it holds.
-            if (token->closed || isVoid(token->name))
+        if (token->kind == Token::Kind::startTag) {
+            open.startTag(token->name);
+            if (hiddenWithin >= 0 && open.size() <= hiddenWithin)
+                hiddenWithin = -1; // ended by this tag, which is shown
+            const bool empty = token->closed || isVoid(token->name);
+            if (!empty)
+                open.push(token->name);
+            if (hiddenWithin >= 0)
                 continue;
-            int depth = 1;
-            while (depth > 0) {
-                const std::optional<Token> inner = reader.next();
-                if (!inner)
-                    break;
-                if (inner->name != token->name || inner->closed)
-                    continue;
-                if (inner->kind == Token::Kind::startTag)
-                    ++depth;
-                else if (inner->kind == Token::Kind::endTag)
-                    --depth;
+            if (token->hidden || hides(token->style)) {
+                // Left out with all it holds, up to where it ends.
+                if (!empty)
+                    hiddenWithin = open.size() - 1;
+                continue;
             }
+        } else if (token->kind == Token::Kind::endTag) {
+            const qsizetype ended = open.endedBy(token->name);
+            if (ended >= 0)
+                open.popTo(ended);
+            if (hiddenWithin >= 0) {
+                // The hidden element's own end, or that of one in it, or a stray one, is left
+                // out; the end of one around it ends the hidden one too and is kept.
+                if (ended < 0 || ended >= hiddenWithin) {
+                    if (ended == hiddenWithin)
+                        hiddenWithin = -1;
+                    continue;
+                }
+                hiddenWithin = -1;
+            }
+        } else if (hiddenWithin >= 0) {
             continue;
         }
         if (token->kind == Token::Kind::comment) {
@@ -305,7 +548,11 @@ QString prepared(QStringView source)
             bodyEnd = out.size();
         if (token->kind == Token::Kind::endTag && token->name == QLatin1String("html"))
             htmlEnd = out.size();
-        out.append(QStringView(html).sliced(token->begin, token->end - token->begin));
+        const QStringView piece = QStringView(html).sliced(token->begin, token->end - token->begin);
+        if (token->kind == Token::Kind::text && !token->raw)
+            appendKeepingBlanks(out, piece);
+        else
+            out.append(piece);
         if (token->kind == Token::Kind::startTag && token->name == QLatin1String("body") && bodyStart < 0)
             bodyStart = out.size();
         if (token->kind == Token::Kind::startTag && token->name == QLatin1String("li") && isBlankItem(reader))

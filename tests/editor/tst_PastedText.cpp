@@ -301,7 +301,8 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows_data()
 {
     // What the clipboard holds ("html" alone, with no plain text beside it, where the row says
     // so), what is typed before and after the paste ("\n" the Return key), and the poem's
-    // text as the source showed it.
+    // text as the source showed it: a page's blanks of every kind, and nothing it hides,
+    // wherever HTML lets the end of the hidden element go unwritten.
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("before");
@@ -309,6 +310,7 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("pictures");
     QTest::addColumn<QString>("bold");
+    QTest::addColumn<int>("selected"); // characters typed before the paste that it replaces
 
     QBuffer png;
     png.open(QIODevice::WriteOnly);
@@ -322,60 +324,91 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows_data()
         << "liebe "
         << "Ich "
         << "dich"
-        << "Ich liebe dich" << 0 << QString();
+        << "Ich liebe dich" << 0 << QString() << 0;
     QTest::newRow("the same marked as a fragment of the page")
         << "<html><body>\n<!--StartFragment-->liebe <!--EndFragment-->\n</body>\n</html>"
         << "liebe "
         << "Ich "
         << "dich"
-        << "Ich liebe dich" << 0 << QString();
+        << "Ich liebe dich" << 0 << QString() << 0;
     QTest::newRow("a word with its blank before it") << "<span> dich</span>"
                                                      << " dich"
-                                                     << "Ich liebe" << QString() << "Ich liebe dich" << 0 << QString();
+                                                     << "Ich liebe" << QString() << "Ich liebe dich" << 0 << QString() << 0;
     QTest::newRow("a word with a no-break space") << "<span>liebe&nbsp;</span>"
                                                   << "liebe\u00A0"
                                                   << "Ich "
                                                   << "dich"
-                                                  << "Ich liebe\u00A0dich" << 0 << QString();
+                                                  << "Ich liebe\u00A0dich" << 0 << QString() << 0;
     QTest::newRow("preformatted blanks") << "<pre>liebe  </pre>"
                                          << "liebe  "
                                          << "Ich "
                                          << "dich"
-                                         << "Ich liebe  dich" << 0 << QString();
+                                         << "Ich liebe  dich" << 0 << QString() << 0;
     QTest::newRow("blanks kept by their style") << "<span style=\"white-space: pre-wrap\">liebe  </span>"
                                                 << "liebe  "
                                                 << "Ich "
                                                 << "dich"
-                                                << "Ich liebe  dich" << 0 << QString();
+                                                << "Ich liebe  dich" << 0 << QString() << 0;
     QTest::newRow("a line break at a paragraph's end") << "<p>a<br></p>"
                                                        << "a"
                                                        << "Oben\n"
                                                        << "\nNeu"
-                                                       << "Oben\na\nNeu" << 0 << QString();
+                                                       << "Oben\na\nNeu" << 0 << QString() << 0;
     QTest::newRow("a paragraph of a no-break space after the last line") << "<p>a</p><p>&nbsp;</p>"
                                                                          << "a"
                                                                          << "Oben\n"
                                                                          << "\nNeu"
-                                                                         << "Oben\na\nNeu" << 0 << QString();
+                                                                         << "Oben\na\nNeu" << 0 << QString() << 0;
     QTest::newRow("a list item of blanks") << "<ul><li>eins</li><li>  </li><li>drei</li></ul>"
                                            << "eins\n\ndrei" << QString() << QString() << "\u2022 eins\n\u2022\n\u2022 drei" << 0
-                                           << QString();
+                                           << QString() << 0;
     QTest::newRow("text the page hides")
         << "<p>sicht<span style=\"color: red; display: none\">VERBORGEN</span>bar<span hidden>WEG</span></p>"
-        << "sichtbar" << QString() << QString() << "sichtbar" << 0 << QString();
+        << "sichtbar" << QString() << QString() << "sichtbar" << 0 << QString() << 0;
+    QTest::newRow("a hidden list item without its end tag")
+        << "<ul><li style=\"display:none\">x<li>eins<li>zwei</ul>" << QString() << QString() << QString()
+        << "\u2022 eins\n\u2022 zwei" << 0 << QString() << 0;
+    QTest::newRow("a hidden paragraph without its end tag")
+        << "<p hidden>x<p>eins<p>zwei</p>" << QString() << QString() << QString() << "eins\n\nzwei" << 0 << QString() << 0;
+    QTest::newRow("a hidden cell without its end tag")
+        << "<table><tr><td style=\"display:none\">x<td>eins<tr><td>zwei</table>" << QString() << QString() << QString()
+        << "eins\nzwei" << 0 << QString() << 0;
+    QTest::newRow("a hidden row without its end tag") << "<table><tr hidden><td>x<tr><td>eins<td>zwei</table>" << QString()
+                                                      << QString() << QString() << "eins\nzwei" << 0 << QString() << 0;
+    QTest::newRow("a hidden term without its end tag")
+        << "<dl><dt hidden>x<dd>eins<dt>zwei</dl>" << QString() << QString() << QString() << "eins\nzwei" << 0 << QString() << 0;
+    QTest::newRow("a hidden paragraph ended by a block")
+        << "<p hidden>x<span>mehr<div>eins</div>" << QString() << QString() << QString() << "eins" << 0 << QString() << 0;
+    QTest::newRow("a hidden paragraph ended by its parent's end")
+        << "<div><p hidden>x</div><div>eins</div>" << QString() << QString() << QString() << "eins" << 0 << QString() << 0;
+    QTest::newRow("a hidden item holding a list, and a stray end tag in it")
+        << "<ul><li hidden><ul><li>x</ul>y</b>z<li>eins</ul>" << QString() << QString() << QString() << "\u2022 eins" << 0
+        << QString() << 0;
+    QTest::newRow("figure spaces over a selection")
+        << "<p>\u2007\u2007</p>" << QString() << "Ich xy" << QString() << "Ich \u2007\u2007" << 0 << QString() << 2;
+    QTest::newRow("ideographic spaces, written as references, over a selection")
+        << "&#x3000;&#12288;&emsp;" << QString() << "Ich xy"
+        << "dich"
+        << "Ich \u3000\u3000\u2003dich" << 0 << QString() << 2;
+    QTest::newRow("blanks of every kind between words") << "<p>a \u2007 b\u3000\u3000c\u2009d</p>" << QString() << QString()
+                                                        << QString() << "a \u2007 b\u3000\u3000c\u2009d" << 0 << QString() << 0;
+    QTest::newRow("a list item of ideographic spaces")
+        << "<ul><li>eins</li><li>\u3000</li><li>drei</li></ul>" << QString() << QString() << QString()
+        << "\u2022 eins\n\u2022 \u3000\n\u2022 drei" << 0 << QString() << 0;
     QTest::newRow("old line breaks in plain text")
         << QString() << "eins\u000Bzwei\u000Cdrei\u0085vier\r\nf\u00FCnf\rsechs\u2029sieben" << QString() << QString()
-        << "eins\nzwei\ndrei\nvier\nf\u00FCnf\nsechs\nsieben" << 0 << QString();
-    QTest::newRow("a picture and words, no plain text") << "<p><b>Mond</b> <img src=\"https://example.invalid/a.png\"><img src=\""
-            + dataUrl + "\" width=\"40\" height=\"20\"></p>"
-                                                        << QString() << QString() << QString() << "Mond \uFFFC" << 1 << "Mond";
+        << "eins\nzwei\ndrei\nvier\nf\u00FCnf\nsechs\nsieben" << 0 << QString() << 0;
+    QTest::newRow("a picture and words, no plain text")
+        << "<p><b>Mond</b> <img src=\"https://example.invalid/a.png\"><img src=\"" + dataUrl
+            + "\" width=\"40\" height=\"20\"></p>"
+        << QString() << QString() << QString() << "Mond \uFFFC" << 1 << "Mond" << 0;
     QTest::newRow("a picture named in a comment and an attribute")
         << "<p title=\"<img src=x.png>\"><!-- <img src=\"y.png\"> --><b>fett</b> Wort</p>"
-        << "fett Wort" << QString() << QString() << "fett Wort" << 0 << "fett";
+        << "fett Wort" << QString() << QString() << "fett Wort" << 0 << "fett" << 0;
     QTest::newRow("noncharacters U+FDD0 in formatted text") << "<p>x\uFDD0y&#xFDD1;z&#64976;</p>"
-                                                            << "xyz" << QString() << QString() << "xyz" << 0 << QString();
+                                                            << "xyz" << QString() << QString() << "xyz" << 0 << QString() << 0;
     QTest::newRow("the noncharacter U+FFFF") << "<p>x\uFFFFy</p>"
-                                             << "x\uFFFFy" << QString() << QString() << "x\uFFFDy" << 0 << QString();
+                                             << "x\uFFFFy" << QString() << QString() << "x\uFFFDy" << 0 << QString() << 0;
 }
 
 // Pasted into a line, and the poem opened again: the stored text, the rich text and the
@@ -389,6 +422,7 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows()
     QFETCH(QString, shown);
     QFETCH(int, pictures);
     QFETCH(QString, bold);
+    QFETCH(int, selected);
     auto* data = new QMimeData;
     if (!html.isEmpty())
         data->setHtml(html);
@@ -398,6 +432,8 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows()
     Fixture f{QString()};
     PoemDetailView& pane = f.openText(false);
     KeyboardInput::typeInto(pane.editor(), before);
+    for (int i = 0; i < selected; ++i)
+        KeyboardInput::press(Qt::Key_Left, Qt::ShiftModifier);
     KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
     KeyboardInput::typeInto(pane.editor(), after);
     QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), shown);
