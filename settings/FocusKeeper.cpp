@@ -39,30 +39,37 @@ FocusKeeper::FocusKeeper(const QWidget* oldPart)
     m_ordinal = int(peers(oldPart, m_objectName, m_className).indexOf(focus));
 }
 
-QWidget* FocusKeeper::restoreIn(QWidget* newPart) const
+QWidget* FocusKeeper::restoreIn(QWidget* newPart, const std::function<bool()>& more) const
 {
     if (m_ordinal < 0 || !newPart)
         return nullptr;
-    const QList<QWidget*> candidates = peers(newPart, m_objectName, m_className);
+    QList<QWidget*> candidates = peers(newPart, m_objectName, m_className);
+    while (candidates.size() <= m_ordinal && more && more())
+        candidates = peers(newPart, m_objectName, m_className);
     if (candidates.isEmpty())
         return nullptr;
     QWidget* target = candidates.value(std::min<qsizetype>(m_ordinal, candidates.size() - 1));
-    target->setFocus(Qt::OtherFocusReason);
-    // In a scrolled column the new widget comes into view as a Tab would bring it.
-    for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
+    focusInView(target);
+    return target;
+}
+
+void FocusKeeper::focusInView(QWidget* widget)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    // In a scrolled column the widget comes into view as a Tab would bring it.
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
         if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
             if (QWidget* content = scroll->widget()) {
                 if (QLayout* layout = content->layout())
                     layout->activate();
             }
-            scroll->ensureWidgetVisible(target);
+            scroll->ensureWidgetVisible(widget);
             // Widgets added to a shown window are shown, and laid out, on the next turn.
-            QTimer::singleShot(0, scroll, [scroll, target = QPointer<QWidget>(target)] {
+            QTimer::singleShot(0, scroll, [scroll, target = QPointer<QWidget>(widget)] {
                 if (target)
                     scroll->ensureWidgetVisible(target);
             });
             break;
         }
     }
-    return target;
 }

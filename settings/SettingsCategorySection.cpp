@@ -132,9 +132,16 @@ void SettingsCategorySection::rebuildRows()
     rows->show(); // with the window, or at once when the window is on screen
     m_rowsBox = rows;
     emit rowsRemade();
-    // The keyboard stays in the list; when the list went empty, it goes to the field for a new
-    // category rather than on to the next section.
-    if (old && !focus.restoreIn(rows) && focusInRows)
+    // The keyboard stays in the list, at its place there even when that lies past the rows
+    // made at first; when the list went empty, it goes to the field for a new category rather
+    // than on to the next section.
+    const auto more = [this] {
+        if (!appendBlock())
+            return false;
+        emit rowsAppended(m_rows.last().remove);
+        return true;
+    };
+    if (old && !focus.restoreIn(rows, more) && focusInRows)
         m_newCategoryField->setFocus(Qt::OtherFocusReason);
     if (m_rows.size() < m_categories.size())
         QTimer::singleShot(0, this, [this, generation] { appendRows(generation); });
@@ -201,20 +208,45 @@ QWidget* SettingsCategorySection::makeRow(QWidget* block, const QString& name, c
 void SettingsCategorySection::appendRows(quint64 generation)
 {
     // A list made anew since takes no old blocks.
-    if (generation != m_rowsGeneration || !m_rowsBox || !m_rowsBox->layout() || m_rows.isEmpty())
+    if (generation != m_rowsGeneration || !m_rowsBox || !m_rowsBox->layout() || m_rows.isEmpty()
+        || m_rows.size() >= m_categories.size())
         return;
     // Blocks for a few hundredths of a second per turn: the window answers between turns,
     // and the turns' own work (layout, paint) is done once for several blocks.
     QElapsedTimer turn;
     turn.start();
-    do {
-        QWidget* block = rowBlock(m_rows.size());
-        m_rowsBox->layout()->addWidget(block);
-        block->show();
-    } while (m_rows.size() < m_categories.size() && turn.elapsed() < kRowsTurnMs);
+    while (turn.elapsed() < kRowsTurnMs && appendBlock()) { }
     emit rowsAppended(m_rows.last().remove);
     if (m_rows.size() < m_categories.size())
         QTimer::singleShot(0, this, [this, generation] { appendRows(generation); });
+}
+
+bool SettingsCategorySection::appendBlock()
+{
+    if (!m_rowsBox || !m_rowsBox->layout() || m_rows.isEmpty() || m_rows.size() >= m_categories.size())
+        return false;
+    QWidget* block = rowBlock(m_rows.size());
+    m_rowsBox->layout()->addWidget(block);
+    block->show();
+    return true;
+}
+
+QLineEdit* SettingsCategorySection::madeField(const QString& name)
+{
+    // A name merged into an equal one has that one's row.
+    qsizetype index = m_categories.indexOf(name);
+    for (qsizetype i = 0; index < 0 && i < m_categories.size(); ++i) {
+        if (LocalizedCompare::equalIgnoringCaseAndDiacritics(m_categories[i], name))
+            index = i;
+    }
+    if (index < 0)
+        return nullptr;
+    bool appended = false;
+    while (m_rows.size() <= index && appendBlock())
+        appended = true;
+    if (appended)
+        emit rowsAppended(m_rows.last().remove);
+    return index < m_rows.size() && m_rows[index].name == name ? m_rows[index].field : nullptr;
 }
 
 void SettingsCategorySection::refreshCategories()
@@ -268,14 +300,14 @@ void SettingsCategorySection::renameCategory(const QString& name)
     QWidget* focused = QApplication::focusWidget();
     const bool fromRows = focused && m_rowsBox && m_rowsBox->isAncestorOf(focused);
     changeCategory([&] { return CategoryRenamer(m_context).rename(name, replacement); });
-    // The keyboard stays with the category: in the field of its row, under its new name (or
-    // its old one when the rename did not take).
+    // The keyboard stays with the category, in view: in the field of its row, under its new
+    // name (or its old one when the rename did not take), wherever the list puts it.
     if (fromRows) {
-        QLineEdit* field = categoryField(LocalizedCompare::trimmedWhitespaceAndNewlines(replacement));
+        QLineEdit* field = madeField(LocalizedCompare::trimmedWhitespaceAndNewlines(replacement));
         if (!field)
-            field = categoryField(name);
+            field = madeField(name);
         if (field)
-            field->setFocus(Qt::OtherFocusReason);
+            FocusKeeper::focusInView(field);
     }
 }
 

@@ -77,6 +77,11 @@ private:
     QWidget* makeRow(QWidget* block, const QString& name, const QPixmap& tagSymbol, const QIcon& trashSymbol);
     // The next block of a long list, unless the list was made anew since.
     void appendRows(quint64 generation);
+    // Makes the next block of rows at once; whether there was one to make.
+    bool appendBlock();
+    // The name field of the row of a category (or of the one it equals but for case and
+    // diacritics), its row and those before it made first; or none.
+    QLineEdit* madeField(const QString& name);
     void setCategoryFailure(const QString& text);
     // Runs a rename or removal (CategoryRenamer) and shows its failure.
     void changeCategory(const std::function<std::optional<int>()>& change);

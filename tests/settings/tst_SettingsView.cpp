@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -696,28 +697,59 @@ void SettingsViewTest::longListWhileItsRowsAreMade()
     }
 }
 
-// A category added or removed by the keyboard keeps the keyboard in the section: a word typed
-// next never lands in the rhyme service below it.
+// A category added, removed or renamed by the keyboard keeps the keyboard in the section, in
+// view, at the poet's place however long the list: after a removal on the removed row's
+// neighbour, after a rename on the renamed row wherever it sorts. A word typed next never
+// lands in the rhyme service below, and a second Space never removes another category.
 void SettingsViewTest::keyboardStaysWithTheCategories_data()
 {
     QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QString>("removed"); // empty: "Meer" is added
+    QTest::addColumn<QString>("action"); // "add" adds "Meer", "remove" and "rename" act on `category`
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("renamedTo");
     QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<QString>("focusRow"); // the category whose row holds the keyboard; none when empty
     QTest::addColumn<QStringList>("shownAfter");
 
-    QTest::newRow("added") << QStringList{QStringLiteral("Natur")} << QString() << "newCategoryName"
-                           << QStringList{QStringLiteral("Meer"), QStringLiteral("Natur")};
-    QTest::newRow("last row removed") << QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")} << "Natur"
-                                      << "removeCategory" << QStringList{QStringLiteral("Liebe")};
-    QTest::newRow("only row removed") << QStringList{QStringLiteral("Natur")} << "Natur"
-                                      << "newCategoryName" << QStringList();
+    QTest::newRow("added") << QStringList{QStringLiteral("Natur")} << "add" << QString() << QString() << "newCategoryName"
+                           << QString() << QStringList{QStringLiteral("Meer"), QStringLiteral("Natur")};
+    QTest::newRow("last row removed") << QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")} << "remove"
+                                      << "Natur" << QString() << "removeCategory"
+                                      << "Liebe" << QStringList{QStringLiteral("Liebe")};
+    QTest::newRow("only row removed") << QStringList{QStringLiteral("Natur")} << "remove"
+                                      << "Natur" << QString() << "newCategoryName" << QString() << QStringList();
+    // Rows made in blocks: the place lies past the rows made at first.
+    const QStringList many = numberedCategories(157);
+    QStringList removed = many;
+    removed.removeOne(QStringLiteral("Thema 130"));
+    QTest::newRow("row past the first hundred removed") << many << "remove"
+                                                        << "Thema 130" << QString() << "removeCategory"
+                                                        << "Thema 131" << removed;
+    QStringList renamed = many;
+    renamed[129] = QStringLiteral("Thema 130a");
+    QTest::newRow("row past the first hundred renamed") << many << "rename"
+                                                        << "Thema 130"
+                                                        << "Thema 130a"
+                                                        << "categoryEdit"
+                                                        << "Thema 130a" << renamed;
+    QStringList sorted = many;
+    sorted.removeOne(QStringLiteral("Thema 5"));
+    sorted.insert(sorted.indexOf(QStringLiteral("Thema 150")) + 1, QStringLiteral("Thema 150a"));
+    QTest::newRow("rename that sorts past the first hundred") << many << "rename"
+                                                              << "Thema 5"
+                                                              << "Thema 150a"
+                                                              << "categoryEdit"
+                                                              << "Thema 150a" << sorted;
 }
 
 void SettingsViewTest::keyboardStaysWithTheCategories()
 {
     QFETCH(QStringList, stored);
-    QFETCH(QString, removed);
+    QFETCH(QString, action);
+    QFETCH(QString, category);
+    QFETCH(QString, renamedTo);
     QFETCH(QString, focusAfter);
+    QFETCH(QString, focusRow);
     QFETCH(QStringList, shownAfter);
 
     SettingsTestFixture fixture;
@@ -725,26 +757,46 @@ void SettingsViewTest::keyboardStaysWithTheCategories()
     auto view = fixture.openWindow();
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTRY_COMPARE(view->categorySection()->categoryRowsMade(), stored.size());
     const QVariant rhymes = UserDefaults::value(QStringLiteral("defaultRhymeProvider"));
 
-    if (removed.isEmpty()) {
+    if (action == u"add") {
         auto* field = findNamed<QLineEdit>(view.get(), QStringLiteral("newCategoryName"));
         field->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(field, QStringLiteral("Meer"));
         QTest::keyClick(field, Qt::Key_Tab);
         QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("addCategory"));
+    } else if (action == u"remove") {
+        categoryRow(view.get(), category)
+            ->findChild<QToolButton*>(QStringLiteral("removeCategory"))
+            ->setFocus(Qt::TabFocusReason);
     } else {
-        categoryRow(view.get(), removed)->findChild<QToolButton*>(QStringLiteral("removeCategory"))->setFocus(Qt::TabFocusReason);
+        auto* field = categoryRow(view.get(), category)->findChild<QLineEdit*>(QStringLiteral("categoryEdit"));
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        KeyboardInput::typeInto(field, renamedTo);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("renameCategory"));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     settle();
 
+    QTRY_COMPARE(view->categorySection()->categoryRowsMade(), shownAfter.size());
     QCOMPARE(shownCategories(view.get()), shownAfter);
-    QVERIFY(QApplication::focusWidget());
-    QCOMPARE(nameOf(QApplication::focusWidget()), focusAfter);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(nameOf(focus), focusAfter);
+    if (!focusRow.isEmpty()) {
+        QCOMPARE(focus->parentWidget()->property("category").toString(), focusRow);
+        auto* scroll = view->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const QRect shown(focus->mapTo(scroll->viewport(), QPoint(0, 0)), focus->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown), "the keyboard's place is out of view");
+    }
+    QTest::keyClick(focus, Qt::Key_Down);
     settle();
     QCOMPARE(UserDefaults::value(QStringLiteral("defaultRhymeProvider")), rhymes);
+    QCOMPARE(AppPreferences::poemCategories(), shownAfter);
 }
 
 void SettingsViewTest::failedSaveTakesBackTheChange_data()
