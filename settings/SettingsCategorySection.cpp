@@ -246,7 +246,7 @@ QLineEdit* SettingsCategorySection::madeField(const QString& name)
         appended = true;
     if (appended)
         emit rowsAppended(m_rows.last().remove);
-    return index < m_rows.size() && m_rows[index].name == name ? m_rows[index].field : nullptr;
+    return index < m_rows.size() ? m_rows[index].field : nullptr;
 }
 
 void SettingsCategorySection::refreshCategories()

@@ -718,6 +718,11 @@ void SettingsViewTest::keyboardStaysWithTheCategories_data()
                                       << "Liebe" << QStringList{QStringLiteral("Liebe")};
     QTest::newRow("only row removed") << QStringList{QStringLiteral("Natur")} << "remove"
                                       << "Natur" << QString() << "newCategoryName" << QString() << QStringList();
+    QTest::newRow("rename that merges into another") << QStringList{QStringLiteral("Liebe"), QStringLiteral("Natur")} << "rename"
+                                                     << "Natur"
+                                                     << "liebe"
+                                                     << "categoryEdit"
+                                                     << "Liebe" << QStringList{QStringLiteral("Liebe")};
     // Rows made in blocks: the place lies past the rows made at first.
     const QStringList many = numberedCategories(157);
     QStringList removed = many;
