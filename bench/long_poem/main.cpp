@@ -8,7 +8,10 @@
 //   edit again  the pencil, as edit;
 //   other poem  a short poem's card, while editing;
 //   back        the long poem's card again, as edit;
-//   read again, edit third   the pencil twice more.
+//   read again, edit third   the pencil twice more;
+//   typed read  "Neu " typed at the caret (a key every 80 ms), then the pencil right after the
+//               last key, until the reading view is laid out and shows what was typed;
+//   edit fourth, typed again  the pencil, as edit, and once more typing and the pencil.
 // A 10 ms timer on the window's thread measures the longest stretch away from the event loop
 // in each turn, from the click until one second after the turn is done: what a person at the
 // window feels as a hold-up. Medians of the runs (default 3); the machine's load before and
@@ -124,6 +127,9 @@ const Turn turns[] = {
     {"back", "the editor is laid out and marked"},
     {"read again", "the reading view is laid out"},
     {"edit third", "the editor is laid out and marked"},
+    {"typed read", "the reading view shows the typed text laid out"},
+    {"edit fourth", "the editor is laid out and marked"},
+    {"typed again", "the reading view shows the typed text laid out"},
 };
 constexpr int turnCount = int(std::size(turns));
 
@@ -168,6 +174,13 @@ int turnOnce(const QString& path)
             && editor->isLaidOut() && !editor->spellHighlighter()->isMarkingInSteps();
     };
     const auto pencil = [&] { QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton); };
+    // What the typing turns type at the caret (the start of the text), and how many times it
+    // was typed so far.
+    const QString typed = QStringLiteral("Neu ");
+    int typings = 0;
+    const auto readTyped = [&] {
+        return read() && pane()->reader()->document()->firstBlock().text().startsWith(typed.repeated(typings));
+    };
     list->scrollTo(list->model()->index(longRow, 0));
     runUntil([] { return true; }, 300, 300);
 
@@ -187,6 +200,16 @@ int turnOnce(const QString& path)
         } else if (name == QStringLiteral("back")) {
             clickCard(longRow);
             done = edited;
+        } else if (name.startsWith(QStringLiteral("typed"))) {
+            // Keys at a brisk typist's pace, each its own event; the pencil right after the last.
+            for (int i = 0; i < typed.size(); ++i) {
+                if (i > 0)
+                    runUntil([] { return true; }, 80, 80);
+                QTest::keyClick(pane()->editor(), typed.at(i).toLatin1());
+            }
+            ++typings;
+            pencil();
+            done = readTyped;
         } else {
             pencil();
             done = name.startsWith(QStringLiteral("read")) ? std::function<bool()>(read) : std::function<bool()>(edited);
@@ -199,6 +222,10 @@ int turnOnce(const QString& path)
             return 3 + turn;
         std::printf("%.3f %.3f ", stretch, seconds);
     }
+    // Every key typed is in the stored poem.
+    pane()->poem()->finishTextWrites();
+    if (!pane()->poem()->text().value_or(QString()).startsWith(typed.repeated(typings)))
+        return 3 + turnCount;
     std::printf("\n");
     return 0;
 }
