@@ -69,11 +69,15 @@ RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
     RichPoemTextView::Bindings bindings;
     bindings.richTextData = [this] { return m_storedRichText->of(poem()); };
     bindings.plainText = [this] { return poem() ? poem()->text().value_or(QString()) : QString(); };
+    bindings.typedText = [this] { return m_storedRichText->typedText(poem()); };
     if (writable) {
         bindings.write = [this](const QString& plain, const QByteArray& rich) { m_session->setText(plain, rich); };
         bindings.writeFailed = [this] { m_session->textNotWritten(); };
         bindings.writeInBackground = [this](const RichTextSnapshot& snapshot, RichPoemTextView::Bindings::Written written) {
-            return m_session->setTextInBackground(snapshot, std::move(written));
+            const bool handed = m_session->setTextInBackground(snapshot, std::move(written));
+            if (handed)
+                m_storedRichText->handedOver(poem(), snapshot);
+            return handed;
         };
     }
     return bindings;

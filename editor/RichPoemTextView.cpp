@@ -9,9 +9,7 @@
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
 #include "editor/StepwisePaste.h"
-#include "editor/TextMatcher.h"
 #include "editor/WriterTypingAttributes.h"
-#include "editor/WritingStats.h"
 #include "platform/RichTextDocument.h"
 #include "platform/WorkerPool.h"
 
@@ -39,11 +37,6 @@
 QPointer<RichPoemTextView> RichPoemTextView::s_active;
 
 namespace {
-
-QColor secondaryLabelColor()
-{
-    return QColor(142, 142, 147);
-}
 
 // The device the editor's documents are laid out for: 72 dots per inch, so that a font of
 // S points is S device-independent pixels, like the pictures, insets and margins beside it.
@@ -290,100 +283,6 @@ bool RichPoemTextView::isLaidOut() const
     return !isLoading() && m_layout->isLaidOut();
 }
 
-RichPoemTextView::DocumentSource RichPoemTextView::documentSource(const std::optional<QByteArray>& data,
-                                                                  const QString& plain) const
-{
-    return {.richTextData = data,
-            .plainText = plain,
-            .forReading = !m_editable,
-            .textColor = appearanceTextColor(m_appearance),
-            .highlight = m_highlight,
-            .editorFont = EditorFonts::editorFont(17),
-            .typing = defaultTypingAttributes()};
-}
-
-std::unique_ptr<QTextDocument> RichPoemTextView::storedDocument(const DocumentSource& source, bool* fromRichText)
-{
-    if (fromRichText)
-        *fromRichText = false;
-    if (source.richTextData) {
-        if (std::unique_ptr<QTextDocument> document = PoemRichText::decode(*source.richTextData)) {
-            if (fromRichText)
-                *fromRichText = true;
-            return document;
-        }
-    }
-    auto document = std::make_unique<RichTextDocument>();
-    document->setDefaultFont(source.editorFont);
-    QTextCursor cursor(document.get());
-    // The first paragraph's own format, too: it is what a line typed at its very start
-    // or into it while it is empty (or a Return there) takes.
-    cursor.setBlockCharFormat(source.typing);
-    if (!source.plainText.isEmpty())
-        cursor.insertText(source.plainText, source.typing);
-    return document;
-}
-
-std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument(const DocumentSource& source)
-{
-    bool fromRichText = false;
-    std::unique_ptr<QTextDocument> document = storedDocument(source, &fromRichText);
-    if (!fromRichText) {
-        if (source.forReading && WritingStats::trimmed(storedPlainText(*document)).isEmpty()) {
-            document->clear();
-            QTextCursor cursor(document.get());
-            cursor.setBlockCharFormat(source.typing);
-            QTextCharFormat placeholder = source.typing;
-            placeholder.setForeground(secondaryLabelColor());
-            cursor.insertText(QStringLiteral("— kein Text —"), placeholder);
-        }
-    } else if (source.forReading && !document->isEmpty()) {
-        // Shown for reading: one colour, the editor font (bold and italic kept), nothing
-        // under 15 points. One change over the whole text, then the few small runs.
-        QTextCharFormat shown;
-        shown.setFontFamilies(QStringList{source.editorFont.family()});
-        shown.setForeground(source.textColor);
-        QTextCursor all(document.get());
-        all.select(QTextCursor::Document);
-        all.mergeCharFormat(shown);
-        QList<QPair<int, int>> small;
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                const double size = fragment.charFormat().fontPointSize();
-                if (size > 0 && size < 15 && !fragment.charFormat().isImageFormat())
-                    small.append({fragment.position(), fragment.length()});
-            }
-        }
-        QTextCharFormat fifteen;
-        fifteen.setFontPointSize(15);
-        for (const auto& [position, length] : small) {
-            QTextCursor cursor(document.get());
-            cursor.setPosition(position);
-            cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(fifteen);
-        }
-    }
-
-    const QString term = source.highlight.trimmed();
-    if (!term.isEmpty()) {
-        const TextMatcher matcher(term);
-        QTextCharFormat mark;
-        mark.setBackground(QColor(255, 204, 0)); // the system yellow
-        mark.setForeground(Qt::black);
-        for (const TextMatcher::Range& range : matcher.matches(document->toRawText())) {
-            QTextCursor cursor(document.get());
-            cursor.setPosition(range.location);
-            cursor.setPosition(range.location + range.length, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(mark);
-        }
-    }
-    // Loading is no step the user can undo.
-    document->setUndoRedoEnabled(false);
-    document->setUndoRedoEnabled(true);
-    return document;
-}
-
 void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
 {
     // A paste still going on was meant for the text shown so far.
@@ -413,8 +312,9 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
 
 void RichPoemTextView::load()
 {
-    if (m_isUpdating)
+    if (m_isUpdating || loadTypedText())
         return;
+    m_shownHandover = 0;
     const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
     const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
     const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
@@ -451,13 +351,18 @@ void RichPoemTextView::attachLoaded(std::unique_ptr<QTextDocument> loaded)
 namespace {
 
 // A document made on the worker pool, handed to the window's thread. Dropped on its way (the
-// view gone), it is deleted on the window's thread, whose object it is.
+// view gone), it is deleted on the window's thread, whose object it is: at once when it is dropped
+// there (also while the application closes, which posts no more events), else on its next turn.
 struct MadeDocument {
     std::unique_ptr<QTextDocument> document;
+    std::optional<QByteArray> richTextData; // the values it was made from
+    QString plainText;
     RichTextSnapshot snapshot; // for an editor: what its first edit hands over is kept from it
     ~MadeDocument()
     {
-        if (document)
+        if (document && document->thread() == QThread::currentThread())
+            document.reset();
+        else if (document)
             document.release()->deleteLater();
     }
 };
@@ -493,7 +398,10 @@ void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepS
         [source, window, editable] {
             auto made = std::make_shared<MadeDocument>();
             try {
-                made->document = makeDocument(source);
+                const DocumentSource stored = withTypedValues(source);
+                made->richTextData = stored.richTextData;
+                made->plainText = stored.plainText;
+                made->document = makeDocument(stored);
                 if (editable)
                     made->snapshot = RichTextSnapshot::of(*made->document);
             } catch (const std::exception&) {
@@ -508,7 +416,12 @@ void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepS
                 return; // another text was loaded meanwhile
             m_making.reset();
             m_madeSnapshot = made->document ? std::move(made->snapshot) : RichTextSnapshot();
-            m_madeDocument = made->document ? std::move(made->document) : makeDocument(source);
+            m_madeDocument = made->document ? std::move(made->document) : makeDocument(withTypedValues(source));
+            // Made from the text as typed: the values it is stored as are the ones loaded.
+            if (!source.typed.isNull()) {
+                m_lastLoadedData = made->richTextData;
+                m_lastLoadedPlainText = made->plainText;
+            }
             if (isVisible())
                 attachMadeDocument();
         });
@@ -546,7 +459,7 @@ void RichPoemTextView::applyEditable()
 
 void RichPoemTextView::reload()
 {
-    m_lastLoadedData = QByteArray("\0reload", 7);
+    m_lastLoadedData = reloadMark();
     m_lastLoadedPlainText.clear();
     load();
 }

@@ -3,6 +3,7 @@
 #include "editor/HeldInput.h"
 #include "editor/RichTextCommand.h"
 #include "editor/StepwiseLayout.h"
+#include "editor/TypedText.h"
 #include "platform/RichTextSnapshot.h"
 
 #include <QByteArray>
@@ -47,6 +48,10 @@ public:
         // False when it cannot be (then write() writes it).
         using Written = std::function<void(const QString& plainText, const QByteArray& richTextData)>;
         std::function<bool(const RichTextSnapshot& snapshot, Written written)> writeInBackground;
+        // The text typed into the poem's editor that is still being written, if any: until it
+        // is stored, the editor keeps showing it and any other view shows it instead of the
+        // stored values, which lag behind it (reading them would wait for the writes).
+        std::function<std::optional<TypedText>()> typedText;
     };
 
     RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight, EditorAppearance appearance,
@@ -206,11 +211,20 @@ private:
         QString highlight;
         QFont editorFont;       // at 17 points
         QTextCharFormat typing; // the default typing attributes
+        RichTextSnapshot typed; // the text as typed, when it stands for the stored values
     };
     DocumentSource documentSource(const std::optional<QByteArray>& data, const QString& plain) const;
     // The poem's text as stored (its rich text, else its plain text in the typing font).
     static std::unique_ptr<QTextDocument> storedDocument(const DocumentSource& source, bool* fromRichText = nullptr);
     static std::unique_ptr<QTextDocument> makeDocument(const DocumentSource& source);
+    // The source with the values the text as typed is stored as (its rich text and plain
+    // text), in place of the text as typed; a source without one as it is.
+    static DocumentSource withTypedValues(const DocumentSource& source);
+    // Loads the text typed into the poem's editor while it is being written; false when there
+    // is none, or when the editor loads anew and waits for it to be stored.
+    bool loadTypedText();
+    // What the last loaded values are set to by reload(): equal to none.
+    static QByteArray reloadMark();
     void attachDocument(std::unique_ptr<QTextDocument> document);
     // Shows a loaded text: no step to undo, the typing attributes the defaults.
     void attachLoaded(std::unique_ptr<QTextDocument> document);
@@ -282,6 +296,8 @@ private:
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
     QString m_lastHighlight;
+    // The handover of the text as typed that the view shows, or 0 when it shows stored values.
+    quint64 m_shownHandover = 0;
     StepwisePaste* m_paste = nullptr;
     // The spelling marks wait for a long paste to be in.
     bool m_spellDetached = false;

@@ -51,3 +51,24 @@ void StoredRichText::forget()
     m_poem.clear();
     m_bytes.reset();
 }
+
+void StoredRichText::handedOver(Poem* poem, const RichTextSnapshot& text)
+{
+    m_typedPoem = poem;
+    m_typed = {text, m_typed.handover + 1};
+}
+
+std::optional<TypedText> StoredRichText::typedText(const Poem* poem)
+{
+    if (!m_typedPoem || m_typed.text.isNull())
+        return std::nullopt;
+    const ManagedObjectContext* context = m_typedPoem->managedObjectContext();
+    if (!context || !context->isWritingText(m_typedPoem)) {
+        // Written: the poem's values are the text as typed now.
+        m_typed.text = RichTextSnapshot();
+        return std::nullopt;
+    }
+    if (poem != m_typedPoem)
+        return std::nullopt;
+    return m_typed;
+}

@@ -1,4 +1,5 @@
 #include "PoemDetailViewSupport.h"
+#include "PoemPane.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
@@ -9,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/RichTextFormat.h"
 #include "platform/UserDefaults.h"
+#include "support/HeldWriteLock.h"
 #include "support/KeyboardInput.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -37,6 +39,8 @@ private slots:
     void longTextForAPoemLeftMeanwhileNeverComesIn();
     void pencilWhileTheLongTextIsMadeEditsAllOfIt();
     void backToTheListFromTheEndOfALongText();
+    void readingRightAfterTypingShowsTheTextAsTyped_data();
+    void readingRightAfterTypingShowsTheTextAsTyped();
 };
 
 void tst_PoemDetailViewLongText::initTestCase()
@@ -320,6 +324,65 @@ void tst_PoemDetailViewLongText::backToTheListFromTheEndOfALongText()
     QVERIFY(!editor->hasFocus());
     QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
     QCOMPARE(f.stored(QStringLiteral("text")), QStringList{written.text});
+}
+
+void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped_data()
+{
+    QTest::addColumn<bool>("isLong");
+    QTest::newRow("a long poem") << true;
+    QTest::newRow("a short poem") << false;
+}
+
+// The pencil right after typing, while the typed text is still being written (the store busy with
+// another program's save): the pane turns to reading at once, without waiting for the writes, and
+// the reading view shows the text as typed. Back to editing, the editor has kept its text, caret
+// and all, and every key typed is in the poem opened again.
+void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped()
+{
+    QFETCH(bool, isLong);
+    const LongPoem written = isLong ? longPoem(QStringLiteral("Abend")) : LongPoem{QStringLiteral("Abend\nam See"), {}};
+    PoemPane f(written.text);
+    if (isLong) {
+        f.poem->setRichTextData(written.richText);
+        f.context.save();
+    }
+    PoemDetailView& pane = f.open(false);
+    RichPoemTextView* editor = pane.editor();
+    RichPoemTextView* reader = pane.reader();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    const QString typed = QStringLiteral("Neu ") + written.text;
+    const QString typedAgain = QStringLiteral("Neu und ") + written.text;
+    {
+        HeldWriteLock lock(f.path, std::chrono::milliseconds(1500));
+        QVERIFY(lock.isTaken());
+        KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+        KeyboardInput::type(QStringLiteral("Neu "));
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(!pane.isEditing() && reader->isVisible());
+        QVERIFY(f.context.isWritingText(f.poem));
+        QVERIFY(reader->toPlainText() != written.text);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), typed, kLongWork);
+
+        // Editing again, also while the text is being written: the keys go on where they were.
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(pane.isEditing());
+        QCOMPARE(editor->toPlainText(), typed);
+        KeyboardInput::type(QStringLiteral("und "));
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), typedAgain, kLongWork);
+    }
+
+    // Once the text is stored, the reading view has nothing new to make: what it shows stays.
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+    const QTextDocument* shown = reader->document();
+    QCOMPARE(f.storedText(), typedAgain);
+    QTest::qWait(200);
+    QVERIFY(!f.context.isWritingText(f.poem));
+    QCOMPARE(reader->document(), shown);
+    QVERIFY(reader->isLaidOut());
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened(kLongWork)), typedAgain);
 }
 
 QTEST_MAIN(tst_PoemDetailViewLongText)

@@ -3,10 +3,13 @@
 #include "app/PoemTextWriter.h"
 #include "editor/StoredPoem.h"
 #include "editor/StoredRichText.h"
+#include "platform/RichTextDocument.h"
+#include "support/HeldWriteLock.h"
 #include "support/RawConnection.h"
 
 #include <QDateTime>
 #include <QTest>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -45,6 +48,7 @@ private slots:
     void keepsTheBytesUntilThePoemChanges_data();
     void keepsTheBytesUntilThePoemChanges();
     void followsThePoemAsked();
+    void givesTheTypedTextWhileItIsWritten();
 };
 
 void tst_StoredRichText::keepsTheBytesUntilThePoemChanges_data()
@@ -110,6 +114,51 @@ void tst_StoredRichText::followsThePoemAsked()
     QVERIFY(!stored.keeps(f.poem));
     QCOMPARE(stored.of(nullptr), std::nullopt);
     QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
+}
+
+void tst_StoredRichText::givesTheTypedTextWhileItIsWritten()
+{
+    Fixture f;
+    Poem* other = f.context.insertNewPoem();
+    other->setTitle(QStringLiteral("Morgen"));
+    f.context.save();
+    StoredRichText stored;
+    RichTextDocument typed;
+    QTextCursor(&typed).insertText(QStringLiteral("Abend!"));
+    const auto handOver = [&](Poem* poem) {
+        f.context.writeTextInBackground(
+            poem, QDateTime::currentDateTimeUtc(),
+            [] {
+                return PoemTextWriter::Text{QStringLiteral("Abend!"), QByteArray("getippt")};
+            },
+            &f.context, [](const ManagedObjectContext::TextWrite&, const std::function<void()>& apply) { apply(); });
+        stored.handedOver(poem, RichTextSnapshot::of(typed));
+    };
+    QCOMPARE(stored.typedText(f.poem), std::nullopt);
+
+    // Being written, the text handed over last stands for its poem, and for no other; each
+    // handover is another one.
+    {
+        HeldWriteLock lock(f.path, std::chrono::milliseconds(500));
+        QVERIFY(lock.isTaken());
+        handOver(f.poem);
+        const std::optional<TypedText> first = stored.typedText(f.poem);
+        QVERIFY(first);
+        QCOMPARE(first->text.plainText(), QStringLiteral("Abend!"));
+        QCOMPARE(stored.typedText(other), std::nullopt);
+        handOver(f.poem);
+        QVERIFY(stored.typedText(f.poem) && stored.typedText(f.poem)->handover != first->handover);
+
+        // Typed into another poem since, it stands for that one alone.
+        handOver(other);
+        QCOMPARE(stored.typedText(f.poem), std::nullopt);
+        QVERIFY(stored.typedText(other));
+    }
+
+    // Written, the poem's values are the text: there is none.
+    f.context.finishBackgroundWrites();
+    QCOMPARE(stored.typedText(other), std::nullopt);
+    QCOMPARE(stored.of(f.poem), QByteArray("getippt"));
 }
 
 QTEST_MAIN(tst_StoredRichText)

@@ -1,0 +1,171 @@
+// The texts the view shows: made from the poem's stored values, or from the text typed into its
+// editor while that is still being written.
+#include "editor/RichPoemTextView.h"
+
+#include "app/PoemRichText.h"
+#include "editor/EditorFonts.h"
+#include "editor/TextMatcher.h"
+#include "editor/WritingStats.h"
+#include "platform/RichTextDocument.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <exception>
+
+namespace {
+
+QColor secondaryLabelColor()
+{
+    return QColor(142, 142, 147);
+}
+
+} // namespace
+
+RichPoemTextView::DocumentSource RichPoemTextView::documentSource(const std::optional<QByteArray>& data,
+                                                                  const QString& plain) const
+{
+    return {.richTextData = data,
+            .plainText = plain,
+            .forReading = !m_editable,
+            .textColor = appearanceTextColor(m_appearance),
+            .highlight = m_highlight,
+            .editorFont = EditorFonts::editorFont(17),
+            .typing = defaultTypingAttributes(),
+            .typed = {}};
+}
+
+std::unique_ptr<QTextDocument> RichPoemTextView::storedDocument(const DocumentSource& source, bool* fromRichText)
+{
+    if (fromRichText)
+        *fromRichText = false;
+    if (source.richTextData) {
+        if (std::unique_ptr<QTextDocument> document = PoemRichText::decode(*source.richTextData)) {
+            if (fromRichText)
+                *fromRichText = true;
+            return document;
+        }
+    }
+    auto document = std::make_unique<RichTextDocument>();
+    document->setDefaultFont(source.editorFont);
+    QTextCursor cursor(document.get());
+    // The first paragraph's own format, too: it is what a line typed at its very start
+    // or into it while it is empty (or a Return there) takes.
+    cursor.setBlockCharFormat(source.typing);
+    if (!source.plainText.isEmpty())
+        cursor.insertText(source.plainText, source.typing);
+    return document;
+}
+
+std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument(const DocumentSource& source)
+{
+    bool fromRichText = false;
+    std::unique_ptr<QTextDocument> document = storedDocument(source, &fromRichText);
+    if (!fromRichText) {
+        if (source.forReading && WritingStats::trimmed(storedPlainText(*document)).isEmpty()) {
+            document->clear();
+            QTextCursor cursor(document.get());
+            cursor.setBlockCharFormat(source.typing);
+            QTextCharFormat placeholder = source.typing;
+            placeholder.setForeground(secondaryLabelColor());
+            cursor.insertText(QStringLiteral("— kein Text —"), placeholder);
+        }
+    } else if (source.forReading && !document->isEmpty()) {
+        // Shown for reading: one colour, the editor font (bold and italic kept), nothing
+        // under 15 points. One change over the whole text, then the few small runs.
+        QTextCharFormat shown;
+        shown.setFontFamilies(QStringList{source.editorFont.family()});
+        shown.setForeground(source.textColor);
+        QTextCursor all(document.get());
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(shown);
+        QList<QPair<int, int>> small;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const double size = fragment.charFormat().fontPointSize();
+                if (size > 0 && size < 15 && !fragment.charFormat().isImageFormat())
+                    small.append({fragment.position(), fragment.length()});
+            }
+        }
+        QTextCharFormat fifteen;
+        fifteen.setFontPointSize(15);
+        for (const auto& [position, length] : small) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(position);
+            cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(fifteen);
+        }
+    }
+
+    const QString term = source.highlight.trimmed();
+    if (!term.isEmpty()) {
+        const TextMatcher matcher(term);
+        QTextCharFormat mark;
+        mark.setBackground(QColor(255, 204, 0)); // the system yellow
+        mark.setForeground(Qt::black);
+        for (const TextMatcher::Range& range : matcher.matches(document->toRawText())) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(range.location);
+            cursor.setPosition(range.location + range.length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(mark);
+        }
+    }
+    // Loading is no step the user can undo.
+    document->setUndoRedoEnabled(false);
+    document->setUndoRedoEnabled(true);
+    return document;
+}
+
+RichPoemTextView::DocumentSource RichPoemTextView::withTypedValues(const DocumentSource& source)
+{
+    if (source.typed.isNull())
+        return source;
+    DocumentSource stored = source;
+    stored.typed = RichTextSnapshot();
+    // As the editor's edits are stored: its plain text, and its rich text as shown, or none
+    // when that cannot be encoded.
+    stored.plainText = source.typed.plainText();
+    try {
+        stored.richTextData = PoemRichText::encodeAsShown(source.typed);
+    } catch (const std::exception&) {
+        stored.richTextData.reset();
+    }
+    return stored;
+}
+
+// The editor that typed the text shows it already, and keeps it with its caret and undo history;
+// loading another poem anew it reads the stored values, which wait for the writes. Any other view
+// shows the text as typed, made as the stored values would be (a long one off the window's
+// thread), and remembers the values it is stored as: once they are in the poem, the next load
+// finds nothing new.
+bool RichPoemTextView::loadTypedText()
+{
+    const std::optional<TypedText> typed = m_bindings.typedText ? m_bindings.typedText() : std::nullopt;
+    if (!typed)
+        return false;
+    if (m_bindings.writeInBackground)
+        return m_lastLoadedData != reloadMark();
+    const bool sameText = typed->handover == m_shownHandover;
+    if (sameText && m_highlight == m_lastHighlight)
+        return true;
+    m_shownHandover = typed->handover;
+    m_lastHighlight = m_highlight;
+    DocumentSource source = documentSource(std::nullopt, QString());
+    source.typed = typed->text;
+    if (typed->text.characterCount() > stepwiseLayoutCharacters) {
+        makeInBackground(source, sameText);
+        return true;
+    }
+    source = withTypedValues(source);
+    m_lastLoadedData = source.richTextData;
+    m_lastLoadedPlainText = source.plainText;
+    dropMadeDocument();
+    attachLoaded(makeDocument(source));
+    return true;
+}
+
+QByteArray RichPoemTextView::reloadMark()
+{
+    return QByteArray("\0reload", 7);
+}
