@@ -9,6 +9,7 @@
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
 #include "editor/StepwisePaste.h"
+#include "editor/StepwiseUndo.h"
 #include "editor/WriterTypingAttributes.h"
 #include "platform/RichTextDocument.h"
 #include "platform/WorkerPool.h"
@@ -189,9 +190,12 @@ void RichPoemTextView::resignActiveEditor()
 
 void RichPoemTextView::send(const RichTextCommand& command)
 {
-    // Undone while it goes on, a paste that is the last step is taken back at once.
+    // Undone while it goes on, a paste that is the last step is taken back at once; the undo
+    // and redo of a long paste go in parts.
     RichPoemTextView* active = s_active.data();
-    if (command.kind == RichTextCommand::Kind::undo && active && active->undoPaste())
+    using Kind = RichTextCommand::Kind;
+    if ((command.kind == Kind::undo || command.kind == Kind::redo) && active
+        && active->takeUndoCommand(command.kind == Kind::redo))
         return;
     if (RichPoemTextView* view = editorTextView())
         RichTextCommands::perform(command, *view);
@@ -471,7 +475,7 @@ void RichPoemTextView::contentsChanged(int position, int removed, int added)
         m_snapshot.update(*document(), position, removed, added);
     // Only a change of the characters or their formats is written back: never a layout step
     // (which marks the contents dirty), never a load.
-    if (m_isUpdating || m_paste->isInsertingPart() || (removed == 0 && added == 0) || isReadOnly())
+    if (m_isUpdating || m_paste->isInsertingPart() || m_undo->isReplayingPart() || (removed == 0 && added == 0) || isReadOnly())
         return;
     // A layout step only marks the contents dirty; an edit makes a new revision. So does an input
     // composition that shows its preedit, but it changes no character: it is no edit. An event
@@ -510,6 +514,10 @@ bool RichPoemTextView::event(QEvent* event)
     // Busy, the view holds the input, and what comes while some is held waits behind it.
     if (m_editable && (isBusy() || (!m_heldInput.isEmpty() && !m_releasingInput))) {
         m_heldInput.hold(*event);
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && undoKeyInParts(*static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }

@@ -23,6 +23,7 @@
 class QPaintDevice;
 class SpellCheckHighlighter;
 class StepwisePaste;
+class StepwiseUndo;
 
 // The view in which a poem's text is shown and written. It shows the stored rich text (flat
 // RTFD, else RTF) or else the plain text, and writes every edit back: the plain text and the
@@ -161,13 +162,14 @@ public:
     // A large paste is being converted off the window's thread, or a long one goes in in parts
     // (StepwisePaste).
     bool isPasting() const;
-    // The view takes no input now: its text is being made, or a paste goes in. Keys and input
-    // compositions wait meanwhile and go in once it is free, in their order.
+    // The view takes no input now: its text is being made, or a paste goes in, or the undo or
+    // redo of a long paste goes in parts. Keys and input compositions wait meanwhile and go in
+    // once it is free, in their order.
     bool isBusy() const;
     // Takes back the paste: nothing of it stays, nor of the pastes made after it.
     void cancelPaste();
-    // The parts of a paste still to go go in now, so that an edit made from elsewhere comes
-    // after the whole paste.
+    // The parts of a paste (or of an undo or redo) still to go go in now, so that an edit made
+    // from elsewhere comes after all of it.
     void finishPaste();
 
 signals:
@@ -252,6 +254,15 @@ private:
     // An undo while a paste is the last step takes it back at once (it is cancelled); false
     // when it is not.
     bool undoPaste();
+    // An undo or redo asked for by the toolbar or the context menu: it takes back a paste as
+    // undoPaste() does, waits behind the input held while the view is busy, or goes in parts
+    // when the step is a long change made in parts (StepwiseUndo); false when it is left to
+    // the text view's own undo or redo.
+    bool takeUndoCommand(bool redo);
+    // The same for a key: the undo or redo of a long change made in parts; false for any other.
+    bool undoKeyInParts(const QKeyEvent& key);
+    // An undo or redo in parts is done: it is written back once, and the caret goes to its end.
+    void undoneInParts(const QTextCursor& caret);
     // Input that came while the view was busy goes in.
     void releaseHeldInput();
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
@@ -299,6 +310,7 @@ private:
     // The handover of the text as typed that the view shows, or 0 when it shows stored values.
     quint64 m_shownHandover = 0;
     StepwisePaste* m_paste = nullptr;
+    StepwiseUndo* m_undo = nullptr;
     // The spelling marks wait for a long paste to be in.
     bool m_spellDetached = false;
     // Keys and compositions that came while the view was busy, and whether they are going in.

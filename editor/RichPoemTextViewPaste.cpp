@@ -1,5 +1,6 @@
-// Copying and pasting in the poem editor: what a copy carries, and how a paste goes in (whole or
-// not at all, see StepwisePaste), together with the input the view holds while it is busy.
+// Copying and pasting in the poem editor: what a copy carries, how a paste goes in (whole or
+// not at all, see StepwisePaste) and how a long one is undone and redone (in parts, see
+// StepwiseUndo), together with the input the view holds while it is busy.
 #include "app/L10n.h"
 #include "editor/CopiedPoemText.h"
 #include "editor/PastedText.h"
@@ -7,11 +8,13 @@
 #include "editor/RichTextCommands.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/StepwisePaste.h"
+#include "editor/StepwiseUndo.h"
 #include "platform/PanelService.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
 
@@ -124,6 +127,19 @@ void RichPoemTextView::setUpPaste()
     connect(m_paste, &StepwisePaste::inserted, this, &RichPoemTextView::pasteInserted);
     connect(m_paste, &StepwisePaste::changed, this, &RichPoemTextView::pasteStateChanged);
     connect(m_paste, &StepwisePaste::failed, this, &RichPoemTextView::pasteDropped);
+
+    // The parts of a long paste are one step, undone and redone in parts.
+    m_undo = new StepwiseUndo(this);
+    connect(m_paste, &StepwisePaste::stepsMade, this, [this](int from, int to) { m_undo->join(document(), from, to); });
+    connect(m_undo, &StepwiseUndo::changed, this, [this] {
+        // The marks of the text are set again afterwards, in steps for a long one.
+        if (m_undo->isGoingOn()) {
+            m_spell->setDocument(nullptr);
+            m_spellDetached = true;
+        }
+        pasteStateChanged();
+    });
+    connect(m_undo, &StepwiseUndo::done, this, &RichPoemTextView::undoneInParts);
 }
 
 bool RichPoemTextView::isPasting() const
@@ -133,12 +149,13 @@ bool RichPoemTextView::isPasting() const
 
 bool RichPoemTextView::isBusy() const
 {
-    return isLoading() || m_paste->isGoingIn();
+    return isLoading() || m_paste->isGoingIn() || m_undo->isGoingOn();
 }
 
 void RichPoemTextView::finishPaste()
 {
     m_paste->finishNow();
+    m_undo->finishNow();
 }
 
 void RichPoemTextView::cancelPaste()
@@ -148,6 +165,9 @@ void RichPoemTextView::cancelPaste()
 
 void RichPoemTextView::dropPaste()
 {
+    // An undo or redo going in parts goes back to where it started: the text is the one last
+    // written.
+    m_undo->cancel();
     if (!m_paste->isActive())
         return;
     m_paste->cancel();
@@ -161,6 +181,51 @@ bool RichPoemTextView::undoPaste()
         return false;
     cancelPaste();
     return true;
+}
+
+bool RichPoemTextView::takeUndoCommand(bool redo)
+{
+    if (!redo && undoPaste())
+        return true;
+    if (isLoading() || isReadOnly())
+        return false;
+    if (isBusy() || (!m_heldInput.isEmpty() && !m_releasingInput)) {
+        // It waits its turn behind the input held, as its key would.
+        const QList<QKeySequence> keys = QKeySequence::keyBindings(redo ? QKeySequence::Redo : QKeySequence::Undo);
+        if (keys.isEmpty() || keys.first().isEmpty())
+            return false; // no key to stand for it: the text view's own, after the rest at once
+        const QKeyCombination key = keys.first()[0];
+        m_heldInput.hold(QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers()));
+        return true;
+    }
+    return redo ? m_undo->redo(document()) : m_undo->undo(document());
+}
+
+bool RichPoemTextView::undoKeyInParts(const QKeyEvent& key)
+{
+    if (isReadOnly())
+        return false;
+    if (key.matches(QKeySequence::Undo))
+        return m_undo->undo(document());
+    if (key.matches(QKeySequence::Redo))
+        return m_undo->redo(document());
+    return false;
+}
+
+void RichPoemTextView::undoneInParts(const QTextCursor& caret)
+{
+    if (!caret.isNull()) {
+        setTextCursor(caret);
+        ensureCursorVisible();
+    }
+    // An emptied editor types like a new poem.
+    if (document()->isEmpty())
+        setCurrentCharFormat(defaultTypingAttributes());
+    // The parts wrote nothing back: the whole text is written once.
+    if (document()->revision() != m_seenRevision) {
+        m_seenRevision = document()->revision();
+        writeBack();
+    }
 }
 
 void RichPoemTextView::pasteInserted(const QTextCursor& end, const QTextCharFormat& typing)
@@ -183,7 +248,7 @@ void RichPoemTextView::pasteInserted(const QTextCursor& end, const QTextCharForm
 
 void RichPoemTextView::pasteStateChanged()
 {
-    if (!m_paste->isGoingIn()) {
+    if (!m_paste->isGoingIn() && !m_undo->isGoingOn()) {
         if (std::exchange(m_spellDetached, false))
             m_spell->setDocument(document());
         QMetaObject::invokeMethod(this, &RichPoemTextView::pasteWaiting, Qt::QueuedConnection);

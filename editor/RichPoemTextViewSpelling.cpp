@@ -212,12 +212,21 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
         pos = cursorRect(aimed).center();
     }
     std::unique_ptr<QMenu> menu(createStandardContextMenu(pos));
-    // Its undo takes back a paste that is still converted, when that is the last step.
-    if (QAction* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo")); undo && m_paste->isLastStep()) {
-        undo->disconnect();
-        undo->setEnabled(true);
-        connect(undo, &QAction::triggered, this, [this] {
-            if (!undoPaste())
+    // Its undo takes back a paste that is still converted, when that is the last step; the undo
+    // and redo of a long paste go in parts.
+    for (const bool redo : {false, true}) {
+        QAction* action = menu->findChild<QAction*>(redo ? QStringLiteral("edit-redo") : QStringLiteral("edit-undo"));
+        if (!action)
+            continue;
+        if (!redo && m_paste->isLastStep())
+            action->setEnabled(true);
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, redo] {
+            if (takeUndoCommand(redo))
+                return;
+            if (redo)
+                this->redo();
+            else
                 this->undo();
         });
     }

@@ -108,12 +108,11 @@ void StepwisePaste::step()
     part.setPosition(source->findBlockByNumber(m_nextBlock).position());
     part.setPosition(final ? source->characterCount() - 1 : source->findBlockByNumber(last + 1).position(),
                      QTextCursor::KeepAnchor);
-    // One step to undo: the parts after the first join it. Nothing else changes the text in
-    // between, so the step holds the parts alone.
-    if (m_nextBlock == 0)
-        m_cursor.beginEditBlock();
-    else
-        m_cursor.joinPreviousEditBlock();
+    // Each part a step of its own, so that its undo and redo lay out a part at a time. Nothing
+    // else changes the text in between, so the steps hold the parts alone.
+    if (m_nextBlock == 0 && m_cursor.document())
+        m_firstStep = m_cursor.document()->availableUndoSteps();
+    m_cursor.beginEditBlock();
     m_insertingPart = true;
     m_cursor.insertFragment(part.selection());
     m_cursor.endEditBlock();
@@ -139,6 +138,8 @@ void StepwisePaste::end()
 {
     m_source.reset();
     const QTextCursor end = std::exchange(m_cursor, QTextCursor());
+    if (m_nextBlock > stepBlocks && end.document())
+        emit stepsMade(m_firstStep, end.document()->availableUndoSteps());
     emit inserted(end, m_typing);
     emit changed();
 }
@@ -153,14 +154,20 @@ void StepwisePaste::cancel()
 {
     m_waiting.clear();
     if (m_source) {
-        // Partly in: the parts go again, as the one step they make, and there is nothing to
-        // redo (the parts would come back without the rest).
+        // Partly in: the parts go again, and there is nothing to redo (the parts would come
+        // back without the rest).
         QTextDocument* target = m_cursor.document();
         const bool partIn = m_nextBlock > 0;
         m_source.reset();
         m_cursor = QTextCursor();
         if (target && partIn) {
-            target->undo();
+            for (int position = target->availableUndoSteps(); position > m_firstStep;) {
+                target->undo();
+                const int now = target->availableUndoSteps();
+                if (now == position)
+                    break;
+                position = now;
+            }
             target->clearUndoRedoStacks(QTextDocument::RedoStack);
         }
         emit changed();

@@ -16,8 +16,10 @@ class QTextDocument;
 
 // A paste into a document that goes in whole or not at all, without holding the window: a large
 // one is converted on the worker pool first, and a long converted text goes in in parts of at
-// most stepBlocks paragraphs, one per turn of the event loop. All parts make one step to undo,
-// which this object owns: cancelled, it takes back exactly that step and leaves nothing to redo.
+// most stepBlocks paragraphs, one per turn of the event loop. Each part is a step of the
+// document's undo history, and all of them make one step for the poet: this object takes them
+// back when it is cancelled (leaving nothing to redo), and once they are in it names them
+// (stepsMade()) to be joined, so that their undo and redo go in parts as well (StepwiseUndo).
 //
 // While the parts go in, nothing else may change the document: every other way in lets the rest
 // in at once first (finishNow()), holds its input until the paste is in, or cancels it. While a
@@ -70,6 +72,9 @@ signals:
     void changed();
     // The first part goes in now; the whole text has `characters` characters.
     void goingIn(int characters);
+    // All parts are in, and there were more than one: they are the steps of the document's
+    // history from the undo position `from` up to `to`.
+    void stepsMade(int from, int to);
     // All of it is in: the cursor after it, the format what is typed next takes.
     void inserted(const QTextCursor& end, const QTextCharFormat& typing);
     // The conversion failed: nothing went in.
@@ -88,6 +93,8 @@ private:
     std::shared_ptr<QTextDocument> m_source;
     int m_nextBlock = 0;
     QTextCursor m_cursor;
+    // The document's undo position before the first part went in.
+    int m_firstStep = 0;
     // The document's revision when the paste being converted was made.
     int m_revision = -1;
     QTextCharFormat m_typing;

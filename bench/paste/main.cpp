@@ -4,8 +4,13 @@
 // 10 ms timer) from the key until the text is in or the paste is refused, and that whole time;
 // prints the peak memory of the process and the machine's load. A paste not in after the
 // time limit counts as not finished.
-// Run: ./bench_paste [runs [megabytes... ]]   (default: 3 runs of 5 and 50 MB; offscreen unless
-// a platform is chosen)
+//
+// Then a plain text of L lines pasted after the poet's "Vorher" line, taken back with Ctrl+Z
+// and done again with Ctrl+Shift+Z: the same two times for the undo and for the redo, each from
+// the key until the text is back (whole, or as before the paste) and the view takes keys again.
+// Run: ./bench_paste [runs [sizes... ]]   (a size under 1000 is megabytes of HTML, from 1000 on
+// lines of text; default: 3 runs of 5 and 50 MB and of 20,000 and 60,000 lines; offscreen
+// unless a platform is chosen)
 
 #include "BenchSupport.h"
 #include "PoemPane.h"
@@ -22,6 +27,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +63,40 @@ QString webPage(qsizetype bytes)
     return html + QStringLiteral("</body></html>");
 }
 
+QString poemLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("Zeile %1 des langen Gedichts").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Sends a key to `editor` from the event loop, and lets it run until `done`; the longest stretch
+// it was held and the whole time, in seconds, or none when it was not done in `limit` ms.
+template <typename Done>
+std::optional<std::pair<double, double>> timedKey(RichPoemTextView* editor, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                                                  qint64 limit, Done done)
+{
+    BenchSupport::StretchMeter meter;
+    QElapsedTimer total;
+    meter.start();
+    total.start();
+    QTimer::singleShot(0, editor, [editor, key, modifiers] {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(editor, &press);
+    });
+    bool finished = false;
+    while (!finished && total.elapsed() < limit) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        finished = done() && !editor->isBusy();
+    }
+    const double seconds = total.nsecsElapsed() / 1e9;
+    const double held = meter.stop();
+    if (!finished)
+        return std::nullopt;
+    return std::make_pair(held, seconds);
+}
+
 double peakMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -78,10 +119,15 @@ int main(int argc, char* argv[])
     PanelService::setShared(std::move(panels));
     const int runs = BenchSupport::argument(argc, argv, 1, 3);
     std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(BenchSupport::argument(argc, argv, i, 1));
-    if (sizes.empty())
+    std::vector<int> lineCounts;
+    for (int i = 2; i < argc; ++i) {
+        const int size = BenchSupport::argument(argc, argv, i, 1);
+        (size < 1000 ? sizes : lineCounts).push_back(size);
+    }
+    if (sizes.empty() && lineCounts.empty()) {
         sizes = {5, 50};
+        lineCounts = {20000, 60000};
+    }
     const qint64 limit = qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") > 0
         ? qEnvironmentVariableIntValue("BENCH_PASTE_LIMIT_S") * 1000LL
         : 600000LL;
@@ -137,6 +183,65 @@ int main(int argc, char* argv[])
                     "%d refused\n",
                     megabytes, static_cast<long long>(page.size()), BenchSupport::median(holds), BenchSupport::median(totals),
                     finished, runs, refused);
+    }
+    for (const int count : lineCounts) {
+        const QString text = poemLines(count);
+        std::vector<double> undoHolds, undoTotals, redoHolds, redoTotals;
+        int whole = 0;
+        for (int run = 0; run < runs; ++run) {
+            Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Zurückgenommen %1 %2").arg(count).arg(run),
+                                                 QStringLiteral("Vorher\n"));
+            const auto pane = BenchSupport::shownPane(poem);
+            pane->setEditing(true);
+            QApplication::processEvents();
+            RichPoemTextView* editor = pane->editor();
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+            auto* data = new QMimeData;
+            data->setText(text);
+            QApplication::clipboard()->setMimeData(data);
+            const int before = editor->document()->characterCount();
+            const int pasted = before + int(text.size());
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(editor, &paste);
+            QElapsedTimer waited;
+            waited.start();
+            while ((editor->document()->characterCount() != pasted || editor->isBusy() || editor->isPasting())
+                   && waited.elapsed() < limit)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            // The rest of the layout's steps, as a poet would look at the pasted text first.
+            while (!editor->isLaidOut() && waited.elapsed() < limit)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+            const auto undone = timedKey(editor, Qt::Key_Z, Qt::ControlModifier, limit,
+                                         [&] { return editor->document()->characterCount() == before; });
+            const auto redone = timedKey(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, limit,
+                                         [&] { return editor->document()->characterCount() == pasted; });
+            if (undone) {
+                undoHolds.push_back(undone->first);
+                undoTotals.push_back(undone->second);
+            }
+            if (redone) {
+                redoHolds.push_back(redone->first);
+                redoTotals.push_back(redone->second);
+            }
+            poem->finishTextWrites();
+            const bool stored = poem->text() == QStringLiteral("Vorher\n") + text;
+            whole += stored ? 1 : 0;
+            std::printf("  %d lines run %d: undo held %s s at a stretch, %s s in all; redo held %s s, %s s in all; "
+                        "stored %s; load %s\n",
+                        count, run + 1, undone ? qPrintable(QString::number(undone->first, 'f', 3)) : "(not done)",
+                        undone ? qPrintable(QString::number(undone->second, 'f', 2)) : "-",
+                        redone ? qPrintable(QString::number(redone->first, 'f', 3)) : "(not done)",
+                        redone ? qPrintable(QString::number(redone->second, 'f', 2)) : "-", stored ? "whole" : "NOT whole",
+                        qPrintable(BenchSupport::loadAverage()));
+            std::fflush(stdout);
+        }
+        std::printf("%d lines pasted (%lld characters): undo median hold %.3f s, median time %.2f s; redo median hold "
+                    "%.3f s, median time %.2f s; %zu and %zu of %d done, %d stored whole\n",
+                    count, static_cast<long long>(text.size()), BenchSupport::median(undoHolds), BenchSupport::median(undoTotals),
+                    BenchSupport::median(redoHolds), BenchSupport::median(redoTotals), undoHolds.size(), redoHolds.size(), runs,
+                    whole);
     }
     BenchSupport::printLoad("after");
     return 0;

@@ -1,7 +1,8 @@
 // A long paste through the poem pane, as a poet makes it: whatever else reaches the text while
 // it goes in (keys, another paste, the toolbar, the context menu, a drop, a cancel, another
 // poem), the paste is in whole or not at all, the poet's lines before it stay, and one undo
-// takes all of it back. Keys typed while a long poem is made for editing go in once it is there.
+// takes all of it back. Its undo and redo go in parts as the paste did, and are written whole.
+// Keys typed while a long poem is made for editing go in once it is there.
 
 #include "app/Poem.h"
 #include "editor/DetailHeaderBar.h"
@@ -115,6 +116,8 @@ private slots:
     void init();
     void somethingDuringALongPaste_data();
     void somethingDuringALongPaste();
+    void undoAndRedoOfALongPaste_data();
+    void undoAndRedoOfALongPaste();
     void keysTypedWhileALongPoemIsMadeGoIn_data();
     void keysTypedWhileALongPoemIsMadeGoIn();
 };
@@ -317,9 +320,118 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     QCOMPARE(f.storedText(), stored);
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, pointAt(editor, 0));
     KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
     const QString after = f.storedText();
     QVERIFY2(after == expand(undone), qPrintable(after.left(60) + QStringLiteral(" … ") + after.right(30)));
     QCOMPARE(f.reopenedText(), after);
+}
+
+void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste_data()
+{
+    // How the undo and the redo are asked for, and what comes while the redo goes on.
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("meanwhile");
+    // What the poem holds once all settled ("{B}" the poet's lines, "{P}" the pasted ones; ""
+    // when the pane shows another poem then).
+    QTest::addColumn<QString>("settled");
+    QTest::newRow("keys") << "keys"
+                          << ""
+                          << "{B}{P}";
+    QTest::newRow("the toolbar") << "toolbar"
+                                 << ""
+                                 << "{B}{P}";
+    QTest::newRow("the context menu") << "menu"
+                                      << ""
+                                      << "{B}{P}";
+    QTest::newRow("keys typed meanwhile") << "keys"
+                                          << "type"
+                                          << "{B}{P}Neu";
+    QTest::newRow("Ctrl+Z meanwhile") << "keys"
+                                      << "Ctrl+Z"
+                                      << "{B}";
+    QTest::newRow("the toolbar's undo meanwhile") << "keys"
+                                                  << "Rückgängig"
+                                                  << "{B}";
+    QTest::newRow("another poem meanwhile") << "keys"
+                                            << "switch"
+                                            << "{B}";
+}
+
+// A long paste (four parts) taken back and done again: each goes in parts, the window answering
+// and the keys waiting meanwhile; the poem holds the text before the paste until all of the undo
+// is done, and then the text before the redo until all of the redo is done.
+void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, settled);
+    const QString pasted = pastedLines();
+    const auto expand = [&](QString text) {
+        return text.replace(QStringLiteral("{B}"), kBefore).replace(QStringLiteral("{P}"), pasted);
+    };
+
+    Fixture f{QString()};
+    PoemDetailView& pane = f.open(false);
+    RichPoemTextView* editor = pane.editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+    KeyboardInput::type(QStringLiteral("Erste Zeile"));
+    KeyboardInput::press(Qt::Key_Return);
+    KeyboardInput::type(QStringLiteral("Zweite Hauss"));
+    KeyboardInput::press(Qt::Key_Return);
+    setClipboardText(pasted);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);
+    QCOMPARE(f.storedText(), kBefore + pasted);
+
+    FormattingToolbar* toolbar = pane.formattingToolbar();
+    const auto ask = [&](bool redo) {
+        if (way == QLatin1String("toolbar"))
+            QTest::mouseClick(toolbar->button(redo ? QStringLiteral("Wiederholen") : QStringLiteral("Rückgängig")),
+                              Qt::LeftButton);
+        else if (way == QLatin1String("menu"))
+            QVERIFY(chooseFromContextMenu(editor, 2,
+                                          redo ? QStringList{QStringLiteral("Wiederholen"), QStringLiteral("Redo")}
+                                               : QStringList{QStringLiteral("Rückgängig"), QStringLiteral("Undo")}));
+        else
+            KeyboardInput::press(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    };
+    for (const bool redo : {false, true}) {
+        const QString before = f.storedText();
+        ask(redo);
+        // In parts: the first is done, the others wait for the next turns, and nothing is
+        // written until the last.
+        QVERIFY(editor->isBusy());
+        QCOMPARE(f.storedText(), before);
+        QVERIFY(RichPoemTextView::storedPlainText(*editor->document()) != before);
+        if (redo)
+            break;
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+        QCOMPARE(f.storedText(), kBefore);
+        QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), kBefore);
+    }
+
+    if (meanwhile == QLatin1String("type")) {
+        KeyboardInput::type(QStringLiteral("Neu"));
+    } else if (meanwhile == QLatin1String("Ctrl+Z")) {
+        KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    } else if (meanwhile == QStringLiteral("Rückgängig")) {
+        QTest::mouseClick(toolbar->button(meanwhile), Qt::LeftButton);
+    } else if (meanwhile == QLatin1String("switch")) {
+        Poem* other = f.context.insertNewPoem();
+        other->setId(QUuid::createUuid());
+        other->setTitle(QStringLiteral("Anderes"));
+        other->setText(QStringLiteral("Anderer Text"));
+        f.context.save();
+        pane.showPoem(other, false);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+    QTest::qWait(50); // what was held goes in on the next turns
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+    const QString stored = f.stored(QStringLiteral("ifnull(text, '')")).value(0);
+    QVERIFY2(stored == expand(settled), qPrintable(stored.left(60) + QStringLiteral(" … ") + stored.right(30)));
+    QCOMPARE(f.reopenedText(), stored);
+    if (meanwhile != QLatin1String("switch"))
+        QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), stored);
 }
 
 void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn_data()

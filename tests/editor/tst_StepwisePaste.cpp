@@ -1,8 +1,9 @@
-// A paste that goes in in parts: one step to undo, taken back exactly when cancelled, converted
-// aside where it was made, and waiting while it is held.
+// A paste that goes in in parts: one step to undo and redo (in parts), taken back exactly when
+// cancelled, converted aside where it was made, and waiting while it is held.
 
 #include "editor/PastedText.h"
 #include "editor/StepwisePaste.h"
+#include "editor/StepwiseUndo.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -69,13 +70,16 @@ void tst_StepwisePaste::partsMakeOneStep_data()
 }
 
 // 2,500 lines go in in three parts, one per turn; however the paste ends, one undo takes all of
-// it back and leaves the poet's own steps, and a cancelled paste leaves nothing to redo.
+// it back, a part per turn, and leaves the poet's own steps, and one redo brings all of it again;
+// a cancelled paste leaves nothing to redo.
 void tst_StepwisePaste::partsMakeOneStep()
 {
     QFETCH(QString, ending);
     QFETCH(QString, expected);
     const std::unique_ptr<QTextDocument> document = poetsText();
     StepwisePaste paste;
+    StepwiseUndo undo;
+    connect(&paste, &StepwisePaste::stepsMade, &undo, [&](int from, int to) { undo.join(document.get(), from, to); });
     QSignalSpy inserted(&paste, &StepwisePaste::inserted);
     paste.insert(atEnd(*document), converted(lines(2500, QStringLiteral("Zeile"))), QTextCharFormat());
     QVERIFY(paste.isGoingIn());
@@ -96,8 +100,13 @@ void tst_StepwisePaste::partsMakeOneStep()
         QCOMPARE(document->toPlainText(), expected);
     } else {
         QCOMPARE(inserted.first().at(0).value<QTextCursor>().position(), document->characterCount() - 1);
-        document->undo();
-        QCOMPARE(document->toPlainText(), QStringLiteral("Vorher\n"));
+        for (const bool redo : {false, true, false}) {
+            QVERIFY(redo ? undo.redo(document.get()) : undo.undo(document.get()));
+            QVERIFY(undo.isGoingOn());
+            QTRY_VERIFY(!undo.isGoingOn());
+            QCOMPARE(document->toPlainText(), redo ? expected : QStringLiteral("Vorher\n"));
+        }
+        QVERIFY(!undo.undo(document.get())); // the poet's own step
     }
     document->undo();
     QCOMPARE(document->toPlainText(), QStringLiteral("Vorher"));

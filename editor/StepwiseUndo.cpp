@@ -1,0 +1,151 @@
+#include "editor/StepwiseUndo.h"
+
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+
+StepwiseUndo::StepwiseUndo(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void StepwiseUndo::follow(QTextDocument* document)
+{
+    if (m_document == document)
+        return;
+    disconnect(m_redoConnection);
+    m_joined.clear();
+    m_going = false;
+    m_document = document;
+    if (!document)
+        return;
+    // The document drops what there was to redo when a new edit comes after an undo (or when
+    // it is told to): the joined steps that lay there are gone. (Redone to its end, the history
+    // has nothing to redo either, and nothing joined lies beyond it.)
+    m_redoConnection = connect(document, &QTextDocument::redoAvailable, this, [this](bool available) {
+        if (!available && !m_replaying)
+            historyCut();
+    });
+}
+
+void StepwiseUndo::historyCut()
+{
+    const int position = m_document ? m_document->availableUndoSteps() : 0;
+    std::erase_if(m_joined, [position](const Joined& joined) { return joined.to > position; });
+}
+
+void StepwiseUndo::join(QTextDocument* document, int from, int to)
+{
+    follow(document);
+    if (!document || to <= from)
+        return;
+    std::erase_if(m_joined, [from](const Joined& joined) { return joined.to > from; });
+    m_joined.push_back({from, to});
+}
+
+bool StepwiseUndo::undo(QTextDocument* document)
+{
+    return start(document, false);
+}
+
+bool StepwiseUndo::redo(QTextDocument* document)
+{
+    return start(document, true);
+}
+
+bool StepwiseUndo::start(QTextDocument* document, bool redo)
+{
+    follow(document);
+    if (!document || isGoingOn() || (redo && !document->isRedoAvailable()))
+        return false;
+    const int position = document->availableUndoSteps();
+    const auto joined = std::find_if(m_joined.begin(), m_joined.end(),
+                                     [&](const Joined& step) { return redo ? step.from == position : step.to == position; });
+    if (joined == m_joined.end())
+        return false;
+    m_going = true;
+    m_redo = redo;
+    m_start = position;
+    m_target = redo ? joined->to : joined->from;
+    m_caret = QTextCursor();
+    emit changed();
+    // The first part now, so that the key or click shows at once; the others on the next turns.
+    if (replay())
+        scheduleStep();
+    else
+        end();
+    return true;
+}
+
+bool StepwiseUndo::replay()
+{
+    QTextDocument* document = m_document;
+    if (!document)
+        return false;
+    const int before = document->availableUndoSteps();
+    QTextCursor at(document);
+    m_replaying = true;
+    if (m_redo)
+        document->redo(&at);
+    else
+        document->undo(&at);
+    m_replaying = false;
+    const int after = document->availableUndoSteps();
+    if (after == before)
+        return false; // nothing was left to undo (redo)
+    m_caret = at;
+    return m_redo ? after < m_target : after > m_target;
+}
+
+void StepwiseUndo::scheduleStep()
+{
+    QTimer::singleShot(0, this, [this, document = m_document, start = m_start, redo = m_redo] {
+        // Finished or taken back meanwhile, or another undo started.
+        if (!isGoingOn() || m_document != document || m_start != start || m_redo != redo)
+            return;
+        if (replay())
+            scheduleStep();
+        else
+            end();
+    });
+}
+
+void StepwiseUndo::end()
+{
+    m_going = false;
+    const QTextCursor caret = std::exchange(m_caret, QTextCursor());
+    emit done(caret);
+    emit changed();
+}
+
+void StepwiseUndo::finishNow()
+{
+    if (!isGoingOn())
+        return;
+    while (replay()) { }
+    end();
+}
+
+void StepwiseUndo::cancel()
+{
+    if (!isGoingOn())
+        return;
+    m_going = false;
+    m_caret = QTextCursor();
+    // Back the other way, to where it started.
+    QTextDocument* document = m_document;
+    m_replaying = true;
+    for (int position = document->availableUndoSteps(); position != m_start;) {
+        if (m_redo)
+            document->undo();
+        else
+            document->redo();
+        const int now = document->availableUndoSteps();
+        if (now == position)
+            break;
+        position = now;
+    }
+    m_replaying = false;
+    emit changed();
+}

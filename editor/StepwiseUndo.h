@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTextCursor>
+
+#include <vector>
+
+class QTextDocument;
+
+// Undo and redo of a long change without holding the window. A long change (a paste of many
+// paragraphs) is made in parts, each a step of the document's own undo history; the parts are
+// joined here into one step for the poet. Its undo and its redo go as the change went: one
+// part per turn of the event loop, each laid out on its own, so that the whole text is never
+// laid out at once. Any other step is left to the document.
+//
+// While the parts go, nothing else may change the document: every other way in holds its input
+// until they are done, lets the rest go at once (finishNow()), or takes the parts done back
+// (cancel()). The places in the history are the document's undo positions
+// (availableUndoSteps()); a history cut short (a new edit after an undo) drops the joined steps
+// that are gone with it.
+class StepwiseUndo : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StepwiseUndo(QObject* parent = nullptr);
+
+    // The steps of `document` from the undo position `from` up to `to` are one.
+    void join(QTextDocument* document, int from, int to);
+    // The step before `document`'s undo position (after it, for redo) is a joined one: its
+    // parts start going, the first now; false (nothing done) when the step is no joined one.
+    bool undo(QTextDocument* document);
+    bool redo(QTextDocument* document);
+
+    // Parts of an undo or a redo are still to go.
+    bool isGoingOn() const { return m_going && m_document; }
+    // The change the document makes now is one of the parts (no edit of its own).
+    bool isReplayingPart() const { return m_replaying; }
+    // The parts still to go go now.
+    void finishNow();
+    // The parts done go back at once: the text is as it was before the undo (redo) started,
+    // and so is the history.
+    void cancel();
+
+signals:
+    // The parts started going, or they are all done (or taken back).
+    void changed();
+    // All parts are done: `caret` stands where the last one left the text.
+    void done(const QTextCursor& caret);
+
+private:
+    struct Joined {
+        int from = 0;
+        int to = 0;
+    };
+    bool start(QTextDocument* document, bool redo);
+    void follow(QTextDocument* document);
+    void historyCut();
+    // One part; false when the last is done.
+    bool replay();
+    void scheduleStep();
+    void end();
+
+    QPointer<QTextDocument> m_document;
+    QMetaObject::Connection m_redoConnection;
+    std::vector<Joined> m_joined;
+    // The undo or redo going on: its direction, the undo position it started from and the one it
+    // goes to, and where the last part left the text.
+    bool m_going = false;
+    bool m_redo = false;
+    int m_start = 0;
+    int m_target = 0;
+    QTextCursor m_caret;
+    bool m_replaying = false;
+};
