@@ -261,6 +261,10 @@ private:
     bool takeUndoCommand(bool redo);
     // The same for a key: the undo or redo of a long change made in parts; false for any other.
     bool undoKeyInParts(const QKeyEvent& key);
+    // A key that removes a long selection (Delete, Backspace, Cut, or one that types over it)
+    // removes it in parts, so that its undo goes in parts; false for any other event (nothing
+    // done).
+    bool removeLongSelection(QEvent* event);
     // An undo or redo in parts is done: it is written back once, and the caret goes to its end.
     void undoneInParts(const QTextCursor& caret);
     // Input that came while the view was busy goes in.

@@ -212,6 +212,31 @@ bool RichPoemTextView::undoKeyInParts(const QKeyEvent& key)
     return false;
 }
 
+bool RichPoemTextView::removeLongSelection(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || isReadOnly() || !StepwiseUndo::isLong(textCursor()))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool cut = key->matches(QKeySequence::Cut);
+    const bool removes = cut || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+    const bool typesOver = !removes && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || (!key->text().isEmpty() && key->text().front().isPrint()));
+    if (!removes && !typesOver)
+        return false;
+    if (cut)
+        copy();
+    const int from = document()->availableUndoSteps();
+    m_undo->removeInParts(textCursor());
+    if (typesOver) {
+        // What is typed over it belongs to the same step.
+        QTextEdit::event(event);
+        m_undo->join(document(), from, document()->availableUndoSteps());
+    }
+    event->accept();
+    return true;
+}
+
 void RichPoemTextView::undoneInParts(const QTextCursor& caret)
 {
     if (!caret.isNull()) {

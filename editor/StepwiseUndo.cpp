@@ -1,5 +1,6 @@
 #include "editor/StepwiseUndo.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -42,6 +43,39 @@ void StepwiseUndo::join(QTextDocument* document, int from, int to)
         return;
     std::erase_if(m_joined, [from](const Joined& joined) { return joined.to > from; });
     m_joined.push_back({from, to});
+}
+
+bool StepwiseUndo::isLong(const QTextCursor& cursor)
+{
+    const QTextDocument* document = cursor.document();
+    return document && cursor.hasSelection()
+        && document->findBlock(cursor.selectionEnd()).blockNumber() - document->findBlock(cursor.selectionStart()).blockNumber()
+        > partBlocks;
+}
+
+void StepwiseUndo::removeInParts(const QTextCursor& cursor)
+{
+    QTextDocument* document = cursor.document();
+    if (!document || !cursor.hasSelection())
+        return;
+    const int start = cursor.selectionStart();
+    const int from = document->availableUndoSteps();
+    // From the end backwards: each part from the start of a paragraph (or the selection's), so
+    // that the parts removed one after the other leave what the whole removed at once leaves.
+    for (int end = cursor.selectionEnd(); end > start;) {
+        const int first = std::max(0, document->findBlock(end).blockNumber() - partBlocks);
+        int partStart = std::max(start, document->findBlockByNumber(first).position());
+        if (partStart >= end)
+            partStart = start;
+        QTextCursor part(document);
+        part.setPosition(partStart);
+        part.setPosition(end, QTextCursor::KeepAnchor);
+        part.beginEditBlock();
+        part.removeSelectedText();
+        part.endEditBlock();
+        end = partStart;
+    }
+    join(document, from, document->availableUndoSteps());
 }
 
 bool StepwiseUndo::undo(QTextDocument* document)

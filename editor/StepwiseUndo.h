@@ -9,8 +9,8 @@
 class QTextDocument;
 
 // Undo and redo of a long change without holding the window. A long change (a paste of many
-// paragraphs) is made in parts, each a step of the document's own undo history; the parts are
-// joined here into one step for the poet. Its undo and its redo go as the change went: one
+// paragraphs, the removal of a long selection) is made in parts, each a step of the document's
+// own undo history; the parts are joined here into one step for the poet. Its undo and its redo go as the change went: one
 // part per turn of the event loop, each laid out on its own, so that the whole text is never
 // laid out at once. Any other step is left to the document.
 //
@@ -23,7 +23,16 @@ class StepwiseUndo : public QObject {
     Q_OBJECT
 
 public:
+    // A long selection is removed in parts of at most this many paragraphs.
+    static constexpr int partBlocks = 1000;
+
     explicit StepwiseUndo(QObject* parent = nullptr);
+
+    // The selection of `cursor` spans more than partBlocks paragraphs.
+    static bool isLong(const QTextCursor& cursor);
+    // Removes the selection of `cursor` at once, in parts from its end backwards, each a step,
+    // joined into one.
+    void removeInParts(const QTextCursor& cursor);
 
     // The steps of `document` from the undo position `from` up to `to` are one.
     void join(QTextDocument* document, int from, int to);

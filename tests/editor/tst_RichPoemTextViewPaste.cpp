@@ -1,7 +1,8 @@
 // A long paste through the poem pane, as a poet makes it: whatever else reaches the text while
 // it goes in (keys, another paste, the toolbar, the context menu, a drop, a cancel, another
 // poem), the paste is in whole or not at all, the poet's lines before it stay, and one undo
-// takes all of it back. Its undo and redo go in parts as the paste did, and are written whole.
+// takes all of it back. Its undo and redo go in parts as the paste did, and are written whole;
+// so do those of a long selection removed.
 // Keys typed while a long poem is made for editing go in once it is there.
 
 #include "app/Poem.h"
@@ -328,42 +329,88 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
 
 void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste_data()
 {
-    // How the undo and the redo are asked for, and what comes while the redo goes on.
+    // The long change: the paste itself, or its lines (selected after it) removed with a key or
+    // typed over; how its undo and redo are asked for, and what comes while the redo goes on.
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("meanwhile");
-    // What the poem holds once all settled ("{B}" the poet's lines, "{P}" the pasted ones; ""
-    // when the pane shows another poem then).
+    // The text before the change and after it, and what the poem holds once all settled ("{B}"
+    // the poet's lines, "{P}" the pasted ones).
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("settled");
-    QTest::newRow("keys") << "keys"
+    QTest::newRow("keys") << "paste"
+                          << "keys"
                           << ""
+                          << "{B}"
+                          << "{B}{P}"
                           << "{B}{P}";
-    QTest::newRow("the toolbar") << "toolbar"
+    QTest::newRow("the toolbar") << "paste"
+                                 << "toolbar"
                                  << ""
+                                 << "{B}"
+                                 << "{B}{P}"
                                  << "{B}{P}";
-    QTest::newRow("the context menu") << "menu"
+    QTest::newRow("the context menu") << "paste"
+                                      << "menu"
                                       << ""
+                                      << "{B}"
+                                      << "{B}{P}"
                                       << "{B}{P}";
-    QTest::newRow("keys typed meanwhile") << "keys"
+    QTest::newRow("keys typed meanwhile") << "paste"
+                                          << "keys"
                                           << "type"
+                                          << "{B}"
+                                          << "{B}{P}"
                                           << "{B}{P}Neu";
-    QTest::newRow("Ctrl+Z meanwhile") << "keys"
+    QTest::newRow("Ctrl+Z meanwhile") << "paste"
+                                      << "keys"
                                       << "Ctrl+Z"
+                                      << "{B}"
+                                      << "{B}{P}"
                                       << "{B}";
-    QTest::newRow("the toolbar's undo meanwhile") << "keys"
+    QTest::newRow("the toolbar's undo meanwhile") << "paste"
+                                                  << "keys"
                                                   << "Rückgängig"
+                                                  << "{B}"
+                                                  << "{B}{P}"
                                                   << "{B}";
-    QTest::newRow("another poem meanwhile") << "keys"
+    QTest::newRow("another poem meanwhile") << "paste"
+                                            << "keys"
                                             << "switch"
+                                            << "{B}"
+                                            << "{B}{P}"
                                             << "{B}";
+    QTest::newRow("removed with Delete") << "Delete"
+                                         << "keys"
+                                         << ""
+                                         << "{B}{P}"
+                                         << "{B}"
+                                         << "{B}";
+    QTest::newRow("cut with Ctrl+X") << "Ctrl+X"
+                                     << "toolbar"
+                                     << ""
+                                     << "{B}{P}"
+                                     << "{B}"
+                                     << "{B}";
+    QTest::newRow("typed over") << "type"
+                                << "keys"
+                                << ""
+                                << "{B}{P}"
+                                << "{B}x"
+                                << "{B}x";
 }
 
-// A long paste (four parts) taken back and done again: each goes in parts, the window answering
-// and the keys waiting meanwhile; the poem holds the text before the paste until all of the undo
-// is done, and then the text before the redo until all of the redo is done.
+// A long change (four parts) taken back and done again: each goes in parts, the window answering
+// and the keys waiting meanwhile; the poem holds the text before the change until all of the
+// undo is done, and then the text before the redo until all of the redo is done.
 void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
 {
+    QFETCH(QString, change);
     QFETCH(QString, way);
     QFETCH(QString, meanwhile);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     QFETCH(QString, settled);
     const QString pasted = pastedLines();
     const auto expand = [&](QString text) {
@@ -381,7 +428,23 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     setClipboardText(pasted);
     KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);
-    QCOMPARE(f.storedText(), kBefore + pasted);
+    if (change != QLatin1String("paste")) {
+        // The pasted lines selected: from the start of the third line to the end.
+        KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+        KeyboardInput::press(Qt::Key_Down);
+        KeyboardInput::press(Qt::Key_Down);
+        KeyboardInput::press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->textCursor().selectionStart(), int(kBefore.size()));
+        if (change == QLatin1String("Delete"))
+            KeyboardInput::press(Qt::Key_Delete);
+        else if (change == QLatin1String("Ctrl+X"))
+            KeyboardInput::press(Qt::Key_X, Qt::ControlModifier);
+        else
+            KeyboardInput::type(QStringLiteral("x"));
+    }
+    QCOMPARE(f.storedText(), expand(after));
+    if (change == QLatin1String("Ctrl+X"))
+        QCOMPARE(QApplication::clipboard()->text(), pasted);
 
     FormattingToolbar* toolbar = pane.formattingToolbar();
     const auto ask = [&](bool redo) {
@@ -396,18 +459,18 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
             KeyboardInput::press(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
     };
     for (const bool redo : {false, true}) {
-        const QString before = f.storedText();
+        const QString stored = f.storedText();
         ask(redo);
         // In parts: the first is done, the others wait for the next turns, and nothing is
         // written until the last.
         QVERIFY(editor->isBusy());
-        QCOMPARE(f.storedText(), before);
-        QVERIFY(RichPoemTextView::storedPlainText(*editor->document()) != before);
+        QCOMPARE(f.storedText(), stored);
+        QVERIFY(RichPoemTextView::storedPlainText(*editor->document()) != stored);
         if (redo)
             break;
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
-        QCOMPARE(f.storedText(), kBefore);
-        QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), kBefore);
+        QCOMPARE(f.storedText(), expand(before));
+        QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), expand(before));
     }
 
     if (meanwhile == QLatin1String("type")) {
