@@ -527,7 +527,7 @@ bool RichPoemTextView::event(QEvent* event)
         m_isComposing = input->commitString().isEmpty() && input->replacementLength() == 0 && !textCursor().hasSelection();
     }
     m_spell->hold();
-    const bool handled = removeLongSelection(event) || QTextEdit::event(event);
+    const bool handled = typeInSteps(event);
     m_isTyping = false;
     m_isComposing = false;
     if (m_typedChangePending) {

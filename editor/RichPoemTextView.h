@@ -261,9 +261,10 @@ private:
     bool takeUndoCommand(bool redo);
     // The same for a key: the undo or redo of a long change made in parts; false for any other.
     bool undoKeyInParts(const QKeyEvent& key);
-    // A key that removes a long selection (Delete, Backspace, Cut, or one that types over it)
-    // removes it in parts, so that its undo goes in parts; false for any other event (nothing
-    // done).
+    // Hands a key or an input composition to the text view. One that removes a long selection
+    // (Delete, Backspace, Cut, or one that types over it) removes it in parts first, so that
+    // its undo goes in parts; one right after a long change made in parts is a step of its own.
+    bool typeInSteps(QEvent* event);
     bool removeLongSelection(QEvent* event);
     // An undo or redo in parts is done: it is written back once, and the caret goes to its end.
     void undoneInParts(const QTextCursor& caret);

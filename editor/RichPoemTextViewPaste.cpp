@@ -212,6 +212,21 @@ bool RichPoemTextView::undoKeyInParts(const QKeyEvent& key)
     return false;
 }
 
+bool RichPoemTextView::typeInSteps(QEvent* event)
+{
+    if (removeLongSelection(event))
+        return true;
+    if (!m_undo->isLastStepJoined(document()))
+        return QTextEdit::event(event);
+    // Typed right after the last part, the text would join that part's step (and be undone
+    // with the whole change): an edit block keeps it a step of its own.
+    QTextCursor block(document());
+    block.beginEditBlock();
+    const bool handled = QTextEdit::event(event);
+    block.endEditBlock();
+    return handled;
+}
+
 bool RichPoemTextView::removeLongSelection(QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || isReadOnly() || !StepwiseUndo::isLong(textCursor()))

@@ -78,6 +78,14 @@ void StepwiseUndo::removeInParts(const QTextCursor& cursor)
     join(document, from, document->availableUndoSteps());
 }
 
+bool StepwiseUndo::isLastStepJoined(const QTextDocument* document) const
+{
+    if (!document || document != m_document)
+        return false;
+    const int position = document->availableUndoSteps();
+    return std::any_of(m_joined.begin(), m_joined.end(), [position](const Joined& joined) { return joined.to == position; });
+}
+
 bool StepwiseUndo::undo(QTextDocument* document)
 {
     return start(document, false);

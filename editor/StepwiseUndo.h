@@ -41,6 +41,9 @@ public:
     bool undo(QTextDocument* document);
     bool redo(QTextDocument* document);
 
+    // The last step of `document`'s history is a joined one. (Text typed right after it would
+    // join its last part, as the document joins typing to an insertion just before it.)
+    bool isLastStepJoined(const QTextDocument* document) const;
     // Parts of an undo or a redo are still to go.
     bool isGoingOn() const { return m_going && m_document; }
     // The change the document makes now is one of the parts (no edit of its own).

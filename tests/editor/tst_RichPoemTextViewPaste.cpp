@@ -495,6 +495,12 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     QCOMPARE(f.reopenedText(), stored);
     if (meanwhile != QLatin1String("switch"))
         QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), stored);
+    if (meanwhile == QLatin1String("type")) {
+        // What was typed after the redo is a step of its own.
+        KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+        QCOMPARE(f.storedText(), expand(after));
+    }
 }
 
 void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn_data()
