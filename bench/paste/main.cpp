@@ -97,6 +97,19 @@ std::optional<std::pair<double, double>> timedKey(RichPoemTextView* editor, Qt::
     return std::make_pair(held, seconds);
 }
 
+// The editor of `pane` turned to editing, with the keyboard and the caret at the end, and
+// `data` on the clipboard.
+RichPoemTextView* editorAtEnd(PoemDetailView& pane, QMimeData* data)
+{
+    pane.setEditing(true);
+    QApplication::processEvents();
+    RichPoemTextView* editor = pane.editor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setMimeData(data);
+    return editor;
+}
+
 double peakMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -144,14 +157,9 @@ int main(int argc, char* argv[])
             Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Eingefügt %1 %2").arg(megabytes).arg(run),
                                                  QStringLiteral("Anfang"));
             const auto pane = BenchSupport::shownPane(poem);
-            pane->setEditing(true);
-            QApplication::processEvents();
-            RichPoemTextView* editor = pane->editor();
-            editor->setFocus();
-            editor->moveCursor(QTextCursor::End);
             auto* data = new QMimeData;
             data->setHtml(page);
-            QApplication::clipboard()->setMimeData(data);
+            RichPoemTextView* editor = editorAtEnd(*pane, data);
             const int before = editor->document()->characterCount();
             const int alertsBefore = answered.alerts;
 
@@ -192,14 +200,9 @@ int main(int argc, char* argv[])
             Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Zurückgenommen %1 %2").arg(count).arg(run),
                                                  QStringLiteral("Vorher\n"));
             const auto pane = BenchSupport::shownPane(poem);
-            pane->setEditing(true);
-            QApplication::processEvents();
-            RichPoemTextView* editor = pane->editor();
-            editor->setFocus();
-            editor->moveCursor(QTextCursor::End);
             auto* data = new QMimeData;
             data->setText(text);
-            QApplication::clipboard()->setMimeData(data);
+            RichPoemTextView* editor = editorAtEnd(*pane, data);
             const int before = editor->document()->characterCount();
             const int pasted = before + int(text.size());
             QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);

@@ -59,7 +59,36 @@ struct Fixture : PoemPane {
 
     // The stored poem's text opened again, as after a restart.
     QString reopenedText() { return RichPoemTextView::storedPlainText(*reopened(kLongWork)); }
+
+    // The pane opened on a new poem, and the poet's lines typed into its editor.
+    RichPoemTextView* typeThePoetsLines()
+    {
+        RichPoemTextView* editor = open(false).editor();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        KeyboardInput::type(QStringLiteral("Erste Zeile"));
+        KeyboardInput::press(Qt::Key_Return);
+        KeyboardInput::type(QStringLiteral("Zweite Hauss"));
+        KeyboardInput::press(Qt::Key_Return);
+        return editor;
+    }
+
+    // The pane turns to another poem.
+    void showAnotherPoem()
+    {
+        Poem* other = context.insertNewPoem();
+        other->setId(QUuid::createUuid());
+        other->setTitle(QStringLiteral("Anderes"));
+        other->setText(QStringLiteral("Anderer Text"));
+        context.save();
+        pane->showPoem(other, false);
+    }
 };
+
+// "{B}" in `text` becomes the poet's lines, "{P}" the pasted ones.
+QString expanded(QString text, const QString& pasted)
+{
+    return text.replace(QStringLiteral("{B}"), kBefore).replace(QStringLiteral("{P}"), pasted);
+}
 
 // Opens the editor's context menu at a place of its text and chooses the entry that reads one
 // of `entries` (its mnemonic left out); false when there was none.
@@ -224,18 +253,11 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     QFETCH(QString, status);
     const QString pasted = pastedLines();
     QVERIFY(pasted.size() > PastedText::immediateSize);
-    const auto expand = [&](QString text) {
-        return text.replace(QStringLiteral("{B}"), kBefore).replace(QStringLiteral("{P}"), pasted);
-    };
+    const auto expand = [&](const QString& text) { return expanded(text, pasted); };
 
     Fixture f{QString()};
-    PoemDetailView& pane = f.open(false);
-    RichPoemTextView* editor = pane.editor();
-    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
-    KeyboardInput::type(QStringLiteral("Erste Zeile"));
-    KeyboardInput::press(Qt::Key_Return);
-    KeyboardInput::type(QStringLiteral("Zweite Hauss"));
-    KeyboardInput::press(Qt::Key_Return);
+    RichPoemTextView* editor = f.typeThePoetsLines();
+    PoemDetailView& pane = *f.pane;
     QCOMPARE(f.storedText(), kBefore);
 
     // While it is converted (the worker pool held until the action is done), or while its parts
@@ -286,12 +308,7 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     } else if (action == QLatin1String("cancel")) {
         QTest::mouseClick(pane.incomingTextRow()->findChild<QToolButton*>(), Qt::LeftButton);
     } else if (action == QLatin1String("switch")) {
-        Poem* other = f.context.insertNewPoem();
-        other->setId(QUuid::createUuid());
-        other->setTitle(QStringLiteral("Anderes"));
-        other->setText(QStringLiteral("Anderer Text"));
-        f.context.save();
-        pane.showPoem(other, false);
+        f.showAnotherPoem();
     } else if (action == QLatin1String("close")) {
         f.pane.reset();
     } else {
@@ -413,18 +430,11 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     QFETCH(QString, after);
     QFETCH(QString, settled);
     const QString pasted = pastedLines();
-    const auto expand = [&](QString text) {
-        return text.replace(QStringLiteral("{B}"), kBefore).replace(QStringLiteral("{P}"), pasted);
-    };
+    const auto expand = [&](const QString& text) { return expanded(text, pasted); };
 
     Fixture f{QString()};
-    PoemDetailView& pane = f.open(false);
-    RichPoemTextView* editor = pane.editor();
-    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
-    KeyboardInput::type(QStringLiteral("Erste Zeile"));
-    KeyboardInput::press(Qt::Key_Return);
-    KeyboardInput::type(QStringLiteral("Zweite Hauss"));
-    KeyboardInput::press(Qt::Key_Return);
+    RichPoemTextView* editor = f.typeThePoetsLines();
+    PoemDetailView& pane = *f.pane;
     setClipboardText(pasted);
     KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);
@@ -480,12 +490,7 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     } else if (meanwhile == QStringLiteral("Rückgängig")) {
         QTest::mouseClick(toolbar->button(meanwhile), Qt::LeftButton);
     } else if (meanwhile == QLatin1String("switch")) {
-        Poem* other = f.context.insertNewPoem();
-        other->setId(QUuid::createUuid());
-        other->setTitle(QStringLiteral("Anderes"));
-        other->setText(QStringLiteral("Anderer Text"));
-        f.context.save();
-        pane.showPoem(other, false);
+        f.showAnotherPoem();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
     QTest::qWait(50); // what was held goes in on the next turns
