@@ -219,8 +219,9 @@ bool RichPoemTextView::typeInSteps(QEvent* event)
     if (!m_undo->isLastStepJoined(document()))
         return QTextEdit::event(event);
     // Typed right after the last part, the text would join that part's step (and be undone
-    // with the whole change): an edit block keeps it a step of its own.
-    QTextCursor block(document());
+    // with the whole change): an edit block keeps it a step of its own. Opened at the caret, so
+    // that its undo puts the caret back there.
+    QTextCursor block = textCursor();
     block.beginEditBlock();
     const bool handled = QTextEdit::event(event);
     block.endEditBlock();
