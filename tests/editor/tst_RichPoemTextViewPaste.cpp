@@ -501,10 +501,12 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     if (meanwhile != QLatin1String("switch"))
         QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), stored);
     if (meanwhile == QLatin1String("type")) {
-        // What was typed after the redo is a step of its own.
+        // What was typed after the redo is a step of its own, and its undo leaves the caret
+        // where it was typed.
         KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
         QCOMPARE(f.storedText(), expand(after));
+        QCOMPARE(editor->textCursor().position(), editor->document()->characterCount() - 1);
     }
 }
 
