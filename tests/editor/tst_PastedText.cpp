@@ -497,8 +497,9 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
              qPrintable(text.left(80)));
     QVERIFY(text.endsWith(QStringLiteral("Strophe 11999 erste Zeile\nzweite Zeile")));
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened()), text);
-    // The paste, gone in in parts, is one step to undo.
+    // The paste, gone in in parts, is one step to undo, which goes in parts too.
     KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isBusy(), 60000);
     QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter weiter"));
 
     // Stopped while its parts go in: the parts in go again, and keys typed meanwhile go in after.
