@@ -333,10 +333,10 @@ void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped_data
     QTest::newRow("a short poem") << false;
 }
 
-// The pencil right after typing, while the typed text is still being written (the store busy with
-// another program's save): the pane turns to reading at once, without waiting for the writes, and
-// the reading view shows the text as typed. Back to editing, the editor has kept its text, caret
-// and all, and every key typed is in the poem opened again.
+// The pencil right after typing, while the typed text is still being written or waits to be saved
+// again (another program holds the store's lock): the pane turns to reading at once, without
+// waiting for the writes, and the reading view shows the text as typed. Back to editing, the
+// editor has kept its text, caret and all, and every key typed is in the poem opened again.
 void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped()
 {
     QFETCH(bool, isLong);
@@ -373,10 +373,11 @@ void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped()
         QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), typedAgain, kLongWork);
     }
 
-    // Once the text is stored, the reading view has nothing new to make: what it shows stays.
+    // Once the text is stored (the writes the lock refused are saved again when it ends), the
+    // reading view has nothing new to make: what it shows stays.
     QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
     const QTextDocument* shown = reader->document();
-    QCOMPARE(f.storedText(), typedAgain);
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), typedAgain, kLongWork);
     QTest::qWait(200);
     QVERIFY(!f.context.isWritingText(f.poem));
     QCOMPARE(reader->document(), shown);
