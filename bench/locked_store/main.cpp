@@ -17,6 +17,7 @@
 // feels as a hold-up. Medians of the runs (default 3); the machine's load before and after.
 // Run: bench_locked_store [runs]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
+#include "SilentPanels.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -50,19 +51,6 @@
 
 namespace {
 
-// Every alert is answered at once with its first button.
-class SilentPanels : public PanelService {
-public:
-    int alerts = 0;
-    void runOpenPanel(QWidget*, const OpenPanel&, PathCompletion completion) override { completion(std::nullopt); }
-    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
-    AlertResult runAlert(QWidget*, const Alert&) override
-    {
-        ++alerts;
-        return AlertResult{0, QString()};
-    }
-};
-
 void fillArchive(const QString& path)
 {
     PersistenceController controller(path);
@@ -94,8 +82,8 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
     QFile::copy(archive, path);
     PersistenceController persistence(path);
     ManagedObjectContext& context = persistence.container().viewContext();
-    auto panels = std::make_unique<SilentPanels>();
-    SilentPanels& answered = *panels;
+    auto panels = std::make_unique<BenchSupport::SilentPanels>();
+    BenchSupport::SilentPanels& answered = *panels;
     PanelService::setShared(std::move(panels));
     ContentView window(context);
     QuillSteadApplicationDelegate delegate(context);

@@ -14,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "PoemPane.h"
+#include "SilentPanels.h"
 
 #include "app/PersistenceController.h"
 #include "editor/RichPoemTextView.h"
@@ -32,19 +33,6 @@
 #include <vector>
 
 namespace {
-
-// Alerts are answered at once (the paste that is too large says so with one).
-class SilentPanels : public PanelService {
-public:
-    int alerts = 0;
-    void runOpenPanel(QWidget*, const OpenPanel&, PathCompletion completion) override { completion(std::nullopt); }
-    void runSavePanel(QWidget*, const SavePanel&, PathCompletion completion) override { completion(std::nullopt); }
-    AlertResult runAlert(QWidget*, const Alert&) override
-    {
-        ++alerts;
-        return AlertResult{-1, QString()};
-    }
-};
 
 QString webPage(qsizetype bytes)
 {
@@ -127,8 +115,8 @@ double peakMegabytes()
 int main(int argc, char* argv[])
 {
     BenchSupport::Application<QApplication> app(argc, argv);
-    auto panels = std::make_unique<SilentPanels>();
-    SilentPanels& answered = *panels;
+    auto panels = std::make_unique<BenchSupport::SilentPanels>();
+    BenchSupport::SilentPanels& answered = *panels;
     PanelService::setShared(std::move(panels));
     const int runs = BenchSupport::argument(argc, argv, 1, 3);
     std::vector<int> sizes;

@@ -90,6 +90,22 @@ inline void clickCard(ContentView& window, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
+// The poem of the card with `title` open for editing by the pencil, the keyboard at the end of
+// its text; null when the pane or its editor did not come.
+inline PoemDetailView* editAtTheEnd(ContentView& window, const QString& title)
+{
+    clickCard(window, cardRow(window, title));
+    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    if (!pane)
+        return nullptr;
+    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([pane] { return pane->isEditing() && !pane->editor()->isReadOnly(); }))
+        return nullptr;
+    pane->editor()->setFocus();
+    QTest::keyClick(pane->editor(), Qt::Key_End, Qt::ControlModifier);
+    return pane;
+}
+
 inline bool cardSelected(const ContentView& window, int row)
 {
     return window.listColumn()->model()->index(row).data(PoemListModel::IsSelectedRole).toBool();

@@ -460,14 +460,9 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
     QuillSteadApplicationDelegate delegate(context);
     delegate.watchMainWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
-    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
     QVERIFY(pane);
-    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
-    QTRY_VERIFY(pane->isEditing() && !pane->editor()->isReadOnly());
-    pane->editor()->setFocus();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
-    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
     const QString typed = QStringLiteral("Blätter fallen, Kraniche ziehen");
 
     QTemporaryDir dir;

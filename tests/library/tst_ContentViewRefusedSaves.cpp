@@ -73,13 +73,9 @@ void ContentViewRefusedSavesTest::typedWordsOutliveARefusingStore()
     QuillSteadApplicationDelegate delegate(context);
     delegate.watchMainWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
-    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
     QVERIFY(pane);
-    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
-    QTRY_VERIFY(pane->isEditing() && !pane->editor()->isReadOnly());
-    pane->editor()->setFocus();
-    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
     const QString before = pane->editor()->toPlainText();
     const QString typed = QStringLiteral(", Kraniche ziehen");
 
