@@ -10,9 +10,9 @@ class QTextDocument;
 
 // Undo and redo of a long change without holding the window. A long change (a paste of many
 // paragraphs, the removal of a long selection) is made in parts, each a step of the document's
-// own undo history; the parts are joined here into one step for the poet. Its undo and its redo go as the change went: one
-// part per turn of the event loop, each laid out on its own, so that the whole text is never
-// laid out at once. Any other step is left to the document.
+// own undo history; the parts are joined here into one step for the poet. Its undo and its redo
+// go as the change went: one part per turn of the event loop, each laid out on its own, so that
+// the whole text is never laid out at once. Any other step is left to the document.
 //
 // While the parts go, nothing else may change the document: every other way in holds its input
 // until they are done, lets the rest go at once (finishNow()), or takes the parts done back

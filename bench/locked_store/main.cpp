@@ -17,6 +17,7 @@
 // feels as a hold-up. Medians of the runs (default 3); the machine's load before and after.
 // Run: bench_locked_store [runs]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
+#include "LibraryWindow.h"
 #include "SilentPanels.h"
 
 #include "app/ManagedObjectContext.h"
@@ -37,7 +38,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QListView>
 #include <QTest>
 #include <QToolButton>
 
@@ -94,13 +94,8 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
         return {};
     runFor(300);
 
-    QListView* list = window.listColumn()->listView();
-    const auto clickCard = [&](int row) {
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    };
-    const auto pane = [&] { return qobject_cast<PoemDetailView*>(window.detailColumn()->pane()); };
+    const auto clickCard = [&](int row) { BenchSupport::clickCard(window, row); };
+    const auto pane = [&] { return BenchSupport::detailPane(window); };
     clickCard(0);
     runFor(200);
     if (!pane())

@@ -19,6 +19,7 @@
 // Run: bench_long_poem [runs [lines [plain]]]   (offscreen unless a platform is chosen;
 //      "plain" stores the poem without rich text, as an import leaves it)
 #include "BenchSupport.h"
+#include "LibraryWindow.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -158,12 +159,8 @@ int turnOnce(const QString& path)
     if (longRow < 0 || shortRow < 0)
         return 2;
     QListView* list = window.listColumn()->listView();
-    const auto clickCard = [&](int row) {
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    };
-    const auto pane = [&] { return qobject_cast<PoemDetailView*>(window.detailColumn()->pane()); };
+    const auto clickCard = [&](int row) { BenchSupport::clickCard(window, row); };
+    const auto pane = [&] { return BenchSupport::detailPane(window); };
     const auto showsLong = [&] { return pane() && pane()->poem() && pane()->poem()->title() == longTitle; };
     const auto read = [&] {
         return showsLong() && !pane()->isEditing() && pane()->reader()->isVisible() && pane()->reader()->isLaidOut();

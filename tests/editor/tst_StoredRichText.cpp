@@ -33,6 +33,15 @@ struct Fixture : StoredPoem {
         RawConnection raw(path);
         raw.exec(QStringLiteral("UPDATE Poem SET richTextData = X'%1'").arg(QString::fromLatin1(bytes.toHex())));
     }
+
+    // A second saved poem, "Morgen", without rich text.
+    Poem* savedOther()
+    {
+        Poem* other = context.insertNewPoem();
+        other->setTitle(QStringLiteral("Morgen"));
+        context.save();
+        return other;
+    }
 };
 
 using Change = std::function<void(Fixture&)>;
@@ -104,9 +113,7 @@ void tst_StoredRichText::keepsTheBytesUntilThePoemChanges()
 void tst_StoredRichText::followsThePoemAsked()
 {
     Fixture f;
-    Poem* other = f.context.insertNewPoem();
-    other->setTitle(QStringLiteral("Morgen"));
-    f.context.save();
+    Poem* other = f.savedOther();
     StoredRichText stored;
     QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
     QCOMPARE(stored.of(other), std::nullopt);
@@ -119,9 +126,7 @@ void tst_StoredRichText::followsThePoemAsked()
 void tst_StoredRichText::givesTheTypedTextWhileItIsWritten()
 {
     Fixture f;
-    Poem* other = f.context.insertNewPoem();
-    other->setTitle(QStringLiteral("Morgen"));
-    f.context.save();
+    Poem* other = f.savedOther();
     StoredRichText stored;
     RichTextDocument typed;
     QTextCursor(&typed).insertText(QStringLiteral("Abend!"));

@@ -182,6 +182,18 @@ struct ShownWindow {
     }
 };
 
+// A shown window whose closing and quitting take the program's quit path, with the keyboard in
+// it.
+struct QuittableWindow : ShownWindow {
+    QuillSteadApplicationDelegate delegate{archive.context()};
+
+    QuittableWindow()
+    {
+        delegate.watchMainWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
 // A sample archive for the screenshots: 30 poems and 4 in the trash.
 inline constexpr const char* kTitles[] = {
     "Über die Brücke",

@@ -452,14 +452,11 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt_data()
 void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
 {
     QFETCH(QString, next);
-    ShownWindow shown;
+    QuittableWindow shown;
     ContentView& window = *shown.window;
     AnsweringPanelService& panels = AnsweringPanelService::install();
     ExtractionWorkerPool::setWorkerProgram(QStringLiteral(QUILL_BUILD_DIR "/quillStead-extract"));
-    ManagedObjectContext& context = shown.archive.context();
-    QuillSteadApplicationDelegate delegate(context);
-    delegate.watchMainWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QuillSteadApplicationDelegate& delegate = shown.delegate;
     PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
     QVERIFY(pane);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));

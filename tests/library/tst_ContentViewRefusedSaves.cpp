@@ -66,13 +66,11 @@ void ContentViewRefusedSavesTest::typedWordsOutliveARefusingStore()
 {
     QFETCH(bool, lock);
     QFETCH(QString, next);
-    ShownWindow shown;
+    QuittableWindow shown;
     ContentView& window = *shown.window;
     AnsweringPanelService& panels = AnsweringPanelService::install();
     ManagedObjectContext& context = shown.archive.context();
-    QuillSteadApplicationDelegate delegate(context);
-    delegate.watchMainWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QuillSteadApplicationDelegate& delegate = shown.delegate;
     PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
     QVERIFY(pane);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
