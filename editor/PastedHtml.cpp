@@ -1,16 +1,59 @@
 #include "editor/PastedHtml.h"
 
-#include <QRegularExpression>
+#include <gumbo.h>
 
-#include <QHash>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace PastedHtml {
 
 namespace {
+
+// An item's number is kept in its paragraph's user state plus this offset, so that no number
+// is the -1 of a paragraph without one.
+constexpr int numberOffset = 1 << 30;
+constexpr qint64 largestNumber = 1000000000;
+
+// The memory of one parse, given back all at once when it is done: the parser's own release
+// of its tree goes as deep as the tree does, which a deeply nested page makes deeper than a
+// thread's stack.
+class Arena {
+public:
+    static void* allocate(void* arena, size_t size) { return static_cast<Arena*>(arena)->take(size); }
+    static void release(void*, void*) { }
+
+private:
+    static constexpr size_t blockSize = 256 * 1024;
+
+    void* take(size_t size)
+    {
+        size = (size + 15) & ~size_t(15);
+        if (size > blockSize / 4) {
+            m_blocks.emplace_back(new std::byte[size]);
+            return m_blocks.back().get();
+        }
+        if (m_left < size) {
+            m_blocks.emplace_back(new std::byte[blockSize]);
+            m_next = m_blocks.back().get();
+            m_left = blockSize;
+        }
+        void* taken = m_next;
+        m_next += size;
+        m_left -= size;
+        return taken;
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte* m_next = nullptr;
+    size_t m_left = 0;
+};
 
 bool isHtmlSpace(QChar c)
 {
@@ -22,549 +65,567 @@ bool isNoncharacter(QChar c)
     return c.unicode() >= 0xFDD0 && c.unicode() <= 0xFDEF;
 }
 
-// One piece of the HTML: text, a tag or a comment, with its place.
-struct Token {
-    enum class Kind { text, startTag, endTag, comment, other };
-    Kind kind = Kind::text;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    QString name;        // a tag's name, in lower case
-    QString style;       // a start tag's style attribute
-    bool hidden = false; // a start tag's hidden attribute
-    bool closed = false; // a start tag written "<x/>"
-    bool raw = false;    // the text of a script, style, title or textarea
-    QStringView content; // a comment's text, or the text
-};
-
-class Tokenizer {
-public:
-    explicit Tokenizer(QStringView html)
-        : m_html(html)
-    {
-    }
-
-    std::optional<Token> next()
-    {
-        if (m_at >= m_html.size())
-            return std::nullopt;
-        Token token;
-        token.begin = m_at;
-        if (m_rawTextEnd > m_at) {
-            // The inside of a script, style, title or textarea: text up to its end tag.
-            token.end = m_at = m_rawTextEnd;
-            token.content = m_html.sliced(token.begin, token.end - token.begin);
-            token.raw = true;
-            m_rawTextEnd = -1;
-            return token;
-        }
-        if (m_html.at(m_at) == u'<' && m_at + 1 < m_html.size()) {
-            const QStringView rest = m_html.sliced(m_at);
-            if (rest.startsWith(u"<!--")) {
-                const qsizetype close = m_html.indexOf(u"-->", m_at + 4);
-                token.kind = Token::Kind::comment;
-                token.content = m_html.sliced(m_at + 4, (close < 0 ? m_html.size() : close) - m_at - 4);
-                token.end = m_at = close < 0 ? m_html.size() : close + 3;
-                return token;
-            }
-            const QChar second = rest.at(1);
-            if (second == u'!' || second == u'?') {
-                token.kind = Token::Kind::other;
-                token.end = m_at = tagEnd(m_at);
-                return token;
-            }
-            if (second == u'/' && rest.size() > 2 && rest.at(2).isLetter()) {
-                token.kind = Token::Kind::endTag;
-                token.name = name(m_at + 2);
-                token.end = m_at = tagEnd(m_at);
-                return token;
-            }
-            if (second.isLetter()) {
-                startTag(token);
-                return token;
-            }
-        }
-        const qsizetype open = m_html.indexOf(u'<', m_at + 1);
-        token.end = m_at = open < 0 ? m_html.size() : open;
-        token.content = m_html.sliced(token.begin, token.end - token.begin);
-        return token;
-    }
-
-private:
-    QString name(qsizetype at) const
-    {
-        qsizetype end = at;
-        while (end < m_html.size() && (m_html.at(end).isLetterOrNumber() || m_html.at(end) == u'-' || m_html.at(end) == u':'))
-            ++end;
-        return m_html.sliced(at, end - at).toString().toLower();
-    }
-
-    // Past the '>' that ends the tag at `at`, quoted attribute values skipped.
-    qsizetype tagEnd(qsizetype at) const
-    {
-        QChar quote;
-        for (qsizetype i = at + 1; i < m_html.size(); ++i) {
-            const QChar c = m_html.at(i);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                return i + 1;
-            }
-        }
-        return m_html.size();
-    }
-
-    void startTag(Token& token)
-    {
-        token.kind = Token::Kind::startTag;
-        token.name = name(m_at + 1);
-        qsizetype i = m_at + 1 + token.name.size();
-        while (i < m_html.size() && m_html.at(i) != u'>') {
-            const QChar c = m_html.at(i);
-            if (isHtmlSpace(c)) {
-                ++i;
-                continue;
-            }
-            if (c == u'/') {
-                token.closed = i + 1 < m_html.size() && m_html.at(i + 1) == u'>';
-                ++i;
-                continue;
-            }
-            qsizetype nameEnd = i;
-            while (nameEnd < m_html.size() && !isHtmlSpace(m_html.at(nameEnd)) && m_html.at(nameEnd) != u'='
-                   && m_html.at(nameEnd) != u'>' && m_html.at(nameEnd) != u'/')
-                ++nameEnd;
-            if (nameEnd == i)
-                nameEnd = i + 1; // a stray character
-            const QString attribute = m_html.sliced(i, nameEnd - i).toString().toLower();
-            i = nameEnd;
-            while (i < m_html.size() && isHtmlSpace(m_html.at(i)))
-                ++i;
-            QStringView value;
-            if (i < m_html.size() && m_html.at(i) == u'=') {
-                ++i;
-                while (i < m_html.size() && isHtmlSpace(m_html.at(i)))
-                    ++i;
-                if (i < m_html.size() && (m_html.at(i) == u'"' || m_html.at(i) == u'\'')) {
-                    const qsizetype close = m_html.indexOf(m_html.at(i), i + 1);
-                    const qsizetype valueEnd = close < 0 ? m_html.size() : close;
-                    value = m_html.sliced(i + 1, valueEnd - i - 1);
-                    i = close < 0 ? m_html.size() : close + 1;
-                } else {
-                    const qsizetype valueBegin = i;
-                    while (i < m_html.size() && !isHtmlSpace(m_html.at(i)) && m_html.at(i) != u'>')
-                        ++i;
-                    value = m_html.sliced(valueBegin, i - valueBegin);
-                }
-            }
-            if (attribute == QLatin1String("style"))
-                token.style = value.toString();
-            else if (attribute == QLatin1String("hidden"))
-                token.hidden = true;
-        }
-        token.end = m_at = std::min(i + 1, m_html.size());
-        static const QStringList rawText{QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("title"),
-                                         QStringLiteral("textarea")};
-        if (!token.closed && rawText.contains(token.name)) {
-            const qsizetype close = m_html.indexOf(QString(QStringLiteral("</") + token.name), m_at, Qt::CaseInsensitive);
-            m_rawTextEnd = close < 0 ? m_html.size() : close;
-            if (m_rawTextEnd == m_at)
-                m_rawTextEnd = -1;
-        }
-    }
-
-    QStringView m_html;
-    qsizetype m_at = 0;
-    qsizetype m_rawTextEnd = -1;
-};
-
-bool isVoid(const QString& name)
+// A blank a browser shows as written, where HTML's own spaces, tabs and line breaks are joined:
+// a space of the typesetter (an en or em space, a figure space, a thin space), an ideographic
+// space.
+bool isShownBlank(QChar c)
 {
-    static const QStringList names{QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),
-                                   QStringLiteral("col"),   QStringLiteral("embed"), QStringLiteral("hr"),
-                                   QStringLiteral("img"),   QStringLiteral("input"), QStringLiteral("link"),
-                                   QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
-                                   QStringLiteral("track"), QStringLiteral("wbr")};
-    return names.contains(name);
+    const char16_t u = c.unicode();
+    return u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F || u == 0x205F || u == 0x3000;
 }
 
-// Whether a style attribute hides its element: a declaration "display: none".
-bool hides(const QString& style)
+bool isHtml(const GumboElement& element)
 {
+    return element.tag_namespace == GUMBO_NAMESPACE_HTML;
+}
+
+bool is(const GumboElement& element, GumboTag tag)
+{
+    return isHtml(element) && element.tag == tag;
+}
+
+QString attribute(const GumboElement& element, const char* name)
+{
+    const GumboAttribute* found = gumbo_get_attribute(&element.attributes, name);
+    return found ? QString::fromUtf8(found->value) : QString();
+}
+
+bool hasAttribute(const GumboElement& element, const char* name)
+{
+    return gumbo_get_attribute(&element.attributes, name) != nullptr;
+}
+
+// The name of an element HTML does not know, as written.
+QByteArray unknownName(const GumboElement& element)
+{
+    GumboStringPiece name = element.original_tag;
+    if (name.length == 0)
+        return {};
+    gumbo_tag_from_original_text(&name);
+    return QByteArray(name.data, qsizetype(name.length)).toLower();
+}
+
+// Whether the declarations of a style attribute hide the element (`display: none`), show it
+// (another display), or say nothing of it. The last declaration counts, one marked important
+// before all others.
+std::optional<bool> displayNone(const QString& style)
+{
+    std::optional<bool> normal;
+    std::optional<bool> important;
     for (const QString& declaration : style.split(QLatin1Char(';'))) {
         const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
         if (colon < 0 || declaration.left(colon).trimmed().compare(QLatin1String("display"), Qt::CaseInsensitive) != 0)
             continue;
         QString value = declaration.mid(colon + 1).trimmed().toLower();
-        value.remove(QLatin1String("!important"));
-        if (value.trimmed() == QLatin1String("none"))
-            return true;
+        const bool isImportant = value.endsWith(QLatin1String("!important"));
+        if (isImportant)
+            value.chop(10);
+        (isImportant ? important : normal) = value.trimmed() == QLatin1String("none");
     }
-    return false;
+    return important ? important : normal;
+}
+
+// Whether a browser shows an element (its look aside), as its own style sheet and the
+// element's say.
+bool isShown(const GumboNode& node)
+{
+    if (node.type == GUMBO_NODE_TEMPLATE)
+        return false;
+    const GumboElement& element = node.v.element;
+    if (isHtml(element)) {
+        switch (element.tag) {
+        case GUMBO_TAG_AREA:
+        case GUMBO_TAG_BASE:
+        case GUMBO_TAG_BASEFONT:
+        case GUMBO_TAG_DATALIST:
+        case GUMBO_TAG_HEAD:
+        case GUMBO_TAG_LINK:
+        case GUMBO_TAG_META:
+        case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES:
+        case GUMBO_TAG_PARAM:
+        case GUMBO_TAG_RP:
+        case GUMBO_TAG_SCRIPT:
+        case GUMBO_TAG_STYLE:
+        case GUMBO_TAG_TEMPLATE:
+        case GUMBO_TAG_TITLE:
+        case GUMBO_TAG_NOSCRIPT: // a browser runs scripts
+        case GUMBO_TAG_IFRAME:   // what these hold stands in for them where they cannot be shown
+        case GUMBO_TAG_VIDEO:
+        case GUMBO_TAG_AUDIO:
+        case GUMBO_TAG_CANVAS:
+            return false;
+        case GUMBO_TAG_INPUT:
+            if (attribute(element, "type").compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0)
+                return false;
+            break;
+        case GUMBO_TAG_UNKNOWN:
+            if (unknownName(element) == "dialog" && !hasAttribute(element, "open"))
+                return false;
+            break;
+        default:
+            break;
+        }
+    } else if (element.tag == GUMBO_TAG_SCRIPT || element.tag == GUMBO_TAG_STYLE || element.tag == GUMBO_TAG_TITLE
+               || element.tag == GUMBO_TAG_DESC) {
+        return false;
+    }
+    if (const std::optional<bool> none = displayNone(attribute(element, "style")))
+        return !*none;
+    return !hasAttribute(element, "hidden");
+}
+
+bool isElement(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool isText(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA;
+}
+
+const GumboNode* child(const GumboNode* node, unsigned int at)
+{
+    const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    return at < children.length ? static_cast<const GumboNode*>(children.data[at]) : nullptr;
+}
+
+bool isVoid(const GumboElement& element)
+{
+    if (!isHtml(element))
+        return false;
+    switch (element.tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The name an element is written with for Qt's reader: its own, a block of preformatted text
+// for the old ones a browser shows so, and an inline span for one HTML does not know (and for
+// those of SVG and MathML), as a browser shows it.
+const char* writtenName(const GumboElement& element)
+{
+    if (!isHtml(element) || element.tag == GUMBO_TAG_UNKNOWN)
+        return "span";
+    switch (element.tag) {
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_XMP:
+        return "pre";
+    case GUMBO_TAG_IMAGE:
+        return "img";
+    default:
+        return gumbo_normalized_tagname(element.tag);
+    }
+}
+
+// Whether an element written so keeps the line breaks in it, the first one after its start
+// tag aside.
+bool isPreformatted(const char* name)
+{
+    return name && (qstrcmp(name, "pre") == 0 || qstrcmp(name, "textarea") == 0);
 }
 
 // Inline elements a list item of blanks may wrap its blanks in.
-bool isInline(const QString& name)
+bool isInline(const GumboElement& element)
 {
-    static const QStringList names{
-        QStringLiteral("a"),     QStringLiteral("b"),    QStringLiteral("big"),    QStringLiteral("code"),
-        QStringLiteral("em"),    QStringLiteral("font"), QStringLiteral("i"),      QStringLiteral("s"),
-        QStringLiteral("small"), QStringLiteral("span"), QStringLiteral("strike"), QStringLiteral("strong"),
-        QStringLiteral("sub"),   QStringLiteral("sup"),  QStringLiteral("tt"),     QStringLiteral("u")};
-    return names.contains(name);
-}
-
-bool isBlank(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), isHtmlSpace);
-}
-
-// Whether the list item whose start tag ends the tokens read so far holds nothing but blanks:
-// the tokens up to its end, or the next item, or its list's end.
-bool isBlankItem(Tokenizer reader)
-{
-    while (const std::optional<Token> token = reader.next()) {
-        switch (token->kind) {
-        case Token::Kind::text:
-            if (!isBlank(token->content))
-                return false;
-            break;
-        case Token::Kind::comment:
-        case Token::Kind::other:
-            break;
-        case Token::Kind::startTag:
-            if (token->name == QLatin1String("li"))
-                return true;
-            if (!isInline(token->name))
-                return false;
-            break;
-        case Token::Kind::endTag:
-            if (token->name == QLatin1String("li") || token->name == QLatin1String("ul") || token->name == QLatin1String("ol"))
-                return true;
-            if (!isInline(token->name))
-                return false;
-            break;
-        }
+    if (!isHtml(element))
+        return false;
+    switch (element.tag) {
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_BIG:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_FONT:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_SUB:
+    case GUMBO_TAG_SUP:
+    case GUMBO_TAG_TT:
+    case GUMBO_TAG_U:
+        return true;
+    default:
+        return false;
     }
-    return true;
 }
 
-// What HTML's reading rules say of an element, by its name.
-enum Trait : quint8 {
-    special = 1,       // set apart from the words in it: bounds the search for an element an end tag ends
-    endsParagraph = 2, // its start tag ends an open paragraph
-    // Bounds of the scopes in which a tag looks for the element it ends.
-    elementBound = 4,
-    buttonBound = 8,
-    listItemBound = 16,
-    tableBound = 32,
-    itemStartBound = 64, // of the scope in which a list item's or a definition's start tag looks
-};
-
-quint8 traitsOf(const QString& name)
+bool isList(const GumboElement& element)
 {
-    static const QHash<QString, quint8> table = [] {
-        QHash<QString, quint8> traits;
-        const auto add = [&](const char* names, quint8 trait) {
-            for (const QString& name : QString::fromLatin1(names).split(QLatin1Char(' ')))
-                traits[name] |= trait;
-        };
-        add("address applet area article aside base basefont bgsound blockquote body br button caption center col "
-            "colgroup dd details dir div dl dt embed fieldset figcaption figure footer form frame frameset h1 h2 h3 h4 "
-            "h5 h6 head header hgroup hr html iframe img input keygen li link listing main marquee menu meta nav "
-            "noembed noframes noscript object ol p param plaintext pre script search section select source style "
-            "summary table tbody td template textarea tfoot th thead title tr track ul wbr xmp",
-            special | itemStartBound);
-        // A list item's start tag looks for the item before it past an address, a division and
-        // a paragraph.
-        for (const QString& name : {QStringLiteral("address"), QStringLiteral("div"), QStringLiteral("p")})
-            traits[name] &= quint8(~itemStartBound);
-        add("address article aside blockquote center dd details dialog dir div dl dt fieldset figcaption figure "
-            "footer form h1 h2 h3 h4 h5 h6 header hgroup hr li listing main menu nav ol p plaintext pre search section "
-            "summary table ul xmp",
-            endsParagraph);
-        add("applet caption html table td th marquee object template", elementBound | buttonBound | listItemBound);
-        add("button", buttonBound);
-        add("ol ul", listItemBound);
-        add("html table template", tableBound);
-        return traits;
-    }();
-    return table.value(name);
+    return is(element, GUMBO_TAG_OL) || is(element, GUMBO_TAG_UL) || is(element, GUMBO_TAG_MENU) || is(element, GUMBO_TAG_DIR);
 }
 
-// The elements open at a place of the HTML, outermost first, as a browser reads them: an
-// element ends with its end tag and also where HTML ends it without one (a list item at the
-// next item, a paragraph at the next block, a cell at the next cell or row), so that an end
-// tag left out never makes an element reach further than the page shows it.
-class OpenElements {
+// Calls `visit` for each node under `root` in document order, leaving out templates and what
+// `visit` declines to enter (it answers whether to go into the node).
+template <typename Visit>
+void walkUnder(const GumboNode* root, Visit visit)
+{
+    std::vector<std::pair<const GumboNode*, unsigned int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        const GumboNode* next = child(stack.back().first, stack.back().second++);
+        if (!next) {
+            stack.pop_back();
+            continue;
+        }
+        if (next->type == GUMBO_NODE_TEMPLATE)
+            continue;
+        if (visit(next) && next->type == GUMBO_NODE_ELEMENT)
+            stack.emplace_back(next, 0);
+    }
+}
+
+// Whether a list item shows nothing but blanks: HTML's spaces in inline elements at most.
+bool isBlankItem(const GumboNode* item)
+{
+    bool blank = true;
+    walkUnder(item, [&](const GumboNode* node) {
+        if (!blank)
+            return false;
+        if (isText(node)) {
+            const QString text = QString::fromUtf8(node->v.text.text);
+            blank = std::all_of(text.begin(), text.end(), isHtmlSpace);
+            return false;
+        }
+        if (!isElement(node) || !isShown(*node))
+            return false;
+        blank = isInline(node->v.element);
+        return blank;
+    });
+    return blank;
+}
+
+// The number of items a list shows (those of lists in it aside).
+qint64 shownItems(const GumboNode* list)
+{
+    qint64 count = 0;
+    walkUnder(list, [&](const GumboNode* node) {
+        if (!isElement(node) || !isShown(*node))
+            return false;
+        if (is(node->v.element, GUMBO_TAG_LI))
+            ++count;
+        return !isList(node->v.element);
+    });
+    return count;
+}
+
+// An integer attribute as HTML reads it (blanks, a sign, digits up to anything else), within
+// the numbers kept; none when it does not start so.
+std::optional<qint64> integer(const QString& value)
+{
+    qsizetype at = 0;
+    while (at < value.size() && isHtmlSpace(value.at(at)))
+        ++at;
+    bool negative = false;
+    if (at < value.size() && (value.at(at) == u'-' || value.at(at) == u'+'))
+        negative = value.at(at++) == u'-';
+    if (at >= value.size() || value.at(at) < u'0' || value.at(at) > u'9')
+        return std::nullopt;
+    qint64 number = 0;
+    for (; at < value.size() && value.at(at) >= u'0' && value.at(at) <= u'9'; ++at)
+        number = std::min(number * 10 + (value.at(at).unicode() - u'0'), largestNumber);
+    return negative ? -number : number;
+}
+
+// Text for Qt's reader, written as characters: the characters HTML reads as markup escaped,
+// noncharacters left out.
+void appendEscaped(QString& out, QStringView text, bool inAttribute)
+{
+    for (const QChar c : text) {
+        if (c == u'&')
+            out.append(QLatin1String("&amp;"));
+        else if (c == u'<')
+            out.append(QLatin1String("&lt;"));
+        else if (c == u'>')
+            out.append(QLatin1String("&gt;"));
+        else if (c == u'"' && inAttribute)
+            out.append(QLatin1String("&quot;"));
+        else if (!isNoncharacter(c))
+            out.append(c);
+    }
+}
+
+// A page's style made harmless for the numbers of list items, which go in the same property.
+QString withoutUserState(QString style)
+{
+    return style.replace(QLatin1String("-qt-user-state"), QLatin1String("-x-user-state"), Qt::CaseInsensitive);
+}
+
+class Writer {
 public:
-    qsizetype size() const { return m_names.size(); }
+    explicit Writer(qsizetype size) { m_out.reserve(size + size / 8 + 64); }
 
-    // Before the element a start tag opens: ends the elements it ends implicitly.
-    void startTag(const QString& name)
+    QString written(const GumboNode* document)
     {
-        const auto is = [&](const char* other) { return name == QLatin1String(other); };
-        if (is("li")) {
-            closeInScope({QStringLiteral("li")}, itemStartBound);
-        } else if (is("dd") || is("dt")) {
-            closeInScope({QStringLiteral("dd"), QStringLiteral("dt")}, itemStartBound);
-        } else if (is("td") || is("th") || is("tr") || is("tbody") || is("thead") || is("tfoot")) {
-            closeInScope({QStringLiteral("td"), QStringLiteral("th")}, tableBound);
-            if (!is("td") && !is("th"))
-                closeInScope({QStringLiteral("tr")}, tableBound);
-            if (!is("td") && !is("th") && !is("tr"))
-                closeInScope({QStringLiteral("tbody"), QStringLiteral("thead"), QStringLiteral("tfoot")}, tableBound);
-        } else if (is("option") || is("optgroup")) {
-            if (!m_names.isEmpty() && m_names.last() == QLatin1String("option"))
-                popTo(size() - 1);
-            if (is("optgroup") && !m_names.isEmpty() && m_names.last() == QLatin1String("optgroup"))
-                popTo(size() - 1);
+        collectHead(document);
+        write(document);
+        qsizetype start = m_fragmentStart >= 0 ? m_fragmentStart : m_bodyStart >= 0 ? m_bodyStart : 0;
+        qsizetype end = m_fragmentEnd >= 0 ? m_fragmentEnd : m_bodyEnd >= 0 ? m_bodyEnd : m_out.size();
+        if (end < start)
+            end = m_out.size();
+        m_out.insert(end, QChar(endMark));
+        m_out.insert(start, QChar(startMark));
+        return m_out;
+    }
+
+private:
+    struct ListLevel {
+        bool ordered = false;
+        qint64 next = 1;
+        qint64 step = 1;
+    };
+
+    struct Open {
+        const GumboNode* node;
+        unsigned int next = 0;
+        const char* name = nullptr; // as written; none where nothing was
+        bool list = false;          // a list level was begun with it
+        bool closedDetails = false; // a details element shown closed: its first summary alone
+        bool summaryShown = false;
+    };
+
+    // The style sheets of the page (Qt's reader applies them, as a browser does), wherever they
+    // stand but in a template, and the `meta` elements of the head.
+    void collectHead(const GumboNode* document)
+    {
+        walkUnder(document, [&](const GumboNode* node) {
+            if (node->type != GUMBO_NODE_ELEMENT)
+                return false;
+            const GumboElement& element = node->v.element;
+            if (is(element, GUMBO_TAG_STYLE)) {
+                QString sheet;
+                for (unsigned int i = 0; const GumboNode* text = child(node, i); ++i) {
+                    if (isText(text))
+                        sheet += QString::fromUtf8(text->v.text.text);
+                }
+                sheet.removeIf(isNoncharacter);
+                m_head += QLatin1String("<style>") + withoutUserState(sheet).replace(QLatin1String("</"), QLatin1String("<\\/"))
+                    + QLatin1String("</style>");
+                return false;
+            }
+            if (is(element, GUMBO_TAG_META) && node->parent && node->parent->type == GUMBO_NODE_ELEMENT
+                && is(node->parent->v.element, GUMBO_TAG_HEAD)) {
+                m_head += QLatin1String("<meta");
+                appendAttributes(element, QString());
+                m_head += m_attributes;
+                m_head += QLatin1Char('>');
+            }
+            return true;
+        });
+    }
+
+    void appendAttributes(const GumboElement& element, const QString& extraStyle)
+    {
+        m_attributes.clear();
+        bool styled = false;
+        for (unsigned int i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            const QLatin1String name(attribute->name);
+            const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+                    || c == ':';
+            });
+            if (!plain)
+                continue;
+            QString value = QString::fromUtf8(attribute->value);
+            if (name == QLatin1String("style")) {
+                value = withoutUserState(value);
+                if (!extraStyle.isEmpty())
+                    value += QLatin1Char(';') + extraStyle;
+                styled = true;
+            }
+            m_attributes += QLatin1Char(' ') + name + QLatin1String("=\"");
+            appendEscaped(m_attributes, value, true);
+            m_attributes += QLatin1Char('"');
         }
-        if (traitsOf(name) & endsParagraph)
-            closeInScope({QStringLiteral("p")}, buttonBound);
+        if (!styled && !extraStyle.isEmpty())
+            m_attributes += QLatin1String(" style=\"") + extraStyle + QLatin1Char('"');
     }
 
-    void push(const QString& name)
+    void write(const GumboNode* document)
     {
-        const quint8 traits = traitsOf(name);
-        m_at[name].append(size());
-        m_names.append(name);
-        for (int scope = 0; scope < scopeCount; ++scope) {
-            if (traits & boundOf(scope))
-                m_bounds[scope].append(size() - 1);
-        }
-    }
-
-    // The place of the element an end tag ends, or -1 when it ends none (a stray end tag,
-    // which a browser ignores).
-    qsizetype endedBy(const QString& name) const
-    {
-        const quint8 traits = traitsOf(name);
-        quint8 bound = special; // an element not set apart: up to the next special one
-        if (name == QLatin1String("p"))
-            bound = buttonBound;
-        else if (name == QLatin1String("li"))
-            bound = listItemBound;
-        else if (traits & tableBound || name == QLatin1String("td") || name == QLatin1String("th") || name == QLatin1String("tr")
-                 || name == QLatin1String("tbody") || name == QLatin1String("thead") || name == QLatin1String("tfoot"))
-            bound = tableBound;
-        else if (traits & special)
-            bound = elementBound;
-        return inScope({name}, bound);
-    }
-
-    // Ends the element at `at` and every element in it.
-    void popTo(qsizetype at)
-    {
-        while (size() > at) {
-            m_at[m_names.takeLast()].removeLast();
-            for (QList<qsizetype>& bounds : m_bounds) {
-                if (!bounds.isEmpty() && bounds.last() == size())
-                    bounds.removeLast();
+        std::vector<Open> open{{document}};
+        while (!open.empty()) {
+            Open& parent = open.back();
+            const GumboNode* node = child(parent.node, parent.next++);
+            if (!node) {
+                close(parent);
+                open.pop_back();
+                continue;
+            }
+            if (parent.closedDetails) {
+                const bool summary =
+                    !parent.summaryShown && node->type == GUMBO_NODE_ELEMENT && is(node->v.element, GUMBO_TAG_SUMMARY);
+                if (!summary)
+                    continue;
+                parent.summaryShown = true;
+            }
+            switch (node->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                writeText(QString::fromUtf8(node->v.text.text), parent.next == 1 && isPreformatted(parent.name));
+                break;
+            case GUMBO_NODE_COMMENT:
+                comment(QString::fromUtf8(node->v.text.text));
+                break;
+            case GUMBO_NODE_ELEMENT:
+                if (is(node->v.element, GUMBO_TAG_HEAD)) {
+                    m_out += QLatin1String("<head>") + m_head + QLatin1String("</head>");
+                } else if (isShown(*node)) {
+                    Open opened = begin(node);
+                    if (!isVoid(node->v.element))
+                        open.push_back(opened);
+                }
+                break;
+            default:
+                break;
             }
         }
     }
 
-private:
-    // The scopes, each by the trait of the elements that bound it.
-    static constexpr int scopeCount = 6;
-    static constexpr quint8 boundOf(int scope)
+    Open begin(const GumboNode* node)
     {
-        constexpr quint8 bounds[scopeCount] = {special, elementBound, buttonBound, listItemBound, tableBound, itemStartBound};
-        return bounds[scope];
-    }
-
-    // The place of the innermost open element of `names` that no element bounding the scope
-    // (one with the trait `bound`) sets apart, or -1. An element that is itself a bound is in
-    // scope.
-    qsizetype inScope(std::initializer_list<QString> names, quint8 bound) const
-    {
-        qsizetype innermost = -1;
-        for (const QString& name : names) {
-            const auto found = m_at.constFind(name);
-            if (found != m_at.constEnd() && !found->isEmpty())
-                innermost = std::max(innermost, found->last());
+        const GumboElement& element = node->v.element;
+        Open opened{node};
+        opened.name = writtenName(element);
+        QString number;
+        if (is(element, GUMBO_TAG_OL)) {
+            ListLevel level{true, 1, hasAttribute(element, "reversed") ? -1 : 1};
+            if (const std::optional<qint64> start = integer(attribute(element, "start")))
+                level.next = *start;
+            else if (level.step < 0)
+                level.next = shownItems(node);
+            m_lists.push_back(level);
+            opened.list = true;
+        } else if (isList(element)) {
+            m_lists.push_back(ListLevel{});
+            opened.list = true;
+        } else if (is(element, GUMBO_TAG_LI) && !m_lists.empty() && m_lists.back().ordered) {
+            ListLevel& list = m_lists.back();
+            if (const std::optional<qint64> value = integer(attribute(element, "value")))
+                list.next = *value;
+            number = QStringLiteral("-qt-user-state: %1").arg(list.next + numberOffset);
+            list.next = std::clamp(list.next + list.step, -largestNumber, largestNumber);
+        } else if (is(element, GUMBO_TAG_DETAILS)) {
+            opened.closedDetails = !hasAttribute(element, "open");
         }
-        for (int scope = 0; scope < scopeCount; ++scope) {
-            if (boundOf(scope) == bound && !m_bounds[scope].isEmpty() && innermost < m_bounds[scope].last())
-                return -1;
-        }
-        return innermost;
+        appendAttributes(element, number);
+        m_out += QLatin1Char('<') + QLatin1String(opened.name) + m_attributes + QLatin1Char('>');
+        if (is(element, GUMBO_TAG_BODY) && m_bodyStart < 0)
+            m_bodyStart = m_out.size();
+        if (is(element, GUMBO_TAG_LI) && isBlankItem(node))
+            m_out += QChar(itemMark);
+        return opened;
     }
 
-    void closeInScope(std::initializer_list<QString> names, quint8 bound)
+    void close(const Open& element)
     {
-        const qsizetype at = inScope(names, bound);
-        if (at >= 0)
-            popTo(at);
+        if (!element.name)
+            return;
+        if (is(element.node->v.element, GUMBO_TAG_BODY) && m_bodyEnd < 0)
+            m_bodyEnd = m_out.size();
+        if (element.list)
+            m_lists.pop_back();
+        m_out += QLatin1String("</") + QLatin1String(element.name) + QLatin1Char('>');
     }
 
-    QStringList m_names;
-    QHash<QString, QList<qsizetype>> m_at;             // the places of the open elements of each name
-    std::array<QList<qsizetype>, scopeCount> m_bounds; // the places of the bounds of each scope
+    void comment(const QString& text)
+    {
+        const QString content = text.trimmed();
+        if (content.compare(QLatin1String("StartFragment"), Qt::CaseInsensitive) == 0 && m_fragmentStart < 0)
+            m_fragmentStart = m_out.size();
+        else if (content.compare(QLatin1String("EndFragment"), Qt::CaseInsensitive) == 0 && m_fragmentEnd < 0)
+            m_fragmentEnd = m_out.size();
+    }
+
+    // Text, with its runs of shown blanks kept from being joined: Qt's reader would join them
+    // with the spaces around them into one, or drop them at a line's start. The first line
+    // break of preformatted text, which HTML reads as none, is written twice.
+    void writeText(const QString& text, bool preformattedStart)
+    {
+        if (preformattedStart && text.startsWith(QLatin1Char('\n')))
+            m_out += QLatin1Char('\n');
+        qsizetype done = 0;
+        for (qsizetype at = 0; at < text.size();) {
+            if (!isShownBlank(text.at(at))) {
+                ++at;
+                continue;
+            }
+            qsizetype run = at;
+            while (run < text.size() && isShownBlank(text.at(run)))
+                ++run;
+            appendEscaped(m_out, QStringView(text).sliced(done, at - done), false);
+            m_out += QLatin1String("<span style=\"white-space: pre-wrap\">");
+            m_out += QStringView(text).sliced(at, run - at);
+            m_out += QLatin1String("</span>");
+            at = done = run;
+        }
+        appendEscaped(m_out, QStringView(text).sliced(done), false);
+    }
+
+    QString m_out;
+    QString m_head;
+    QString m_attributes;
+    std::vector<ListLevel> m_lists;
+    qsizetype m_fragmentStart = -1;
+    qsizetype m_fragmentEnd = -1;
+    qsizetype m_bodyStart = -1;
+    qsizetype m_bodyEnd = -1;
 };
-
-// A blank a browser shows as written, where HTML's own spaces, tabs and line breaks are joined:
-// a space of the typesetter (an en or em space, a figure space, a thin space), an ideographic
-// space.
-bool isShownBlank(char32_t c)
-{
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The length of the shown blank that starts at `at` in `text`, written or as a character
-// reference; 0 when none does.
-qsizetype shownBlankAt(QStringView text, qsizetype at)
-{
-    const QChar c = text.at(at);
-    if (c != u'&')
-        return isShownBlank(c.unicode()) ? 1 : 0;
-    const QStringView rest = text.sliced(at);
-    for (const QLatin1String name : {QLatin1String("&ensp;"), QLatin1String("&emsp;"), QLatin1String("&thinsp;")}) {
-        if (rest.startsWith(name))
-            return name.size();
-    }
-    if (rest.size() < 3 || rest.at(1) != u'#')
-        return 0;
-    const bool hex = rest.at(2) == u'x' || rest.at(2) == u'X';
-    qsizetype end = hex ? 3 : 2;
-    char32_t value = 0;
-    while (end < rest.size() && end < 16) {
-        const char16_t d = rest.at(end).unicode();
-        const int digit = d >= u'0' && d <= u'9'              ? d - u'0'
-            : hex && (d | 0x20) >= u'a' && (d | 0x20) <= u'f' ? (d | 0x20) - u'a' + 10
-                                                              : -1;
-        if (digit < 0)
-            break;
-        value = value * (hex ? 16 : 10) + char32_t(digit);
-        ++end;
-    }
-    if (end == (hex ? 3 : 2) || !isShownBlank(value))
-        return 0;
-    return end < rest.size() && rest.at(end) == u';' ? end + 1 : end;
-}
-
-// Appends `text` to `out` with its runs of shown blanks kept from being joined: Qt's reader
-// would join them with the spaces around them into one, or drop them at a line's start.
-void appendKeepingBlanks(QString& out, QStringView text)
-{
-    qsizetype done = 0;
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype run = 0;
-        while (at + run < text.size()) {
-            const qsizetype blank = shownBlankAt(text, at + run);
-            if (blank == 0)
-                break;
-            run += blank;
-        }
-        if (run == 0) {
-            ++at;
-            continue;
-        }
-        out.append(text.sliced(done, at - done));
-        out.append(QLatin1String("<span style=\"white-space: pre-wrap\">"));
-        out.append(text.sliced(at, run));
-        out.append(QLatin1String("</span>"));
-        at += run;
-        done = at;
-    }
-    out.append(text.sliced(done));
-}
 
 } // namespace
 
 QString prepared(QStringView source)
 {
-    // Noncharacters, written or as character references, go first.
-    QString html;
-    html.reserve(source.size() + 3);
-    for (const QChar c : source) {
-        if (!isNoncharacter(c))
-            html.append(c);
-    }
-    static const QRegularExpression noncharacterReference(
-        QStringLiteral("&#(?:x0*fd[d-e][0-9a-f]|0*(?:6497[6-9]|649[89][0-9]|6500[0-7]));?"),
-        QRegularExpression::CaseInsensitiveOption);
-    html.remove(noncharacterReference);
+    // Control characters (which the parser would turn into replacement characters where a
+    // browser keeps them, and the poem leaves out) and noncharacters go first.
+    QString readable = source.toString();
+    readable.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x01 && u < 0x20 && u != u'\t' && u != u'\n' && u != u'\f' && u != u'\r') || (u >= 0x7F && u < 0xA0)
+            || isNoncharacter(c);
+    });
+    const QByteArray html = readable.toUtf8();
+    Arena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Arena::allocate;
+    options.deallocator = &Arena::release;
+    options.userdata = &arena;
+    options.max_errors = 0;
+    const GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), size_t(html.size()));
+    return Writer(source.size()).written(output->document);
+}
 
-    QString out;
-    out.reserve(html.size() + 16);
-    // Where the copied piece begins and ends in `out`: after a StartFragment comment, before an
-    // EndFragment comment; else inside the body; else the whole.
-    qsizetype fragmentStart = -1;
-    qsizetype fragmentEnd = -1;
-    qsizetype bodyStart = -1;
-    qsizetype bodyEnd = -1;
-    qsizetype htmlEnd = -1;
-    OpenElements open;
-    // While an element the page hides is open: the number of elements around it; else -1.
-    qsizetype hiddenWithin = -1;
-    Tokenizer reader(html);
-    while (const std::optional<Token> token = reader.next()) {
-        if (token->kind == Token::Kind::startTag) {
-            open.startTag(token->name);
-            if (hiddenWithin >= 0 && open.size() <= hiddenWithin)
-                hiddenWithin = -1; // ended by this tag, which is shown
-            const bool empty = token->closed || isVoid(token->name);
-            if (!empty)
-                open.push(token->name);
-            if (hiddenWithin >= 0)
-                continue;
-            if (token->hidden || hides(token->style)) {
-                // Left out with all it holds, up to where it ends.
-                if (!empty)
-                    hiddenWithin = open.size() - 1;
-                continue;
-            }
-        } else if (token->kind == Token::Kind::endTag) {
-            const qsizetype ended = open.endedBy(token->name);
-            if (ended >= 0)
-                open.popTo(ended);
-            if (hiddenWithin >= 0) {
-                // The hidden element's own end, or that of one in it, or a stray one, is left
-                // out; the end of one around it ends the hidden one too and is kept.
-                if (ended < 0 || ended >= hiddenWithin) {
-                    if (ended == hiddenWithin)
-                        hiddenWithin = -1;
-                    continue;
-                }
-                hiddenWithin = -1;
-            }
-        } else if (hiddenWithin >= 0) {
-            continue;
-        }
-        if (token->kind == Token::Kind::comment) {
-            const QStringView content = token->content.trimmed();
-            if (content.compare(QLatin1String("EndFragment"), Qt::CaseInsensitive) == 0 && fragmentEnd < 0)
-                fragmentEnd = out.size();
-            out.append(QStringView(html).sliced(token->begin, token->end - token->begin));
-            if (content.compare(QLatin1String("StartFragment"), Qt::CaseInsensitive) == 0 && fragmentStart < 0)
-                fragmentStart = out.size();
-            continue;
-        }
-        if (token->kind == Token::Kind::endTag && token->name == QLatin1String("body"))
-            bodyEnd = out.size();
-        if (token->kind == Token::Kind::endTag && token->name == QLatin1String("html"))
-            htmlEnd = out.size();
-        const QStringView piece = QStringView(html).sliced(token->begin, token->end - token->begin);
-        if (token->kind == Token::Kind::text && !token->raw)
-            appendKeepingBlanks(out, piece);
-        else
-            out.append(piece);
-        if (token->kind == Token::Kind::startTag && token->name == QLatin1String("body") && bodyStart < 0)
-            bodyStart = out.size();
-        if (token->kind == Token::Kind::startTag && token->name == QLatin1String("li") && isBlankItem(reader))
-            out.append(QChar(itemMark));
-    }
-    qsizetype start = fragmentStart >= 0 ? fragmentStart : bodyStart >= 0 ? bodyStart : 0;
-    qsizetype end = fragmentEnd >= 0 ? fragmentEnd : bodyEnd >= 0 ? bodyEnd : htmlEnd >= 0 ? htmlEnd : out.size();
-    if (end < start)
-        end = out.size();
-    out.insert(end, QChar(endMark));
-    out.insert(start, QChar(startMark));
-    return out;
+std::optional<int> itemNumber(int userState)
+{
+    if (userState < numberOffset - largestNumber || userState > numberOffset + largestNumber)
+        return std::nullopt;
+    return userState - numberOffset;
 }
 
 } // namespace PastedHtml

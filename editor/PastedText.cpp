@@ -23,17 +23,56 @@ namespace PastedText {
 
 namespace {
 
+// A list item's number as its list writes it: in digits, letters or Roman numerals. Where the
+// letters or numerals cannot write it (below one; from 4,000 on for numerals) it is written in
+// digits, as a browser does.
+QString numberText(int number, QTextListFormat::Style style)
+{
+    const bool upper = style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListUpperRoman;
+    QString text;
+    if ((style == QTextListFormat::ListLowerAlpha || style == QTextListFormat::ListUpperAlpha) && number > 0) {
+        for (int rest = number; rest > 0; rest = (rest - 1) / 26)
+            text.prepend(QChar(u'a' + (rest - 1) % 26));
+    } else if ((style == QTextListFormat::ListLowerRoman || style == QTextListFormat::ListUpperRoman) && number > 0
+               && number < 4000) {
+        static const std::pair<int, const char*> numerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                               {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                               {5, "v"},    {4, "iv"},   {1, "i"}};
+        for (int rest = number; const auto& [value, numeral] : numerals) {
+            for (; rest >= value; rest -= value)
+                text += QLatin1String(numeral);
+        }
+    } else {
+        return QString::number(number);
+    }
+    return upper ? text.toUpper() : text;
+}
+
 // The text of a list item's marker as its list shows it: the number with its prefix and
-// suffix, or the bullet.
+// suffix (the number the page gave the item, where it did), or the bullet.
 QString listMarker(const QTextList& list, const QTextBlock& item)
 {
-    switch (list.format().style()) {
+    const QTextListFormat format = list.format();
+    switch (format.style()) {
     case QTextListFormat::ListDisc:
         return QStringLiteral("\u2022");
     case QTextListFormat::ListCircle:
         return QStringLiteral("\u25E6");
     case QTextListFormat::ListSquare:
         return QStringLiteral("\u25AA");
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        if (const std::optional<int> number = PastedHtml::itemNumber(item.userState())) {
+            const QString suffix =
+                format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral(".");
+            const QString text = numberText(*number, format.style());
+            return item.blockFormat().layoutDirection() == Qt::RightToLeft ? suffix + text + format.numberPrefix()
+                                                                           : format.numberPrefix() + text + suffix;
+        }
+        return list.itemText(item);
     default:
         return list.itemText(item);
     }

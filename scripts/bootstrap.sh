@@ -11,7 +11,7 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-svg-dev qt6-translations-l10n libqt6sql6-sqlite libqt6svg6 libgl-dev
   libpoppler-qt6-dev libzip-dev zlib1g-dev libhunspell-dev hunspell-de-de hunspell-en-us
-  fonts-roboto adwaita-icon-theme libsqlite3-dev qt6-image-formats-plugins libicu-dev
+  fonts-roboto adwaita-icon-theme libsqlite3-dev qt6-image-formats-plugins libicu-dev libgumbo-dev
 )
 
 install_packages() {

@@ -384,6 +384,26 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows_data()
     QTest::newRow("a hidden item holding a list, and a stray end tag in it")
         << "<ul><li hidden><ul><li>x</ul>y</b>z<li>eins</ul>" << QString() << QString() << QString() << "\u2022 eins" << 0
         << QString() << 0;
+    // Read as a browser reads it: implied ends, misnested formatting, templates, quirks mode.
+    const auto shows = [](const char* name, const char* html, const char* shown, const char* bold = "") {
+        QTest::newRow(name) << QString::fromUtf8(html) << QString() << QString() << QString() << QString::fromUtf8(shown) << 0
+                            << QString::fromUtf8(bold) << 0;
+    };
+    shows("a hidden caption without its end tag", "<table><caption hidden>x<tr><td>eins<td>zwei</table>", "eins\nzwei");
+    shows("a hidden column group without its end tag",
+          "<table><colgroup style=\"display:none\"><col><tr><td>eins<td>zwei</table>", "eins\nzwei");
+    shows("a hidden heading ended by another's end tag", "<h1 hidden>x</h2><p>eins</p>", "eins");
+    shows("a hidden heading ended by another heading", "<h1 hidden>x<h2>eins</h2>", "eins", "eins");
+    shows("a hidden link ended by the next link", "<p><a hidden>x<a>eins</a></p>", "eins");
+    shows("a hidden division written as if empty", "<div style=\"display:none\"/>versteckt</div>eins", "eins");
+    shows("a hidden bold reopened in the next paragraph", "<p>eins<b hidden>x</p><p>y</b>zwei</p>", "eins\n\nzwei");
+    shows("a template", "<p>eins<template>versteckt</template></p>", "eins");
+    shows("a table in a hidden paragraph without a doctype", "<p hidden>x<table><tr><td>y</table></p><p>eins</p>", "eins");
+    shows("blanks named as references", "<p>a&numsp;b&hairsp;c&MediumSpace;d</p>", "a\u2007b\u200Ac\u205Fd");
+    shows("a list's start and an item's value", "<ol start=\"3\"><li>drei<li value=\"7\">sieben<li>acht</ol>",
+          "3. drei\n7. sieben\n8. acht");
+    shows("a reversed list in Roman numerals", "<ol reversed type=\"I\"><li>drei<li>zwei<li>eins</ol>",
+          "III. drei\nII. zwei\nI. eins");
     QTest::newRow("figure spaces over a selection")
         << "<p>\u2007\u2007</p>" << QString() << "Ich xy" << QString() << "Ich \u2007\u2007" << 0 << QString() << 2;
     QTest::newRow("ideographic spaces, written as references, over a selection")
