@@ -53,7 +53,7 @@ fuzz_build() {
   local flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer
     -fsanitize=fuzzer,"$fuzz_sanitizers" -fno-sanitize-recover=all -I"$fuzz_root")
   local modules=(Qt6Widgets Qt6Sql Qt6Network Qt6DBus Qt6Concurrent Qt6PrintSupport Qt6Svg
-    sqlite3 icu-i18n libzip zlib poppler-qt6)
+    sqlite3 icu-i18n libzip zlib poppler-qt6 gumbo)
   # Each source on its own (so that ccache keeps it), four at a time, then one link.
   mkdir -p "$work/obj"
   local objects=() pids=() source object pid

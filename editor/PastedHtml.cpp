@@ -31,11 +31,22 @@ public:
 
 private:
     static constexpr size_t blockSize = 256 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool eachApart = true; // so that AddressSanitizer sees the bounds of each piece
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool eachApart = true;
+#else
+    static constexpr bool eachApart = false;
+#endif
+#else
+    static constexpr bool eachApart = false;
+#endif
 
     void* take(size_t size)
     {
         size = (size + 15) & ~size_t(15);
-        if (size > blockSize / 4) {
+        if (size > blockSize / 4 || eachApart) {
             m_blocks.emplace_back(new std::byte[size]);
             return m_blocks.back().get();
         }
