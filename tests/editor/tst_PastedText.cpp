@@ -399,6 +399,10 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows_data()
     shows("a hidden bold reopened in the next paragraph", "<p>eins<b hidden>x</p><p>y</b>zwei</p>", "eins\n\nzwei");
     shows("a template", "<p>eins<template>versteckt</template></p>", "eins");
     shows("a table in a hidden paragraph without a doctype", "<p hidden>x<table><tr><td>y</table></p><p>eins</p>", "eins");
+    shows("what a browser's own style sheet hides",
+          "<details><summary>Titel</summary>innen</details><dialog>zu</dialog><p>eins<noscript>ohne</noscript></p>"
+          "<p hidden style=\"display: block\">zwei</p>",
+          "Titel\n\neins\n\nzwei");
     shows("blanks named as references", "<p>a&numsp;b&hairsp;c&MediumSpace;d</p>", "a\u2007b\u200Ac\u205Fd");
     shows("a list's start and an item's value", "<ol start=\"3\"><li>drei<li value=\"7\">sieben<li>acht</ol>",
           "3. drei\n7. sieben\n8. acht");
