@@ -396,6 +396,15 @@ void LibraryControllerTest::excerpt_data()
     QTest::newRow("graphemes cut") << accented.repeated(121) << accented.repeated(117) + QStringLiteral("...");
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
     QTest::newRow("emoji sequences") << family.repeated(130) << family.repeated(117) + QStringLiteral("...");
+    // Characters of many code units, and long blank runs, reach past the first thousand.
+    const QString heavy = QStringLiteral("e") + QString(8, QChar(0x0301));
+    QTest::newRow("120 heavy graphemes whole") << heavy.repeated(120) << heavy.repeated(120);
+    QTest::newRow("121 heavy graphemes cut") << heavy.repeated(121) << heavy.repeated(117) + QStringLiteral("...");
+    QTest::newRow("long blank runs") << QString(3000, QLatin1Char('\n')) + QStringLiteral("a") + QString(5000, QLatin1Char(' '))
+            + QStringLiteral("b") + QString(2000, QLatin1Char('\t'))
+                                     << QStringLiteral("a b");
+    QTest::newRow("a long poem") << QStringLiteral("Zeile eins\n").repeated(20000)
+                                 << QStringLiteral("Zeile eins ").repeated(10) + QStringLiteral("Zeile e...");
 }
 
 void LibraryControllerTest::excerpt()
