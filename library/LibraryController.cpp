@@ -105,6 +105,9 @@ LibraryController::LibraryController(ManagedObjectContext& context, QObject* par
     }
     m_sortMode = LibraryChoice::fromRawValue<PoemSortMode>(UserDefaults::string(kSortModeKey).value_or(QString()))
                      .value_or(PoemSortMode::updated);
+    // Once per turn of the event loop with changes, after them: a text written in the
+    // background is in the poem by then.
+    connect(&m_context, &ManagedObjectContext::objectsDidChange, this, &LibraryController::showChangedRows);
 }
 
 LibraryController::~LibraryController() = default;
@@ -311,6 +314,13 @@ void LibraryController::reloadRows()
     m_rows = PoemRowList(m_index.get(), shown);
     ++m_rowsRevision;
     refreshViews();
+}
+
+void LibraryController::showChangedRows()
+{
+    const QList<int> changed = m_index->takeChangedRows(m_rows.entries());
+    if (!changed.isEmpty())
+        emit rowsChanged(changed);
 }
 
 void LibraryController::refreshTrashCount()

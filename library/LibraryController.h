@@ -27,7 +27,9 @@ class Poem;
 // and mode, sort order, selection, status line), the fetches behind the list and the actions
 // on poems. Its state is rebuilt as a whole by reloadRows() after every change of a choice and
 // after every operation that changes poems, and every change is announced by stateChanged();
-// the columns redraw from it and never touch the store to draw. Main thread only.
+// the columns redraw from it and never touch the store to draw. A poem of the list that changes
+// without a reload (its typed text written, say) has its card redrawn in place by
+// rowsChanged(). Main thread only.
 class LibraryController : public QObject {
     Q_OBJECT
 
@@ -149,6 +151,9 @@ public:
 signals:
     // The state changed; the columns redraw from it.
     void stateChanged();
+    // The poems of these rows (places in rows(), ascending) changed since the rows were made:
+    // the list redraws their cards, the rows staying as they are.
+    void rowsChanged(const QList<int>& rows);
     // Writer mode was switched on or off (the window lays itself out for it).
     void writerModeChanged(bool active);
     // A text import of the shown poem ended with the status it showed.
@@ -159,6 +164,7 @@ private:
     void persistSortMode();
     void reportWrite(const UserDefaults::WriteCheck& check);
     void refreshViews() { emit stateChanged(); }
+    void showChangedRows();
     Poem* loadRowPoem(const ObjectID& objectID);
     void finishProvisionalOrder();
     void writeScanStatus(const std::optional<QString>& status);

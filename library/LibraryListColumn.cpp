@@ -38,6 +38,10 @@ LibraryListColumn::LibraryListColumn(LibraryController& controller, QWidget* par
     layout->addWidget(m_hint);
     buildList(layout);
     connect(&m_controller, &LibraryController::stateChanged, this, &LibraryListColumn::refresh);
+    connect(&m_controller, &LibraryController::rowsChanged, this, [this](const QList<int>& rows) {
+        if (m_shownRowsRevision == m_controller.rowsRevision())
+            m_model->showChangedRows(rows);
+    });
     retranslate();
 }
 

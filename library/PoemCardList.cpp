@@ -119,6 +119,58 @@ void PoemCardList::doItemsLayout()
     QAbstractItemView::doItemsLayout();
 }
 
+void PoemCardList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A change of the selection leaves every height as it is.
+    const bool heightsMayChange = roles != QList<int>{PoemListModel::IsSelectedRole};
+    if (heightsMayChange && topLeft.isValid() && bottomRight.isValid() && measureAgain(topLeft.row(), bottomRight.row())) {
+        updateGeometries();
+        viewport()->update();
+    }
+    // Not QListView's: it would lay every card out again after each change.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+bool PoemCardList::measureAgain(int first, int last)
+{
+    const int width = viewport()->width();
+    if (width != m_width || !model())
+        return false; // a layout at the new width is on its way
+    last = std::min(last, measuredRows() - 1);
+    const auto* cards = qobject_cast<const PoemListModel*>(model());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int changedFrom = -1;
+    for (int row = std::max(0, first); row <= last; ++row) {
+        int height = cards ? cards->cardHeight(row, width) : 0;
+        if (!height) {
+            const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+            height = itemDelegateForIndex(index)->sizeHint(option, index).height();
+            if (cards)
+                cards->keepCardHeight(row, width, height);
+        }
+        if (height != m_heights[size_t(row)]) {
+            m_heights[size_t(row)] = height;
+            if (changedFrom < 0)
+                changedFrom = row;
+        }
+    }
+    if (changedFrom < 0)
+        return false;
+    // A card above those shown that grows or shrinks moves nothing on screen.
+    const int value = verticalScrollBar()->value();
+    const int firstShown = rowAtContentY(value);
+    const int offsetInRow = value - contentTop(std::max(0, firstShown));
+    const int gaps = 2 * spacing();
+    for (size_t row = size_t(changedFrom); row < m_heights.size(); ++row)
+        m_tops[row + 1] = m_tops[row] + m_heights[row] + gaps;
+    if (firstShown > changedFrom) {
+        updateGeometries();
+        verticalScrollBar()->setValue(contentTop(firstShown) + offsetInRow);
+    }
+    return true;
+}
+
 void PoemCardList::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_measuring.timerId()) {

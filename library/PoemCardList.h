@@ -12,7 +12,9 @@
 // of 100,000 poems is laid out by adding up numbers. The cards shown are measured before the
 // frame that shows them; the rest follow in slices of a few milliseconds while the rows below
 // stand in with the mean height so far; a jump of the scroll bar past them measures the cards
-// it shows before they are painted. Cards lie one below the other, `spacing()` around each.
+// it shows before they are painted. A card whose row changes in place is measured again, and
+// the cards below it move by what its height changed; those shown stay where they are. Cards
+// lie one below the other, `spacing()` around each.
 class PoemCardList : public QListView {
     Q_OBJECT
 
@@ -24,6 +26,7 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // Places the cards anew (the heights known are kept).
     void doItemsLayout() override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
 
     // Rows measured so far (from the top); the others have estimated places.
     int measuredRows() const { return int(m_tops.size()) - 1; }
@@ -55,6 +58,8 @@ private:
     // Measures the cards of the part shown now that are not measured yet (and those before
     // them); true when it measured any.
     bool measureShown();
+    // Measures the measured cards among these rows again; true when a height changed.
+    bool measureAgain(int first, int last);
 
     // m_tops[i]: the content top of measured row i; the last value is where the next row starts.
     std::vector<int> m_tops{0};

@@ -19,6 +19,14 @@ void PoemListModel::setRows(const PoemRowList& rows)
     endResetModel();
 }
 
+void PoemListModel::showChangedRows(const QList<int>& rows)
+{
+    for (const int row : rows) {
+        if (row >= 0 && row < m_rows.size())
+            emit dataChanged(index(row), index(row));
+    }
+}
+
 void PoemListModel::setSelectedObjectID(const std::optional<ObjectID>& objectID)
 {
     if (m_selected == objectID)

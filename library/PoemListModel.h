@@ -26,6 +26,8 @@ public:
     explicit PoemListModel(QObject* parent = nullptr);
 
     void setRows(const PoemRowList& rows);
+    // The poems of these rows changed, the rows staying: their cards are read anew.
+    void showChangedRows(const QList<int>& rows);
     void setSelectedObjectID(const std::optional<ObjectID>& objectID);
     const PoemRowList& rows() const { return m_rows; }
     // The row of the poem, or -1.

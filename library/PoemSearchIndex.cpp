@@ -116,6 +116,7 @@ void PoemSearchIndex::watch(QObject* context)
             }
         }
         m_changed.clear();
+        m_rowsChanged.clear();
         m_watched.removeOne(context);
         // Never compare against a list naming a destroyed poem; the next update rebuilds.
         m_snapshotPoems.clear();
@@ -140,6 +141,10 @@ void PoemSearchIndex::markChanged(Poem* poem)
     if (!entry.changed) {
         entry.changed = true;
         m_changed.push_back(&entry);
+    }
+    if (!entry.rowChanged) {
+        entry.rowChanged = true;
+        m_rowsChanged.push_back(&entry);
     }
 }
 
@@ -345,6 +350,10 @@ QList<PoemSearchIndex::Entry*> PoemSearchIndex::entries(const QList<Poem*>& poem
 
 void PoemSearchIndex::update(const QList<Poem*>& poems)
 {
+    // The rows of the list made from this snapshot are all made anew.
+    for (Entry* entry : m_rowsChanged)
+        entry->rowChanged = false;
+    m_rowsChanged.clear();
     if (m_changed.empty() && samePoems(poems, m_snapshotPoems))
         return;
     if (!m_slots.empty() && updateSlots(poems))

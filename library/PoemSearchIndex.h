@@ -44,9 +44,10 @@ public:
 
     struct Entry {
         Poem* poem = nullptr;
-        bool dirty = true;     // the values below are out of date
-        bool changed = false;  // listed as changed since the last update()
-        quint32 slot = noSlot; // the entry's slot while it is in the snapshot
+        bool dirty = true;       // the values below are out of date
+        bool changed = false;    // listed as changed since the last update()
+        bool rowChanged = false; // listed as changed since the last update() or takeChangedRows()
+        quint32 slot = noSlot;   // the entry's slot while it is in the snapshot
 
         bool hasText = false;
         bool isPublished = false;
@@ -135,6 +136,11 @@ public:
     // The entry's row (cached until the poem, its object ID or the row texts change). The row
     // of a poem destroyed since stays as it was last made.
     const PoemRow& row(Entry& entry);
+    // The places in `rows` of the entries whose poems changed since the last update() or call,
+    // in ascending order, each entry there brought up to date: its row and card height are made
+    // anew when next asked for. The snapshot (counts, orders, search) takes the change at the
+    // next update().
+    QList<int> takeChangedRows(const QList<Entry*>& rows);
     // The object ID of an entry's poem without making its row.
     static ObjectID objectID(const Entry& entry);
     // What the list measures a card's height from, without making the row: the row's title,
@@ -232,8 +238,9 @@ private:
 
     QCollator m_collator;
     std::unordered_map<const Poem*, std::unique_ptr<Entry>> m_entries;
-    std::vector<Entry*> m_changed; // entries changed since the last update()
-    QList<QObject*> m_watched;     // the contexts whose poems have entries
+    std::vector<Entry*> m_changed;     // entries changed since the last update()
+    std::vector<Entry*> m_rowsChanged; // those not yet handed out by takeChangedRows()
+    QList<QObject*> m_watched;         // the contexts whose poems have entries
 
     // Sort strings, interned; sorted by collation once ranks are needed.
     QHash<QString, OrderKey*> m_orderKeys;

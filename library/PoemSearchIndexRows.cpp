@@ -8,6 +8,8 @@
 #include "library/PoemExcerpt.h"
 #include "library/SearchFolding.h"
 
+#include <algorithm>
+
 // --- Rows -----------------------------------------------------------------------------
 
 void PoemSearchIndex::setRowTexts(const RowTexts& texts)
@@ -35,6 +37,34 @@ PoemSearchIndex::CardMeasure PoemSearchIndex::cardMeasure(const Entry& entry) co
     if (!entry.hasText)
         return {entry.rowTitle, m_rowTexts.noText, true};
     return {entry.rowTitle, entry.poem->values().text.value_or(QString()), false};
+}
+
+QList<int> PoemSearchIndex::takeChangedRows(const QList<Entry*>& rows)
+{
+    QList<int> places;
+    if (m_rowsChanged.empty())
+        return places;
+    // A few changed poems (a text typed) are looked for one by one; many in one pass.
+    if (m_rowsChanged.size() <= 16) {
+        for (Entry* entry : m_rowsChanged) {
+            if (const qsizetype place = rows.indexOf(entry); place >= 0)
+                places.append(int(place));
+        }
+        std::sort(places.begin(), places.end());
+    } else {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i]->rowChanged)
+                places.append(int(i));
+        }
+    }
+    for (Entry* entry : m_rowsChanged)
+        entry->rowChanged = false;
+    m_rowsChanged.clear();
+    for (const int place : std::as_const(places)) {
+        if (rows[place]->dirty)
+            refresh(*rows[place]);
+    }
+    return places;
 }
 
 const PoemRow& PoemSearchIndex::row(Entry& entry)

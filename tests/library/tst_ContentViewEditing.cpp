@@ -20,6 +20,8 @@ private slots:
     void newPoemTakesItsTitleFromTheFirstKeys_data();
     void newPoemTakesItsTitleFromTheFirstKeys();
     void editingInThePaneReloadsTheList();
+    void theCardShowsTheTypedText_data();
+    void theCardShowsTheTypedText();
     void writerModeCollapsesTheColumns();
     void detailColumnFollowsTheSelection();
     void textHighlight_data();
@@ -230,7 +232,7 @@ void ContentViewEditingTest::editingInThePaneReloadsTheList()
     QCOMPARE(pane->metaPanel()->titleField()->cursorPosition(), 5);
     QCOMPARE(pane->session()->saveStatus(), QStringLiteral("Gespeichert"));
 
-    // Typing in the editor stores the text; the card shows it after the next reload.
+    // Typing in the editor stores the text.
     RichPoemTextView* editor = pane->editor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
@@ -240,6 +242,66 @@ void ContentViewEditingTest::editingInThePaneReloadsTheList()
     QCOMPARE(poem->text().value(), QStringLiteral("Blätter fallen!"));
     QVERIFY(!shown.archive.context().hasChanges());
     QVERIFY(editor->hasFocus());
+}
+
+namespace {
+
+QString cardExcerpt(const ContentView& window, const QString& title)
+{
+    const int row = cardRow(window, title);
+    return row < 0 ? QString() : window.listColumn()->model()->index(row).data(PoemListModel::ExcerptRole).toString();
+}
+
+} // namespace
+
+void ContentViewEditingTest::theCardShowsTheTypedText_data()
+{
+    QTest::addColumn<bool>("newPoem");
+    QTest::newRow("a word at the end of a stored poem") << false;
+    QTest::newRow("the first line of a new poem") << true;
+}
+
+// The card of the poem typed in follows its text as it is written, while the poem is open and
+// after another card is clicked right after the last key, without the list being made again.
+void ContentViewEditingTest::theCardShowsTheTypedText()
+{
+    QFETCH(bool, newPoem);
+    QuittableWindow shown;
+    ContentView& window = *shown.window;
+    QString title = QStringLiteral("Herbst");
+    QString text = QStringLiteral("Blätter fallen");
+    if (newPoem) {
+        // Ctrl+N, the title, Tab on to the text.
+        KeyboardInput::press(Qt::Key_N, Qt::ControlModifier);
+        auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+        QVERIFY(pane && pane->isFocusMode());
+        title = QStringLiteral("Nachtzug");
+        text.clear();
+        KeyboardInput::type(title);
+        for (int tabs = 0; tabs < 20 && QApplication::focusWidget() != pane->editor(); ++tabs)
+            KeyboardInput::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->editor()));
+    } else {
+        QVERIFY(editAtTheEnd(window, title));
+    }
+
+    const QString words = newPoem ? QStringLiteral("Der Nachtzug") : QStringLiteral(" und Wind");
+    text += words;
+    KeyboardInput::type(words);
+    QTRY_COMPARE(cardExcerpt(window, title), text);
+
+    // More words, and at once writer mode left by Escape and another card clicked.
+    const quint64 rows = window.controller().rowsRevision();
+    const QString more = newPoem ? QStringLiteral(" fährt durch Felder") : QStringLiteral(" im Garten");
+    text += more;
+    KeyboardInput::type(more);
+    if (newPoem) {
+        KeyboardInput::press(Qt::Key_Escape);
+        QTRY_VERIFY(window.listColumn()->isVisible());
+    }
+    clickCard(window, cardRow(window, QStringLiteral("Winter")));
+    QTRY_COMPARE(cardExcerpt(window, title), text);
+    QCOMPARE(window.controller().rowsRevision(), rows);
 }
 
 void ContentViewEditingTest::writerModeCollapsesTheColumns()

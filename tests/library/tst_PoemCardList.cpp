@@ -18,6 +18,7 @@ private slots:
     void aNewListOfTheSamePoemsMeasuresNothing();
     void scrollingAndKeys();
     void aJumpShowsTheCardsAtTheirOwnHeights();
+    void aPoemChangedInPlaceResizesItsCard();
 };
 
 namespace {
@@ -218,6 +219,45 @@ void PoemCardListTest::aJumpShowsTheCardsAtTheirOwnHeights()
     QCOMPARE(view.indexAt(view.visualRect(middle).center()), middle);
     view.viewport()->grab();
     QCOMPARE(view.visualRect(middle).height(), shown.delegate->sizeHint(option, middle).height());
+}
+
+// A poem of the list whose text grows without the list being made anew (its typed text written):
+// its card shows the text at its new height, the cards below move down, and the cards shown
+// stay where they are on screen.
+void PoemCardListTest::aPoemChangedInPlaceResizesItsCard()
+{
+    ShownList shown(60);
+    PoemCardList& view = shown.view;
+    QObject::connect(shown.library.get(), &LibraryController::rowsChanged, &shown.model, &PoemListModel::showChangedRows);
+    QTRY_COMPARE(view.measuredRows(), 60);
+    Poem* poem = shown.poems[1]; // a short title and a short text
+    int changed = -1;
+    for (int i = 0; i < 60; ++i) {
+        if (shown.library->rows().entries()[i]->poem == poem)
+            changed = i;
+    }
+    QVERIFY(changed >= 0 && changed < 20);
+    view.scrollTo(shown.model.index(40), QAbstractItemView::PositionAtTop);
+    const QModelIndex shownCard = view.indexAt(QPoint(view.viewport()->width() / 2, view.viewport()->height() / 2));
+    QVERIFY(shownCard.isValid() && shownCard.row() > changed);
+    const QRect shownBefore = view.visualRect(shownCard);
+    const int heightBefore = view.visualRect(shown.model.index(changed)).height();
+    const int maximumBefore = view.verticalScrollBar()->maximum();
+    const quint64 revision = shown.library->rowsRevision();
+
+    const QString text = QStringLiteral("Der Nachtzug fährt durch Felder, an Höfen vorbei und über die Brücke am Fluss");
+    poem->setText(text);
+    shown.archive.save();
+    const QModelIndex card = shown.model.index(changed);
+    QTRY_COMPARE(card.data(PoemListModel::ExcerptRole).toString(), text);
+    const QStyleOptionViewItem option;
+    const int grown = view.visualRect(card).height() - heightBefore;
+    QVERIFY(grown > 0);
+    QCOMPARE(view.visualRect(card).height(), shown.delegate->sizeHint(option, card).height());
+    QCOMPARE(view.visualRect(shown.model.index(changed + 1)).top(), view.visualRect(card).bottom() + 1 + 2 * view.spacing());
+    QCOMPARE(view.verticalScrollBar()->maximum(), maximumBefore + grown);
+    QCOMPARE(view.visualRect(shownCard), shownBefore);
+    QCOMPARE(shown.library->rowsRevision(), revision);
 }
 
 QTEST_MAIN(PoemCardListTest)
