@@ -1,7 +1,8 @@
 // A long poem read and edited the way a poet does it, each run in a fresh process (no font,
 // glyph or layout cache from an earlier run): the library window on an archive holding a poem
 // of 20,000 lines (about 969,000 characters, stored as the editor stores it: plain text and
-// flat RTFD) and 20 short ones. Each run takes these turns, one after the other:
+// flat RTFD) and 20 short ones (or as many as asked for). Each run takes these turns, one after
+// the other:
 //   card        the long poem's card clicked, until the reading view is laid out;
 //   edit        the pencil, until the editor is laid out and its spelling marks are done;
 //   read        the pencil again (editing off), until the reading view is laid out;
@@ -11,13 +12,16 @@
 //   read again, edit third   the pencil twice more;
 //   typed read  "Neu " typed at the caret (a key every 80 ms), then the pencil right after the
 //               last key, until the reading view is laid out and shows what was typed;
-//   edit fourth, typed again  the pencil, as edit, and once more typing and the pencil.
+//   edit fourth the pencil, as edit;
+//   typing      "Neu " typed at the caret as before, the editor staying open, until every key is
+//               written (the list's card of the poem following it within the second after);
+//   typed again  once more typing and the pencil, as typed read.
 // A 10 ms timer on the window's thread measures the longest stretch away from the event loop
 // in each turn, from the click until one second after the turn is done: what a person at the
 // window feels as a hold-up. Medians of the runs (default 3); the machine's load before and
 // after.
-// Run: bench_long_poem [runs [lines [plain]]]   (offscreen unless a platform is chosen;
-//      "plain" stores the poem without rich text, as an import leaves it)
+// Run: bench_long_poem [runs [lines [plain|rich [short poems]]]]   (offscreen unless a platform is
+//      chosen; "plain" stores the poem without rich text, as an import leaves it)
 #include "BenchSupport.h"
 #include "LibraryWindow.h"
 
@@ -72,11 +76,11 @@ QString poemText(int lines)
     return out.join(QLatin1Char('\n'));
 }
 
-void fillArchive(const QString& path, int lines, bool withRichText)
+void fillArchive(const QString& path, int lines, bool withRichText, int shortPoems)
 {
     PersistenceController controller(path);
     ManagedObjectContext& context = controller.container().viewContext();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < shortPoems; ++i) {
         Poem* poem = context.insertNewPoem();
         poem->setTitle(QStringLiteral("Kurzes Gedicht %1").arg(i + 1));
         poem->setText(QStringLiteral("Ein kurzes Gedicht\nmit zwei Zeilen"));
@@ -130,6 +134,7 @@ const Turn turns[] = {
     {"edit third", "the editor is laid out and marked"},
     {"typed read", "the reading view shows the typed text laid out"},
     {"edit fourth", "the editor is laid out and marked"},
+    {"typing", "every key is written"},
     {"typed again", "the reading view shows the typed text laid out"},
 };
 constexpr int turnCount = int(std::size(turns));
@@ -154,8 +159,9 @@ int turnOnce(const QString& path)
         }
         return -1;
     };
-    const int longRow = rowOf(longTitle);
-    const int shortRow = rowOf(QStringLiteral("Kurzes Gedicht 1"));
+    const QString shortTitle = QStringLiteral("Kurzes Gedicht 1");
+    int longRow = rowOf(longTitle);
+    int shortRow = rowOf(shortTitle);
     if (longRow < 0 || shortRow < 0)
         return 2;
     QListView* list = window.listColumn()->listView();
@@ -178,6 +184,19 @@ int turnOnce(const QString& path)
     const auto readTyped = [&] {
         return read() && pane()->reader()->document()->firstBlock().text().startsWith(typed.repeated(typings));
     };
+    const auto typeKeys = [&] {
+        // Keys at a brisk typist's pace, each its own event.
+        for (int i = 0; i < typed.size(); ++i) {
+            if (i > 0)
+                runUntil([] { return true; }, 80, 80);
+            QTest::keyClick(pane()->editor(), typed.at(i).toLatin1());
+        }
+        ++typings;
+    };
+    const auto written = [&] {
+        return showsLong() && !pane()->poem()->managedObjectContext()->isWritingText(pane()->poem())
+            && pane()->poem()->text().value_or(QString()).startsWith(typed.repeated(typings));
+    };
     list->scrollTo(list->model()->index(longRow, 0));
     runUntil([] { return true; }, 300, 300);
 
@@ -185,6 +204,11 @@ int turnOnce(const QString& path)
     QElapsedTimer clock;
     for (int turn = 0; turn < turnCount; ++turn) {
         const QString name = QString::fromLatin1(turns[turn].name);
+        // A reload may have moved the cards (the long poem is the newest change once typed in).
+        if (model->index(longRow).data().toString() != longTitle)
+            longRow = rowOf(longTitle);
+        if (model->index(shortRow).data().toString() != shortTitle)
+            shortRow = rowOf(shortTitle);
         meter.start();
         clock.start();
         std::function<bool()> done;
@@ -197,14 +221,12 @@ int turnOnce(const QString& path)
         } else if (name == QStringLiteral("back")) {
             clickCard(longRow);
             done = edited;
+        } else if (name == QStringLiteral("typing")) {
+            typeKeys();
+            done = written;
         } else if (name.startsWith(QStringLiteral("typed"))) {
-            // Keys at a brisk typist's pace, each its own event; the pencil right after the last.
-            for (int i = 0; i < typed.size(); ++i) {
-                if (i > 0)
-                    runUntil([] { return true; }, 80, 80);
-                QTest::keyClick(pane()->editor(), typed.at(i).toLatin1());
-            }
-            ++typings;
+            // The pencil right after the last key.
+            typeKeys();
             pencil();
             done = readTyped;
         } else {
@@ -237,11 +259,12 @@ int main(int argc, char* argv[])
     const int runs = BenchSupport::argument(argc, argv, 1, 3);
     const int lines = BenchSupport::argument(argc, argv, 2, 20000);
     const bool withRichText = !(argc > 3 && QByteArray(argv[3]) == "plain");
+    const int shortPoems = BenchSupport::argument(argc, argv, 4, 20);
     const QString path = app.home().filePath(QStringLiteral("archive.sqlite"));
-    fillArchive(path, lines, withRichText);
-    std::printf("%d lines (%lld characters)%s; %s platform; load before: %s\n", lines, qlonglong(poemText(lines).size()),
-                withRichText ? ", with rich text" : ", plain text only", qPrintable(QGuiApplication::platformName()),
-                qPrintable(BenchSupport::loadAverage()));
+    fillArchive(path, lines, withRichText, shortPoems);
+    std::printf("%d lines (%lld characters)%s, %d short poems; %s platform; load before: %s\n", lines,
+                qlonglong(poemText(lines).size()), withRichText ? ", with rich text" : ", plain text only", shortPoems,
+                qPrintable(QGuiApplication::platformName()), qPrintable(BenchSupport::loadAverage()));
     std::fflush(stdout);
 
     std::vector<std::vector<double>> stretches(turnCount), seconds(turnCount);
