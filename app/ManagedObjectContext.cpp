@@ -3,12 +3,12 @@
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "app/PoemStore.h"
+#include "app/UnwrittenChanges.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
 
 #include <QCollator>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -156,7 +156,9 @@ void sortPoems(QList<Poem*>& poems, const QList<SortDescriptor>& descriptors)
 ManagedObjectContext::ManagedObjectContext(PoemStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_unwritten(new UnwrittenChanges(*this))
 {
+    connect(m_unwritten, &UnwrittenChanges::allWritten, this, &ManagedObjectContext::pendingChangesStored);
 }
 
 ManagedObjectContext::~ManagedObjectContext()
@@ -171,7 +173,8 @@ bool ManagedObjectContext::writeTextInBackground(Poem* poem, const QDateTime& up
                                                  std::function<PoemTextWriter::Text()> make, QObject* receiver,
                                                  TextWriteDone done)
 {
-    if (m_store.isInMemory() || !poem || poem->m_context != this || poem->m_inserted || poem->m_deleted || poem->m_row <= 0)
+    if (m_store.isInMemory() || !poem || poem->m_context != this || poem->m_inserted || poem->m_deleted || poem->m_row <= 0
+        || !onlyTextPending(poem))
         return false;
     if (!m_textWriter) {
         m_textWriter = std::make_unique<PoemTextWriter>(m_store.path(), [this] {
@@ -214,70 +217,137 @@ void ManagedObjectContext::deliverBackgroundWrites()
         // A newer text of the poem, handed over since, holds this one's text too.
         const bool overtaken = poem && isWritingText(poem);
         bool applied = false;
-        bool refused = false;
         const auto apply = [&] {
             // A later text of the poem that a receiver had put in first stays.
             if (std::exchange(applied, true) || !poem || poem->m_context != this || poem->m_storedTextTicket > result->ticket)
                 return;
             if (result->error) {
-                // Refused: the text waits in the poem as a change to save, whoever shows it.
-                if (!result->made || overtaken)
-                    return;
-                refused = true;
-                poem->setText(result->text.plainText);
-                poem->setRichTextData(result->text.richTextData);
-                poem->setUpdatedAt(result->updatedAt);
+                if (!result->made)
+                    return; // nothing was tried: the editor still holds the text
+                const QString reason = L10n::localizedFormat(QStringLiteral("Die Änderungen konnten nicht gesichert werden: %@"),
+                                                             PoemStore::failureReason(*result->error));
+                // Refused: the text waits in the poem as a change to save, whoever shows it,
+                // unless the newer text on its way holds it.
+                if (!overtaken)
+                    takeRefusedText(poem, *result);
+                m_unwritten->refused({poem}, reason);
                 return;
             }
             poem->m_storedTextTicket = result->ticket;
             ++m_changeCount;
             notePlaceMayChange(poem);
             emit objectChanged(poem);
-            poem->takeStoredText(result->text.plainText, result->updatedAt);
+            takeWrittenText(poem, *result);
+            m_unwritten->textWritten(poem);
         };
         if (pending.receiver && pending.done)
             pending.done(*result, apply);
         apply();
-        if (refused)
-            saveUntilStored();
+    }
+}
+
+bool ManagedObjectContext::onlyTextPending(const Poem* poem)
+{
+    if (poem->m_inserted || poem->m_deleted)
+        return false;
+    if (!poem->m_savedValues)
+        return true;
+    PoemValues saved = *poem->m_savedValues;
+    saved.text = poem->m_values.text;
+    saved.updatedAt = poem->m_values.updatedAt;
+    return saved == poem->m_values;
+}
+
+void ManagedObjectContext::takeRefusedText(Poem* poem, const TextWrite& result)
+{
+    // Put in with no scope recording: it is none of theirs.
+    const QList<ChangeScope*> scopes = std::exchange(m_scopes, {});
+    poem->setText(result.text.plainText);
+    poem->setRichTextData(result.text.richTextData);
+    poem->setUpdatedAt(result.updatedAt);
+    m_scopes = scopes;
+    // A scope that saw the poem before goes back to a state that holds the text.
+    for (ChangeScope* scope : scopes) {
+        if (!scope->m_seen.contains(poem) || scope->m_inserted.contains(poem))
+            continue;
+        auto before = scope->m_before.find(poem);
+        if (before == scope->m_before.end()) {
+            // No change of the poem was pending then: its saved values.
+            PoemState saved;
+            saved.values = poem->m_savedValues.value_or(poem->m_values);
+            before = scope->m_before.insert(poem, saved);
+        }
+        PoemState& state = *before;
+        if (!state.savedValues)
+            state.savedValues = state.values;
+        state.values.text = poem->m_values.text;
+        state.values.updatedAt = poem->m_values.updatedAt;
+        state.richTextChanged = true;
+        state.pendingRichText = poem->m_pendingRichText;
+        state.registeredAsUpdated = true;
+    }
+}
+
+void ManagedObjectContext::takeWrittenText(Poem* poem, const TextWrite& result)
+{
+    poem->takeStoredText(result.text.plainText, result.updatedAt);
+    // A refused text of the poem that was its only change is written with it.
+    if (poem->m_registeredAsUpdated && poem->m_savedValues == poem->m_values && !poem->m_richTextChanged) {
+        poem->forgetChanges();
+        m_updated.removeOne(poem);
+    }
+    // A scope that takes back its changes goes back to the text stored now.
+    for (ChangeScope* scope : std::as_const(m_scopes)) {
+        auto before = scope->m_before.find(poem);
+        if (before == scope->m_before.end())
+            continue;
+        PoemState& state = *before;
+        state.values.text = poem->m_values.text;
+        state.values.updatedAt = poem->m_values.updatedAt;
+        if (state.savedValues) {
+            state.savedValues->text = poem->m_values.text;
+            state.savedValues->updatedAt = poem->m_values.updatedAt;
+        }
+        state.richTextChanged = false;
+        state.pendingRichText.reset();
+        if (state.savedValues == state.values && !state.deleted) {
+            state.savedValues.reset();
+            state.registeredAsUpdated = false;
+        }
     }
 }
 
 void ManagedObjectContext::saveUntilStored()
 {
-    if (!hasChanges())
-        return;
-    if (!m_saveAgain) {
-        m_saveAgain = new QTimer(this);
-        m_saveAgain->setInterval(500);
-        connect(m_saveAgain, &QTimer::timeout, this, &ManagedObjectContext::saveAgain);
-    }
-    if (!m_saveAgain->isActive())
-        m_saveAgain->start();
+    if (hasChanges())
+        m_unwritten->startRetrying();
 }
 
 bool ManagedObjectContext::isSavingUntilStored() const
 {
-    return m_saveAgain && m_saveAgain->isActive();
+    return m_unwritten->isRetrying();
 }
 
-// Each try waits about a frame at most for another program's lock.
-void ManagedObjectContext::saveAgain()
+QList<Poem*> ManagedObjectContext::pendingPoems() const
 {
-    try {
-        save();
-    } catch (const quill::Error&) {
-        return; // tried again on the next tick
-    }
-    endSavingAgain();
+    QList<Poem*> poems = insertedObjects();
+    poems += m_updated;
+    poems += m_deleted;
+    return poems;
 }
 
-void ManagedObjectContext::endSavingAgain()
+void ManagedObjectContext::setAsideGone(qint64 row, const QString& reason)
 {
-    if (!isSavingUntilStored() || hasChanges())
+    Poem* poem = m_byRow.value(row);
+    if (!poem)
         return;
-    m_saveAgain->stop();
-    emit pendingChangesStored();
+    // What the window shows stays, so that it can be copied out; it is not saved again.
+    poem->m_savedValues.reset();
+    poem->m_richTextChanged = false;
+    poem->m_pendingRichText.reset();
+    poem->m_registeredAsUpdated = false;
+    m_updated.removeOne(poem);
+    m_unwritten->refusedUntilWritten(poem, reason);
 }
 
 void ManagedObjectContext::load()
@@ -484,8 +554,19 @@ void ManagedObjectContext::save()
             changes.deletes.append(poem->m_row);
     }
 
-    // Throws with nothing written; the pending changes are untouched until here.
-    const QList<qint64> rows = m_store.write(changes);
+    // Throws with nothing written; the pending changes are untouched until here. Each
+    // refused change waits with the owner of what is unwritten, which saves again.
+    QList<qint64> rows;
+    try {
+        rows = m_store.write(changes);
+    } catch (const PoemStore::RecordGone& gone) {
+        setAsideGone(gone.row(), gone.description());
+        m_unwritten->refused(pendingPoems(), gone.description());
+        throw;
+    } catch (const quill::Error& error) {
+        m_unwritten->refused(pendingPoems(), error.description());
+        throw;
+    }
     ++m_changeCount;
 
     const QUuid storeIdentifier = m_store.storeIdentifier();
@@ -511,7 +592,10 @@ void ManagedObjectContext::save()
     resetScopes();
     emit didSave();
     objectDidChange();
-    endSavingAgain();
+    QList<Poem*> written = inserted;
+    written += updated;
+    written += leaving;
+    m_unwritten->written(written);
 }
 
 void ManagedObjectContext::rollback()
@@ -545,6 +629,7 @@ void ManagedObjectContext::rollback()
     for (Poem* poem : leaving)
         emit objectChanged(poem);
     objectDidChange();
+    m_unwritten->settle();
 }
 
 void ManagedObjectContext::undoDeletion(Poem* poem)
@@ -567,6 +652,7 @@ void ManagedObjectContext::refresh(Poem* poem, bool mergeChanges)
     m_updated.removeOne(poem);
     emit poem->changed();
     objectDidChange();
+    m_unwritten->settle();
 }
 
 Poem* ManagedObjectContext::existingObject(const ObjectID& objectID) const
@@ -754,6 +840,7 @@ void ManagedObjectContext::takeBack(ChangeScope& scope)
     for (Poem* poem : std::as_const(leaving))
         emit objectChanged(poem);
     objectDidChange();
+    m_unwritten->settle();
 }
 
 ManagedObjectContext::ChangeScope::ChangeScope(ManagedObjectContext& context)

@@ -18,7 +18,7 @@
 
 class Poem;
 class PoemStore;
-class QTimer;
+class UnwrittenChanges;
 
 // The one view context of the program (main thread only). It holds one Poem object per
 // record (an identity map, filled from the store when it loads), and the pending changes:
@@ -89,9 +89,13 @@ public:
     bool commitEditing();
     void registerEditor(QObject* editor, std::function<bool()> commit);
 
-    // Saves again every half second while changes are pending after a failed save (another
-    // program holding the store's lock, a full disk), until a save goes through, this one's or
-    // anyone's, or nothing is left to save; pendingChangesStored() then tells of it.
+    // What the store refused and has not yet taken, poem by poem: every failed save and every
+    // refused typed text is noted there, and the context is saved again every half second
+    // until it is written. Whether the window may call a poem saved is asked there.
+    UnwrittenChanges& unwrittenChanges() const { return *m_unwritten; }
+    // Saves again every half second while changes are pending (every failed save does so by
+    // itself), until a save goes through, this one's or anyone's, or nothing is left to save;
+    // pendingChangesStored() tells when what the store refused is written.
     void saveUntilStored();
     bool isSavingUntilStored() const;
 
@@ -100,10 +104,12 @@ public:
     // transaction. `done` gets each result on this thread, in order, while `receiver` lives,
     // with `apply`, which puts the result into the poem; done calls it where it needs that,
     // else it is put in after it, receiver or not. A written text goes in as saved values (no
-    // change to save). A refused one goes in as a change to save, which saveUntilStored()
-    // tries again, unless a newer text of the poem is handed over (it holds this one's text).
-    // A job that waits when a newer one for the same poem comes is dropped. False, with
-    // nothing done, when the store has no file or the poem is not a saved one of this context.
+    // change to save). A refused one goes in as a change to save that no open change scope
+    // counts as its own, which is saved again until stored, unless a newer text of the poem is
+    // handed over (it holds this one's text). A job that waits when a newer one for the same
+    // poem comes is dropped. False, with nothing done, when the store has no file, the poem is
+    // not a saved one of this context, or it has a pending change other than its text (a
+    // refused text of its own is written with the new one).
     using TextWrite = PoemTextWriter::Result;
     using TextWriteDone = std::function<void(const TextWrite& result, const std::function<void()>& apply)>;
     bool writeTextInBackground(Poem* poem, const QDateTime& updatedAt, std::function<PoemTextWriter::Text()> make,
@@ -126,7 +132,7 @@ signals:
     // A save with changes is about to write them (whoever asked for it); then it succeeded.
     void willSave();
     void didSave();
-    // The changes saveUntilStored() was asked to save are stored, or none is left.
+    // Everything the store had refused is stored now.
     void pendingChangesStored();
     // One poem is about to change or has changed: its values, whether it is pending
     // deletion, or whether it is in the context. Emitted at once, for every poem.
@@ -134,6 +140,18 @@ signals:
 
 private:
     friend class Poem;
+    friend class UnwrittenChanges;
+    bool hasOpenChangeScopes() const { return !m_scopes.isEmpty(); }
+    // The poems whose changes a save would write.
+    QList<Poem*> pendingPoems() const;
+    // Whether the poem's only pending change is a text of its own (text, rich text, change time).
+    static bool onlyTextPending(const Poem* poem);
+    // A refused text goes into its poem as a change that no open scope takes back; a written
+    // one is what the open scopes go back to.
+    void takeRefusedText(Poem* poem, const TextWrite& result);
+    void takeWrittenText(Poem* poem, const TextWrite& result);
+    // The poem's record is gone from the store: its changes are not saved again.
+    void setAsideGone(qint64 row, const QString& reason);
     // What a poem was before an open change scope first touched it.
     struct PoemState;
     PoemState stateOf(const Poem* poem) const;
@@ -152,8 +170,6 @@ private:
     static QList<Poem*> withoutFlag(const QList<Poem*>& poems, bool Poem::*flag);
 
     void deliverBackgroundWrites();
-    void saveAgain();
-    void endSavingAgain();
 
     PoemStore& m_store;
     std::unique_ptr<PoemTextWriter> m_textWriter;
@@ -163,7 +179,7 @@ private:
         TextWriteDone done;
     };
     QHash<quint64, PendingTextWrite> m_textWrites;
-    QTimer* m_saveAgain = nullptr;
+    UnwrittenChanges* m_unwritten = nullptr;
     QList<Poem*> m_objects; // registered poems: stored ones by row, then new ones
     QHash<qint64, Poem*> m_byRow;
     QHash<QUuid, Poem*> m_byTemporaryIdentifier;

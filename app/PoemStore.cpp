@@ -39,6 +39,23 @@ const char* const kMigrationFailed = QT_TRANSLATE_NOOP("L10n", "Die Gedichtablag
 const char* const kAlreadyRunning = QT_TRANSLATE_NOOP("L10n", "quillStead läuft bereits.");
 const char* const kSaveFailed = QT_TRANSLATE_NOOP("L10n", "Die Änderungen konnten nicht gesichert werden: %@");
 const char* const kReadFailed = QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage konnte nicht gelesen werden: %@");
+const char* const kRecordGone = QT_TRANSLATE_NOOP("L10n", "Das Gedicht existiert nicht mehr.");
+
+// SQLite's texts of the result codes a write meets, and what the window says for them.
+struct StoreReason {
+    const char* storeMessage;
+    const char* germanKey;
+};
+const StoreReason kStoreReasons[] = {
+    {"database is locked", QT_TRANSLATE_NOOP("L10n", "Ein anderes Programm schreibt gerade in die Gedichtablage.")},
+    {"database table is locked", QT_TRANSLATE_NOOP("L10n", "Ein anderes Programm schreibt gerade in die Gedichtablage.")},
+    {"database or disk is full", QT_TRANSLATE_NOOP("L10n", "Der Datenträger ist voll.")},
+    {"disk I/O error", QT_TRANSLATE_NOOP("L10n", "Der Datenträger meldet einen Schreibfehler.")},
+    {"attempt to write a readonly database", QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage ist schreibgeschützt.")},
+    {"database disk image is malformed", QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage ist beschädigt.")},
+    {"unable to open database file", QT_TRANSLATE_NOOP("L10n", "Die Gedichtablage konnte nicht geöffnet werden.")},
+    {"no such record", kRecordGone},
+};
 
 QString text(const char* germanKey)
 {
@@ -793,6 +810,9 @@ QList<qint64> PoemStore::write(const ChangeSet& changes)
                     m_update->bind(kRecordColumns, update.row);
                     m_update->run();
                 }
+                // Exactly the one record: one that another program deleted is not stored.
+                if (sqlite3_changes(m_db) != 1)
+                    throw RecordGone(text(kRecordGone), update.row);
             }
             for (qint64 row : changes.deletes) {
                 m_delete->bind(0, row);
@@ -811,10 +831,21 @@ QList<qint64> PoemStore::write(const ChangeSet& changes)
             }
             throw;
         }
+    } catch (const RecordGone& gone) {
+        throw RecordGone(L10n::format(text(kSaveFailed), gone.description()), gone.row());
     } catch (const quill::Error& error) {
-        throw quill::Error(L10n::format(text(kSaveFailed), error.description()));
+        throw quill::Error(L10n::format(text(kSaveFailed), failureReason(error.description())));
     }
     return rows;
+}
+
+QString PoemStore::failureReason(const QString& storeMessage)
+{
+    for (const StoreReason& reason : kStoreReasons) {
+        if (storeMessage == QLatin1String(reason.storeMessage))
+            return text(reason.germanKey);
+    }
+    return storeMessage;
 }
 
 // ---- Checkpoints ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PoemValues.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QList>
@@ -137,8 +138,15 @@ public:
     // order. On failure the transaction is rolled back, nothing is written, and quill::Error
     // is thrown with a description that includes SQLite's message. A write that cannot get
     // the file's lock within about a frame (another program holds it) fails that way too,
-    // rather than holding up the window while the lock lasts.
+    // rather than holding up the window while the lock lasts. An update of a record that is
+    // no longer in the file (another program deleted it) fails as RecordGone, naming its row.
     QList<qint64> write(const ChangeSet& changes);
+    class RecordGone;
+
+    // The reason of a refused write in the interface's language, for SQLite's own message of
+    // its result code ("database is locked", "database or disk is full", …); any other text,
+    // a trigger's own message for one, is kept as it is.
+    static QString failureReason(const QString& storeMessage);
 
     // A commit is durable once write() returns: it is in the write-ahead log, synced. Copying
     // the log back into the file runs afterwards on a thread of its own once the log has grown
@@ -179,4 +187,17 @@ private:
     std::unique_ptr<PoemStoreStatement> m_delete;
     std::unique_ptr<PoemStoreStatement> m_readRichText;
     std::unique_ptr<StoreCheckpointer> m_checkpointer;
+};
+
+class PoemStore::RecordGone : public quill::Error {
+public:
+    RecordGone(QString description, qint64 row)
+        : quill::Error(std::move(description))
+        , m_row(row)
+    {
+    }
+    qint64 row() const { return m_row; }
+
+private:
+    qint64 m_row;
 };

@@ -22,4 +22,6 @@ struct PoemValues {
     std::optional<QDateTime> deletedAt;
     bool isPublished = false;
     bool inPodcast = false;
+
+    bool operator==(const PoemValues&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "app/QuillSteadApplicationDelegate.h"
 
 #include "app/ManagedObjectContext.h"
+#include "app/UnwrittenChanges.h"
 #include "platform/Error.h"
 #include "platform/PanelService.h"
 
@@ -24,9 +25,16 @@ QuillSteadApplicationDelegate::TerminateReply QuillSteadApplicationDelegate::app
             PanelService::Alert alert;
             alert.message = error.description();
             alert.style = PanelService::AlertStyle::critical;
+            // The context saves again meanwhile: once everything is stored, the alert goes by
+            // itself and the quit goes on.
+            QObject whileShown;
+            alert.shown = [&](const std::function<void()>& dismiss) {
+                connect(&m_context.unwrittenChanges(), &UnwrittenChanges::allWritten, &whileShown, dismiss);
+            };
             QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : m_mainWindow.data();
-            PanelService::shared().runAlert(parent, alert);
-            return TerminateReply::terminateCancel;
+            const PanelService::AlertResult answer = PanelService::shared().runAlert(parent, alert);
+            if (answer.button >= 0 || m_context.hasChanges())
+                return TerminateReply::terminateCancel;
         }
     }
     return TerminateReply::terminateNow;

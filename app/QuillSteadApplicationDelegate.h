@@ -18,7 +18,9 @@ public:
 
     // 1. the context's commitEditing() refuses: cancel, without a message;
     // 2. the context has changes: save; a failed save is shown (a critical alert of
-    //    PanelService with the error's description) and the quit cancelled;
+    //    PanelService with the error's description) and the quit cancelled, unless the
+    //    context's saving again stores everything while the alert is up: then the alert goes
+    //    by itself and the quit goes on;
     // 3. otherwise terminate.
     TerminateReply applicationShouldTerminate();
 

@@ -175,6 +175,7 @@ void PoemDetailView::connectSession()
 {
     connect(m_session, &PoemEditSession::saved, this, &PoemDetailView::showSaveStatus);
     connect(m_session, &PoemEditSession::failed, this, &PoemDetailView::showSaveStatus);
+    connect(m_session, &PoemEditSession::saveStatusChanged, this, &PoemDetailView::showSaveStatus);
     connect(m_session, &PoemEditSession::changedHere, this, &PoemDetailView::refreshAfterOwnEdit);
     connect(m_session, &PoemEditSession::listValuesChanged, this, [this] {
         if (m_inputs.onPoemChanged)

@@ -6,6 +6,7 @@
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "app/TitleKey.h"
+#include "app/UnwrittenChanges.h"
 #include "editor/WritingStats.h"
 #include "platform/Error.h"
 #include "platform/LocalizedCompare.h"
@@ -77,18 +78,26 @@ void PoemEditSession::setPoem(Poem* poem, ManagedObjectContext* context)
         if (m_contextConnection)
             disconnect(m_contextConnection);
         if (context)
-            m_contextConnection =
-                connect(context, &ManagedObjectContext::pendingChangesStored, this, &PoemEditSession::storedLater);
+            m_contextConnection = connect(&context->unwrittenChanges(), &UnwrittenChanges::writtenChanged, this,
+                                          &PoemEditSession::writtenChanged);
     }
+    const bool otherPoem = m_poem != poem;
     m_poem = poem;
     m_context = context;
     if (m_poem)
         m_poemConnection = connect(m_poem.data(), &Poem::changed, this, &PoemEditSession::poemChanged);
+    if (otherPoem)
+        emit saveStatusChanged();
 }
 
 bool PoemEditSession::isRetrying() const
 {
     return m_context && m_context->isSavingUntilStored();
+}
+
+bool PoemEditSession::isWritten() const
+{
+    return !m_context || m_context->unwrittenChanges().isWritten(m_poem);
 }
 
 // ---- the writes -------------------------------------------------------------------------------
@@ -119,8 +128,7 @@ void PoemEditSession::setText(const QString& plainText, const QByteArray& richTe
 
 bool PoemEditSession::setTextInBackground(const RichTextSnapshot& snapshot, Written written)
 {
-    if (!m_poem || !m_context || m_poem->managedObjectContext() != m_context || m_poem->hasChanges() || isRetrying()
-        || !m_lastSaveSucceeded)
+    if (!m_poem || !m_context || m_poem->managedObjectContext() != m_context)
         return false;
     QPointer<Poem> poem = m_poem;
     const auto make = [snapshot] { return PoemTextWriter::Text{snapshot.plainText(), PoemRichText::encodeAsShown(snapshot)}; };
@@ -142,14 +150,11 @@ bool PoemEditSession::setTextInBackground(const RichTextSnapshot& snapshot, Writ
             ++m_ownChange;
             apply();
             --m_ownChange;
-            if (result.error) {
-                setSaveStatus(false);
+            // After a refusal only the text that leaves nothing of the poem unwritten says so.
+            if (result.error)
                 emit failed(saveStatus());
-            } else if (m_lastSaveSucceeded || (m_context && !m_context->isWritingText(poem) && !m_context->hasChanges())) {
-                // After a refusal only the newest text written says so: the keys before it are in.
-                setSaveStatus(true);
+            else if (poem == m_poem && isWritten())
                 emit saved();
-            }
             finishOwnChange();
             if (hadText != hasText(result.text.plainText))
                 emit listValuesChanged();
@@ -189,7 +194,8 @@ void PoemEditSession::setInPodcast(bool on)
 
 void PoemEditSession::textNotWritten()
 {
-    setSaveStatus(false);
+    if (m_poem && m_context)
+        m_context->unwrittenChanges().textNotMade(m_poem, statusText(false));
     emit failed(saveStatus());
 }
 
@@ -203,10 +209,11 @@ std::optional<QString> PoemEditSession::stampAndSave()
     save(&failure);
     --m_ownChange;
     if (failure) {
+        // Saved again until stored; the pane reports the store's message itself.
+        emit saveStatusChanged();
         finishOwnChange();
         return failure;
     }
-    setSaveStatus(true);
     emit saved();
     finishOwnChange();
     emit listValuesChanged();
@@ -243,10 +250,10 @@ std::optional<QString> PoemEditSession::replaceText(const QString& plainText, co
             failure = statusText(false);
     }
     --m_ownChange;
-    if (stored) {
-        setSaveStatus(true);
+    if (stored)
         emit saved();
-    }
+    else
+        emit saveStatusChanged();
     finishOwnChange();
     return failure;
 }
@@ -271,13 +278,9 @@ void PoemEditSession::touchAndSave(bool updateList)
         return;
     ++m_ownChange;
     m_poem->setUpdatedAt(m_now());
-    const bool stored = save(nullptr);
+    // A refused edit stays in the poem and pending in the context, which saves it again.
+    const bool stored = save(nullptr) && isWritten();
     --m_ownChange;
-    setSaveStatus(stored);
-    if (!stored && m_poem->managedObjectContext() && m_poem->managedObjectContext() == m_context) {
-        // The edit stays in the poem and pending in the context, which saves it again later.
-        m_context->saveUntilStored();
-    }
     if (stored)
         emit saved();
     else
@@ -304,13 +307,16 @@ bool PoemEditSession::save(std::optional<QString>* failure)
     }
 }
 
-// The context stored what a failed save left pending: the session's edits are in the store.
-void PoemEditSession::storedLater()
+// What the store refused of the poem is written now, or refused by another's save: the status
+// follows. The session's own saves report themselves.
+void PoemEditSession::writtenChanged(Poem* poem)
 {
-    if (m_ownChange > 0 || m_lastSaveSucceeded)
-        return; // the session's own save reports itself
-    setSaveStatus(true);
-    emit saved();
+    if (poem != m_poem || m_ownChange > 0)
+        return;
+    if (isWritten())
+        emit saved();
+    else
+        emit saveStatusChanged();
 }
 
 void PoemEditSession::poemChanged()
@@ -332,10 +338,5 @@ void PoemEditSession::finishOwnChange()
 
 QString PoemEditSession::saveStatus() const
 {
-    return statusText(m_lastSaveSucceeded);
-}
-
-void PoemEditSession::setSaveStatus(bool saved)
-{
-    m_lastSaveSucceeded = saved;
+    return statusText(isWritten());
 }

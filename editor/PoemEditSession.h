@@ -19,9 +19,10 @@ class RichTextSnapshot;
 // The writing side of the poem pane, without its widgets: each edit of a field is written into
 // the poem, the poem is stamped with the moment of the edit and saved through the context at
 // once. A failed save (another program holding the store's lock, for instance) leaves the edit
-// in the poem and pending in the context; the session says so, and the context saves again
-// every half second until the store takes it, also when nothing is typed meanwhile and when
-// the pane has moved on. The status says "Gespeichert" again once that is done.
+// in the poem and pending in the context, which saves again every half second until the store
+// takes it, also when nothing is typed meanwhile and when the pane has moved on. The status is
+// the context's answer for the poem shown (UnwrittenChanges), whoever made the change: it says
+// "Gespeichert" only while the store holds everything of the poem that was refused.
 //
 // It alone knows which changes of the poem are its own: every other change (another window,
 // an import, an undo in the library) is announced by changedElsewhere(). Each write ends with
@@ -41,8 +42,8 @@ public:
 
     Poem* poem() const;
     ManagedObjectContext* context() const { return m_context; }
-    // Goes on with another poem: its changes are the ones watched from now on. The save status
-    // and a save still waiting to be tried again stay.
+    // Goes on with another poem: its changes are the ones watched from now on, and the status
+    // is that poem's. A save still waiting to be tried again stays.
     void setPoem(Poem* poem, ManagedObjectContext* context);
 
     // The categories the poem can be given: the settings' list, cleaned and sorted, with the
@@ -50,7 +51,7 @@ public:
     QStringList availableCategories() const;
     static QStringList availableCategories(const std::optional<QString>& category, const QStringList& setting);
 
-    // "Gespeichert" or "Speichern fehlgeschlagen": how the last save went.
+    // "Gespeichert" or "Speichern fehlgeschlagen": whether the store holds the poem as shown.
     QString saveStatus() const;
     // A failed save is waiting to be tried again.
     bool isRetrying() const;
@@ -67,10 +68,9 @@ public:
     // waiting when a newer one comes is written with it. When the edit is refused, the store
     // refusing it, failed() tells so at once, even with a newer edit on its way, and the
     // context keeps the text in the poem as a change still to save, as setText() leaves a
-    // failed save; after that, saved() comes only once the newest text is stored. False, with
-    // nothing done, when this cannot
-    // be (no poem, a store without a file, a save that failed and waits to be tried again, a
-    // change of the poem waiting to be saved): then setText() writes it.
+    // failed save; after that, saved() comes only once nothing of the poem is unwritten. False,
+    // with nothing done, when this cannot be (no poem, a store without a file, a change of the
+    // poem other than its refused text waiting to be saved): then setText() writes it.
     using Written = std::function<void(const QString& plainText, const QByteArray& richTextData)>;
     bool setTextInBackground(const RichTextSnapshot& snapshot, Written written);
     void setNotes(const QString& notes);
@@ -93,8 +93,8 @@ public:
     // again, and the store's message is returned.
     std::optional<QString> replaceText(const QString& plainText, const std::optional<QByteArray>& richTextData);
     // Stamps and saves a change that is already in the poem (a picture the editor inserted).
-    // Returns the store's message when the save fails; the status and the retry stay as they
-    // were then.
+    // Returns the store's message when the save fails; the change is then saved again until
+    // stored, as every refused change is.
     std::optional<QString> stampAndSave();
 
 signals:
@@ -108,6 +108,9 @@ signals:
     void listValuesChanged();
     // The poem changed, and not through this session.
     void changedElsewhere();
+    // saveStatus() may say something else now (another poem, or a change saved or refused
+    // elsewhere), without saved() or failed().
+    void saveStatusChanged();
 
 private:
     // Runs `change` on the poem as this session's own change, then touchAndSave(updateList).
@@ -115,17 +118,15 @@ private:
     void write(Change&& change, bool updateList);
     bool save(std::optional<QString>* failure);
     void poemChanged();
-    void storedLater();
+    void writtenChanged(Poem* poem);
     void finishOwnChange();
-    void setSaveStatus(bool saved);
+    bool isWritten() const;
 
     QPointer<Poem> m_poem;
     QPointer<ManagedObjectContext> m_context;
     Now m_now;
     QMetaObject::Connection m_poemConnection;
     QMetaObject::Connection m_contextConnection;
-    // Whether the last save succeeded; its status text is looked up in the language shown now.
-    bool m_lastSaveSucceeded = true;
     // Depth of this session's own changes, and whether the poem changed during them.
     int m_ownChange = 0;
     bool m_changedByOwnChange = false;

@@ -6,6 +6,7 @@
 #include "app/Poem.h"
 #include "app/PoemPredicates.h"
 #include "app/TitleKey.h"
+#include "app/UnwrittenChanges.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
 #include "library/MediumDateFormatter.h"
@@ -108,6 +109,12 @@ LibraryController::LibraryController(ManagedObjectContext& context, QObject* par
     // Once per turn of the event loop with changes, after them: a text written in the
     // background is in the poem by then.
     connect(&m_context, &ManagedObjectContext::objectsDidChange, this, &LibraryController::showChangedRows);
+    // A failed save's message goes once what failed is written.
+    connect(&m_context.unwrittenChanges(), &UnwrittenChanges::allWritten, this, [this] {
+        if (m_saveFailureRevision && *m_saveFailureRevision == m_scanStatusRevision)
+            setScanStatus(std::nullopt);
+        m_saveFailureRevision.reset();
+    });
 }
 
 LibraryController::~LibraryController() = default;
@@ -439,6 +446,7 @@ bool LibraryController::save()
         return true;
     } catch (const quill::Error& error) {
         setScanStatus(L10n::localizedFormat(QStringLiteral("Speichern fehlgeschlagen: %@"), error.description()));
+        m_saveFailureRevision = m_scanStatusRevision;
         return false;
     }
 }

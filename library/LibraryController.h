@@ -127,7 +127,8 @@ public:
     void duplicatePoem(Poem& poem);
     void moveToTrash(Poem& poem);
     // Saves the view context; a failure shows "Speichern fehlgeschlagen: %@" in the status
-    // line and leaves the changes pending. True when the save succeeded.
+    // line and leaves the changes pending, saved again until stored; the message goes then.
+    // True when the save succeeded.
     bool save();
     // The list card's context menu: loads the row's poem, then duplicates or trashes it; a
     // poem that cannot be loaded gives "Gedicht konnte nicht geladen werden.".
@@ -203,6 +204,8 @@ private:
     bool m_isScanningFolder = false;
     std::optional<QString> m_scanStatus;
     quint64 m_scanStatusRevision = 0;
+    // The status line's revision that shows a failed save, while it waits to be written.
+    std::optional<quint64> m_saveFailureRevision;
     bool m_hasPendingTextImportUndo = false;
     bool m_hasImportReport = false;
     std::optional<QString> m_lastBackupURL;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,7 +90,18 @@ public:
         }
         box.setDefaultButton(buttons[defaultIndex(alert, titles)]);
         box.setEscapeButton(buttons[cancelIndex(alert, titles)]);
+        bool dismissed = false;
+        if (alert.shown) {
+            QTimer::singleShot(0, &box, [&box, &alert, &dismissed] {
+                alert.shown([&box, &dismissed] {
+                    dismissed = true;
+                    box.done(-1);
+                });
+            });
+        }
         box.exec();
+        if (dismissed)
+            return AlertResult{-1, QString()};
         return AlertResult{int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()))), QString()};
     }
 

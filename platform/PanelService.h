@@ -45,6 +45,10 @@ public:
         bool hasTextField = false;
         QString textFieldPlaceholder;
         QSize textFieldSize{260, 24};
+        // For an alert whose reason may pass while it is up: called once it is shown, with a
+        // routine that closes it unanswered (button -1). The routine may be called as long
+        // as runAlert() has not returned.
+        std::function<void(const std::function<void()>& dismiss)> shown;
     };
 
     struct AlertResult {

@@ -15,6 +15,11 @@
 // A 10 ms timer on the window's thread measures the longest stretch away from the event loop
 // in each step, from its start until half a second after it: what a person at the window
 // feels as a hold-up. Medians of the runs (default 3); the machine's load before and after.
+//
+// Then the keys of a long poem: a poem of 20,000 lines open for editing at its end, 7 letters
+// typed with the store free, then (after one letter the store refused) 7 with the lock held.
+// Each key's hold is the longest stretch away from the event loop from the key until its text
+// is written or refused; the medians of both, and their ratio.
 // Run: bench_locked_store [runs]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
 #include "LibraryWindow.h"
@@ -161,6 +166,98 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
     return context.hasChanges() ? std::vector<double>{} : held;
 }
 
+const QString longTitle = QStringLiteral("Das lange Gedicht");
+
+void fillLongArchive(const QString& path)
+{
+    PersistenceController controller(path);
+    ManagedObjectContext& context = controller.container().viewContext();
+    const QStringList words{QStringLiteral("Abend"), QStringLiteral("über"), QStringLiteral("den"),
+                            QStringLiteral("Wäldern"), QStringLiteral("leise"), QStringLiteral("fällt"),
+                            QStringLiteral("der"), QStringLiteral("Schnee"), QStringLiteral("auf"),
+                            QStringLiteral("stille"), QStringLiteral("Dächer")};
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i) {
+        QString line;
+        for (int w = i; line.size() < 44; w += 7)
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + words.at((w * 31 + i) % words.size());
+        lines << line;
+    }
+    Poem* poem = context.insertNewPoem();
+    poem->setTitle(longTitle);
+    poem->setText(lines.join(QLatin1Char('\n')));
+    context.save();
+}
+
+// The holds of 7 keys with the store free, then of 7 with another program's lock held; empty
+// when the window did not come up as expected.
+std::pair<std::vector<double>, std::vector<double>> longPoemKeys(const QString& archive, const QString& path)
+{
+    QFile::remove(path);
+    QFile::copy(archive, path);
+    PersistenceController persistence(path);
+    ManagedObjectContext& context = persistence.container().viewContext();
+    PanelService::setShared(std::make_unique<BenchSupport::SilentPanels>());
+    ContentView window(context);
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return {};
+    BenchSupport::clickCard(window, 0);
+    runFor(200);
+    PoemDetailView* pane = BenchSupport::detailPane(window);
+    if (!pane)
+        return {};
+    Poem* poem = pane->poem();
+    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
+    QElapsedTimer loading;
+    loading.start();
+    while (!pane->editor()->isLaidOut() && loading.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    runFor(500);
+    pane->editor()->setFocus();
+    QTest::keyClick(pane->editor(), Qt::Key_End, Qt::ControlModifier);
+
+    BenchSupport::StretchMeter meter;
+    const auto key = [&](char c) {
+        meter.start();
+        QTest::keyClick(QApplication::focusWidget(), c);
+        QElapsedTimer answer;
+        answer.start();
+        while (context.isWritingText(poem) && answer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double held = meter.stop();
+        runFor(150);
+        return held;
+    };
+    std::vector<double> freeKeys;
+    for (int i = 0; i < 7; ++i)
+        freeKeys.push_back(key(char('a' + i)));
+
+    sqlite3* other = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open(file.constData(), &other) != SQLITE_OK
+        || sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(other);
+        return {};
+    }
+    key('x'); // refused: from here on the poem has a change waiting
+    std::vector<double> locked;
+    for (int i = 0; i < 7; ++i)
+        locked.push_back(key(char('h' + i)));
+    const bool refused = context.hasChanges();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The lock gone, every key is stored without another.
+    QElapsedTimer stored;
+    stored.start();
+    while (context.hasChanges() && stored.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (!refused || context.hasChanges() || !poem->text().value_or(QString()).endsWith(QStringLiteral("abcdefgxhijklmn")))
+        return {};
+    return {freeKeys, locked};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -196,6 +293,23 @@ int main(int argc, char* argv[])
         std::printf("  %-11s %.3f s\n", steps[step], median);
     }
     std::printf("longest hold of any step: %.3f s\n", longest);
+    BenchSupport::printLoad("after");
+
+    const QString longArchive = app.home().filePath(QStringLiteral("long.sqlite"));
+    fillLongArchive(longArchive);
+    std::printf("keys in a poem of 20,000 lines; load before: %s\n", qPrintable(BenchSupport::loadAverage()));
+    const auto [freeKeys, locked] = longPoemKeys(longArchive, app.home().filePath(QStringLiteral("long-run.sqlite")));
+    if (freeKeys.empty() || locked.empty()) {
+        std::fprintf(stderr, "the long poem's keys failed\n");
+        return 1;
+    }
+    for (const auto& [name, figures] : {std::pair{"free", freeKeys}, std::pair{"locked", locked}}) {
+        std::printf("  %-6s keys:", name);
+        for (double figure : figures)
+            std::printf(" %.0f", figure * 1000);
+        std::printf(" ms; median %.0f ms\n", BenchSupport::median(figures) * 1000);
+    }
+    std::printf("locked / free: %.2f\n", BenchSupport::median(locked) / BenchSupport::median(freeKeys));
     BenchSupport::printLoad("after");
     return 0;
 }

@@ -40,6 +40,26 @@
         <translation>The poem no longer exists.</translation>
     </message>
     <message>
+        <source>Ein anderes Programm schreibt gerade in die Gedichtablage.</source>
+        <translation>Another program is writing to the poem archive.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger ist voll.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger meldet einen Schreibfehler.</source>
+        <translation>The disk reports a write error.</translation>
+    </message>
+    <message>
+        <source>Die Gedichtablage ist schreibgeschützt.</source>
+        <translation>The poem archive is read-only.</translation>
+    </message>
+    <message>
+        <source>Die Gedichtablage ist beschädigt.</source>
+        <translation>The poem archive is damaged.</translation>
+    </message>
+    <message>
         <source>quillStead läuft bereits.</source>
         <translation>quillStead is already running.</translation>
     </message>

@@ -309,21 +309,21 @@ void tst_PoemEditSession::pictureStampIsSavedOrItsFailureReturned()
     const std::optional<QString> failure = f.session->stampAndSave();
     QVERIFY(failure);
     QVERIFY2(failure->contains(QStringLiteral("verweigert")), qPrintable(*failure));
-    // The status and its retry stay as they were: the pane reports the store's message itself.
-    QCOMPARE(f.session->saveStatus(), QStringLiteral("Gespeichert"));
+    // The pane reports the store's message itself; the status says the poem is not saved, and
+    // the stamp is saved again until the store takes it, as every refused change is.
+    QCOMPARE(f.session->saveStatus(), QStringLiteral("Speichern fehlgeschlagen"));
     QCOMPARE(f.failed->count(), 0);
-    QVERIFY(!f.session->isRetrying());
+    QVERIFY(f.session->isRetrying());
     QCOMPARE(f.listValuesChanged->count(), 0);
     QVERIFY(f.context.hasChanges());
 
     f.acceptUpdates();
-    QCOMPARE(f.session->stampAndSave(), std::nullopt);
+    QTRY_VERIFY(!f.context.hasChanges());
     QCOMPARE(f.session->saveStatus(), QStringLiteral("Gespeichert"));
     QCOMPARE(f.saved->count(), 1);
-    QCOMPARE(f.listValuesChanged->count(), 1);
     QCOMPARE(f.poem->updatedAt(), sessionNow);
     QCOMPARE(f.stored(QStringLiteral("text")), QStringList{QStringLiteral("Mond \uFFFC")});
-    QVERIFY(!f.context.hasChanges());
+    QVERIFY(!f.session->isRetrying());
 }
 
 void tst_PoemEditSession::textNotWrittenIsReported()
