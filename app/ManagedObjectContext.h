@@ -141,7 +141,6 @@ signals:
 private:
     friend class Poem;
     friend class UnwrittenChanges;
-    bool hasOpenChangeScopes() const { return !m_scopes.isEmpty(); }
     // The poems whose changes a save would write.
     QList<Poem*> pendingPoems() const;
     // Whether the poem's only pending change is a text of its own (text, rich text, change time).

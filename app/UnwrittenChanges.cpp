@@ -140,12 +140,10 @@ void UnwrittenChanges::startRetrying()
 }
 
 // Each try waits about a frame at most for another program's lock. A batch that keeps its
-// change scope open across turns of the event loop saves its changes itself, whole: no try
-// meanwhile.
+// change scope open across turns of the event loop (an import run) is told of the save as of
+// anyone's.
 void UnwrittenChanges::retry()
 {
-    if (m_context.hasOpenChangeScopes())
-        return;
     if (!m_context.hasChanges()) {
         settle();
         if (!m_context.hasChanges())

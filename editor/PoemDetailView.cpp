@@ -46,8 +46,18 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
                .poem = [this] { return poem(); },
                .isEditing = [this] { return m_isEditing; },
                .editor = [this] { return m_editor; },
-               .stampAndSave = [this] { return m_session->stampAndSave(); },
-               .setStatus = [this](const QString& s) { setImportStatus(s); }})
+               .stampAndSave =
+                   [this] {
+                       std::optional<QString> failure = m_session->stampAndSave();
+                       m_stampRefused = failure.has_value();
+                       return failure;
+                   },
+               .setStatus =
+                   [this](const QString& s) {
+                       const bool refused = std::exchange(m_stampRefused, false);
+                       setImportStatus(s);
+                       m_statusWaitsForWrite = refused;
+                   }})
     , m_exportActions(
           {.window = this, .poem = [this] { return poem(); }, .setStatus = [this](const QString& s) { setImportStatus(s); }})
     , m_printActions(
@@ -193,6 +203,7 @@ void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
     m_session->setPoem(poem, poem ? poem->managedObjectContext() : nullptr);
     // The status line spoke of the poem shown before.
     m_importStatus.reset();
+    m_statusWaitsForWrite = false;
     // A file read for the poem shown before is not read on for this one.
     if (otherPoem)
         m_importAction.cancelReading(readCancelled);
@@ -296,6 +307,9 @@ void PoemDetailView::refreshMetadata()
 void PoemDetailView::showSaveStatus()
 {
     m_saveStatusLabel->setText(m_session->saveStatus());
+    // A picture the store refused is written now (saved again by the context): its message goes.
+    if (m_statusWaitsForWrite && m_session->isSaved())
+        setImportStatus(std::nullopt);
 }
 
 // ---- modes ------------------------------------------------------------------------------------
@@ -408,6 +422,7 @@ void PoemDetailView::showReadingView()
 void PoemDetailView::setImportStatus(const std::optional<QString>& status)
 {
     m_importStatus = status;
+    m_statusWaitsForWrite = false;
     applyModes();
 }
 

@@ -159,6 +159,10 @@ private:
     bool m_isEditing = false;
     bool m_isFocusMode = false;
     std::optional<QString> m_importStatus;
+    // The status line says the store refused a picture, which the context saves again: it goes
+    // once the poem is written.
+    bool m_stampRefused = false;
+    bool m_statusWaitsForWrite = false;
     // The poem whose file was being read when another poem was chosen: shown again, it says so.
     QPointer<Poem> m_readCancelledFor;
     bool m_isWriterToolbarHidden = false;

@@ -53,6 +53,7 @@ public:
 
     // "Gespeichert" or "Speichern fehlgeschlagen": whether the store holds the poem as shown.
     QString saveStatus() const;
+    bool isSaved() const { return isWritten(); }
     // A failed save is waiting to be tried again.
     bool isRetrying() const;
 

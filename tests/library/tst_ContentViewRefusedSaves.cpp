@@ -187,6 +187,7 @@ void ContentViewRefusedSavesTest::everyRefusedChangeIsWrittenAndSaidSo_data()
     QTest::newRow("lock, a new poem") << "lock" << "new poem";
     QTest::newRow("lock, quits") << "lock" << "quit";
     QTest::newRow("full disk, the trash") << "full disk" << "trash";
+    QTest::newRow("full disk, a picture") << "full disk" << "picture";
     QTest::newRow("record deleted, types") << "record deleted" << "stay";
 }
 
@@ -246,6 +247,13 @@ void ContentViewRefusedSavesTest::everyRefusedChangeIsWrittenAndSaidSo()
         QCOMPARE(cardRow(window, QStringLiteral("Herbst")), -1);
         QTRY_VERIFY(statusLine(window).startsWith(failed + QStringLiteral(": ")));
         QVERIFY2(statusLine(window).contains(QStringLiteral("Datenträger voll")), qPrintable(statusLine(window)));
+    } else if (poet == QLatin1String("picture")) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        const QString file = QDir(ApplicationFolder::path()).filePath(QStringLiteral("bild.png"));
+        QVERIFY(QDir().mkpath(ApplicationFolder::path()) && image.save(file));
+        QVERIFY(pane->tools().insertPictureFile(poem, file));
+        QVERIFY(pane->importStatus().value_or(QString()).startsWith(QStringLiteral("Bild konnte nicht gespeichert werden: ")));
     } else if (poet == QLatin1String("quit")) {
         panels.whileShown = [&] { refusal->end(); };
         QCOMPARE(shown.delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateNow);
@@ -294,12 +302,18 @@ void ContentViewRefusedSavesTest::everyRefusedChangeIsWrittenAndSaidSo()
     if (pane && poet != QLatin1String("trash"))
         QTRY_COMPARE(footer(window), saved);
     QTRY_VERIFY(!statusLine(window).startsWith(failed));
+    if (poet == QLatin1String("picture"))
+        QTRY_VERIFY(!pane->importStatus());
     RawConnection raw(path);
     if (poet == QLatin1String("new poem")) {
         QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM Poem")), QStringList{QStringLiteral("7")});
         return;
     }
-    QCOMPARE(raw.rows(QStringLiteral("SELECT text") + herbst), QStringList{QStringLiteral("Blätter fallen") + typed});
+    const QString storedText = raw.rows(QStringLiteral("SELECT text") + herbst).value(0);
+    if (poet == QLatin1String("picture"))
+        QCOMPARE(storedText, QStringLiteral("Blätter fallen") + typed + QStringLiteral("\n\uFFFC\n"));
+    else
+        QCOMPARE(storedText, QStringLiteral("Blätter fallen") + typed);
     QCOMPARE(raw.rows(QStringLiteral("SELECT deletedAt IS NOT NULL") + herbst),
              QStringList{poet == QLatin1String("trash") ? QStringLiteral("1") : QStringLiteral("0")});
     // A batch that could not save took back only its own change.
