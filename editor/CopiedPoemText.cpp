@@ -6,6 +6,7 @@ CopiedPoemText::CopiedPoemText(const QTextDocumentFragment& fragment)
     setHtml(fragment.toHtml());
     // Other programs get the words alone: pictures have no plain-text form.
     QString text = fragment.toPlainText();
+    m_paragraphs = int(text.count(QLatin1Char('\n'))) + 1;
     text.remove(QChar::ObjectReplacementCharacter);
     setText(text);
 }

@@ -14,9 +14,12 @@ public:
     explicit CopiedPoemText(const QTextDocumentFragment& fragment);
 
     const QTextDocumentFragment& fragment() const { return m_fragment; }
+    // How many paragraphs the stretch spans.
+    int paragraphCount() const { return m_paragraphs; }
     // The copied stretch when `data` was copied in this program; nullptr otherwise.
     static const CopiedPoemText* of(const QMimeData* data);
 
 private:
     QTextDocumentFragment m_fragment;
+    int m_paragraphs = 1;
 };

@@ -118,7 +118,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_importAction.isReading() || m_editor->isPasting()) {
+        if (m_importAction.isReading() || m_editor->isChangingInParts()) {
             cancelIncomingText();
         } else if (findReplaceBar()) {
             findReplaceBar()->closeButton()->click();
@@ -150,6 +150,7 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
     m_columnLayout->addWidget(m_bottomSpace);
 
     connectSession();
+    registerWithContext();
     refreshMetadata();
     m_notesPanel->showNotes();
     refreshStats();
@@ -160,8 +161,11 @@ PoemDetailView::PoemDetailView(const Inputs& inputs, QWidget* parent)
 
 PoemDetailView::~PoemDetailView()
 {
-    // Nothing the session reports reaches a pane that is being taken down.
+    // Nothing the session or the editor reports reaches a pane that is being taken down. What
+    // the poet asked for in the text still goes in, and is written.
     m_session->disconnect(this);
+    m_editor->disconnect(this);
+    m_editor->finishLongChange();
 }
 
 PoemDetailPane::Factory PoemDetailPane::factory()
@@ -194,13 +198,30 @@ void PoemDetailView::connectSession()
     connect(m_session, &PoemEditSession::changedElsewhere, this, &PoemDetailView::poemDidChange);
 }
 
+void PoemDetailView::registerWithContext()
+{
+    ManagedObjectContext* context = m_session->context();
+    if (!context || context == m_registeredContext)
+        return;
+    m_registeredContext = context;
+    context->registerEditor(this, [editor = QPointer<RichPoemTextView>(m_editor)] {
+        if (editor)
+            editor->finishLongChange();
+        return true;
+    });
+}
+
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
 {
+    // The change going on in the text, and the keys typed meanwhile, belong to the poem shown so
+    // far: they go in and are written before it goes.
+    m_editor->finishLongChange();
     const bool otherPoem = poem != this->poem();
     const QString readCancelled = L10n::localized(QStringLiteral("Textimport abgebrochen: anderes Gedicht gewählt"));
     if (otherPoem && m_importAction.isReading())
         m_readCancelledFor = m_importAction.readingPoem();
     m_session->setPoem(poem, poem ? poem->managedObjectContext() : nullptr);
+    registerWithContext();
     // The status line spoke of the poem shown before.
     m_importStatus.reset();
     m_statusWaitsForWrite = false;
@@ -442,6 +463,8 @@ void PoemDetailView::setWriterNotesVisible(bool visible)
 
 void PoemDetailView::backToList()
 {
+    // What goes on in the text goes in where the poet has it, before the caret goes to the start.
+    m_editor->finishLongChange();
     // The pane is left, and a poem shown again is loaded afresh: the editor need not keep its
     // caret or its place. Kept at the end of a long text, the text would be laid out again down
     // to there for the column's new width (for the place, and for the caret's repaint when the
@@ -511,11 +534,11 @@ void PoemDetailView::applyModes()
     const int glow = writer ? 2 : 0;
     m_editorFrame->setGlow(AppTheme::withAlpha(AppTheme::accent(), 0.07), glow);
     m_editorFrame->layout()->setContentsMargins(1 + glow, 1 + glow, 1 + glow, (writer ? 11 : 1) + glow);
-    // Outside writer mode the minimal toolbar and the reading line's button stand on the dark
-    // pane (the full toolbar always does).
+    // Outside writer mode the minimal toolbar stands on the dark pane (the full toolbar always
+    // does), and the reading line's button always does (see showReadingLine()).
     const QPalette controls = writer ? QPalette() : PoemDetailLayout::libraryControlPalette(palette());
     m_minimalToolbar->setPalette(controls);
-    m_importCancelButton->setPalette(controls);
+    m_importCancelButton->setPalette(PoemDetailLayout::libraryControlPalette(palette()));
     if (!editing)
         m_reader->load();
     relayout();
@@ -526,21 +549,29 @@ void PoemDetailView::applyModes()
 void PoemDetailView::showReadingLine()
 {
     const bool reading = m_importAction.isReading();
-    const bool pasting = m_editor->isPasting();
-    m_importReadingRow->setVisible(reading || pasting);
+    const bool changing = m_editor->isChangingInParts();
+    m_importReadingRow->setVisible(reading || changing);
     if (reading)
         m_importReadingLabel->setText(L10n::localized(QStringLiteral("Lese Text aus „%@“…"))
                                           .replace(QStringLiteral("%@"), m_importAction.readingFileName()));
-    else if (pasting)
-        m_importReadingLabel->setText(L10n::localized(QStringLiteral("Text wird eingefügt…")));
-    StyledLabel::setTextColor(m_importReadingLabel,
-                              m_isFocusMode ? AppTheme::withAlpha(AppTheme::paperText(), 0.72) : AppTheme::libraryMutedText());
+    else if (changing)
+        m_importReadingLabel->setText(m_editor->isPasting() ? L10n::localized(QStringLiteral("Text wird eingefügt…"))
+                                                            : L10n::localized(QStringLiteral("Text wird geändert…")));
+    // The line reads as on the library's dark pane in both modes: in writer mode it brings a dark
+    // band of its own, as it may stand on the page's light backdrop or on the dark band at the
+    // top, whichever the column scrolls it over.
+    StyledLabel::setTextColor(m_importReadingLabel, AppTheme::libraryMutedText());
+    QPalette band = m_importReadingRow->palette();
+    band.setColor(QPalette::Window, writerBackground());
+    m_importReadingRow->setPalette(band);
+    m_importReadingRow->setAutoFillBackground(m_isFocusMode);
+    m_importReadingRow->layout()->setContentsMargins(m_isFocusMode ? QMargins(10, 4, 10, 4) : QMargins());
 }
 
 void PoemDetailView::cancelIncomingText()
 {
     const bool hadFocus = m_importCancelButton->hasFocus();
-    if (m_editor->isPasting())
+    if (m_editor->isChangingInParts())
         m_editor->cancelPaste();
     else
         m_importAction.cancelReading(
@@ -602,8 +633,9 @@ void PoemDetailView::hideEvent(QHideEvent* event)
     if (event->spontaneous() || !m_onScreen)
         return;
     m_onScreen = false;
-    // The pane is closed: a file read for its poem is not read on. Its own status line goes
-    // with it, so the window's says so.
+    // The pane is closed: the change going on in the text goes in whole, and a file read for
+    // its poem is not read on. Its own status line goes with it, so the window's says so.
+    m_editor->finishLongChange();
     if (m_importAction.isReading()) {
         const QString status = L10n::localized(QStringLiteral("Textimport abgebrochen: Gedicht geschlossen"));
         m_importAction.cancelReading(status);

@@ -116,6 +116,9 @@ private:
     void buildTextPanel();
     void buildToolbars();
     void connectSession();
+    // Closing and quitting (the context's commitEditing()) let the editor's long change and the
+    // keys held behind it in first.
+    void registerWithContext();
     void poemDidChange();
     void refreshMetadata();
     void refreshTextViews();
@@ -154,6 +157,7 @@ private:
 
     Inputs m_inputs;
     PoemEditSession* m_session = nullptr;
+    QPointer<ManagedObjectContext> m_registeredContext;
     QString m_textHighlight;
 
     bool m_isEditing = false;

@@ -395,6 +395,13 @@ void PoemDetailView::followCaret()
         showFindBarWithText();
         return;
     }
+    // The keyboard on another control of the pane (a header button, while a long change ends in
+    // the text): that control stays in view.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != m_editor && m_content->isAncestorOf(focused)) {
+        m_scroll->ensureWidgetVisible(focused, 0, 0);
+        return;
+    }
     // The whole text area where the pane holds it, else as much of it around the caret.
     const QRect frame(m_editorFrame->mapTo(m_content, QPoint(0, 0)), m_editorFrame->size());
     if (frame.height() <= m_scroll->viewport()->height())

@@ -166,11 +166,19 @@ public:
     // redo of a long paste goes in parts. Keys and input compositions wait meanwhile and go in
     // once it is free, in their order.
     bool isBusy() const;
-    // Takes back the paste: nothing of it stays, nor of the pastes made after it.
+    // A long change goes on in parts: a paste (or its conversion), or an undo or redo.
+    bool isChangingInParts() const;
+    // Takes back the paste: nothing of it stays, nor of the pastes made after it. An undo or
+    // redo going in parts goes back to where it started.
     void cancelPaste();
     // The parts of a paste (or of an undo or redo) still to go go in now, so that an edit made
     // from elsewhere comes after all of it.
     void finishPaste();
+    // Everything the poet asked for goes in now, in its order: the paste (one being converted
+    // is converted here), the undo or redo going in parts, the pastes waiting behind them, and
+    // the input held meanwhile. Called when the poet leaves the text (another poem, the list,
+    // closing, quitting): nothing is dropped, and each change is written back.
+    void finishLongChange();
 
 signals:
     // A step of the layout of a long text changed the height laid out so far.
@@ -249,6 +257,8 @@ private:
     void pasteInserted(const QTextCursor& end, const QTextCharFormat& typing);
     void pasteStateChanged();
     void pasteWaiting();
+    // The next paste waiting goes in where it was made; false when none waits.
+    bool insertNextWaitingPaste();
     // A paste that cannot go where it was made is dropped, and the view says so.
     void dropPaste();
     // An undo while a paste is the last step takes it back at once (it is cancelled); false

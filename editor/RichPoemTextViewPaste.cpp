@@ -10,10 +10,12 @@
 #include "editor/StepwisePaste.h"
 #include "editor/StepwiseUndo.h"
 #include "platform/PanelService.h"
+#include "platform/RichTextDocument.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
@@ -52,7 +54,17 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         return;
     }
     if (const CopiedPoemText* copied = CopiedPoemText::of(source)) {
-        // Copied in this program: the stored look, and the pictures keep their bytes.
+        // Copied in this program: the stored look, and the pictures keep their bytes. A long
+        // stretch, or one over a long selection, goes in in parts as a paste from elsewhere does;
+        // what is typed next takes the look of its end, as after a short one.
+        if (copied->paragraphCount() > StepwisePaste::stepBlocks || StepwiseUndo::isLong(textCursor())) {
+            auto copy = std::make_shared<RichTextDocument>();
+            copy->setUndoRedoEnabled(false);
+            QTextCursor end(copy.get());
+            end.insertFragment(copied->fragment());
+            m_paste->insert(textCursor(), std::move(copy), end.charFormat());
+            return;
+        }
         QTextCursor cursor = textCursor();
         cursor.insertFragment(copied->fragment());
         setTextCursor(cursor);
@@ -158,9 +170,15 @@ void RichPoemTextView::finishPaste()
     m_undo->finishNow();
 }
 
+bool RichPoemTextView::isChangingInParts() const
+{
+    return m_paste->isActive() || m_undo->isGoingOn();
+}
+
 void RichPoemTextView::cancelPaste()
 {
     m_paste->cancel();
+    m_undo->cancel();
 }
 
 void RichPoemTextView::dropPaste()
@@ -216,7 +234,10 @@ bool RichPoemTextView::typeInSteps(QEvent* event)
 {
     if (removeLongSelection(event))
         return true;
-    if (!m_undo->isLastStepJoined(document()))
+    // A paste makes steps of its own (StepwisePaste): kept apart, so that a long one, or one
+    // over a long selection, is undone in parts.
+    const bool pastes = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste);
+    if (pastes || !m_undo->isLastStepJoined(document()))
         return QTextEdit::event(event);
     // Typed right after the last part, the text would join that part's step (and be undone
     // with the whole change): an edit block keeps it a step of its own. Opened at the caret, so
@@ -230,16 +251,28 @@ bool RichPoemTextView::typeInSteps(QEvent* event)
 
 bool RichPoemTextView::removeLongSelection(QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || isReadOnly() || !StepwiseUndo::isLong(textCursor()))
+    if (isReadOnly() || !StepwiseUndo::isLong(textCursor()))
         return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const bool cut = key->matches(QKeySequence::Cut);
-    const bool removes = cut || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
-    const bool typesOver = !removes && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-            || (!key->text().isEmpty() && key->text().front().isPrint()));
-    if (!removes && !typesOver)
+    bool cut = false;
+    bool typesOver = false;
+    if (event->type() == QEvent::InputMethod) {
+        // Any text it brings (a commit, or a composition starting) replaces the selection.
+        const auto* input = static_cast<const QInputMethodEvent*>(event);
+        typesOver = !input->commitString().isEmpty() || !input->preeditString().isEmpty() || input->replacementLength() > 0;
+        if (!typesOver)
+            return false;
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        cut = key->matches(QKeySequence::Cut);
+        const bool removes = cut || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+        const QChar typed = key->text().isEmpty() ? QChar() : key->text().front();
+        typesOver = !removes && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || typed.isPrint() || typed == QLatin1Char('\t'));
+        if (!removes && !typesOver)
+            return false;
+    } else {
         return false;
+    }
     if (cut)
         copy();
     const int from = document()->availableUndoSteps();
@@ -301,18 +334,44 @@ void RichPoemTextView::pasteStateChanged()
 // one before it is in; the caret stays where the poet has it.
 void RichPoemTextView::pasteWaiting()
 {
-    while (!isReadOnly()) {
-        std::optional<StepwisePaste::Waiting> next = m_paste->takeWaiting();
-        if (!next)
-            break;
-        const QTextCursor caret = textCursor();
-        const bool atCaret = caret.position() == next->at.position() && caret.anchor() == next->at.anchor();
-        setTextCursor(next->at);
-        insertFromMimeData(next->data.get());
-        if (!atCaret)
-            setTextCursor(caret);
-    }
+    while (insertNextWaitingPaste()) { }
     releaseHeldInput();
+}
+
+bool RichPoemTextView::insertNextWaitingPaste()
+{
+    if (isReadOnly())
+        return false;
+    std::optional<StepwisePaste::Waiting> next = m_paste->takeWaiting();
+    if (!next)
+        return false;
+    const QTextCursor caret = textCursor();
+    const bool atCaret = caret.position() == next->at.position() && caret.anchor() == next->at.anchor();
+    setTextCursor(next->at);
+    insertFromMimeData(next->data.get());
+    if (!atCaret)
+        setTextCursor(caret);
+    return true;
+}
+
+void RichPoemTextView::finishLongChange()
+{
+    // A key held may start another long change (an undo in parts, a paste): it goes in at once
+    // as well before the next one is handed on.
+    const bool releasing = std::exchange(m_releasingInput, true);
+    for (;;) {
+        m_paste->completeNow();
+        m_undo->finishNow();
+        if (isLoading())
+            break; // the input held waits for the text being made, as it would anyway
+        if (insertNextWaitingPaste())
+            continue;
+        if (m_heldInput.isEmpty())
+            break;
+        const std::unique_ptr<QEvent> next = m_heldInput.take();
+        QCoreApplication::sendEvent(this, next.get());
+    }
+    m_releasingInput = releasing;
 }
 
 void RichPoemTextView::releaseHeldInput()

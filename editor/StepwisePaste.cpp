@@ -2,6 +2,7 @@
 
 #include "app/BackgroundTask.h"
 #include "editor/CopiedPoemText.h"
+#include "editor/StepwiseUndo.h"
 
 #include <QImage>
 #include <QTextBlock>
@@ -39,6 +40,7 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
     Q_ASSERT(!isActive());
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancelled = cancelled;
+    m_pasted = pasted;
     m_cursor = at;
     m_revision = at.document() ? at.document()->revision() : -1;
     m_typing = typing;
@@ -67,6 +69,7 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
         [this, cancelled](const Conversion& conversion) {
             if (m_cancelled != cancelled)
                 return; // cancelled meanwhile
+            m_pasted = PastedText::Source();
             if (conversion.failed || m_cursor.isNull()) {
                 m_cancelled.reset();
                 m_cursor = QTextCursor();
@@ -94,6 +97,14 @@ void StepwisePaste::insert(const QTextCursor& at, std::shared_ptr<QTextDocument>
     m_nextBlock = 0;
     m_cursor = at;
     m_typing = typing;
+    m_firstStep = -1;
+    // A long selection it replaces goes first, in parts, so that the poet's undo brings it back
+    // in parts too: the removal's steps and the paste's make the one step joined.
+    if (StepwiseUndo::isLong(m_cursor)) {
+        m_firstStep = m_cursor.document()->availableUndoSteps();
+        StepwiseUndo::removeParts(m_cursor);
+        m_cursor.clearSelection();
+    }
     emit goingIn(m_source->characterCount());
     step();
 }
@@ -110,7 +121,7 @@ void StepwisePaste::step()
                      QTextCursor::KeepAnchor);
     // Each part a step of its own, so that its undo and redo lay out a part at a time. Nothing
     // else changes the text in between, so the steps hold the parts alone.
-    if (m_nextBlock == 0 && m_cursor.document())
+    if (m_firstStep < 0 && m_cursor.document())
         m_firstStep = m_cursor.document()->availableUndoSteps();
     m_cursor.beginEditBlock();
     m_insertingPart = true;
@@ -138,7 +149,7 @@ void StepwisePaste::end()
 {
     m_source.reset();
     const QTextCursor end = std::exchange(m_cursor, QTextCursor());
-    if (m_nextBlock > stepBlocks && end.document())
+    if (end.document() && end.document()->availableUndoSteps() - m_firstStep > 1)
         emit stepsMade(m_firstStep, end.document()->availableUndoSteps());
     emit inserted(end, m_typing);
     emit changed();
@@ -150,6 +161,31 @@ void StepwisePaste::finishNow()
         step();
 }
 
+void StepwisePaste::completeNow()
+{
+    if (isConverting()) {
+        // The worker stops early, and its answer finds no one.
+        m_cancelled->store(true);
+        m_cancelled.reset();
+        std::shared_ptr<QTextDocument> converted = std::exchange(m_converted, nullptr);
+        const PastedText::Source pasted = std::exchange(m_pasted, PastedText::Source());
+        if (!converted && !m_cursor.isNull()) {
+            try {
+                converted = PastedText::convert(pasted, m_typing);
+            } catch (const std::exception&) {
+            }
+        }
+        if (!converted || m_cursor.isNull()) {
+            m_cursor = QTextCursor();
+            emit changed();
+            emit failed();
+            return;
+        }
+        insert(m_cursor, std::move(converted), m_typing);
+    }
+    finishNow();
+}
+
 void StepwisePaste::cancel()
 {
     m_waiting.clear();
@@ -157,7 +193,7 @@ void StepwisePaste::cancel()
         // Partly in: the parts go again, and there is nothing to redo (the parts would come
         // back without the rest).
         QTextDocument* target = m_cursor.document();
-        const bool partIn = m_nextBlock > 0;
+        const bool partIn = m_nextBlock > 0 || (target && target->availableUndoSteps() > m_firstStep);
         m_source.reset();
         m_cursor = QTextCursor();
         if (target && partIn) {
@@ -178,6 +214,7 @@ void StepwisePaste::cancel()
     m_cancelled->store(true);
     m_cancelled.reset();
     m_converted.reset();
+    m_pasted = PastedText::Source();
     m_cursor = QTextCursor();
     emit changed();
 }

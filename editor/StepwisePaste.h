@@ -49,10 +49,16 @@ public:
     // Converts `pasted` on the worker pool, then puts it in at `at`.
     void convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing);
     // Puts a converted text in at `at` (over its selection): at once when it has at most
-    // stepBlocks paragraphs, else its first part now and the others on the next turns.
+    // stepBlocks paragraphs, else its first part now and the others on the next turns. A long
+    // selection (StepwiseUndo::isLong()) is removed in parts first, and its parts are joined
+    // with the paste's.
     void insert(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing);
     // The parts still to go go in now.
     void finishNow();
+    // All of the paste goes in now: one being converted is converted here (on the window's
+    // thread, waiting for nothing), and its parts go in at once. For the poet leaving the text:
+    // nothing asked for is dropped.
+    void completeNow();
     // Nothing of the paste stays, and the pastes waiting behind it are dropped.
     void cancel();
     // While held (a menu acts on the text), neither a converted text nor a further part goes in.
@@ -89,12 +95,14 @@ private:
     // (held).
     std::shared_ptr<std::atomic_bool> m_cancelled;
     std::shared_ptr<QTextDocument> m_converted;
+    PastedText::Source m_pasted; // what is converted, for completeNow()
     // The converted text going in and the first of its paragraphs still to go.
     std::shared_ptr<QTextDocument> m_source;
     int m_nextBlock = 0;
     QTextCursor m_cursor;
-    // The document's undo position before the first part went in.
-    int m_firstStep = 0;
+    // The document's undo position before the first part went in (or before the long selection
+    // it replaces was removed); -1 before that.
+    int m_firstStep = -1;
     // The document's revision when the paste being converted was made.
     int m_revision = -1;
     QTextCharFormat m_typing;

@@ -58,8 +58,17 @@ void StepwiseUndo::removeInParts(const QTextCursor& cursor)
     QTextDocument* document = cursor.document();
     if (!document || !cursor.hasSelection())
         return;
-    const int start = cursor.selectionStart();
     const int from = document->availableUndoSteps();
+    removeParts(cursor);
+    join(document, from, document->availableUndoSteps());
+}
+
+void StepwiseUndo::removeParts(const QTextCursor& cursor)
+{
+    QTextDocument* document = cursor.document();
+    if (!document || !cursor.hasSelection())
+        return;
+    const int start = cursor.selectionStart();
     // From the end backwards: each part from the start of a paragraph (or the selection's), so
     // that the parts removed one after the other leave what the whole removed at once leaves.
     for (int end = cursor.selectionEnd(); end > start;) {
@@ -75,7 +84,6 @@ void StepwiseUndo::removeInParts(const QTextCursor& cursor)
         part.endEditBlock();
         end = partStart;
     }
-    join(document, from, document->availableUndoSteps());
 }
 
 bool StepwiseUndo::isLastStepJoined(const QTextDocument* document) const

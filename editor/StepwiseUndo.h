@@ -33,6 +33,9 @@ public:
     // Removes the selection of `cursor` at once, in parts from its end backwards, each a step,
     // joined into one.
     void removeInParts(const QTextCursor& cursor);
+    // The same without joining them: for a change that goes on after the removal and is joined
+    // whole (a paste over a long selection).
+    static void removeParts(const QTextCursor& cursor);
 
     // The steps of `document` from the undo position `from` up to `to` are one.
     void join(QTextDocument* document, int from, int to);

@@ -516,6 +516,10 @@
         <translation>Pasting text…</translation>
     </message>
     <message>
+        <source>Text wird geändert…</source>
+        <translation>Changing the text…</translation>
+    </message>
+    <message>
         <source>Einfügen abgebrochen. Vorhandener Text bleibt unverändert.</source>
         <translation>Paste cancelled. The existing text stays unchanged.</translation>
     </message>

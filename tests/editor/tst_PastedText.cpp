@@ -544,7 +544,9 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiter weiterx"));
     QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiter weiterx"));
 
-    // Another poem chosen meanwhile: the paste was meant for the first one.
+    // Another poem chosen meanwhile: the paste is converted at once and goes whole into the
+    // first one, which it was meant for.
+    const QString converted = text.mid(QStringLiteral("Anfang weiter weiter").size());
     auto* data = new QMimeData;
     data->setHtml(page);
     QApplication::clipboard()->setMimeData(data);
@@ -557,9 +559,9 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     f.context.save();
     pane.showPoem(other, false);
     QVERIFY(!pane.editor()->isPasting());
-    QTest::qWait(1500);
-    QCOMPARE(f.stored(QStringLiteral("ifnull(text, '')")),
-             (QStringList{QStringLiteral("Anfang weiter weiterx"), QStringLiteral("Anderer Text")}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.stored(QStringLiteral("ifnull(text, '')")),
+                              (QStringList{QStringLiteral("Anfang weiter weiterx") + converted, QStringLiteral("Anderer Text")}),
+                              60000);
 }
 
 // A paste too large to convert within bounded memory is not taken, and the poet is told.

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -167,7 +168,6 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
     QTest::addColumn<QString>("undone");
     QTest::addColumn<QString>("status");
 
-    const QString cancelled = QStringLiteral("Einfügen abgebrochen. Vorhandener Text bleibt unverändert.");
     QTest::newRow("a second paste by the context menu") << "menu paste"
                                                         << "{B}{P}Zweites"
                                                         << "{B}{P}"
@@ -236,13 +236,27 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
                                        << "{B}"
                                        << "Erste Zeile\nZweite Hauss"
                                        << "";
+    // Leaving the poem lets the rest in at once, and the keys typed meanwhile after it.
     QTest::newRow("another poem") << "switch"
-                                  << "{B}"
-                                  << "" << cancelled;
+                                  << "{B}{P}"
+                                  << ""
+                                  << "";
+    QTest::newRow("keys, then another poem") << "type, switch"
+                                             << "{B}{P}Neu"
+                                             << ""
+                                             << "";
+    QTest::newRow("another poem while it is converted") << "converting: switch"
+                                                        << "{B}{P}"
+                                                        << ""
+                                                        << "";
     QTest::newRow("closing the pane") << "close"
-                                      << "{B}"
+                                      << "{B}{P}"
                                       << ""
                                       << "";
+    QTest::newRow("keys, then closing the pane") << "type, close"
+                                                 << "{B}{P}Neu"
+                                                 << ""
+                                                 << "";
 }
 
 void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
@@ -299,8 +313,12 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
         QApplication::sendEvent(editor->viewport(), &move);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(editor->viewport(), &drop);
-    } else if (action == QLatin1String("type")) {
+    } else if (action.startsWith(QLatin1String("type"))) {
         KeyboardInput::type(QStringLiteral("Neu"));
+        if (action.endsWith(QLatin1String("switch")))
+            f.showAnotherPoem();
+        else if (action.endsWith(QLatin1String("close")))
+            f.pane.reset();
     } else if (action == QLatin1String("Ctrl+Z")) {
         KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
     } else if (action == QLatin1String("Escape")) {
@@ -392,12 +410,12 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste_data()
                                                   << "{B}"
                                                   << "{B}{P}"
                                                   << "{B}";
-    QTest::newRow("another poem meanwhile") << "paste"
-                                            << "keys"
-                                            << "switch"
-                                            << "{B}"
-                                            << "{B}{P}"
-                                            << "{B}";
+    QTest::newRow("keys and another poem meanwhile") << "paste"
+                                                     << "keys"
+                                                     << "type, switch"
+                                                     << "{B}"
+                                                     << "{B}{P}"
+                                                     << "{B}{P}Neu";
     QTest::newRow("removed with Delete") << "Delete"
                                          << "keys"
                                          << ""
@@ -416,6 +434,24 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste_data()
                                 << "{B}{P}"
                                 << "{B}x"
                                 << "{B}x";
+    QTest::newRow("typed over with Tab") << "Tab"
+                                         << "keys"
+                                         << ""
+                                         << "{B}{P}"
+                                         << "{B}\t"
+                                         << "{B}\t";
+    QTest::newRow("typed over by an input method") << "input method"
+                                                   << "keys"
+                                                   << ""
+                                                   << "{B}{P}"
+                                                   << "{B}ü"
+                                                   << "{B}ü";
+    QTest::newRow("pasted over") << "Ctrl+V"
+                                 << "toolbar"
+                                 << ""
+                                 << "{B}{P}"
+                                 << "{B}Zweites"
+                                 << "{B}Zweites";
 }
 
 // A long change (four parts) taken back and done again: each goes in parts, the window answering
@@ -449,7 +485,16 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
             KeyboardInput::press(Qt::Key_Delete);
         else if (change == QLatin1String("Ctrl+X"))
             KeyboardInput::press(Qt::Key_X, Qt::ControlModifier);
-        else
+        else if (change == QLatin1String("Tab"))
+            KeyboardInput::press(Qt::Key_Tab);
+        else if (change == QLatin1String("input method")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("ü"));
+            QApplication::sendEvent(editor, &commit);
+        } else if (change == QLatin1String("Ctrl+V")) {
+            setClipboardText(QStringLiteral("Zweites"));
+            KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+        } else
             KeyboardInput::type(QStringLiteral("x"));
     }
     QCOMPARE(f.storedText(), expand(after));
@@ -483,8 +528,10 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
         QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), expand(before));
     }
 
-    if (meanwhile == QLatin1String("type")) {
+    if (meanwhile.startsWith(QLatin1String("type"))) {
         KeyboardInput::type(QStringLiteral("Neu"));
+        if (meanwhile.endsWith(QLatin1String("switch")))
+            f.showAnotherPoem();
     } else if (meanwhile == QLatin1String("Ctrl+Z")) {
         KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
     } else if (meanwhile == QStringLiteral("Rückgängig")) {
@@ -498,7 +545,7 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     const QString stored = f.stored(QStringLiteral("ifnull(text, '')")).value(0);
     QVERIFY2(stored == expand(settled), qPrintable(stored.left(60) + QStringLiteral(" … ") + stored.right(30)));
     QCOMPARE(f.reopenedText(), stored);
-    if (meanwhile != QLatin1String("switch"))
+    if (!meanwhile.endsWith(QLatin1String("switch")))
         QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), stored);
     if (meanwhile == QLatin1String("type")) {
         // What was typed after the redo is a step of its own, and its undo leaves the caret
