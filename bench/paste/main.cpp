@@ -8,6 +8,11 @@
 // Then a plain text of L lines pasted after the poet's "Vorher" line, taken back with Ctrl+Z
 // and done again with Ctrl+Shift+Z: the same two times for the undo and for the redo, each from
 // the key until the text is back (whole, or as before the paste) and the view takes keys again.
+//
+// Then a poem of L lines copied whole in the editor (Ctrl+A, Ctrl+C) and pasted at its end
+// (Ctrl+V), and a poem of L lines selected whole, a short text pasted over it and the paste
+// taken back (Ctrl+Z): the same two times for each key, from the key until the text is whole
+// and the view takes keys again.
 // Run: ./bench_paste [runs [sizes... ]]   (a size under 1000 is megabytes of HTML, from 1000 on
 // lines of text; default: 3 runs of 5 and 50 MB and of 20,000 and 60,000 lines; offscreen
 // unless a platform is chosen)
@@ -96,6 +101,42 @@ RichPoemTextView* editorAtEnd(PoemDetailView& pane, QMimeData* data)
     editor->moveCursor(QTextCursor::End);
     QApplication::clipboard()->setMimeData(data);
     return editor;
+}
+
+// A pane on a saved poem of `text`, its editor at the end of the text once it is made and laid
+// out.
+RichPoemTextView* editorOnLongPoem(std::unique_ptr<PoemDetailView>& pane, Poem* poem, qint64 limit)
+{
+    pane = BenchSupport::shownPane(poem);
+    RichPoemTextView* editor = editorAtEnd(*pane, new QMimeData);
+    QElapsedTimer waited;
+    waited.start();
+    while ((editor->isLoading() || !editor->isLaidOut()) && waited.elapsed() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    editor->moveCursor(QTextCursor::End);
+    return editor;
+}
+
+QString timing(const std::optional<std::pair<double, double>>& timed)
+{
+    return timed ? QStringLiteral("held %1 s at a stretch, %2 s in all")
+                       .arg(timed->first, 0, 'f', 3)
+                       .arg(timed->second, 0, 'f', 2)
+                 : QStringLiteral("not done");
+}
+
+// The medians of the timings that were done.
+void printMedians(const char* what, const std::vector<std::optional<std::pair<double, double>>>& timings)
+{
+    std::vector<double> holds, totals;
+    for (const auto& timed : timings) {
+        if (timed) {
+            holds.push_back(timed->first);
+            totals.push_back(timed->second);
+        }
+    }
+    std::printf("  %s: median hold %.3f s, median time %.2f s, %zu of %zu done\n", what, BenchSupport::median(holds),
+                BenchSupport::median(totals), holds.size(), timings.size());
 }
 
 double peakMegabytes()
@@ -233,6 +274,52 @@ int main(int argc, char* argv[])
                     count, static_cast<long long>(text.size()), BenchSupport::median(undoHolds), BenchSupport::median(undoTotals),
                     BenchSupport::median(redoHolds), BenchSupport::median(redoTotals), undoHolds.size(), redoHolds.size(), runs,
                     whole);
+    }
+    for (const int count : lineCounts) {
+        const QString text = poemLines(count);
+        std::vector<std::optional<std::pair<double, double>>> copies, pastes, replacing, undos;
+        int whole = 0;
+        for (int run = 0; run < runs; ++run) {
+            std::unique_ptr<PoemDetailView> pane;
+            Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Kopiert %1 %2").arg(count).arg(run), text);
+            RichPoemTextView* editor = editorOnLongPoem(pane, poem, limit);
+            const int before = editor->document()->characterCount();
+            timedKey(editor, Qt::Key_A, Qt::ControlModifier, limit, [] { return true; });
+            copies.push_back(timedKey(editor, Qt::Key_C, Qt::ControlModifier, limit, [] { return true; }));
+            editor->moveCursor(QTextCursor::End);
+            pastes.push_back(timedKey(editor, Qt::Key_V, Qt::ControlModifier, limit,
+                                      [&] { return editor->document()->characterCount() == 2 * before - 1; }));
+            poem->finishTextWrites();
+            const bool doubled = poem->text() == text + text;
+            pane.reset();
+
+            poem = BenchSupport::savedPoem(context, QStringLiteral("Ersetzt %1 %2").arg(count).arg(run), text);
+            editor = editorOnLongPoem(pane, poem, limit);
+            auto* data = new QMimeData;
+            data->setText(QStringLiteral("Neu"));
+            QApplication::clipboard()->setMimeData(data);
+            timedKey(editor, Qt::Key_A, Qt::ControlModifier, limit, [] { return true; });
+            replacing.push_back(timedKey(editor, Qt::Key_V, Qt::ControlModifier, limit,
+                                         [&] { return editor->document()->characterCount() == 4; }));
+            undos.push_back(timedKey(editor, Qt::Key_Z, Qt::ControlModifier, limit,
+                                     [&] { return editor->document()->characterCount() == before; }));
+            poem->finishTextWrites();
+            const bool back = poem->text() == text;
+            whole += doubled && back ? 1 : 0;
+            std::printf("  %d lines run %d: copy %s; its paste %s; stored %s; a paste over all of it %s; its undo %s; "
+                        "stored %s; load %s\n",
+                        count, run + 1, qPrintable(timing(copies.back())), qPrintable(timing(pastes.back())),
+                        doubled ? "whole" : "NOT whole", qPrintable(timing(replacing.back())),
+                        qPrintable(timing(undos.back())), back ? "whole" : "NOT whole", qPrintable(BenchSupport::loadAverage()));
+            std::fflush(stdout);
+        }
+        std::printf("%d lines copied and pasted in the editor, and replaced by a paste that is undone; %d of %d stored "
+                    "whole:\n",
+                    count, whole, runs);
+        printMedians("the copy (Ctrl+C)", copies);
+        printMedians("its paste (Ctrl+V)", pastes);
+        printMedians("a paste over all of it", replacing);
+        printMedians("that paste's undo (Ctrl+Z)", undos);
     }
     BenchSupport::printLoad("after");
     return 0;
