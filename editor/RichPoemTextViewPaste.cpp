@@ -57,7 +57,11 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         // Copied in this program: the stored look, and the pictures keep their bytes. A long
         // stretch, or one over a long selection, goes in in parts as a paste from elsewhere does;
         // what is typed next takes the look of its end, as after a short one.
-        if (copied->paragraphCount() > StepwisePaste::stepBlocks || StepwiseUndo::isLong(textCursor())) {
+        if (copied->paragraphCount() > StepwisePaste::stepBlocks) {
+            m_paste->copyAside(copied->fragment(), textCursor());
+            return;
+        }
+        if (StepwiseUndo::isLong(textCursor())) {
             auto copy = std::make_shared<RichTextDocument>();
             copy->setUndoRedoEnabled(false);
             QTextCursor end(copy.get());

@@ -3,7 +3,9 @@
 #include "app/BackgroundTask.h"
 #include "editor/CopiedPoemText.h"
 #include "editor/StepwiseUndo.h"
+#include "platform/RichTextDocument.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -37,13 +39,40 @@ struct Conversion {
 
 void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing)
 {
+    makeAside([pasted, typing](const std::function<bool()>& cancelled) { return PastedText::convert(pasted, typing, cancelled); },
+              at, typing, false);
+}
+
+void StepwisePaste::copyAside(const QTextDocumentFragment& copied, const QTextCursor& at)
+{
+    // Only read on the worker. Its document belongs to the window's thread: it is let go there.
+    const std::shared_ptr<const QTextDocumentFragment> fragment(
+        new QTextDocumentFragment(copied), [window = thread()](const QTextDocumentFragment* held) {
+            if (QThread::currentThread() == window)
+                delete held;
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [held] { delete held; }, Qt::QueuedConnection);
+        });
+    makeAside(
+        [fragment](const std::function<bool()>&) -> std::unique_ptr<QTextDocument> {
+            auto made = std::make_unique<RichTextDocument>();
+            made->setUndoRedoEnabled(false);
+            QTextCursor(made.get()).insertFragment(*fragment);
+            return made;
+        },
+        at, QTextCharFormat(), true);
+}
+
+void StepwisePaste::makeAside(Maker make, const QTextCursor& at, const QTextCharFormat& typing, bool typingFromEnd)
+{
     Q_ASSERT(!isActive());
     const auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancelled = cancelled;
-    m_pasted = pasted;
+    m_maker = make;
     m_cursor = at;
     m_revision = at.document() ? at.document()->revision() : -1;
     m_typing = typing;
+    m_typingFromEnd = typingFromEnd;
     QThread* window = thread();
     // The document is made on the worker, so it belongs to the worker's thread: it is moved to
     // the window's thread there (only the thread an object belongs to may hand it on) before
@@ -51,11 +80,10 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
     // it go, it is deleted on the window's thread.
     quill::runInBackground(
         this,
-        [pasted, typing, cancelled, window] {
+        [make, cancelled, window] {
             Conversion conversion;
             try {
-                std::unique_ptr<QTextDocument> made =
-                    PastedText::convert(pasted, typing, [cancelled] { return cancelled->load(); });
+                std::unique_ptr<QTextDocument> made = make([cancelled] { return cancelled->load(); });
                 if (made) {
                     made->moveToThread(window);
                     conversion.document.reset(made.release(), [](QTextDocument* document) { document->deleteLater(); });
@@ -69,7 +97,7 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
         [this, cancelled](const Conversion& conversion) {
             if (m_cancelled != cancelled)
                 return; // cancelled meanwhile
-            m_pasted = PastedText::Source();
+            m_maker = nullptr;
             if (conversion.failed || m_cursor.isNull()) {
                 m_cancelled.reset();
                 m_cursor = QTextCursor();
@@ -80,10 +108,22 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
             m_converted = conversion.document;
             if (!m_held) {
                 m_cancelled.reset();
-                insert(m_cursor, std::exchange(m_converted, nullptr), m_typing);
+                insertConverted(std::exchange(m_converted, nullptr));
             }
         });
     emit changed();
+}
+
+void StepwisePaste::insertConverted(std::shared_ptr<QTextDocument> converted)
+{
+    // What is typed after a stretch copied in this program takes the look of its end, as after
+    // one put in at once.
+    if (m_typingFromEnd) {
+        QTextCursor end(converted.get());
+        end.movePosition(QTextCursor::End);
+        m_typing = end.charFormat();
+    }
+    insert(m_cursor, std::move(converted), m_typing);
 }
 
 bool StepwisePaste::isLastStep() const
@@ -168,10 +208,10 @@ void StepwisePaste::completeNow()
         m_cancelled->store(true);
         m_cancelled.reset();
         std::shared_ptr<QTextDocument> converted = std::exchange(m_converted, nullptr);
-        const PastedText::Source pasted = std::exchange(m_pasted, PastedText::Source());
-        if (!converted && !m_cursor.isNull()) {
+        const Maker make = std::exchange(m_maker, nullptr);
+        if (!converted && make && !m_cursor.isNull()) {
             try {
-                converted = PastedText::convert(pasted, m_typing);
+                converted = make([] { return false; });
             } catch (const std::exception&) {
             }
         }
@@ -181,7 +221,7 @@ void StepwisePaste::completeNow()
             emit failed();
             return;
         }
-        insert(m_cursor, std::move(converted), m_typing);
+        insertConverted(std::move(converted));
     }
     finishNow();
 }
@@ -214,7 +254,7 @@ void StepwisePaste::cancel()
     m_cancelled->store(true);
     m_cancelled.reset();
     m_converted.reset();
-    m_pasted = PastedText::Source();
+    m_maker = nullptr;
     m_cursor = QTextCursor();
     emit changed();
 }
@@ -226,7 +266,7 @@ void StepwisePaste::setHeld(bool held)
         return;
     if (m_converted) {
         m_cancelled.reset();
-        insert(m_cursor, std::exchange(m_converted, nullptr), m_typing);
+        insertConverted(std::exchange(m_converted, nullptr));
     } else if (m_source) {
         scheduleStep();
     }

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +50,9 @@ public:
 
     // Converts `pasted` on the worker pool, then puts it in at `at`.
     void convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing);
+    // The same for a stretch copied in this program: its document is made on the worker pool,
+    // and what is typed after it takes the look of its end.
+    void copyAside(const QTextDocumentFragment& copied, const QTextCursor& at);
     // Puts a converted text in at `at` (over its selection): at once when it has at most
     // stepBlocks paragraphs, else its first part now and the others on the next turns. A long
     // selection (StepwiseUndo::isLong()) is removed in parts first, and its parts are joined
@@ -87,6 +92,10 @@ signals:
     void failed();
 
 private:
+    // What makes the document to put in, on the worker pool (or here, by completeNow()).
+    using Maker = std::function<std::unique_ptr<QTextDocument>(const std::function<bool()>& cancelled)>;
+    void makeAside(Maker make, const QTextCursor& at, const QTextCharFormat& typing, bool typingFromEnd);
+    void insertConverted(std::shared_ptr<QTextDocument> converted);
     void step();
     void scheduleStep();
     void end();
@@ -95,7 +104,8 @@ private:
     // (held).
     std::shared_ptr<std::atomic_bool> m_cancelled;
     std::shared_ptr<QTextDocument> m_converted;
-    PastedText::Source m_pasted; // what is converted, for completeNow()
+    Maker m_maker; // for completeNow()
+    bool m_typingFromEnd = false;
     // The converted text going in and the first of its paragraphs still to go.
     std::shared_ptr<QTextDocument> m_source;
     int m_nextBlock = 0;

@@ -64,7 +64,8 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost_data()
         {"the undo of a removal", "{S}{P}{K}"},
         {"the redo of a removal", "{K}"},
         {"the undo of a paste over a long selection", "{S}{P}{K}"},
-        {"an internal copy pasted", "{S}{P}{S}{P}{K}"},
+        // Made on the worker pool first, while the keys go in; it goes where it was pasted.
+        {"an internal copy pasted", "{S}{P}{K}{S}{P}"},
     };
     for (const auto& [change, expected] : changes) {
         for (const char* next : {"stay", "another card"})
@@ -98,7 +99,7 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
     QVERIFY(pane);
     RichPoemTextView* editor = pane->editor();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
-    const auto settle = [editor] { QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork); };
+    const auto settle = [editor] { QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts(), kLongWork); };
 
     // The text before the change: the pasted lines at the end.
     if (change != QLatin1String("a paste")) {
@@ -140,8 +141,8 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
         press(Qt::Key_End, Qt::ControlModifier);
         press(Qt::Key_V, Qt::ControlModifier);
     }
-    // Every long change goes in parts, and the pane shows that it goes on.
-    QVERIFY(editor->isBusy());
+    // Every long change goes in parts (or is made first), and the pane shows that it goes on.
+    QVERIFY(editor->isChangingInParts());
     QVERIFY(pane->incomingTextRow()->isVisible());
     KeyboardInput::type(kTyped);
 
