@@ -215,11 +215,6 @@ void PoemDetailView::buildTextPanel()
             if (m_isEditing)
                 return;
             relayout();
-            // The layouts between the view and the column take its new height now (not on
-            // their next events), and the column is measured again with it.
-            m_readerFrame->layout()->activate();
-            m_textPanel->layout()->activate();
-            relayout();
         });
     });
 }
@@ -347,6 +342,11 @@ void PoemDetailView::placeReadingColumn(const PoemDetailLayout::Sizes& sizes)
         const int textHeight = m_reader->documentHeightForWidth(std::min(columnWidth, 1180) - 2) + 2;
         const int minimum = int(PoemDetailLayout::readerMinHeight(m_isFocusMode, m_textLines));
         m_reader->setMinimumHeight(std::max(minimum, textHeight));
+        // The layouts between the view and the column take its new height now, not on their next
+        // events: measured with the height it had, a view whose long text was just dropped would
+        // keep the whole text's height, and the text that comes in would be laid out at once for it.
+        m_readerFrame->layout()->activate();
+        m_textPanel->layout()->activate();
         m_columnLayout->activate();
         return std::max(m_column->minimumSizeHint().height(),
                         m_columnLayout->hasHeightForWidth() ? m_columnLayout->heightForWidth(columnWidth) : 0);

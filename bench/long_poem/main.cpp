@@ -1,8 +1,8 @@
 // A long poem read and edited the way a poet does it, each run in a fresh process (no font,
-// glyph or layout cache from an earlier run): the library window on an archive holding a poem
-// of 20,000 lines (about 969,000 characters, stored as the editor stores it: plain text and
-// flat RTFD) and 20 short ones (or as many as asked for). Each run takes these turns, one after
-// the other:
+// glyph or layout cache from an earlier run): the library window, set up as the program sets it
+// up (its own size on a screen of 1600x1000, the focus ring), on an archive holding a poem of
+// 20,000 lines (about 939,000 characters, stored as the editor stores it: plain text and flat
+// RTFD) and 20 short ones. Each run takes these turns, one after the other:
 //   card        the long poem's card clicked, until the reading view is laid out;
 //   edit        the pencil, until the editor is laid out and its spelling marks are done;
 //   read        the pencil again (editing off), until the reading view is laid out;
@@ -10,18 +10,22 @@
 //   other poem  a short poem's card, while editing;
 //   back        the long poem's card again, as edit;
 //   read again, edit third   the pencil twice more;
-//   typed read  "Neu " typed at the caret (a key every 80 ms), then the pencil right after the
-//               last key, until the reading view is laid out and shows what was typed;
-//   edit fourth the pencil, as edit;
-//   typing      "Neu " typed at the caret as before, the editor staying open, until every key is
-//               written (the list's card of the poem following it within the second after);
-//   typed again  once more typing and the pencil, as typed read.
+//   typed 1, 2, 3   "Neu " typed at the caret (a key every 80 ms into the widget with the
+//               keyboard), then the pencil right after the last key, until the reading view is
+//               laid out and shows what was typed; the first, second and third typing since the
+//               poem was opened, with the pencil between them;
+//   other card, card again   a short poem's card and the long poem's again, while reading;
+//   typed 1 +0.5s ...   the three typings again with the pencil half a second after the last
+//               key, then (after other card, card again) two seconds after it;
+//   6 keys      "Abend " typed as six keys at once and the pencil at once.
 // A 10 ms timer on the window's thread measures the longest stretch away from the event loop
-// in each turn, from the click until one second after the turn is done: what a person at the
-// window feels as a hold-up. Medians of the runs (default 3); the machine's load before and
-// after.
-// Run: bench_long_poem [runs [lines [plain|rich [short poems]]]]   (offscreen unless a platform is
-//      chosen; "plain" stores the poem without rich text, as an import leaves it)
+// in each turn, from the click (or the first key) until one second after the turn is done:
+// what a person at the window feels as a hold-up. At the end every key typed must be in the
+// stored poem. Medians of the runs (default 3); the machine's load before and after.
+// Run: bench_long_poem [runs [lines [plain]]]   (offscreen unless a platform is chosen;
+//      "plain" stores the poem without rich text, as an import leaves it)
+//      bench_long_poem --archive <file> [lines [plain]]   writes the archive alone, to open it
+//      in the program itself
 #include "BenchSupport.h"
 #include "LibraryWindow.h"
 
@@ -39,11 +43,14 @@
 #include "library/PoemListModel.h"
 #include "platform/RichTextDocument.h"
 #include "platform/UserDefaults.h"
+#include "widgets/FocusRing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListView>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
@@ -76,11 +83,11 @@ QString poemText(int lines)
     return out.join(QLatin1Char('\n'));
 }
 
-void fillArchive(const QString& path, int lines, bool withRichText, int shortPoems)
+void fillArchive(const QString& path, int lines, bool withRichText)
 {
     PersistenceController controller(path);
     ManagedObjectContext& context = controller.container().viewContext();
-    for (int i = 0; i < shortPoems; ++i) {
+    for (int i = 0; i < 20; ++i) {
         Poem* poem = context.insertNewPoem();
         poem->setTitle(QStringLiteral("Kurzes Gedicht %1").arg(i + 1));
         poem->setText(QStringLiteral("Ein kurzes Gedicht\nmit zwei Zeilen"));
@@ -118,36 +125,82 @@ bool runUntil(Done&& done, int quietMs, int limitMs)
     return true;
 }
 
-// The turns of one run, in order: what is clicked, and when the turn is done.
+// The turns of one run, in order: what is done, and when the turn is done.
+enum class Action {
+    longCard,  // the long poem's card clicked
+    otherCard, // a short poem's card clicked
+    pencil,    // the pencil
+    typed,     // "Neu " typed at the caret, a key every 80 ms, then the pencil `delay` ms after the last key
+    burst,     // "Abend " typed as six keys at once, then the pencil at once
+};
+enum class Done { reading, editing, otherPoem, readingTyped };
 struct Turn {
     const char* name;
-    const char* doneWhen;
+    Action action;
+    Done done;
+    int delay = 0;
 };
 const Turn turns[] = {
-    {"card", "the reading view is laid out"},
-    {"edit", "the editor is laid out and marked"},
-    {"read", "the reading view is laid out"},
-    {"edit again", "the editor is laid out and marked"},
-    {"other poem", "the other poem's text is in the editor"},
-    {"back", "the editor is laid out and marked"},
-    {"read again", "the reading view is laid out"},
-    {"edit third", "the editor is laid out and marked"},
-    {"typed read", "the reading view shows the typed text laid out"},
-    {"edit fourth", "the editor is laid out and marked"},
-    {"typing", "every key is written"},
-    {"typed again", "the reading view shows the typed text laid out"},
+    {"card", Action::longCard, Done::reading},
+    {"edit", Action::pencil, Done::editing},
+    {"read", Action::pencil, Done::reading},
+    {"edit again", Action::pencil, Done::editing},
+    {"other poem", Action::otherCard, Done::otherPoem},
+    {"back", Action::longCard, Done::editing},
+    {"read again", Action::pencil, Done::reading},
+    {"edit third", Action::pencil, Done::editing},
+    // Typing, and the pencil with the last key, half a second and two seconds after it, the first,
+    // second and third time since the poem was opened.
+    {"typed 1", Action::typed, Done::readingTyped, 0},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 2", Action::typed, Done::readingTyped, 0},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 3", Action::typed, Done::readingTyped, 0},
+    {"other card", Action::otherCard, Done::otherPoem},
+    {"card again", Action::longCard, Done::reading},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 1 +0.5s", Action::typed, Done::readingTyped, 500},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 2 +0.5s", Action::typed, Done::readingTyped, 500},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 3 +0.5s", Action::typed, Done::readingTyped, 500},
+    {"other card", Action::otherCard, Done::otherPoem},
+    {"card again", Action::longCard, Done::reading},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 1 +2s", Action::typed, Done::readingTyped, 2000},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 2 +2s", Action::typed, Done::readingTyped, 2000},
+    {"edit", Action::pencil, Done::editing},
+    {"typed 3 +2s", Action::typed, Done::readingTyped, 2000},
+    {"edit", Action::pencil, Done::editing},
+    {"6 keys", Action::burst, Done::readingTyped},
 };
 constexpr int turnCount = int(std::size(turns));
+
+const char* doneWhen(Done done)
+{
+    switch (done) {
+    case Done::reading:
+        return "the reading view is laid out";
+    case Done::editing:
+        return "the editor is laid out and marked";
+    case Done::otherPoem:
+        return "the other poem's text is shown";
+    case Done::readingTyped:
+        return "the reading view shows the typed text laid out";
+    }
+    return "";
+}
 
 // One run in this process: prints "<stretch> <seconds>" for each turn, in order.
 int turnOnce(const QString& path)
 {
     UserDefaults::setValue(QStringLiteral("automaticDailyBackupEnabled"), false);
     PersistenceController persistence(path);
+    FocusRing::install();
     ContentView window(persistence.container().viewContext());
-    window.resize(1400, 900);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowActive(&window))
         return 1;
     runUntil([] { return true; }, 1000, 1000);
 
@@ -159,9 +212,8 @@ int turnOnce(const QString& path)
         }
         return -1;
     };
-    const QString shortTitle = QStringLiteral("Kurzes Gedicht 1");
-    int longRow = rowOf(longTitle);
-    int shortRow = rowOf(shortTitle);
+    const int longRow = rowOf(longTitle);
+    const int shortRow = rowOf(QStringLiteral("Kurzes Gedicht 1"));
     if (longRow < 0 || shortRow < 0)
         return 2;
     QListView* list = window.listColumn()->listView();
@@ -176,74 +228,101 @@ int turnOnce(const QString& path)
         return showsLong() && pane()->isEditing() && editor->isVisible() && editor->document()->characterCount() > 100000
             && editor->isLaidOut() && !editor->spellHighlighter()->isMarkingInSteps();
     };
+    const auto otherShown = [&] {
+        if (!pane() || !pane()->poem() || pane()->poem()->title() == longTitle)
+            return false;
+        RichPoemTextView* shown = pane()->isEditing() ? pane()->editor() : pane()->reader();
+        return shown->isLaidOut() && !shown->toPlainText().isEmpty();
+    };
     const auto pencil = [&] { QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton); };
-    // What the typing turns type at the caret (the start of the text), and how many times it
-    // was typed so far.
-    const QString typed = QStringLiteral("Neu ");
-    int typings = 0;
-    const auto readTyped = [&] {
-        return read() && pane()->reader()->document()->firstBlock().text().startsWith(typed.repeated(typings));
+    // A key into the widget that has the keyboard, as a person types it.
+    const auto key = [&](QChar character) {
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClick(focused, character.toLatin1());
     };
-    const auto typeKeys = [&] {
-        // Keys at a brisk typist's pace, each its own event.
-        for (int i = 0; i < typed.size(); ++i) {
-            if (i > 0)
-                runUntil([] { return true; }, 80, 80);
-            QTest::keyClick(pane()->editor(), typed.at(i).toLatin1());
-        }
-        ++typings;
+    // What the start of the text is after the typing so far, and where the caret stands in it: the
+    // typing goes on where the last one ended, and at the start of the text once the poem is
+    // opened again.
+    QString typed;
+    int caret = 0;
+    const auto type = [&](const QString& keys) {
+        typed.insert(caret, keys);
+        caret += keys.size();
     };
-    const auto written = [&] {
-        return showsLong() && !pane()->poem()->managedObjectContext()->isWritingText(pane()->poem())
-            && pane()->poem()->text().value_or(QString()).startsWith(typed.repeated(typings));
-    };
+    const auto readTyped = [&] { return read() && pane()->reader()->document()->firstBlock().text().startsWith(typed); };
     list->scrollTo(list->model()->index(longRow, 0));
     runUntil([] { return true; }, 300, 300);
 
     BenchSupport::StretchMeter meter;
+
     QElapsedTimer clock;
-    for (int turn = 0; turn < turnCount; ++turn) {
-        const QString name = QString::fromLatin1(turns[turn].name);
-        // A reload may have moved the cards (the long poem is the newest change once typed in).
-        if (model->index(longRow).data().toString() != longTitle)
-            longRow = rowOf(longTitle);
-        if (model->index(shortRow).data().toString() != shortTitle)
-            shortRow = rowOf(shortTitle);
+    for (const Turn& turn : turns) {
         meter.start();
         clock.start();
-        std::function<bool()> done;
-        if (name == QStringLiteral("card")) {
+        switch (turn.action) {
+        case Action::longCard:
             clickCard(longRow);
-            done = read;
-        } else if (name == QStringLiteral("other poem")) {
+            caret = 0;
+            break;
+        case Action::otherCard:
             clickCard(shortRow);
-            done = [&] { return pane()->poem() && pane()->poem()->title() != longTitle && pane()->editor()->isLaidOut(); };
-        } else if (name == QStringLiteral("back")) {
-            clickCard(longRow);
+            break;
+        case Action::pencil:
+            pencil();
+            break;
+        case Action::typed: {
+            // Keys at a brisk typist's pace, each its own event.
+            const QString keys = QStringLiteral("Neu ");
+            for (int i = 0; i < keys.size(); ++i) {
+                if (i > 0)
+                    runUntil([] { return true; }, 80, 80);
+                key(keys.at(i));
+            }
+            type(keys);
+            if (turn.delay > 0)
+                runUntil([] { return true; }, turn.delay, turn.delay);
+            clock.start();
+            pencil();
+            break;
+        }
+        case Action::burst: {
+            const QString keys = QStringLiteral("Abend ");
+            // Six keys one right after the other, as they come when the window was busy, and the pencil.
+            for (const QChar character : keys)
+                key(character);
+            type(keys);
+            pencil();
+            break;
+        }
+        }
+        std::function<bool()> done;
+        switch (turn.done) {
+        case Done::reading:
+            done = read;
+            break;
+        case Done::editing:
             done = edited;
-        } else if (name == QStringLiteral("typing")) {
-            typeKeys();
-            done = written;
-        } else if (name.startsWith(QStringLiteral("typed"))) {
-            // The pencil right after the last key.
-            typeKeys();
-            pencil();
+            break;
+        case Done::otherPoem:
+            done = otherShown;
+            break;
+        case Done::readingTyped:
             done = readTyped;
-        } else {
-            pencil();
-            done = name.startsWith(QStringLiteral("read")) ? std::function<bool()>(read) : std::function<bool()>(edited);
+            break;
         }
         const bool finished = runUntil(done, 0, 120000);
         const double seconds = clock.nsecsElapsed() / 1e9;
         runUntil([] { return true; }, 1000, 1000);
         const double stretch = meter.stop();
-        if (!finished)
-            return 3 + turn;
+        if (!finished) {
+            std::fprintf(stderr, "turn \"%s\" not done in time: %s\n", turn.name, doneWhen(turn.done));
+            return 3 + int(&turn - turns);
+        }
         std::printf("%.3f %.3f ", stretch, seconds);
     }
     // Every key typed is in the stored poem.
     pane()->poem()->finishTextWrites();
-    if (!pane()->poem()->text().value_or(QString()).startsWith(typed.repeated(typings)))
+    if (!pane()->poem()->text().value_or(QString()).startsWith(typed))
         return 3 + turnCount;
     std::printf("\n");
     return 0;
@@ -253,18 +332,32 @@ int turnOnce(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    // Offscreen, a screen as large as the one the program is tried on, so that the window takes
+    // its own size (on the platform's default screen of 800x600 it would be squeezed).
+    QTemporaryDir screens;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QFile config(screens.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000}]})");
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    }
     BenchSupport::Application<QApplication> app(argc, argv);
     if (argc > 2 && QByteArray(argv[1]) == "--turn") // a child: the archive is the parent's, the settings its own
         return turnOnce(QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && QByteArray(argv[1]) == "--archive") { // the archive alone, for the program itself
+        const int lines = BenchSupport::argument(argc, argv, 3, 20000);
+        fillArchive(QString::fromLocal8Bit(argv[2]), lines, !(argc > 4 && QByteArray(argv[4]) == "plain"));
+        return 0;
+    }
     const int runs = BenchSupport::argument(argc, argv, 1, 3);
     const int lines = BenchSupport::argument(argc, argv, 2, 20000);
     const bool withRichText = !(argc > 3 && QByteArray(argv[3]) == "plain");
-    const int shortPoems = BenchSupport::argument(argc, argv, 4, 20);
     const QString path = app.home().filePath(QStringLiteral("archive.sqlite"));
-    fillArchive(path, lines, withRichText, shortPoems);
-    std::printf("%d lines (%lld characters)%s, %d short poems; %s platform; load before: %s\n", lines,
-                qlonglong(poemText(lines).size()), withRichText ? ", with rich text" : ", plain text only", shortPoems,
-                qPrintable(QGuiApplication::platformName()), qPrintable(BenchSupport::loadAverage()));
+    fillArchive(path, lines, withRichText);
+    std::printf("%d lines (%lld characters)%s; %s platform; load before: %s\n", lines, qlonglong(poemText(lines).size()),
+                withRichText ? ", with rich text" : ", plain text only", qPrintable(QGuiApplication::platformName()),
+                qPrintable(BenchSupport::loadAverage()));
     std::fflush(stdout);
 
     std::vector<std::vector<double>> stretches(turnCount), seconds(turnCount);
@@ -296,8 +389,8 @@ int main(int argc, char* argv[])
     for (int turn = 0; turn < turnCount; ++turn) {
         const double held = BenchSupport::median(stretches[turn]);
         longest = std::max(longest, held);
-        std::printf("  %-11s %.3f s held  (%.2f s until %s)\n", turns[turn].name, held, BenchSupport::median(seconds[turn]),
-                    turns[turn].doneWhen);
+        std::printf("  %-13s %.3f s held  (%.2f s until %s)\n", turns[turn].name, held, BenchSupport::median(seconds[turn]),
+                    doneWhen(turns[turn].done));
     }
     std::printf("longest hold of any turn: %.3f s\n", longest);
     BenchSupport::printLoad("after");

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <ctime>
+#include <optional>
 
 using namespace PoemDetailViewSupport;
 
@@ -41,6 +42,8 @@ private slots:
     void backToTheListFromTheEndOfALongText();
     void readingRightAfterTypingShowsTheTextAsTyped_data();
     void readingRightAfterTypingShowsTheTextAsTyped();
+    void readingAfterTypingLaysTheTextOutInSteps_data();
+    void readingAfterTypingLaysTheTextOutInSteps();
 };
 
 void tst_PoemDetailViewLongText::initTestCase()
@@ -384,6 +387,62 @@ void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped()
     QVERIFY(reader->isLaidOut());
     QVERIFY(!f.context.hasChanges());
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened(kLongWork)), typedAgain);
+}
+
+void tst_PoemDetailViewLongText::readingAfterTypingLaysTheTextOutInSteps_data()
+{
+    QTest::addColumn<bool>("onceStored");
+    QTest::newRow("the pencil with the last key") << false;
+    QTest::newRow("the pencil once the keys are stored") << true;
+}
+
+// Typed into, a long poem turns to reading without its text laid out at once: until the text
+// comes in the reading view is no taller than the pane (not as tall as the text it showed
+// before), and the text it then gets is laid out in steps. So on the second typing and the
+// third, and every key is stored.
+void tst_PoemDetailViewLongText::readingAfterTypingLaysTheTextOutInSteps()
+{
+    QFETCH(bool, onceStored);
+    const LongPoem written = longPoem(QStringLiteral("Abend"));
+    PoemPane f(written.text);
+    f.poem->setRichTextData(written.richText);
+    f.context.save();
+    PoemDetailView& pane = f.open(false);
+    RichPoemTextView* editor = pane.editor();
+    RichPoemTextView* reader = pane.reader();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
+    // The reading view has shown the whole text once, as tall as all of it.
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut() && reader->toPlainText() == written.text, kLongWork);
+    QVERIFY(reader->height() > 10 * pane.height());
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+
+    QString typed = written.text;
+    for (const QString& keys : {QStringLiteral("Neu "), QStringLiteral("und "), QStringLiteral("mehr ")}) {
+        KeyboardInput::type(keys);
+        typed.insert(typed.indexOf(QStringLiteral("Abend")), keys);
+        if (onceStored)
+            QTRY_VERIFY_WITH_TIMEOUT(!f.context.isWritingText(f.poem), kLongWork);
+        std::optional<BusyWorkerPool> busy(std::in_place);
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QVERIFY(!pane.isEditing() && reader->isVisible());
+        QVERIFY(reader->isLoading());
+        QVERIFY(reader->height() < 2 * pane.height());
+        QSignalSpy growth(reader, &RichPoemTextView::laidOutHeightChanged);
+        busy.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), typed, kLongWork);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+        QVERIFY(growth.count() > 1);
+
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->toPlainText(), typed);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), typed, kLongWork);
+    QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened(kLongWork)), typed);
+    QVERIFY(!f.context.hasChanges());
 }
 
 QTEST_MAIN(tst_PoemDetailViewLongText)
