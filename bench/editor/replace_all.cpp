@@ -14,7 +14,7 @@
 // Run: ./bench_editor_replace_all [runs]   (offscreen unless a platform is chosen)
 
 #include "BenchSupport.h"
-#include "PoemPane.h"
+#include "shared/ShownPoemPane.h"
 
 #include "app/PersistenceController.h"
 #include "editor/FindReplaceBar.h"
@@ -66,8 +66,8 @@ PaneRun runPane(const QString& text, const QString& expected)
     QTemporaryDir dir;
     PersistenceController controller(dir.filePath(QStringLiteral("quillStead.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
-    Poem* stored = BenchSupport::savedPoem(context, QStringLiteral("Messung"), text);
-    const auto pane = BenchSupport::shownPane(stored);
+    Poem* stored = savedPoem(context, QStringLiteral("Messung"), text);
+    const auto pane = shownPane(stored);
     pane->setEditing(true);
     pane->findReplace().setShown(true);
     QApplication::processEvents();

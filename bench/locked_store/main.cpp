@@ -22,8 +22,6 @@
 // is written or refused; the medians of both, and their ratio.
 // Run: bench_locked_store [runs]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
-#include "LibraryWindow.h"
-#include "SilentPanels.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -39,14 +37,15 @@
 #include "library/PoemListModel.h"
 #include "platform/PanelService.h"
 #include "platform/UserDefaults.h"
+#include "shared/AnsweringPanelService.h"
+#include "shared/HeldWriteLock.h"
+#include "shared/LibraryWindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -87,8 +86,8 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
     QFile::copy(archive, path);
     PersistenceController persistence(path);
     ManagedObjectContext& context = persistence.container().viewContext();
-    auto panels = std::make_unique<BenchSupport::SilentPanels>();
-    BenchSupport::SilentPanels& answered = *panels;
+    auto panels = std::make_unique<AnsweringPanelService>();
+    AnsweringPanelService& answered = *panels;
     PanelService::setShared(std::move(panels));
     ContentView window(context);
     QuillSteadApplicationDelegate delegate(context);
@@ -99,9 +98,8 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
         return {};
     runFor(300);
 
-    const auto clickCard = [&](int row) { BenchSupport::clickCard(window, row); };
-    const auto pane = [&] { return BenchSupport::detailPane(window); };
-    clickCard(0);
+    const auto pane = [&] { return detailPane(window); };
+    clickCard(window, 0);
     runFor(200);
     if (!pane())
         return {};
@@ -111,13 +109,9 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
     QTest::keyClick(pane()->editor(), Qt::Key_End, Qt::ControlModifier);
 
     // Another program's write lock, held until the run ends.
-    sqlite3* other = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open(file.constData(), &other) != SQLITE_OK
-        || sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(other);
+    HeldWriteLock other(path);
+    if (!other.isTaken())
         return {};
-    }
 
     BenchSupport::StretchMeter meter;
     std::vector<double> held;
@@ -136,12 +130,12 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
         } else if (name == "read" || name == "edit") {
             QTest::mouseClick(pane()->headerBar()->editButton(), Qt::LeftButton);
         } else if (name == "other poem") {
-            clickCard(1);
+            clickCard(window, 1);
             runFor(100);
             pane()->editor()->setFocus();
             QTest::keyClick(pane()->editor(), Qt::Key_X);
         } else if (name == "back" || name == "card") {
-            clickCard(0);
+            clickCard(window, 0);
         } else if (name == "list") {
             QTest::mouseClick(pane()->headerBar()->backButton(), Qt::LeftButton);
         } else if (name == "trash") {
@@ -156,9 +150,8 @@ std::vector<double> runOnce(const QString& archive, const QString& path)
         if (!pane() && name != "list" && name != "trash" && name != "close" && name != "quit")
             return {};
     }
-    const bool refused = context.hasChanges() && answered.alerts == 2;
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    const bool refused = context.hasChanges() && answered.alerts.size() == 2;
+    other.release();
     if (!refused)
         return {};
     // The lock gone, everything typed is stored.

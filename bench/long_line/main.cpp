@@ -10,7 +10,7 @@
 // machine's load before and after.
 // Run: bench_long_line [keys [characters]]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
-#include "PoemPane.h"
+#include "shared/ShownPoemPane.h"
 
 #include "app/PersistenceController.h"
 #include "editor/EditorFonts.h"
@@ -90,8 +90,8 @@ double paneKeys(const QString& content, int keys)
     QTemporaryDir dir;
     PersistenceController controller(dir.filePath(QStringLiteral("archive.sqlite")));
     ManagedObjectContext& context = controller.container().viewContext();
-    Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Eine lange Zeile"), content);
-    const auto pane = BenchSupport::shownPane(poem);
+    Poem* poem = savedPoem(context, QStringLiteral("Eine lange Zeile"), content);
+    const auto pane = shownPane(poem);
     pane->setEditing(true);
     RichPoemTextView* editor = pane->editor();
     QElapsedTimer settle;
@@ -116,7 +116,7 @@ double peerKeys(const QString& content, int keys)
     shown.setPixelSize(17);
     view.setFont(shown);
     view.setPlainText(content);
-    view.resize(1200, 900);
+    view.resize(shownPaneSize);
     view.show();
     return typeKeys(&view, &view, int(content.size() / 2), keys);
 }

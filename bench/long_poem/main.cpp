@@ -27,7 +27,7 @@
 //      bench_long_poem --archive <file> [lines [plain]]   writes the archive alone, to open it
 //      in the program itself
 #include "BenchSupport.h"
-#include "LibraryWindow.h"
+#include "shared/LibraryWindow.h"
 
 #include "app/ManagedObjectContext.h"
 #include "app/PersistenceController.h"
@@ -217,8 +217,8 @@ int turnOnce(const QString& path)
     if (longRow < 0 || shortRow < 0)
         return 2;
     QListView* list = window.listColumn()->listView();
-    const auto clickCard = [&](int row) { BenchSupport::clickCard(window, row); };
-    const auto pane = [&] { return BenchSupport::detailPane(window); };
+    const auto clickCard = [&](int row) { ::clickCard(window, row); };
+    const auto pane = [&] { return detailPane(window); };
     const auto showsLong = [&] { return pane() && pane()->poem() && pane()->poem()->title() == longTitle; };
     const auto read = [&] {
         return showsLong() && !pane()->isEditing() && pane()->reader()->isVisible() && pane()->reader()->isLaidOut();

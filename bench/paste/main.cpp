@@ -18,8 +18,8 @@
 // unless a platform is chosen)
 
 #include "BenchSupport.h"
-#include "PoemPane.h"
-#include "SilentPanels.h"
+#include "shared/AnsweringPanelService.h"
+#include "shared/ShownPoemPane.h"
 
 #include "app/PersistenceController.h"
 #include "editor/RichPoemTextView.h"
@@ -156,8 +156,8 @@ double peakMegabytes()
 int main(int argc, char* argv[])
 {
     BenchSupport::Application<QApplication> app(argc, argv);
-    auto panels = std::make_unique<BenchSupport::SilentPanels>();
-    BenchSupport::SilentPanels& answered = *panels;
+    auto panels = std::make_unique<AnsweringPanelService>();
+    AnsweringPanelService& answered = *panels;
     PanelService::setShared(std::move(panels));
     const int runs = BenchSupport::argument(argc, argv, 1, 3);
     std::vector<int> sizes;
@@ -183,14 +183,13 @@ int main(int argc, char* argv[])
         int finished = 0;
         int refused = 0;
         for (int run = 0; run < runs; ++run) {
-            Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Eingefügt %1 %2").arg(megabytes).arg(run),
-                                                 QStringLiteral("Anfang"));
-            const auto pane = BenchSupport::shownPane(poem);
+            Poem* poem = savedPoem(context, QStringLiteral("Eingefügt %1 %2").arg(megabytes).arg(run), QStringLiteral("Anfang"));
+            const auto pane = shownPane(poem);
             auto* data = new QMimeData;
             data->setHtml(page);
             RichPoemTextView* editor = editorAtEnd(*pane, data);
             const int before = editor->document()->characterCount();
-            const int alertsBefore = answered.alerts;
+            const qsizetype alertsBefore = answered.alerts.size();
 
             BenchSupport::StretchMeter meter;
             QElapsedTimer total;
@@ -203,16 +202,17 @@ int main(int argc, char* argv[])
             bool done = false;
             while (!done && total.elapsed() < limit) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
-                done = (editor->document()->characterCount() > before && !editor->isPasting()) || answered.alerts > alertsBefore;
+                done = (editor->document()->characterCount() > before && !editor->isPasting())
+                    || answered.alerts.size() > alertsBefore;
             }
             const double seconds = total.nsecsElapsed() / 1e9;
             holds.push_back(meter.stop());
             totals.push_back(seconds);
             finished += editor->document()->characterCount() > before ? 1 : 0;
-            refused += answered.alerts > alertsBefore ? 1 : 0;
+            refused += answered.alerts.size() > alertsBefore ? 1 : 0;
             std::printf("  %d MB run %d: held %.3f s at a stretch, %.2f s in all, %s, peak memory %.0f MB, load %s\n", megabytes,
                         run + 1, holds.back(), seconds,
-                        done ? (answered.alerts > alertsBefore ? "refused with a message" : "pasted") : "not finished",
+                        done ? (answered.alerts.size() > alertsBefore ? "refused with a message" : "pasted") : "not finished",
                         peakMegabytes(), qPrintable(BenchSupport::loadAverage()));
             std::fflush(stdout);
         }
@@ -226,9 +226,9 @@ int main(int argc, char* argv[])
         std::vector<double> undoHolds, undoTotals, redoHolds, redoTotals;
         int whole = 0;
         for (int run = 0; run < runs; ++run) {
-            Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Zurückgenommen %1 %2").arg(count).arg(run),
-                                                 QStringLiteral("Vorher\n"));
-            const auto pane = BenchSupport::shownPane(poem);
+            Poem* poem =
+                savedPoem(context, QStringLiteral("Zurückgenommen %1 %2").arg(count).arg(run), QStringLiteral("Vorher\n"));
+            const auto pane = shownPane(poem);
             auto* data = new QMimeData;
             data->setText(text);
             RichPoemTextView* editor = editorAtEnd(*pane, data);

@@ -7,7 +7,7 @@
 // Run: ./bench_spelling [runs [lines]]   (offscreen unless a platform is chosen)
 
 #include "BenchSupport.h"
-#include "PoemPane.h"
+#include "shared/ShownPoemPane.h"
 
 #include "app/PersistenceController.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -38,8 +38,8 @@ int main(int argc, char* argv[])
     BenchSupport::printLoad("before");
     std::vector<double> stretches, turns;
     for (int run = 0; run < runs; ++run) {
-        Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Lang %1").arg(run), text.join(QLatin1Char('\n')));
-        const auto pane = BenchSupport::shownPane(poem);
+        Poem* poem = savedPoem(context, QStringLiteral("Lang %1").arg(run), text.join(QLatin1Char('\n')));
+        const auto pane = shownPane(poem);
         QApplication::processEvents();
         QElapsedTimer total;
         total.start();

@@ -8,7 +8,7 @@
 // the machine's load before and after.
 //   bench_text_import [runs [pages]]   (offscreen unless a platform is chosen)
 #include "BenchSupport.h"
-#include "PoemPane.h"
+#include "shared/ShownPoemPane.h"
 
 #include "app/PersistenceController.h"
 #include "import/ExtractionWorkerPool.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         poem->setTitle(QStringLiteral("Lang %1").arg(round));
         poem->setText(QString());
         context.save();
-        const auto shown = BenchSupport::shownPane(poem);
+        const auto shown = shownPane(poem);
         PoemDetailView& pane = *shown;
         pane.setEditing(true);
         QElapsedTimer settle;

@@ -4,6 +4,7 @@
 #include "editor/RichPoemTextView.h"
 #include "editor/StoredPoem.h"
 #include "platform/RichTextDocument.h"
+#include "shared/ShownPoemPane.h"
 
 #include <QTest>
 #include <QTextCursor>
@@ -18,12 +19,7 @@ struct PoemPane : StoredPoem {
 
     PoemDetailView& open(bool writer)
     {
-        PoemDetailPane::Inputs inputs;
-        inputs.poem = poem;
-        inputs.startInWriterMode = writer;
-        pane = std::make_unique<PoemDetailView>(inputs);
-        pane->resize(1300, 900);
-        pane->show();
+        pane = shownPane(poem, writer);
         if (!QTest::qWaitForWindowActive(pane.get()))
             qWarning("the pane did not become the active window");
         if (!writer)

@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/RichTextFormat.h"
 #include "platform/UserDefaults.h"
-#include "support/HeldWriteLock.h"
+#include "shared/HeldWriteLock.h"
 #include "support/KeyboardInput.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -357,7 +357,7 @@ void tst_PoemDetailViewLongText::readingRightAfterTypingShowsTheTextAsTyped()
     const QString typed = QStringLiteral("Neu ") + written.text;
     const QString typedAgain = QStringLiteral("Neu und ") + written.text;
     {
-        HeldWriteLock lock(f.path, std::chrono::milliseconds(1500));
+        HeldWriteLock lock(f.path);
         QVERIFY(lock.isTaken());
         KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
         KeyboardInput::type(QStringLiteral("Neu "));

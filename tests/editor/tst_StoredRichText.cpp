@@ -4,7 +4,7 @@
 #include "editor/StoredPoem.h"
 #include "editor/StoredRichText.h"
 #include "platform/RichTextDocument.h"
-#include "support/HeldWriteLock.h"
+#include "shared/HeldWriteLock.h"
 #include "support/RawConnection.h"
 
 #include <QDateTime>
@@ -144,7 +144,7 @@ void tst_StoredRichText::givesTheTypedTextWhileItIsWritten()
     // Being written, the text handed over last stands for its poem, and for no other; each
     // handover is another one.
     {
-        HeldWriteLock lock(f.path, std::chrono::milliseconds(500));
+        HeldWriteLock lock(f.path);
         QVERIFY(lock.isTaken());
         handOver(f.poem);
         const std::optional<TypedText> first = stored.typedText(f.poem);

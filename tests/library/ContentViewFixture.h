@@ -14,7 +14,6 @@
 #include "editor/RichPoemTextView.h"
 #include "import/ImportReportStore.h"
 #include "import/ImportUndoStore.h"
-#include "library/AnsweringPanelService.h"
 #include "library/BrandLogo.h"
 #include "library/CategoryFilterButton.h"
 #include "library/DetailColumn.h"
@@ -35,6 +34,8 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "shared/AnsweringPanelService.h"
+#include "shared/LibraryWindow.h"
 #include "support/FileSizeLimit.h"
 #include "support/RawConnection.h"
 #include "support/TestFiles.h"
@@ -82,20 +83,12 @@ inline int cardRow(const ContentView& window, const QString& title)
     return int(cardTitles(window).indexOf(title));
 }
 
-inline void clickCard(ContentView& window, int row)
-{
-    QListView* list = window.listColumn()->listView();
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-}
-
 // The poem of the card with `title` open for editing by the pencil, the keyboard at the end of
 // its text; null when the pane or its editor did not come.
 inline PoemDetailView* editAtTheEnd(ContentView& window, const QString& title)
 {
     clickCard(window, cardRow(window, title));
-    auto* pane = qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
+    PoemDetailView* pane = detailPane(window);
     if (!pane)
         return nullptr;
     QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);

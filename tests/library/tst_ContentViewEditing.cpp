@@ -4,7 +4,7 @@
 #include "app/PoemRichText.h"
 #include "import/ExtractionWorkerPool.h"
 #include "library/ContentViewFixture.h"
-#include "support/HeldWriteLock.h"
+#include "shared/HeldWriteLock.h"
 #include "support/KeyboardInput.h"
 
 #include <QTemporaryDir>
@@ -508,7 +508,7 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt_data()
 }
 
 // Keys typed into a poem, then at once, before their write is through (another program holds
-// the store's write lock a moment), the poet's next step: it takes the poem as typed, and the
+// the store's write lock until that step is taken), the poet's next step: it takes the poem as typed, and the
 // store holds the keys once the lock is gone, plain and rich text alike (a text import keeps
 // them for its undo). Closing and quitting cannot save while the lock lasts: they say so.
 void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
@@ -527,7 +527,7 @@ void ContentViewEditingTest::aKeyIsKeptByWhatComesRightAfterIt()
     QTemporaryDir dir;
     const QString backupPath = dir.filePath(QStringLiteral("Sicherung.json"));
     {
-        HeldWriteLock lock(shown.archive.storePath(), std::chrono::milliseconds(300));
+        HeldWriteLock lock(shown.archive.storePath());
         QVERIFY(lock.isTaken());
         KeyboardInput::typeInto(QApplication::focusWidget(), QStringLiteral(", Kraniche ziehen"));
         if (next == QLatin1String("close")) {

@@ -7,12 +7,12 @@
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
 #include "import_review/ProposalListModel.h"
-#include "library/AnsweringPanelService.h"
 #include "library/LibrarySidebar.h"
 #include "library/LibraryTestArchive.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "platform/ApplicationFolder.h"
+#include "shared/AnsweringPanelService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The library window's "Duplikate" and "Statistik" tiles: clicked as a person does, the sheet
 // and the status line read as shown.
 
-#include "library/AnsweringPanelService.h"
 #include "library/LibraryTestArchive.h"
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "reports/DuplicateCheckView.h"
 #include "reports/ReportActions.h"
 #include "reports/StatisticsView.h"
+#include "shared/AnsweringPanelService.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -18,7 +18,6 @@
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
-#include "library/AnsweringPanelService.h"
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryController.h"
@@ -39,6 +38,7 @@
 #include "settings/AboutQuillSteadWindowController.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
+#include "shared/AnsweringPanelService.h"
 #include "support/KeyboardInput.h"
 #include "widgets/FocusRing.h"
 

@@ -9,7 +9,6 @@
 #include "import_review/ImportReportView.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
-#include "library/AnsweringPanelService.h"
 #include "library/ContentView.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
@@ -20,6 +19,7 @@
 #include "library/ToolPanel.h"
 #include "library/ToolTile.h"
 #include "platform/ApplicationFolder.h"
+#include "shared/AnsweringPanelService.h"
 #include "support/KeyboardInput.h"
 #include "widgets/FocusRing.h"
 

@@ -10,7 +10,6 @@
 #include "editor/RichPoemTextView.h"
 #include "import_review/ImportReviewActions.h"
 #include "import_review/ImportReviewView.h"
-#include "library/AnsweringPanelService.h"
 #include "library/DetailColumn.h"
 #include "library/LibraryListColumn.h"
 #include "library/LibraryTestArchive.h"
@@ -21,6 +20,7 @@
 #include "library/TrashView.h"
 #include "settings/SettingsCommands.h"
 #include "settings/SettingsView.h"
+#include "shared/AnsweringPanelService.h"
 #include "widgets/FocusRing.h"
 
 #include <QAbstractButton>

@@ -2,10 +2,10 @@
 // emptying the trash, and what a failed save takes back.
 
 #include "app/L10n.h"
-#include "library/AnsweringPanelService.h"
 #include "library/LibraryTestArchive.h"
 #include "library/TrashView.h"
 #include "platform/Clock.h"
+#include "shared/AnsweringPanelService.h"
 #include "support/RawConnection.h"
 
 #include <QApplication>

@@ -1,13 +1,15 @@
 #pragma once
 
-// A panel service for window tests: every alert is recorded and answered with the next
-// prepared button (by title); open and save panels complete with the next prepared path.
+// A panel service for the window tests and benchmarks: every alert is recorded and answered
+// with the next prepared button (by title), with no button when none is prepared; open and save
+// panels complete with the next prepared path, or are cancelled. No run waits for a person.
 
 #include "platform/PanelService.h"
 
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class AnsweringPanelService : public PanelService {

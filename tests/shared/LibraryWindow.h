@@ -1,7 +1,7 @@
 #pragma once
 
-// What the library window's benchmarks share beyond BenchSupport.h: a card clicked as a person
-// clicks it, and the poem pane the window shows.
+// Driving the library window as a person does, for its tests and benchmarks alike: a card
+// clicked, and the poem pane the window shows.
 
 #include "editor/PoemDetailView.h"
 #include "library/ContentView.h"
@@ -10,8 +10,6 @@
 
 #include <QListView>
 #include <QTest>
-
-namespace BenchSupport {
 
 // The card in `row` of the list, scrolled into view and clicked.
 inline void clickCard(ContentView& window, int row)
@@ -23,9 +21,7 @@ inline void clickCard(ContentView& window, int row)
 }
 
 // The poem pane of the detail column; null when it shows none.
-inline PoemDetailView* detailPane(ContentView& window)
+inline PoemDetailView* detailPane(const ContentView& window)
 {
     return qobject_cast<PoemDetailView*>(window.detailColumn()->pane());
 }
-
-} // namespace BenchSupport
