@@ -283,6 +283,7 @@ void LibrarySidebar::refresh()
 void LibrarySidebar::scrollToStatus()
 {
     m_followingStatus.start();
+    m_lastButtonsToPlace = false;
     QTimer::singleShot(0, this, [this] { keepStatusInView(); });
 }
 
@@ -321,7 +322,12 @@ bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event)
     }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_followingStatus.isValid()) {
         // After the scroll area has taken the new size of its content. Category buttons that
-        // still come push the section down for as long as they come.
+        // still come push the section down for as long as they come, and the column settles
+        // around the last of them from the moment it places them, however late that is.
+        if (m_lastButtonsToPlace) {
+            m_lastButtonsToPlace = false;
+            m_followingStatus.start();
+        }
         if (m_followingStatus.elapsed() < kFollowStatusMs || m_addingCategoryButtons)
             QMetaObject::invokeMethod(this, &LibrarySidebar::keepStatusInView, Qt::QueuedConnection);
         else
@@ -403,6 +409,9 @@ void LibrarySidebar::addCategoryButtons(bool laterTurn)
         }
         block->show();
     } while (laterTurn && m_categoryButtons.size() < m_shownFilters.size() && turn.elapsed() < kCategoryButtonsTurnMs);
+    // The last of buttons that came over several turns: the column grows and the section below
+    // moves once they are placed.
+    m_lastButtonsToPlace = laterTurn && m_followingStatus.isValid() && m_categoryButtons.size() == m_shownFilters.size();
     if (m_categoryButtons.size() < m_shownFilters.size()) {
         m_addingCategoryButtons = true;
         QTimer::singleShot(0, this, [this] {

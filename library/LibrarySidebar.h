@@ -85,6 +85,7 @@ private:
     QList<CategoryFilterButton*> m_categoryButtons;
     QList<QWidget*> m_categoryBlocks;     // the boxes that hold the category buttons, in order
     bool m_addingCategoryButtons = false; // a later turn will make more buttons
+    bool m_lastButtonsToPlace = false;    // the last buttons are made, the column not yet laid out around them
     QList<CategoryFilter> m_shownFilters;
     ToolPanel* m_toolPanel = nullptr;
     QWidget* m_statusSection = nullptr;

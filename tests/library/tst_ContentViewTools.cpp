@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 class ContentViewToolsTest : public QObject {
     Q_OBJECT
@@ -271,13 +272,19 @@ void ContentViewToolsTest::laterResultOutlivesTheDailyBackup()
 // the poet scrolls the column meanwhile, who then keeps the place scrolled to.
 void ContentViewToolsTest::statusOfALongImportStaysInView_data()
 {
+    QTest::addColumn<bool>("stall");
     QTest::addColumn<bool>("poetScrolls");
-    QTest::newRow("followed") << false;
-    QTest::newRow("poet scrolls") << true;
+    QTest::newRow("followed") << false << false;
+    QTest::newRow("followed on a slow machine") << true << false;
+    QTest::newRow("poet scrolls") << false << true;
 }
 
+// The status of an import of 2,000 categories, written while their buttons still come: the
+// column keeps it in view until the last buttons stand, however long they take, unless the poet
+// scrolls the column meanwhile.
 void ContentViewToolsTest::statusOfALongImportStaysInView()
 {
+    QFETCH(bool, stall);
     QFETCH(bool, poetScrolls);
     LibraryTestArchive archive;
     archive.addSaved({.title = QStringLiteral("Winter"), .category = QStringLiteral("Natur")});
@@ -288,10 +295,21 @@ void ContentViewToolsTest::statusOfALongImportStaysInView()
     LibrarySidebar* sidebar = window->sidebar();
     auto* scroll = sidebar->findChild<QScrollArea*>();
     QVERIFY(scroll);
+    const QWidget* section = sidebar->statusSection();
     const auto statusInView = [&] {
-        const QWidget* section = sidebar->statusSection();
         const QRect shown(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
         return section->isVisible() && scroll->viewport()->rect().contains(shown);
+    };
+    // Every button made, and the column laid out around them: the last one stands below the
+    // one before it and above the status.
+    const auto lastButtonsPlaced = [&](qsizetype buttons) {
+        const QList<CategoryFilterButton*> made = sidebar->categoryButtons();
+        if (made.size() != buttons)
+            return false;
+        const QWidget* content = scroll->widget();
+        const int last = made.last()->mapTo(content, QPoint(0, 0)).y();
+        return made.at(made.size() - 2)->mapTo(content, QPoint(0, 0)).y() < last
+            && last + made.last()->height() <= section->mapTo(content, QPoint(0, 0)).y();
     };
 
     QByteArray csv("Titel;Kategorie\n");
@@ -305,6 +323,11 @@ void ContentViewToolsTest::statusOfALongImportStaysInView()
     QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 2000 neu")));
     const qsizetype categories = window->controller().categoryFilters().size();
     QVERIFY2(sidebar->categoryButtons().size() < categories + 1, "the buttons were all made at once");
+    if (stall) {
+        // A busy machine: the window's thread gets no time for longer than a new status is
+        // followed on its own while the column settles.
+        QThread::msleep(1500);
+    }
     int scrolledTo = -1;
     if (poetScrolls) {
         // The wheel, turned up over the column.
@@ -315,13 +338,13 @@ void ContentViewToolsTest::statusOfALongImportStaysInView()
         QApplication::sendEvent(viewport, &wheel);
         scrolledTo = scroll->verticalScrollBar()->value();
     }
-    QTRY_COMPARE(sidebar->categoryButtons().size(), categories + 1);
-    QTest::qWait(100); // the column laid out around the last buttons
+    QTRY_VERIFY_WITH_TIMEOUT(lastButtonsPlaced(categories + 1), 30000);
     if (poetScrolls) {
+        QCoreApplication::processEvents(); // whatever the layout asked for afterwards
         QCOMPARE(scroll->verticalScrollBar()->value(), scrolledTo);
         QVERIFY(!statusInView());
     } else {
-        QVERIFY(statusInView());
+        QTRY_VERIFY(statusInView());
     }
 }
 
