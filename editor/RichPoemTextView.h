@@ -168,6 +168,8 @@ public:
     bool isBusy() const;
     // A long change goes on in parts: a paste (or its conversion), or an undo or redo.
     bool isChangingInParts() const;
+    // Keys, input compositions or pastes that came while it was busy have yet to go in.
+    bool hasWaitingInput() const;
     // Takes back the paste: nothing of it stays, nor of the pastes made after it. An undo or
     // redo going in parts goes back to where it started.
     void cancelPaste();

@@ -168,6 +168,11 @@ bool RichPoemTextView::isBusy() const
     return isLoading() || m_paste->isGoingIn() || m_undo->isGoingOn();
 }
 
+bool RichPoemTextView::hasWaitingInput() const
+{
+    return !m_heldInput.isEmpty() || m_paste->hasWaiting();
+}
+
 void RichPoemTextView::finishPaste()
 {
     m_paste->finishNow();

@@ -75,6 +75,7 @@ public:
         QTextCursor at;
     };
     void wait(const QMimeData& data, const QTextCursor& at);
+    bool hasWaiting() const { return !m_waiting.empty(); }
     // The next paste waiting, once this one is done.
     std::optional<Waiting> takeWaiting();
 

@@ -338,12 +338,13 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
         busy->release();
 
     if (f.pane) {
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);
-        QTest::qWait(50); // what was held goes in on the next turns
+        // Done once what waited while the paste went in has gone in too (an undo asked for
+        // meanwhile goes in parts of its own).
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy() && !editor->hasWaitingInput(), kLongWork);
         QCOMPARE(pane.incomingTextRow()->isVisible(), false);
         QCOMPARE(pane.importStatusLabel()->isVisible() ? pane.importStatusLabel()->text() : QString(), status);
     } else {
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stored(QStringLiteral("ifnull(text, '')")).value(0), expand(settled), kLongWork);
     }
     const QString stored = f.stored(QStringLiteral("ifnull(text, '')")).value(0);
     QVERIFY2(stored == expand(settled), qPrintable(stored.left(60) + QStringLiteral(" … ") + stored.right(30)));
@@ -539,9 +540,7 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     } else if (meanwhile == QLatin1String("switch")) {
         f.showAnotherPoem();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
-    QTest::qWait(50); // what was held goes in on the next turns
-    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy() && !editor->hasWaitingInput(), kLongWork);
     const QString stored = f.stored(QStringLiteral("ifnull(text, '')")).value(0);
     QVERIFY2(stored == expand(settled), qPrintable(stored.left(60) + QStringLiteral(" … ") + stored.right(30)));
     QCOMPARE(f.reopenedText(), stored);
