@@ -78,8 +78,8 @@ void PoemEditSession::setPoem(Poem* poem, ManagedObjectContext* context)
         if (m_contextConnection)
             disconnect(m_contextConnection);
         if (context)
-            m_contextConnection = connect(&context->unwrittenChanges(), &UnwrittenChanges::writtenChanged, this,
-                                          &PoemEditSession::writtenChanged);
+            m_contextConnection =
+                connect(&context->unwrittenChanges(), &UnwrittenChanges::writtenChanged, this, &PoemEditSession::writtenChanged);
     }
     const bool otherPoem = m_poem != poem;
     m_poem = poem;

@@ -51,7 +51,8 @@ void StepwisePaste::copyAside(const QTextDocumentFragment& copied, const QTextCu
             if (QThread::currentThread() == window)
                 delete held;
             else
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [held] { delete held; }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [held] { delete held; }, Qt::QueuedConnection);
         });
     makeAside(
         [fragment](const std::function<bool()>&) -> std::unique_ptr<QTextDocument> {

@@ -165,10 +165,9 @@ void fillLongArchive(const QString& path)
 {
     PersistenceController controller(path);
     ManagedObjectContext& context = controller.container().viewContext();
-    const QStringList words{QStringLiteral("Abend"), QStringLiteral("über"), QStringLiteral("den"),
-                            QStringLiteral("Wäldern"), QStringLiteral("leise"), QStringLiteral("fällt"),
-                            QStringLiteral("der"), QStringLiteral("Schnee"), QStringLiteral("auf"),
-                            QStringLiteral("stille"), QStringLiteral("Dächer")};
+    const QStringList words{QStringLiteral("Abend"), QStringLiteral("über"),   QStringLiteral("den"),   QStringLiteral("Wäldern"),
+                            QStringLiteral("leise"), QStringLiteral("fällt"),  QStringLiteral("der"),   QStringLiteral("Schnee"),
+                            QStringLiteral("auf"),   QStringLiteral("stille"), QStringLiteral("Dächer")};
     QStringList lines;
     for (int i = 0; i < 20000; ++i) {
         QString line;

@@ -119,10 +119,9 @@ RichPoemTextView* editorOnLongPoem(std::unique_ptr<PoemDetailView>& pane, Poem* 
 
 QString timing(const std::optional<std::pair<double, double>>& timed)
 {
-    return timed ? QStringLiteral("held %1 s at a stretch, %2 s in all")
-                       .arg(timed->first, 0, 'f', 3)
-                       .arg(timed->second, 0, 'f', 2)
-                 : QStringLiteral("not done");
+    return timed
+        ? QStringLiteral("held %1 s at a stretch, %2 s in all").arg(timed->first, 0, 'f', 3).arg(timed->second, 0, 'f', 2)
+        : QStringLiteral("not done");
 }
 
 // The medians of the timings that were done.
@@ -309,8 +308,8 @@ int main(int argc, char* argv[])
             std::printf("  %d lines run %d: copy %s; its paste %s; stored %s; a paste over all of it %s; its undo %s; "
                         "stored %s; load %s\n",
                         count, run + 1, qPrintable(timing(copies.back())), qPrintable(timing(pastes.back())),
-                        doubled ? "whole" : "NOT whole", qPrintable(timing(replacing.back())),
-                        qPrintable(timing(undos.back())), back ? "whole" : "NOT whole", qPrintable(BenchSupport::loadAverage()));
+                        doubled ? "whole" : "NOT whole", qPrintable(timing(replacing.back())), qPrintable(timing(undos.back())),
+                        back ? "whole" : "NOT whole", qPrintable(BenchSupport::loadAverage()));
             std::fflush(stdout);
         }
         std::printf("%d lines copied and pasted in the editor, and replaced by a paste that is undone; %d of %d stored "

@@ -66,7 +66,8 @@ void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges_data()
     QTest::newRow("a trigger refuses") << false << QStringLiteral("Datenträger voll");
     // Another program keeps the file locked: the save gives up after about a frame, rather
     // than holding up the window for as long as the lock lasts.
-    QTest::newRow("another program holds the lock") << true << QStringLiteral("Ein anderes Programm schreibt gerade in die Gedichtablage.");
+    QTest::newRow("another program holds the lock")
+        << true << QStringLiteral("Ein anderes Programm schreibt gerade in die Gedichtablage.");
 }
 
 void ManagedObjectContextTest::failedSaveTakesBackOnlyTheScopesChanges()

@@ -69,11 +69,10 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost_data()
     };
     for (const auto& [change, expected] : changes) {
         for (const char* next : {"stay", "another card"})
-            QTest::addRow("%s, %s", change, next) << QString::fromLatin1(change) << QString::fromLatin1(next)
-                                                  << QString::fromLatin1(expected);
+            QTest::addRow("%s, %s", change, next)
+                << QString::fromLatin1(change) << QString::fromLatin1(next) << QString::fromLatin1(expected);
     }
-    for (const char* next : {"another card 20 ms later", "another card 60 ms later", "the list", "the pencil", "Ctrl+Q",
-                             "close"})
+    for (const char* next : {"another card 20 ms later", "another card 60 ms later", "the list", "the pencil", "Ctrl+Q", "close"})
         QTest::addRow("a paste, %s", next) << QStringLiteral("a paste") << QString::fromLatin1(next)
                                            << QStringLiteral("{S}{P}{K}");
     for (const char* next : {"another card 20 ms later", "Ctrl+Q", "close"})
@@ -90,7 +89,9 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
     QFETCH(QString, next);
     QFETCH(QString, expected);
     const QString pasted = pastedLines();
-    expected.replace(QStringLiteral("{S}"), kStored).replace(QStringLiteral("{P}"), pasted).replace(QStringLiteral("{K}"), kTyped);
+    expected.replace(QStringLiteral("{S}"), kStored)
+        .replace(QStringLiteral("{P}"), pasted)
+        .replace(QStringLiteral("{K}"), kTyped);
 
     QuittableWindow shown;
     ContentView& window = *shown.window;

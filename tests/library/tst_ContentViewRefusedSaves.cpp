@@ -181,14 +181,22 @@ void ContentViewRefusedSavesTest::everyRefusedChangeIsWrittenAndSaidSo_data()
 {
     QTest::addColumn<QString>("store"); // what the store does: "lock", "full disk", "record deleted"
     QTest::addColumn<QString>("poet");  // what the poet does right after the refusal
-    QTest::newRow("lock, types and stays") << "lock" << "stay";
-    QTest::newRow("lock, opens the poem anew") << "lock" << "reopen";
-    QTest::newRow("lock, a category renamed at once") << "lock" << "rename";
-    QTest::newRow("lock, a new poem") << "lock" << "new poem";
-    QTest::newRow("lock, quits") << "lock" << "quit";
-    QTest::newRow("full disk, the trash") << "full disk" << "trash";
-    QTest::newRow("full disk, a picture") << "full disk" << "picture";
-    QTest::newRow("record deleted, types") << "record deleted" << "stay";
+    QTest::newRow("lock, types and stays") << "lock"
+                                           << "stay";
+    QTest::newRow("lock, opens the poem anew") << "lock"
+                                               << "reopen";
+    QTest::newRow("lock, a category renamed at once") << "lock"
+                                                      << "rename";
+    QTest::newRow("lock, a new poem") << "lock"
+                                      << "new poem";
+    QTest::newRow("lock, quits") << "lock"
+                                 << "quit";
+    QTest::newRow("full disk, the trash") << "full disk"
+                                          << "trash";
+    QTest::newRow("full disk, a picture") << "full disk"
+                                          << "picture";
+    QTest::newRow("record deleted, types") << "record deleted"
+                                           << "stay";
 }
 
 // Whatever the store refuses, the footer never says "Gespeichert" while the store lacks what
