@@ -189,15 +189,15 @@ std::pair<std::vector<double>, std::vector<double>> longPoemKeys(const QString& 
     QFile::copy(archive, path);
     PersistenceController persistence(path);
     ManagedObjectContext& context = persistence.container().viewContext();
-    PanelService::setShared(std::make_unique<BenchSupport::SilentPanels>());
+    PanelService::setShared(std::make_unique<AnsweringPanelService>());
     ContentView window(context);
     window.resize(1280, 800);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return {};
-    BenchSupport::clickCard(window, 0);
+    clickCard(window, 0);
     runFor(200);
-    PoemDetailView* pane = BenchSupport::detailPane(window);
+    PoemDetailView* pane = detailPane(window);
     if (!pane)
         return {};
     Poem* poem = pane->poem();

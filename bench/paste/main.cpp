@@ -107,7 +107,7 @@ RichPoemTextView* editorAtEnd(PoemDetailView& pane, QMimeData* data)
 // out.
 RichPoemTextView* editorOnLongPoem(std::unique_ptr<PoemDetailView>& pane, Poem* poem, qint64 limit)
 {
-    pane = BenchSupport::shownPane(poem);
+    pane = shownPane(poem);
     RichPoemTextView* editor = editorAtEnd(*pane, new QMimeData);
     QElapsedTimer waited;
     waited.start();
@@ -280,7 +280,7 @@ int main(int argc, char* argv[])
         int whole = 0;
         for (int run = 0; run < runs; ++run) {
             std::unique_ptr<PoemDetailView> pane;
-            Poem* poem = BenchSupport::savedPoem(context, QStringLiteral("Kopiert %1 %2").arg(count).arg(run), text);
+            Poem* poem = savedPoem(context, QStringLiteral("Kopiert %1 %2").arg(count).arg(run), text);
             RichPoemTextView* editor = editorOnLongPoem(pane, poem, limit);
             const int before = editor->document()->characterCount();
             timedKey(editor, Qt::Key_A, Qt::ControlModifier, limit, [] { return true; });
@@ -292,7 +292,7 @@ int main(int argc, char* argv[])
             const bool doubled = poem->text() == text + text;
             pane.reset();
 
-            poem = BenchSupport::savedPoem(context, QStringLiteral("Ersetzt %1 %2").arg(count).arg(run), text);
+            poem = savedPoem(context, QStringLiteral("Ersetzt %1 %2").arg(count).arg(run), text);
             editor = editorOnLongPoem(pane, poem, limit);
             auto* data = new QMimeData;
             data->setText(QStringLiteral("Neu"));
