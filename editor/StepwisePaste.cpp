@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <mutex>
 
 StepwisePaste::StepwisePaste(QObject* parent)
     : QObject(parent)
@@ -54,8 +55,12 @@ void StepwisePaste::copyAside(const QTextDocumentFragment& copied, const QTextCu
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [held] { delete held; }, Qt::QueuedConnection);
         });
+    // Reading the copied document registers a cursor in it, so the worker and the window's
+    // thread (completeNow() while the worker is still at it) take turns at it.
+    const auto reading = std::make_shared<std::mutex>();
     makeAside(
-        [fragment](const std::function<bool()>&) -> std::unique_ptr<QTextDocument> {
+        [fragment, reading](const std::function<bool()>&) -> std::unique_ptr<QTextDocument> {
+            const std::lock_guard<std::mutex> turn(*reading);
             auto made = std::make_unique<RichTextDocument>();
             made->setUndoRedoEnabled(false);
             QTextCursor(made.get()).insertFragment(*fragment);
