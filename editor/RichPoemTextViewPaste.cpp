@@ -6,6 +6,7 @@
 #include "editor/PastedText.h"
 #include "editor/RichPoemTextView.h"
 #include "editor/RichTextCommands.h"
+#include "editor/SnapshotStretch.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/StepwisePaste.h"
 #include "editor/StepwiseUndo.h"
@@ -18,23 +19,55 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 
 QMimeData* RichPoemTextView::createMimeDataFromSelection() const
 {
     const QTextCursor selection = textCursor();
-    if (m_editable)
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    // A long stretch is made later, off the window's thread, from plain values taken now: the
+    // editor's snapshot of its text, or the stored values the reading view shows.
+    const bool longStretch = StepwiseUndo::isLong(selection);
+    const int paragraphs = document()->findBlock(end).blockNumber() - document()->findBlock(start).blockNumber() + 1;
+    if (m_editable) {
+        if (longStretch) {
+            const QTextDocument& shown = *document();
+            const RichTextSnapshot snapshot =
+                !m_snapshot.isNull() && m_snapshot.matches(shown) ? m_snapshot : RichTextSnapshot::of(shown);
+            const QTextBlock first = shown.findBlock(start);
+            const SnapshotStretch::Range range{.firstBlock = first.blockNumber(),
+                                               .lastBlock = shown.findBlock(end).blockNumber(),
+                                               .firstPosition = first.position(),
+                                               .start = start,
+                                               .end = end};
+            if (SnapshotStretch::fits(snapshot, range)) {
+                return CopiedPoemText::later(
+                           [snapshot, range](const std::function<bool()>& cancelled) {
+                               return SnapshotStretch::fragment(snapshot, range, cancelled);
+                           },
+                           paragraphs)
+                    .release();
+            }
+        }
         return new CopiedPoemText(selection.selection());
+    }
     // The reading view shows the text in its own look (one colour, the editor family, larger
     // small sizes, the search's marks): a copy carries the stored text of the same stretch.
-    const std::unique_ptr<QTextDocument> stored =
-        storedDocument(documentSource(m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt,
-                                      m_bindings.plainText ? m_bindings.plainText() : QString()));
-    QTextCursor same(stored.get());
-    const int end = stored->characterCount() - 1;
-    same.setPosition(std::min(selection.selectionStart(), end));
-    same.setPosition(std::min(selection.selectionEnd(), end), QTextCursor::KeepAnchor);
-    return new CopiedPoemText(same.selection());
+    const DocumentSource source = documentSource(m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt,
+                                                 m_bindings.plainText ? m_bindings.plainText() : QString());
+    const auto stored = [source, start, end](const std::function<bool()>&) -> std::optional<QTextDocumentFragment> {
+        const std::unique_ptr<QTextDocument> document = storedDocument(source);
+        QTextCursor same(document.get());
+        const int last = document->characterCount() - 1;
+        same.setPosition(std::min(start, last));
+        same.setPosition(std::min(end, last), QTextCursor::KeepAnchor);
+        return same.selection();
+    };
+    if (longStretch)
+        return CopiedPoemText::later(stored, paragraphs).release();
+    return new CopiedPoemText(stored([] { return false; }).value_or(QTextDocumentFragment()));
 }
 
 bool RichPoemTextView::canInsertFromMimeData(const QMimeData* source) const
@@ -58,7 +91,7 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
         // stretch, or one over a long selection, goes in in parts as a paste from elsewhere does;
         // what is typed next takes the look of its end, as after a short one.
         if (copied->paragraphCount() > StepwisePaste::stepBlocks) {
-            m_paste->copyAside(copied->fragment(), textCursor());
+            m_paste->copyAside(*copied, textCursor());
             return;
         }
         if (StepwiseUndo::isLong(textCursor())) {

@@ -6,6 +6,7 @@
 #include "platform/RichTextDocument.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -44,26 +45,30 @@ void StepwisePaste::convertAside(const PastedText::Source& pasted, const QTextCu
               at, typing, false);
 }
 
-void StepwisePaste::copyAside(const QTextDocumentFragment& copied, const QTextCursor& at)
+void StepwisePaste::copyAside(const CopiedPoemText& copied, const QTextCursor& at)
 {
-    // Only read on the worker. Its document belongs to the window's thread: it is let go there.
-    const std::shared_ptr<const QTextDocumentFragment> fragment(
-        new QTextDocumentFragment(copied), [window = thread()](const QTextDocumentFragment* held) {
+    // Only read on the worker. It is an object of the window's thread: it is let go there.
+    const std::shared_ptr<const CopiedPoemText> copy(
+        copied.sameCopy().release(), [window = thread()](const CopiedPoemText* held) {
             if (QThread::currentThread() == window)
                 delete held;
             else
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [held] { delete held; }, Qt::QueuedConnection);
         });
-    // Reading the copied document registers a cursor in it, so the worker and the window's
-    // thread (completeNow() while the worker is still at it) take turns at it.
-    const auto reading = std::make_shared<std::mutex>();
     makeAside(
-        [fragment, reading](const std::function<bool()>&) -> std::unique_ptr<QTextDocument> {
-            const std::lock_guard<std::mutex> turn(*reading);
+        [copy](const std::function<bool()>&) -> std::unique_ptr<QTextDocument> {
+            // A long stretch is made here, or waited for while the clipboard's job makes it.
+            const QTextDocumentFragment fragment = copy->fragment();
+            if (fragment.isEmpty())
+                return nullptr;
+            // Reading the copied document registers a cursor in it, so the threads that read it
+            // (this worker, the window's thread by completeNow(), a job making the copy's HTML)
+            // take turns at it.
+            const std::lock_guard<std::mutex> turn(copy->readingTurn());
             auto made = std::make_unique<RichTextDocument>();
             made->setUndoRedoEnabled(false);
-            QTextCursor(made.get()).insertFragment(*fragment);
+            QTextCursor(made.get()).insertFragment(fragment);
             return made;
         },
         at, QTextCharFormat(), true);
@@ -146,17 +151,37 @@ void StepwisePaste::insert(const QTextCursor& at, std::shared_ptr<QTextDocument>
     m_firstStep = -1;
     // A long selection it replaces goes first, in parts, so that the poet's undo brings it back
     // in parts too: the removal's steps and the paste's make the one step joined.
-    if (StepwiseUndo::isLong(m_cursor)) {
+    m_removing = StepwiseUndo::isLong(m_cursor);
+    if (m_removing)
         m_firstStep = m_cursor.document()->availableUndoSteps();
-        StepwiseUndo::removeParts(m_cursor);
-        m_cursor.clearSelection();
-    }
     emit goingIn(m_source->characterCount());
     step();
 }
 
+void StepwisePaste::removeStep()
+{
+    // Parts of the selection, from its end backwards, for about partMilliseconds.
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
+    m_insertingPart = true;
+    while (more && clock.elapsed() < partMilliseconds)
+        more = StepwiseUndo::removeLastPart(m_cursor);
+    m_insertingPart = false;
+    if (!more) {
+        m_removing = false;
+        m_cursor.clearSelection();
+    }
+}
+
 void StepwisePaste::step()
 {
+    if (m_removing) {
+        removeStep();
+        scheduleStep();
+        emit changed();
+        return;
+    }
     const std::shared_ptr<QTextDocument> source = m_source;
     const int count = source->blockCount();
     const int last = std::min(m_nextBlock + stepBlocks, count) - 1;
@@ -235,6 +260,7 @@ void StepwisePaste::completeNow()
 void StepwisePaste::cancel()
 {
     m_waiting.clear();
+    m_removing = false;
     if (m_source) {
         // Partly in: the parts go again, and there is nothing to redo (the parts would come
         // back without the rest).
@@ -283,7 +309,7 @@ void StepwisePaste::wait(const QMimeData& data, const QTextCursor& at)
     // A copy: the clipboard (the X11 selection above all) may hold something else by its turn.
     std::unique_ptr<QMimeData> copy;
     if (const CopiedPoemText* copied = CopiedPoemText::of(&data))
-        copy = std::make_unique<CopiedPoemText>(copied->fragment());
+        copy = copied->sameCopy();
     else
         copy = std::make_unique<QMimeData>();
     for (const QString& format : data.formats()) {

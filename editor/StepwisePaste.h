@@ -14,11 +14,13 @@
 #include <memory>
 #include <optional>
 
+class CopiedPoemText;
 class QTextDocument;
 
 // A paste into a document that goes in whole or not at all, without holding the window: a large
-// one is converted on the worker pool first, and a long converted text goes in in parts of at
-// most stepBlocks paragraphs, one per turn of the event loop. Each part is a step of the
+// one is converted on the worker pool first, a long selection it replaces is removed in parts,
+// and a long converted text goes in in parts of at most stepBlocks paragraphs, one per turn of
+// the event loop. Each part is a step of the
 // document's undo history, and all of them make one step for the poet: this object takes them
 // back when it is cancelled (leaving nothing to redo), and once they are in it names them
 // (stepsMade()) to be joined, so that their undo and redo go in parts as well (StepwiseUndo).
@@ -33,6 +35,9 @@ class StepwisePaste : public QObject {
 public:
     // A long text goes in in parts of at most this many paragraphs.
     static constexpr int stepBlocks = 1000;
+    // A long selection it replaces is removed in parts (StepwiseUndo::removeLastPart()), as
+    // many in a turn of the event loop as take about this long.
+    static constexpr int partMilliseconds = 20;
 
     explicit StepwisePaste(QObject* parent = nullptr);
     ~StepwisePaste() override;
@@ -52,7 +57,7 @@ public:
     void convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing);
     // The same for a stretch copied in this program: its document is made on the worker pool,
     // and what is typed after it takes the look of its end.
-    void copyAside(const QTextDocumentFragment& copied, const QTextCursor& at);
+    void copyAside(const CopiedPoemText& copied, const QTextCursor& at);
     // Puts a converted text in at `at` (over its selection): at once when it has at most
     // stepBlocks paragraphs, else its first part now and the others on the next turns. A long
     // selection (StepwiseUndo::isLong()) is removed in parts first, and its parts are joined
@@ -98,6 +103,7 @@ private:
     void makeAside(Maker make, const QTextCursor& at, const QTextCharFormat& typing, bool typingFromEnd);
     void insertConverted(std::shared_ptr<QTextDocument> converted);
     void step();
+    void removeStep();
     void scheduleStep();
     void end();
 
@@ -110,7 +116,9 @@ private:
     // The converted text going in and the first of its paragraphs still to go.
     std::shared_ptr<QTextDocument> m_source;
     int m_nextBlock = 0;
+    // Its cursor; while the long selection it replaces is being removed, that selection's rest.
     QTextCursor m_cursor;
+    bool m_removing = false;
     // The document's undo position before the first part went in (or before the long selection
     // it replaces was removed); -1 before that.
     int m_firstStep = -1;

@@ -65,25 +65,31 @@ void StepwiseUndo::removeInParts(const QTextCursor& cursor)
 
 void StepwiseUndo::removeParts(const QTextCursor& cursor)
 {
+    QTextCursor rest = cursor;
+    while (removeLastPart(rest)) { }
+}
+
+bool StepwiseUndo::removeLastPart(QTextCursor& cursor)
+{
     QTextDocument* document = cursor.document();
     if (!document || !cursor.hasSelection())
-        return;
+        return false;
     const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
     // From the end backwards: each part from the start of a paragraph (or the selection's), so
     // that the parts removed one after the other leave what the whole removed at once leaves.
-    for (int end = cursor.selectionEnd(); end > start;) {
-        const int first = std::max(0, document->findBlock(end).blockNumber() - partBlocks);
-        int partStart = std::max(start, document->findBlockByNumber(first).position());
-        if (partStart >= end)
-            partStart = start;
-        QTextCursor part(document);
-        part.setPosition(partStart);
-        part.setPosition(end, QTextCursor::KeepAnchor);
-        part.beginEditBlock();
-        part.removeSelectedText();
-        part.endEditBlock();
-        end = partStart;
-    }
+    const int first = std::max(0, document->findBlock(end).blockNumber() - partBlocks);
+    int partStart = std::max(start, document->findBlockByNumber(first).position());
+    if (partStart >= end)
+        partStart = start;
+    QTextCursor part(document);
+    part.setPosition(partStart);
+    part.setPosition(end, QTextCursor::KeepAnchor);
+    part.beginEditBlock();
+    part.removeSelectedText();
+    part.endEditBlock();
+    // The selection of `cursor` now ends where the part started.
+    return cursor.hasSelection();
 }
 
 bool StepwiseUndo::isLastStepJoined(const QTextDocument* document) const

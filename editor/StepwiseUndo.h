@@ -36,6 +36,9 @@ public:
     // The same without joining them: for a change that goes on after the removal and is joined
     // whole (a paste over a long selection).
     static void removeParts(const QTextCursor& cursor);
+    // Removes the last part of the selection of `cursor` (at most partBlocks paragraphs) as a
+    // step of its own; the selection keeps the rest. False once nothing of it is left.
+    static bool removeLastPart(QTextCursor& cursor);
 
     // The steps of `document` from the undo position `from` up to `to` are one.
     void join(QTextDocument* document, int from, int to);

@@ -1,6 +1,9 @@
 // Copy and paste under X11, where every selection also replaces the selection clipboard: what
-// Ctrl+C copied is what Ctrl+V pastes, pictures with their bytes, whatever was selected since.
-// The test starts an X server of its own (Xvfb) and runs on it; without Xvfb it is skipped.
+// Ctrl+C copied is what Ctrl+V pastes, pictures with their bytes, whatever was selected since,
+// and what another program pastes of a long copy. The test starts an X server of its own
+// (Xvfb) and runs on it; without Xvfb it is skipped. Started with --print-clipboard <html file>
+// <text file>, the program is that other program: it writes the clipboard's HTML and plain text
+// to the files.
 
 #include "app/PoemRichText.h"
 #include "editor/CopiedPoemText.h"
@@ -11,9 +14,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -86,6 +92,7 @@ class tst_CopiedPoemText : public QObject {
 
 private slots:
     void copyPastesWhatWasCopiedWhateverIsSelectedSince();
+    void aLongCopyReachesAnotherProgramAndThisOne();
 };
 
 // Ctrl+A, Ctrl+C over a text with a picture; at the end a letter typed and selected to be
@@ -142,8 +149,71 @@ void tst_CopiedPoemText::copyPastesWhatWasCopiedWhateverIsSelectedSince()
     QCOMPARE(RichPoemTextView::storedPlainText(*reopened), storedPlain);
 }
 
+// Ctrl+A, Ctrl+C over 1,500 lines: another program pastes the HTML and the words that a copy
+// made at once carries, and Ctrl+V at the end puts the lines in a second time.
+void tst_CopiedPoemText::aLongCopyReachesAnotherProgramAndThisOne()
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        QSKIP("no X server with a selection clipboard (Xvfb is not installed)");
+    QString storedPlain;
+    RichPoemTextView::Bindings bindings;
+    bindings.plainText = [&storedPlain] { return storedPlain; };
+    bindings.write = [&](const QString& plain, const QByteArray&) { storedPlain = plain; };
+    RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view.resize(600, 400);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setFocus();
+    QStringList lines;
+    for (int i = 1; i <= 1500; ++i)
+        lines << QStringLiteral("Zeile %1 über den Wäldern").arg(i);
+    const QString text = lines.join(QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting() && !view.isBusy(), 60000);
+    KeyboardInput::typeInto(&view, QStringLiteral(" Ende"));
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    const CopiedPoemText atOnce(view.textCursor().selection());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess other;
+    other.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--print-clipboard"), folder.filePath(QStringLiteral("html")), folder.filePath(QStringLiteral("text"))});
+    QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(other.exitCode(), 0);
+    QFile html(folder.filePath(QStringLiteral("html")));
+    QFile words(folder.filePath(QStringLiteral("text")));
+    QVERIFY(html.open(QIODevice::ReadOnly) && words.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(words.readAll()), atOnce.text());
+    QCOMPARE(QString::fromUtf8(html.readAll()), atOnce.html());
+
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting() && !view.isBusy(), 60000);
+    const QString whole = text + QStringLiteral(" Ende");
+    QCOMPARE(storedPlain, whole + whole);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--print-clipboard") == 0) {
+        QGuiApplication other(argc, argv);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QFile html(QString::fromLocal8Bit(argv[2]));
+        QFile words(QString::fromLocal8Bit(argv[3]));
+        if (!data || !html.open(QIODevice::WriteOnly) || !words.open(QIODevice::WriteOnly))
+            return 1;
+        html.write(data->html().toUtf8());
+        words.write(data->text().toUtf8());
+        return 0;
+    }
     const OwnXServer server;
     QApplication app(argc, argv);
     tst_CopiedPoemText test;
