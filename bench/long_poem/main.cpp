@@ -2,7 +2,8 @@
 // glyph or layout cache from an earlier run): the library window, set up as the program sets it
 // up (its own size on a screen of 1600x1000, the focus ring), on an archive holding a poem of
 // 20,000 lines (about 939,000 characters, stored as the editor stores it: plain text and flat
-// RTFD) and 20 short ones. Each run takes these turns, one after the other:
+// RTFD) and 20 short ones (or as many as asked for). Each run takes these turns, one after the
+// other:
 //   card        the long poem's card clicked, until the reading view is laid out;
 //   edit        the pencil, until the editor is laid out and its spelling marks are done;
 //   read        the pencil again (editing off), until the reading view is laid out;
@@ -17,15 +18,17 @@
 //   other card, card again   a short poem's card and the long poem's again, while reading;
 //   typed 1 +0.5s ...   the three typings again with the pencil half a second after the last
 //               key, then (after other card, card again) two seconds after it;
-//   6 keys      "Abend " typed as six keys at once and the pencil at once.
+//   6 keys      "Abend " typed as six keys at once and the pencil at once;
+//   edit, typing   the pencil, then "Neu " typed at the caret as before, the editor staying open,
+//               until every key is written.
 // A 10 ms timer on the window's thread measures the longest stretch away from the event loop
 // in each turn, from the click (or the first key) until one second after the turn is done:
 // what a person at the window feels as a hold-up. At the end every key typed must be in the
 // stored poem. Medians of the runs (default 3); the machine's load before and after.
-// Run: bench_long_poem [runs [lines [plain]]]   (offscreen unless a platform is chosen;
-//      "plain" stores the poem without rich text, as an import leaves it)
-//      bench_long_poem --archive <file> [lines [plain]]   writes the archive alone, to open it
-//      in the program itself
+// Run: bench_long_poem [runs [lines [plain|rich [short poems]]]]   (offscreen unless a platform
+//      is chosen; "plain" stores the poem without rich text, as an import leaves it)
+//      bench_long_poem --archive <file> [lines [plain|rich [short poems]]]   writes the archive
+//      alone, to open it in the program itself
 #include "BenchSupport.h"
 #include "shared/LibraryWindow.h"
 
@@ -83,11 +86,11 @@ QString poemText(int lines)
     return out.join(QLatin1Char('\n'));
 }
 
-void fillArchive(const QString& path, int lines, bool withRichText)
+void fillArchive(const QString& path, int lines, bool withRichText, int shortPoems)
 {
     PersistenceController controller(path);
     ManagedObjectContext& context = controller.container().viewContext();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < shortPoems; ++i) {
         Poem* poem = context.insertNewPoem();
         poem->setTitle(QStringLiteral("Kurzes Gedicht %1").arg(i + 1));
         poem->setText(QStringLiteral("Ein kurzes Gedicht\nmit zwei Zeilen"));
@@ -132,8 +135,9 @@ enum class Action {
     pencil,    // the pencil
     typed,     // "Neu " typed at the caret, a key every 80 ms, then the pencil `delay` ms after the last key
     burst,     // "Abend " typed as six keys at once, then the pencil at once
+    typing,    // "Neu " typed at the caret, a key every 80 ms, the editor staying open
 };
-enum class Done { reading, editing, otherPoem, readingTyped };
+enum class Done { reading, editing, otherPoem, readingTyped, written };
 struct Turn {
     const char* name;
     Action action;
@@ -174,6 +178,8 @@ const Turn turns[] = {
     {"typed 3 +2s", Action::typed, Done::readingTyped, 2000},
     {"edit", Action::pencil, Done::editing},
     {"6 keys", Action::burst, Done::readingTyped},
+    {"edit", Action::pencil, Done::editing},
+    {"typing", Action::typing, Done::written},
 };
 constexpr int turnCount = int(std::size(turns));
 
@@ -188,6 +194,8 @@ const char* doneWhen(Done done)
         return "the other poem's text is shown";
     case Done::readingTyped:
         return "the reading view shows the typed text laid out";
+    case Done::written:
+        return "every key is written";
     }
     return "";
 }
@@ -212,8 +220,9 @@ int turnOnce(const QString& path)
         }
         return -1;
     };
-    const int longRow = rowOf(longTitle);
-    const int shortRow = rowOf(QStringLiteral("Kurzes Gedicht 1"));
+    const QString shortTitle = QStringLiteral("Kurzes Gedicht 1");
+    int longRow = rowOf(longTitle);
+    int shortRow = rowOf(shortTitle);
     if (longRow < 0 || shortRow < 0)
         return 2;
     QListView* list = window.listColumn()->listView();
@@ -250,6 +259,19 @@ int turnOnce(const QString& path)
         caret += keys.size();
     };
     const auto readTyped = [&] { return read() && pane()->reader()->document()->firstBlock().text().startsWith(typed); };
+    const auto written = [&] {
+        return showsLong() && !pane()->poem()->managedObjectContext()->isWritingText(pane()->poem())
+            && pane()->poem()->text().value_or(QString()).startsWith(typed);
+    };
+    // Keys at a brisk typist's pace, each its own event.
+    const auto typeKeys = [&](const QString& keys) {
+        for (int i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                runUntil([] { return true; }, 80, 80);
+            key(keys.at(i));
+        }
+        type(keys);
+    };
     list->scrollTo(list->model()->index(longRow, 0));
     runUntil([] { return true; }, 300, 300);
 
@@ -257,6 +279,11 @@ int turnOnce(const QString& path)
 
     QElapsedTimer clock;
     for (const Turn& turn : turns) {
+        // A reload may have moved the cards (the long poem is the newest change once typed in).
+        if (model->index(longRow).data().toString() != longTitle)
+            longRow = rowOf(longTitle);
+        if (model->index(shortRow).data().toString() != shortTitle)
+            shortRow = rowOf(shortTitle);
         meter.start();
         clock.start();
         switch (turn.action) {
@@ -271,14 +298,7 @@ int turnOnce(const QString& path)
             pencil();
             break;
         case Action::typed: {
-            // Keys at a brisk typist's pace, each its own event.
-            const QString keys = QStringLiteral("Neu ");
-            for (int i = 0; i < keys.size(); ++i) {
-                if (i > 0)
-                    runUntil([] { return true; }, 80, 80);
-                key(keys.at(i));
-            }
-            type(keys);
+            typeKeys(QStringLiteral("Neu "));
             if (turn.delay > 0)
                 runUntil([] { return true; }, turn.delay, turn.delay);
             clock.start();
@@ -294,6 +314,9 @@ int turnOnce(const QString& path)
             pencil();
             break;
         }
+        case Action::typing:
+            typeKeys(QStringLiteral("Neu "));
+            break;
         }
         std::function<bool()> done;
         switch (turn.done) {
@@ -308,6 +331,9 @@ int turnOnce(const QString& path)
             break;
         case Done::readingTyped:
             done = readTyped;
+            break;
+        case Done::written:
+            done = written;
             break;
         }
         const bool finished = runUntil(done, 0, 120000);
@@ -347,17 +373,19 @@ int main(int argc, char* argv[])
         return turnOnce(QString::fromLocal8Bit(argv[2]));
     if (argc > 2 && QByteArray(argv[1]) == "--archive") { // the archive alone, for the program itself
         const int lines = BenchSupport::argument(argc, argv, 3, 20000);
-        fillArchive(QString::fromLocal8Bit(argv[2]), lines, !(argc > 4 && QByteArray(argv[4]) == "plain"));
+        fillArchive(QString::fromLocal8Bit(argv[2]), lines, !(argc > 4 && QByteArray(argv[4]) == "plain"),
+                    BenchSupport::argument(argc, argv, 5, 20));
         return 0;
     }
     const int runs = BenchSupport::argument(argc, argv, 1, 3);
     const int lines = BenchSupport::argument(argc, argv, 2, 20000);
     const bool withRichText = !(argc > 3 && QByteArray(argv[3]) == "plain");
+    const int shortPoems = BenchSupport::argument(argc, argv, 4, 20);
     const QString path = app.home().filePath(QStringLiteral("archive.sqlite"));
-    fillArchive(path, lines, withRichText);
-    std::printf("%d lines (%lld characters)%s; %s platform; load before: %s\n", lines, qlonglong(poemText(lines).size()),
-                withRichText ? ", with rich text" : ", plain text only", qPrintable(QGuiApplication::platformName()),
-                qPrintable(BenchSupport::loadAverage()));
+    fillArchive(path, lines, withRichText, shortPoems);
+    std::printf("%d lines (%lld characters)%s, %d short poems; %s platform; load before: %s\n", lines,
+                qlonglong(poemText(lines).size()), withRichText ? ", with rich text" : ", plain text only", shortPoems,
+                qPrintable(QGuiApplication::platformName()), qPrintable(BenchSupport::loadAverage()));
     std::fflush(stdout);
 
     std::vector<std::vector<double>> stretches(turnCount), seconds(turnCount);
