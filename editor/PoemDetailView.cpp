@@ -233,7 +233,10 @@ void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)
         m_importStatus = readCancelled;
         m_readCancelledFor = nullptr;
     }
-    // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history.
+    // Another poem (also a copy with the same bytes): a fresh text and a fresh undo history. What
+    // was typed into the poem shown before may have been changed meanwhile when it is shown again.
+    if (otherPoem)
+        m_storedRichText->textChangedOtherwise();
     m_editor->reload();
     // The reading view follows when it is shown (its load finds the other poem's values).
     if (!m_isEditing)
@@ -278,6 +281,8 @@ void PoemDetailView::setTextHighlight(const QString& text)
 
 void PoemDetailView::poemDidChange()
 {
+    // Changed elsewhere: the text typed here last is no longer what the poem holds.
+    m_storedRichText->textChangedOtherwise();
     refreshMetadata();
     m_notesPanel->showNotes();
     refreshTextViews();

@@ -71,10 +71,24 @@ RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
     bindings.plainText = [this] { return poem() ? poem()->text().value_or(QString()) : QString(); };
     bindings.typedText = [this] { return m_storedRichText->typedText(poem()); };
     if (writable) {
-        bindings.write = [this](const QString& plain, const QByteArray& rich) { m_session->setText(plain, rich); };
+        bindings.write = [this](const QString& plain, const QByteArray& rich) {
+            m_storedRichText->textChangedOtherwise();
+            m_session->setText(plain, rich);
+        };
         bindings.writeFailed = [this] { m_session->textNotWritten(); };
         bindings.writeInBackground = [this](const RichTextSnapshot& snapshot, RichPoemTextView::Bindings::Written written) {
-            const bool handed = m_session->setTextInBackground(snapshot, std::move(written));
+            // Once written, the text as typed stays what the views show of the poem: its stored
+            // values are neither read nor made into a text again.
+            const QPointer<StoredRichText> stored(m_storedRichText);
+            const QPointer<Poem> typedInto(poem());
+            const quint64 handover = m_storedRichText->nextHandover();
+            const bool handed = m_session->setTextInBackground(
+                snapshot,
+                [stored, typedInto, handover, written = std::move(written)](const QString& plain, const QByteArray& rich) {
+                    if (stored && typedInto)
+                        stored->written(typedInto, handover, plain, rich);
+                    written(plain, rich);
+                });
             if (handed)
                 m_storedRichText->handedOver(poem(), snapshot);
             return handed;

@@ -16,6 +16,8 @@ std::optional<QByteArray> StoredRichText::of(Poem* poem)
     // A typed text still being written is the poem's text: taken in, it changes the poem, and
     // what was kept is forgotten.
     poem->finishTextWrites();
+    if (const QByteArray* typed = heldTypedBytes(poem))
+        return *typed;
     if (keeps(poem))
         return m_bytes;
     forget();
@@ -56,6 +58,20 @@ void StoredRichText::handedOver(Poem* poem, const RichTextSnapshot& text)
 {
     m_typedPoem = poem;
     m_typed = {text, m_typed.handover + 1};
+    m_written.reset();
+}
+
+void StoredRichText::written(Poem* poem, quint64 handover, const QString& plainText, const QByteArray& richTextData)
+{
+    // An earlier handover's write: a later text is on its way.
+    if (poem != m_typedPoem || handover != m_typed.handover || m_typed.text.isNull())
+        return;
+    m_written = Written{handover, plainText, richTextData};
+}
+
+void StoredRichText::textChangedOtherwise()
+{
+    m_written.reset();
 }
 
 std::optional<TypedText> StoredRichText::typedText(const Poem* poem)
@@ -63,12 +79,28 @@ std::optional<TypedText> StoredRichText::typedText(const Poem* poem)
     if (!m_typedPoem || m_typed.text.isNull())
         return std::nullopt;
     const ManagedObjectContext* context = m_typedPoem->managedObjectContext();
-    if (!context || !context->isWritingText(m_typedPoem)) {
-        // Written: the poem's values are the text as typed now.
+    const bool writing = context && context->isWritingText(m_typedPoem);
+    if (!writing && !heldTypedBytes(m_typedPoem)) {
+        // Written and changed since, or never said to be written: the poem's values tell.
         m_typed.text = RichTextSnapshot();
+        m_written.reset();
         return std::nullopt;
     }
     if (poem != m_typedPoem)
         return std::nullopt;
     return m_typed;
+}
+
+const QByteArray* StoredRichText::heldTypedBytes(const Poem* poem)
+{
+    if (!m_written || !m_typedPoem || poem != m_typedPoem || m_typed.text.isNull())
+        return nullptr;
+    const ManagedObjectContext* context = m_typedPoem->managedObjectContext();
+    if (!context || context->isWritingText(m_typedPoem))
+        return nullptr;
+    // Any other change of the text since (an undo elsewhere, a rollback, another text put in) shows
+    // in its plain text; the pane says so of the changes that might not.
+    if (m_typedPoem->text().value_or(QString()) != m_written->plainText)
+        return nullptr;
+    return &m_written->richTextData;
 }

@@ -14,8 +14,9 @@ class Poem;
 // A poem's rich text as stored, read once for the text views that show it. The store is read
 // again only after the poem changed (any of its values, a rollback, leaving its context): a
 // long poem's rich text is megabytes, whose every read holds the window. It also keeps the text
-// last typed into the poem's editor and handed over to be written, while it is being written.
-// Main thread only.
+// last typed into the poem's editor and handed over to be written, while it is being written and
+// afterwards, as long as the poem holds it: its stored values are then that text, and neither is
+// read nor made again. Main thread only.
 class StoredRichText : public QObject {
     Q_OBJECT
 
@@ -32,10 +33,20 @@ public:
 
     // A text typed into the editor of `poem`, handed over to be written.
     void handedOver(Poem* poem, const RichTextSnapshot& text);
-    // The text typed into the editor of `poem` that is still being written, when it was the last
-    // one handed over: the poem's stored values lag behind it, and reading them would wait for
-    // the writes. None once the poem's values are the text as typed, and none for a poem whose
-    // text is being written but was typed elsewhere.
+    // The number the next handover gets.
+    quint64 nextHandover() const { return m_typed.handover + 1; }
+    // The write of the text handed over as `handover` is done (or refused, the text then kept in the
+    // poem as a change to save): the poem's values are about to be `plainText` and `richTextData`.
+    void written(Poem* poem, quint64 handover, const QString& plainText, const QByteArray& richTextData);
+    // The poem's text may have changed otherwise than by the handovers (elsewhere, written at once,
+    // or while the pane showed another poem): once written, the text typed last no longer stands
+    // for its values. While it is being written it still does.
+    void textChangedOtherwise();
+    // The text typed into the editor of `poem` that was handed over last: while it is being written
+    // the poem's stored values lag behind it, and reading them would wait for the writes; once
+    // written it is what the poem holds, until the poem's text changes otherwise. None for a poem
+    // whose text is being written but was typed elsewhere, and none once the poem holds another
+    // text.
     std::optional<TypedText> typedText(const Poem* poem);
 
 private:
@@ -43,6 +54,15 @@ private:
     std::optional<QByteArray> m_bytes;
     QMetaObject::Connection m_changed;
     QMetaObject::Connection m_contextChanged;
+    // The typed text is written and the poem holds it: its values as written.
+    const QByteArray* heldTypedBytes(const Poem* poem);
+
     QPointer<Poem> m_typedPoem;
     TypedText m_typed;
+    struct Written {
+        quint64 handover = 0;
+        QString plainText;
+        QByteArray richTextData;
+    };
+    std::optional<Written> m_written;
 };

@@ -44,6 +44,8 @@ private slots:
     void readingRightAfterTypingShowsTheTextAsTyped();
     void readingAfterTypingLaysTheTextOutInSteps_data();
     void readingAfterTypingLaysTheTextOutInSteps();
+    void readingWhileTheKeysAreWrittenMakesTheTextOnce_data();
+    void readingWhileTheKeysAreWrittenMakesTheTextOnce();
 };
 
 void tst_PoemDetailViewLongText::initTestCase()
@@ -443,6 +445,57 @@ void tst_PoemDetailViewLongText::readingAfterTypingLaysTheTextOutInSteps()
     QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), typed, kLongWork);
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened(kLongWork)), typed);
     QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailViewLongText::readingWhileTheKeysAreWrittenMakesTheTextOnce_data()
+{
+    QTest::addColumn<bool>("plainOnly");
+    QTest::newRow("rich text") << false;
+    QTest::newRow("plain text only") << true;
+}
+
+// The pencil with the last key: the reading view makes its text from the keys as typed, and
+// when they are written before that text is made, it goes on making it rather than start
+// another from the stored values. The text it shows stays what the poem holds, through editing
+// and reading again, and every key is stored.
+void tst_PoemDetailViewLongText::readingWhileTheKeysAreWrittenMakesTheTextOnce()
+{
+    QFETCH(bool, plainOnly);
+    const LongPoem written = longPoem(QStringLiteral("Abend"));
+    PoemPane f(written.text);
+    if (!plainOnly) {
+        f.poem->setRichTextData(written.richText);
+        f.context.save();
+    }
+    PoemDetailView& pane = f.open(false);
+    RichPoemTextView* editor = pane.editor();
+    RichPoemTextView* reader = pane.reader();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut(), kLongWork);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+    KeyboardInput::type(QStringLiteral("Neu "));
+    const QString typed = QStringLiteral("Neu ") + written.text;
+
+    std::optional<BusyWorkerPool> busy(std::in_place);
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QVERIFY(!pane.isEditing() && reader->isVisible() && reader->isLoading());
+    const QTextDocument* coming = reader->document();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.context.isWritingText(f.poem), kLongWork);
+    QCOMPARE(f.storedText(), typed);
+    QVERIFY(reader->isLoading());
+    QCOMPARE(reader->document(), coming);
+    busy.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), typed, kLongWork);
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut(), kLongWork);
+
+    const QTextDocument* shown = reader->document();
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QCOMPARE(editor->toPlainText(), typed);
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    QCOMPARE(reader->document(), shown);
+    QVERIFY(reader->isLaidOut());
+    QVERIFY(!f.context.hasChanges());
+    QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened(kLongWork)), typed);
 }
 
 QTEST_MAIN(tst_PoemDetailViewLongText)

@@ -58,6 +58,8 @@ private slots:
     void keepsTheBytesUntilThePoemChanges();
     void followsThePoemAsked();
     void givesTheTypedTextWhileItIsWritten();
+    void keepsTheWrittenTextWhileThePoemHoldsIt_data();
+    void keepsTheWrittenTextWhileThePoemHoldsIt();
 };
 
 void tst_StoredRichText::keepsTheBytesUntilThePoemChanges_data()
@@ -164,6 +166,86 @@ void tst_StoredRichText::givesTheTypedTextWhileItIsWritten()
     f.context.finishBackgroundWrites();
     QCOMPARE(stored.typedText(other), std::nullopt);
     QCOMPARE(stored.of(f.poem), QByteArray("getippt"));
+}
+
+void tst_StoredRichText::keepsTheWrittenTextWhileThePoemHoldsIt_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("nothing changes") << Change([](Fixture&) {}) << true;
+    QTest::newRow("the title") << Change([](Fixture& f) {
+        f.poem->setTitle(QStringLiteral("Nacht"));
+        f.context.save();
+    }) << true;
+    QTest::newRow("another text put in") << Change([](Fixture& f) {
+        f.poem->setText(QStringLiteral("Abend?"));
+        f.context.save();
+    }) << false;
+    QTest::newRow("a change rolled back") << Change([](Fixture& f) {
+        f.poem->setText(QStringLiteral("Abend?"));
+        f.context.rollback();
+    }) << true;
+}
+
+// Written, the text handed over last is what the poem holds: the views take it as typed, and the
+// stored values are not read, until the poem's text changes otherwise.
+void tst_StoredRichText::keepsTheWrittenTextWhileThePoemHoldsIt()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, held);
+    Fixture f;
+    StoredRichText stored;
+    RichTextDocument typed;
+    QTextCursor(&typed).insertText(QStringLiteral("Abend!"));
+    const auto handOver = [&] {
+        const quint64 handover = stored.nextHandover();
+        f.context.writeTextInBackground(
+            f.poem, QDateTime::currentDateTimeUtc(),
+            [] {
+                return PoemTextWriter::Text{QStringLiteral("Abend!"), QByteArray("getippt")};
+            },
+            &f.context,
+            [&, handover](const ManagedObjectContext::TextWrite& result, const std::function<void()>& apply) {
+                stored.written(f.poem, handover, result.text.plainText, result.text.richTextData);
+                apply();
+            });
+        stored.handedOver(f.poem, RichTextSnapshot::of(typed));
+    };
+    handOver();
+    const std::optional<TypedText> handed = stored.typedText(f.poem);
+    QVERIFY(handed);
+    f.context.finishBackgroundWrites();
+    QVERIFY(!f.context.isWritingText(f.poem));
+    QCOMPARE(f.poem->text(), QStringLiteral("Abend!"));
+
+    // Another program's bytes behind the context: whoever reads the store sees them.
+    f.changeStoreBehindTheContext("anders");
+    QVERIFY(stored.typedText(f.poem));
+    QCOMPARE(stored.typedText(f.poem)->handover, handed->handover);
+    QCOMPARE(stored.of(f.poem), QByteArray("getippt"));
+
+    change(f);
+    if (held) {
+        QVERIFY(stored.typedText(f.poem));
+        QCOMPARE(stored.of(f.poem), QByteArray("getippt"));
+    } else {
+        QCOMPARE(stored.typedText(f.poem), std::nullopt);
+        QCOMPARE(stored.of(f.poem), QByteArray("anders"));
+    }
+
+    // The pane says the text may have changed otherwise: the poem's values tell.
+    stored.textChangedOtherwise();
+    QCOMPARE(stored.typedText(f.poem), std::nullopt);
+    QCOMPARE(stored.of(f.poem), QByteArray("anders"));
+
+    // The write of an earlier handover, a later one on its way: not what the poem will hold.
+    handOver();
+    const quint64 earlier = stored.nextHandover() - 1;
+    handOver();
+    stored.written(f.poem, earlier, QStringLiteral("Abend!"), QByteArray("früher"));
+    f.context.finishBackgroundWrites();
+    QCOMPARE(stored.typedText(f.poem)->handover, earlier + 1);
 }
 
 QTEST_MAIN(tst_StoredRichText)
