@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -182,9 +183,18 @@ void StepwisePaste::step()
         emit changed();
         return;
     }
+    // A part of about m_partCharacters characters: at least a paragraph, at most stepBlocks.
     const std::shared_ptr<QTextDocument> source = m_source;
     const int count = source->blockCount();
-    const int last = std::min(m_nextBlock + stepBlocks, count) - 1;
+    QTextBlock block = source->findBlockByNumber(m_nextBlock);
+    int last = m_nextBlock;
+    int characters = block.length();
+    for (block = block.next(); block.isValid() && last - m_nextBlock + 1 < stepBlocks; block = block.next()) {
+        if (characters + block.length() > m_partCharacters)
+            break;
+        characters += block.length();
+        ++last;
+    }
     const bool final = last == count - 1;
     QTextCursor part(source.get());
     part.setPosition(source->findBlockByNumber(m_nextBlock).position());
@@ -194,11 +204,18 @@ void StepwisePaste::step()
     // else changes the text in between, so the steps hold the parts alone.
     if (m_firstStep < 0 && m_cursor.document())
         m_firstStep = m_cursor.document()->availableUndoSteps();
+    QElapsedTimer clock;
+    clock.start();
     m_cursor.beginEditBlock();
     m_insertingPart = true;
     m_cursor.insertFragment(part.selection());
     m_cursor.endEditBlock();
     m_insertingPart = false;
+    // The next part takes as many characters as this part's pace (its layout above all) fits
+    // into partMilliseconds.
+    const double nanoseconds = std::max<double>(clock.nsecsElapsed(), 1e5);
+    m_partCharacters = std::clamp(int(characters * partMilliseconds * 1e6 / nanoseconds), StepwiseUndo::partCharacters / 8,
+                                  StepwiseUndo::partCharacters * 16);
     m_nextBlock = last + 1;
     if (final) {
         end();

@@ -19,8 +19,9 @@ class QTextDocument;
 
 // A paste into a document that goes in whole or not at all, without holding the window: a large
 // one is converted on the worker pool first, a long selection it replaces is removed in parts,
-// and a long converted text goes in in parts of at most stepBlocks paragraphs, one per turn of
-// the event loop. Each part is a step of the
+// and a long converted text goes in in parts, one per turn of the event loop: each of at most
+// stepBlocks paragraphs, and of as many characters as take about partMilliseconds to go in (and
+// so to come back by undo), at the pace of the parts before it. Each part is a step of the
 // document's undo history, and all of them make one step for the poet: this object takes them
 // back when it is cancelled (leaving nothing to redo), and once they are in it names them
 // (stepsMade()) to be joined, so that their undo and redo go in parts as well (StepwiseUndo).
@@ -35,9 +36,10 @@ class StepwisePaste : public QObject {
 public:
     // A long text goes in in parts of at most this many paragraphs.
     static constexpr int stepBlocks = 1000;
-    // A long selection it replaces is removed in parts (StepwiseUndo::removeLastPart()), as
-    // many in a turn of the event loop as take about this long.
-    static constexpr int partMilliseconds = 20;
+    // What a part takes at most, about: a part of the text going in, or the parts of a long
+    // selection it replaces (StepwiseUndo::removeLastPart()) removed in one turn of the event
+    // loop.
+    static constexpr int partMilliseconds = 25;
 
     explicit StepwisePaste(QObject* parent = nullptr);
     ~StepwisePaste() override;
@@ -116,6 +118,7 @@ private:
     // The converted text going in and the first of its paragraphs still to go.
     std::shared_ptr<QTextDocument> m_source;
     int m_nextBlock = 0;
+    int m_partCharacters = 8000;
     // Its cursor; while the long selection it replaces is being removed, that selection's rest.
     QTextCursor m_cursor;
     bool m_removing = false;

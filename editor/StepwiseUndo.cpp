@@ -1,5 +1,6 @@
 #include "editor/StepwiseUndo.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -78,8 +79,17 @@ bool StepwiseUndo::removeLastPart(QTextCursor& cursor)
     const int end = cursor.selectionEnd();
     // From the end backwards: each part from the start of a paragraph (or the selection's), so
     // that the parts removed one after the other leave what the whole removed at once leaves.
-    const int first = std::max(0, document->findBlock(end).blockNumber() - partBlocks);
-    int partStart = std::max(start, document->findBlockByNumber(first).position());
+    QTextBlock block = document->findBlock(end);
+    int partStart = block.position();
+    int characters = end - partStart;
+    for (int blocks = 0; partStart > start && blocks < partBlocks; ++blocks) {
+        block = block.previous();
+        if (!block.isValid() || (characters > 0 && characters + block.length() > partCharacters))
+            break;
+        partStart = block.position();
+        characters += block.length();
+    }
+    partStart = std::max(start, partStart);
     if (partStart >= end)
         partStart = start;
     QTextCursor part(document);
@@ -160,7 +170,12 @@ void StepwiseUndo::scheduleStep()
         // Finished or taken back meanwhile, or another undo started.
         if (!isGoingOn() || m_document != document || m_start != start || m_redo != redo)
             return;
-        if (replay())
+        QElapsedTimer clock;
+        clock.start();
+        bool more = replay();
+        while (more && clock.elapsed() < turnMilliseconds)
+            more = replay();
+        if (more)
             scheduleStep();
         else
             end();

@@ -11,8 +11,9 @@ class QTextDocument;
 // Undo and redo of a long change without holding the window. A long change (a paste of many
 // paragraphs, the removal of a long selection) is made in parts, each a step of the document's
 // own undo history; the parts are joined here into one step for the poet. Its undo and its redo
-// go as the change went: one part per turn of the event loop, each laid out on its own, so that
-// the whole text is never laid out at once. Any other step is left to the document.
+// go as the change went, part by part, each laid out on its own: the first at once, then as many
+// in a turn of the event loop as take about turnMilliseconds, so that the whole text is never
+// laid out at once. Any other step is left to the document.
 //
 // While the parts go, nothing else may change the document: every other way in holds its input
 // until they are done, lets the rest go at once (finishNow()), or takes the parts done back
@@ -23,8 +24,12 @@ class StepwiseUndo : public QObject {
     Q_OBJECT
 
 public:
-    // A long selection is removed in parts of at most this many paragraphs.
+    // A long selection is removed in parts of at most this many paragraphs, and of at most
+    // this many characters (or one paragraph), so that each part's undo lays out little.
     static constexpr int partBlocks = 1000;
+    static constexpr int partCharacters = 8000;
+    // An undo or redo goes on in turns of the event loop of about this long.
+    static constexpr int turnMilliseconds = 25;
 
     explicit StepwiseUndo(QObject* parent = nullptr);
 
@@ -36,8 +41,9 @@ public:
     // The same without joining them: for a change that goes on after the removal and is joined
     // whole (a paste over a long selection).
     static void removeParts(const QTextCursor& cursor);
-    // Removes the last part of the selection of `cursor` (at most partBlocks paragraphs) as a
-    // step of its own; the selection keeps the rest. False once nothing of it is left.
+    // Removes the last part of the selection of `cursor` (at most partBlocks paragraphs and
+    // partCharacters characters, or the one paragraph) as a step of its own; the selection keeps
+    // the rest. False once nothing of it is left.
     static bool removeLastPart(QTextCursor& cursor);
 
     // The steps of `document` from the undo position `from` up to `to` are one.

@@ -522,10 +522,13 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
         const QString stored = f.storedText();
         ask(redo);
         // In parts: the first is done, the others wait for the next turns, and nothing is
-        // written until the last.
-        QVERIFY(editor->isBusy());
-        QCOMPARE(f.storedText(), stored);
-        QVERIFY(RichPoemTextView::storedPlainText(*editor->document()) != stored);
+        // written until the last. (The context menu's wait for the window to be active again
+        // lets turns go by, each taking parts for about a frame: they may all be done by then.)
+        if (way != QLatin1String("menu") || editor->isBusy()) {
+            QVERIFY(editor->isBusy());
+            QCOMPARE(f.storedText(), stored);
+            QVERIFY(RichPoemTextView::storedPlainText(*editor->document()) != stored);
+        }
         if (redo)
             break;
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);

@@ -69,7 +69,7 @@ void tst_StepwisePaste::partsMakeOneStep_data()
     QTest::newRow("cancelled after a part") << "cancel" << QStringLiteral("Vorher\n");
 }
 
-// 2,500 lines go in in three parts, one per turn; however the paste ends, one undo takes all of
+// 2,500 lines go in in parts, one per turn; however the paste ends, one undo takes all of
 // it back, a part per turn, and leaves the poet's own steps, and one redo brings all of it again;
 // a cancelled paste leaves nothing to redo.
 void tst_StepwisePaste::partsMakeOneStep()
@@ -83,7 +83,8 @@ void tst_StepwisePaste::partsMakeOneStep()
     QSignalSpy inserted(&paste, &StepwisePaste::inserted);
     paste.insert(atEnd(*document), converted(lines(2500, QStringLiteral("Zeile"))), QTextCharFormat());
     QVERIFY(paste.isGoingIn());
-    QCOMPARE(document->blockCount(), 2 + StepwisePaste::stepBlocks);
+    // Its first part now, the others on the next turns.
+    QVERIFY(document->blockCount() > 2 && document->blockCount() < 2 + 2500);
     if (ending == QLatin1String("alone"))
         QTRY_VERIFY(!paste.isActive());
     else if (ending == QLatin1String("now"))
@@ -162,8 +163,10 @@ void tst_StepwisePaste::heldPasteWaits()
     paste.setHeld(false);
     QVERIFY(paste.isGoingIn());
     paste.setHeld(true);
+    const int firstPart = document->blockCount();
+    QVERIFY(firstPart > 2 && firstPart < 2 + 1500);
     QTest::qWait(50);
-    QCOMPARE(document->blockCount(), 2 + StepwisePaste::stepBlocks);
+    QCOMPARE(document->blockCount(), firstPart);
     paste.setHeld(false);
     QTRY_VERIFY(!paste.isActive());
     QCOMPARE(document->toPlainText(), "Vorher\n" + lines(1500, QStringLiteral("Zeile")));
