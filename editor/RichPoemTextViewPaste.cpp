@@ -172,6 +172,10 @@ void RichPoemTextView::setUpPaste()
             m_spell->setDocument(nullptr);
             m_spellDetached = true;
         }
+        // The text handed over once the paste is in is kept up to date part by part from the
+        // text before it, not read whole at its end.
+        if (m_snapshot.isNull() && m_bindings.writeInBackground)
+            m_snapshot = RichTextSnapshot::of(*document());
     });
     connect(m_paste, &StepwisePaste::inserted, this, &RichPoemTextView::pasteInserted);
     connect(m_paste, &StepwisePaste::changed, this, &RichPoemTextView::pasteStateChanged);
