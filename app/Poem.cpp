@@ -113,6 +113,13 @@ std::optional<QByteArray> Poem::richTextData() const
     return m_context->store().readRichTextData(m_row);
 }
 
+std::function<std::optional<QByteArray>()> Poem::storedRichTextReader() const
+{
+    if (m_richTextChanged || m_row == 0 || !m_context || m_context->store().isInMemory() || m_context->isWritingText(this))
+        return {};
+    return [path = m_context->store().path(), row = m_row] { return PoemStore::SnapshotReader(path).readRichTextData(row); };
+}
+
 void Poem::finishTextWrites() const
 {
     if (m_context && m_context->isWritingText(this))

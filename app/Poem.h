@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class ManagedObjectContext;
@@ -65,6 +66,11 @@ public:
     // quill::Error when the store cannot be read.
     // A typed text still being written is waited for first.
     std::optional<QByteArray> richTextData() const;
+    // A read of the stored rich text that may run on any thread, on a connection of its own (it
+    // sees the store as it is when it runs; throws quill::Error when the store cannot be read).
+    // None when richTextData() would not read the store file: a new value waits to be saved, the
+    // poem is not stored, the store has no file, or a typed text of the poem is being written.
+    std::function<std::optional<QByteArray>()> storedRichTextReader() const;
     // Waits for the typed texts of this poem being written and takes them in: text() and
     // richTextData() are then the text as typed. Every setter does so first.
     void finishTextWrites() const;

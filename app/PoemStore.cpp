@@ -714,6 +714,11 @@ PoemStore::ReadScope::~ReadScope()
 }
 
 PoemStore::SnapshotReader::SnapshotReader(const PoemStore& store)
+    : SnapshotReader(store.path())
+{
+}
+
+PoemStore::SnapshotReader::SnapshotReader(const QString& storePath)
 {
     const auto fail = [this](const QString& description) {
         m_read.reset();
@@ -721,9 +726,9 @@ PoemStore::SnapshotReader::SnapshotReader(const PoemStore& store)
         m_db = nullptr;
         throw quill::Error(L10n::format(text(kReadFailed), description));
     };
-    if (store.isInMemory())
+    if (storePath.isEmpty())
         throw quill::Error(text(kOpenFailed));
-    const QByteArray path = QFile::encodeName(store.path());
+    const QByteArray path = QFile::encodeName(storePath);
     if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail(m_db ? sqliteMessage(m_db) : text(kOpenFailed));
     sqlite3_busy_timeout(m_db, 5000);

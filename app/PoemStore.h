@@ -95,6 +95,8 @@ public:
     class SnapshotReader {
     public:
         explicit SnapshotReader(const PoemStore& store);
+        // On the store file at `path`, from any thread (a store without a file has none to read).
+        explicit SnapshotReader(const QString& path);
         ~SnapshotReader();
         SnapshotReader(const SnapshotReader&) = delete;
         SnapshotReader& operator=(const SnapshotReader&) = delete;

@@ -70,6 +70,7 @@ RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
     bindings.richTextData = [this] { return m_storedRichText->of(poem()); };
     bindings.plainText = [this] { return poem() ? poem()->text().value_or(QString()) : QString(); };
     bindings.typedText = [this] { return m_storedRichText->typedText(poem()); };
+    bindings.storedRead = [this] { return m_storedRichText->read(poem()); };
     if (writable) {
         bindings.write = [this](const QString& plain, const QByteArray& rich) {
             m_storedRichText->textChangedOtherwise();

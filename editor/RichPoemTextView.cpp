@@ -316,11 +316,33 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
 
 void RichPoemTextView::load()
 {
+    // The values of a text made from a read of the stored rich text are known once it was read.
+    if (m_loadedRead && m_lastLoadedData == reloadMark()) {
+        if (const std::optional<std::optional<QByteArray>> read = m_loadedRead->result())
+            m_lastLoadedData = *read;
+    }
     if (m_isUpdating || loadTypedText())
         return;
     m_shownHandover = 0;
-    const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
     const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
+    // A long text made anew reads its rich text with it, off the window's thread.
+    const std::shared_ptr<StoredRichTextRead> read =
+        m_bindings.storedRead && plain.size() > stepwiseLayoutCharacters ? m_bindings.storedRead() : nullptr;
+    if (read && read == m_loadedRead && plain == m_lastLoadedPlainText && m_highlight == m_lastHighlight)
+        return;
+    if (read && (m_lastLoadedData == reloadMark() || plain != m_lastLoadedPlainText)) {
+        m_heldInput.clear();
+        DocumentSource source = documentSource(std::nullopt, plain);
+        source.storedRead = read;
+        m_loadedRead = read;
+        m_lastLoadedData = reloadMark();
+        m_lastLoadedPlainText = plain;
+        m_lastHighlight = m_highlight;
+        makeInBackground(source, false);
+        return;
+    }
+    m_loadedRead = read;
+    const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
     const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
         || (document()->isEmpty() && !plain.isEmpty() && !isLoading());
     if (!reloadNeeded)
@@ -463,6 +485,7 @@ void RichPoemTextView::applyEditable()
 
 void RichPoemTextView::reload()
 {
+    m_loadedRead.reset();
     m_lastLoadedData = reloadMark();
     m_lastLoadedPlainText.clear();
     load();

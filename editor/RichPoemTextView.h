@@ -3,6 +3,7 @@
 #include "editor/HeldInput.h"
 #include "editor/RichTextCommand.h"
 #include "editor/StepwiseLayout.h"
+#include "editor/StoredRichText.h"
 #include "editor/TypedText.h"
 #include "platform/RichTextSnapshot.h"
 
@@ -53,6 +54,10 @@ public:
         // is stored, the editor keeps showing it and any other view shows it instead of the
         // stored values, which lag behind it (reading them would wait for the writes).
         std::function<std::optional<TypedText>()> typedText;
+        // For a long text made anew: a read of the stored rich text to run off the window's
+        // thread with it, the same one while the stored values stay; none when richTextData()
+        // answers at once.
+        std::function<std::shared_ptr<StoredRichTextRead>()> storedRead;
     };
 
     RichPoemTextView(Bindings bindings, bool isEditable, const QString& highlight, EditorAppearance appearance,
@@ -221,16 +226,18 @@ private:
         bool forReading = false;
         QColor textColor;
         QString highlight;
-        QFont editorFont;       // at 17 points
-        QTextCharFormat typing; // the default typing attributes
-        RichTextSnapshot typed; // the text as typed, when it stands for the stored values
+        QFont editorFont;                               // at 17 points
+        QTextCharFormat typing;                         // the default typing attributes
+        RichTextSnapshot typed;                         // the text as typed, when it stands for the stored values
+        std::shared_ptr<StoredRichTextRead> storedRead; // reads the rich text, when it is not given
     };
     DocumentSource documentSource(const std::optional<QByteArray>& data, const QString& plain) const;
     // The poem's text as stored (its rich text, else its plain text in the typing font).
     static std::unique_ptr<QTextDocument> storedDocument(const DocumentSource& source, bool* fromRichText = nullptr);
     static std::unique_ptr<QTextDocument> makeDocument(const DocumentSource& source);
     // The source with the values the text as typed is stored as (its rich text and plain
-    // text), in place of the text as typed; a source without one as it is.
+    // text), in place of the text as typed; with the stored rich text read, when it is to be
+    // read; else as it is.
     static DocumentSource withTypedValues(const DocumentSource& source);
     // Loads the text typed into the poem's editor while it is being written; false when there
     // is none, or when the editor loads anew and waits for it to be stored.
@@ -323,6 +330,9 @@ private:
     RichTextSnapshot m_snapshot;
     std::optional<QByteArray> m_lastLoadedData;
     QString m_lastLoadedPlainText;
+    // The read of the stored rich text the text last loaded is made from, while its values are
+    // not yet known here (until then the last loaded values are the reload mark).
+    std::shared_ptr<StoredRichTextRead> m_loadedRead;
     QString m_lastHighlight;
     // The handover of the text as typed that the view shows, or 0 when it shows stored values.
     quint64 m_shownHandover = 0;

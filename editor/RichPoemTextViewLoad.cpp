@@ -119,6 +119,12 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument(const DocumentSour
 
 RichPoemTextView::DocumentSource RichPoemTextView::withTypedValues(const DocumentSource& source)
 {
+    if (source.typed.isNull() && source.storedRead) {
+        DocumentSource stored = source;
+        stored.richTextData = source.storedRead->bytes();
+        stored.storedRead.reset();
+        return stored;
+    }
     if (source.typed.isNull())
         return source;
     DocumentSource stored = source;

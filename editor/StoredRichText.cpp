@@ -4,6 +4,39 @@
 #include "app/Poem.h"
 #include "platform/Error.h"
 
+StoredRichTextRead::StoredRichTextRead(Reader reader)
+    : m_reader(std::move(reader))
+{
+}
+
+std::optional<QByteArray> StoredRichTextRead::bytes()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_result)
+        return *m_result;
+    if (m_failed)
+        return std::nullopt;
+    try {
+        m_result = m_reader();
+    } catch (const quill::Error&) {
+        m_failed = true;
+        return std::nullopt;
+    }
+    return *m_result;
+}
+
+std::optional<std::optional<QByteArray>> StoredRichTextRead::result() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_result;
+}
+
+bool StoredRichTextRead::failed() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
 StoredRichText::StoredRichText(QObject* parent)
     : QObject(parent)
 {
@@ -20,6 +53,14 @@ std::optional<QByteArray> StoredRichText::of(Poem* poem)
         return *typed;
     if (keeps(poem))
         return m_bytes;
+    // Read with a text made off the window's thread.
+    if (m_poem == poem && m_read) {
+        if (const std::optional<std::optional<QByteArray>> read = m_read->result()) {
+            m_kept = true;
+            m_bytes = *read;
+            return m_bytes;
+        }
+    }
     forget();
     std::optional<QByteArray> bytes;
     try {
@@ -27,8 +68,30 @@ std::optional<QByteArray> StoredRichText::of(Poem* poem)
     } catch (const quill::Error&) {
         return std::nullopt;
     }
-    m_poem = poem;
+    follow(poem);
+    m_kept = true;
     m_bytes = bytes;
+    return bytes;
+}
+
+std::shared_ptr<StoredRichTextRead> StoredRichText::read(Poem* poem)
+{
+    if (!poem || keeps(poem) || heldTypedBytes(poem))
+        return nullptr;
+    if (m_poem == poem && m_read && !m_read->failed())
+        return m_read;
+    StoredRichTextRead::Reader reader = poem->storedRichTextReader();
+    if (!reader)
+        return nullptr;
+    forget();
+    follow(poem);
+    m_read = std::make_shared<StoredRichTextRead>(std::move(reader));
+    return m_read;
+}
+
+void StoredRichText::follow(Poem* poem)
+{
+    m_poem = poem;
     // The context tells before a poem changes (and when it leaves the context), the poem after
     // it changed: whatever is read in between is not kept either.
     m_changed = connect(poem, &Poem::changed, this, &StoredRichText::forget);
@@ -38,12 +101,11 @@ std::optional<QByteArray> StoredRichText::of(Poem* poem)
                 forget();
         });
     }
-    return bytes;
 }
 
 bool StoredRichText::keeps(const Poem* poem) const
 {
-    return poem && m_poem == poem;
+    return poem && m_poem == poem && m_kept;
 }
 
 void StoredRichText::forget()
@@ -51,7 +113,9 @@ void StoredRichText::forget()
     disconnect(m_changed);
     disconnect(m_contextChanged);
     m_poem.clear();
+    m_kept = false;
     m_bytes.reset();
+    m_read.reset();
 }
 
 void StoredRichText::handedOver(Poem* poem, const RichTextSnapshot& text)

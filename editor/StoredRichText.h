@@ -7,9 +7,34 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class Poem;
+
+// One read of a poem's stored rich text, shared by the views that load the poem anew: the first
+// to ask reads the store (off the window's thread, with the text made from it), the others take
+// what it read. Any thread.
+class StoredRichTextRead {
+public:
+    using Reader = std::function<std::optional<QByteArray>()>;
+    explicit StoredRichTextRead(Reader reader);
+
+    // The stored rich text, read at the first call; none when the poem has none or the store
+    // could not be read.
+    std::optional<QByteArray> bytes();
+    // What the read gave, once it succeeded.
+    std::optional<std::optional<QByteArray>> result() const;
+    bool failed() const;
+
+private:
+    mutable std::mutex m_mutex;
+    Reader m_reader;
+    std::optional<std::optional<QByteArray>> m_result;
+    bool m_failed = false;
+};
 
 // A poem's rich text as stored, read once for the text views that show it. The store is read
 // again only after the poem changed (any of its values, a rollback, leaving its context): a
@@ -30,6 +55,11 @@ public:
     // Whether the rich text of `poem` is kept now.
     bool keeps(const Poem* poem) const;
     void forget();
+    // For a view that makes a long text anew: a read of the poem's stored rich text to run with
+    // it off the window's thread, the same one until the poem changes; what it reads is kept
+    // then. None when the rich text is at hand (kept, typed, waiting to be saved) or is not read
+    // from the store file: of() answers without holding the window then.
+    std::shared_ptr<StoredRichTextRead> read(Poem* poem);
 
     // A text typed into the editor of `poem`, handed over to be written.
     void handedOver(Poem* poem, const RichTextSnapshot& text);
@@ -50,8 +80,13 @@ public:
     std::optional<TypedText> typedText(const Poem* poem);
 
 private:
+    // Follows `poem`: any change of it forgets what is kept of it.
+    void follow(Poem* poem);
+
     QPointer<Poem> m_poem;
+    bool m_kept = false;
     std::optional<QByteArray> m_bytes;
+    std::shared_ptr<StoredRichTextRead> m_read;
     QMetaObject::Connection m_changed;
     QMetaObject::Connection m_contextChanged;
     // The typed text is written and the poem holds it: its values as written.

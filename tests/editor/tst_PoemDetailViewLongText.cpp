@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "shared/HeldWriteLock.h"
 #include "support/KeyboardInput.h"
+#include "support/RawConnection.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -46,6 +47,8 @@ private slots:
     void readingAfterTypingLaysTheTextOutInSteps();
     void readingWhileTheKeysAreWrittenMakesTheTextOnce_data();
     void readingWhileTheKeysAreWrittenMakesTheTextOnce();
+    void longPoemsRichTextIsReadWithItsText_data();
+    void longPoemsRichTextIsReadWithItsText();
 };
 
 void tst_PoemDetailViewLongText::initTestCase()
@@ -496,6 +499,53 @@ void tst_PoemDetailViewLongText::readingWhileTheKeysAreWrittenMakesTheTextOnce()
     QVERIFY(reader->isLaidOut());
     QVERIFY(!f.context.hasChanges());
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened(kLongWork)), typed);
+}
+
+void tst_PoemDetailViewLongText::longPoemsRichTextIsReadWithItsText_data()
+{
+    QTest::addColumn<bool>("shownAgain");
+    QTest::newRow("the pane opened on it") << false;
+    QTest::newRow("shown again after another poem") << true;
+}
+
+// A long poem shown: its rich text is read from the store with its text, on the worker pool,
+// not when the pane shows it. Another program writing the poem's rich text meanwhile (every
+// line bold now) shows when it is read: the texts shown are made from what it wrote.
+void tst_PoemDetailViewLongText::longPoemsRichTextIsReadWithItsText()
+{
+    QFETCH(bool, shownAgain);
+    LongPoemPane f(QStringLiteral("Abend"));
+    PoemDetailView& pane = *f.pane;
+    RichPoemTextView* reader = pane.reader();
+    if (shownAgain) {
+        Poem* other = f.context.insertNewPoem();
+        other->setText(QStringLiteral("Ein kurzes Gedicht"));
+        f.context.save();
+        f.busy.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut() && reader->toPlainText() == f.written.text, kLongWork);
+        pane.showPoem(other, false);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->toPlainText(), QStringLiteral("Ein kurzes Gedicht"), kLongWork);
+        f.busy = std::make_unique<BusyWorkerPool>();
+        pane.showPoem(f.poem, false);
+    }
+    QVERIFY(reader->isLoading());
+
+    RichTextDocument bold;
+    QTextCharFormat boldFormat;
+    boldFormat.setFontPointSize(17);
+    boldFormat.setFontWeight(QFont::Bold);
+    QTextCursor(&bold).insertText(f.written.text, boldFormat);
+    RawConnection(f.path).exec(
+        QStringLiteral("UPDATE Poem SET richTextData = X'%1'").arg(QString::fromLatin1(PoemRichText::encode(bold).toHex())));
+    f.busy.reset();
+
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isLaidOut() && reader->toPlainText() == f.written.text, kLongWork);
+    QVERIFY(RichTextFormat::isBold(reader->document()->begin().begin().fragment().charFormat()));
+    QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+    RichPoemTextView* editor = pane.editor();
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLaidOut() && editor->toPlainText() == f.written.text, kLongWork);
+    QVERIFY(RichTextFormat::isBold(editor->document()->begin().begin().fragment().charFormat()));
+    QVERIFY(!f.context.hasChanges());
 }
 
 QTEST_MAIN(tst_PoemDetailViewLongText)

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -60,6 +61,7 @@ private slots:
     void givesTheTypedTextWhileItIsWritten();
     void keepsTheWrittenTextWhileThePoemHoldsIt_data();
     void keepsTheWrittenTextWhileThePoemHoldsIt();
+    void readsTheStoreOffTheWindowsThreadOnce();
 };
 
 void tst_StoredRichText::keepsTheBytesUntilThePoemChanges_data()
@@ -246,6 +248,43 @@ void tst_StoredRichText::keepsTheWrittenTextWhileThePoemHoldsIt()
     stored.written(f.poem, earlier, QStringLiteral("Abend!"), QByteArray("früher"));
     f.context.finishBackgroundWrites();
     QCOMPARE(stored.typedText(f.poem)->handover, earlier + 1);
+}
+
+// A read of the stored rich text for a text made off the window's thread: one for the poem until
+// it changes, run on another thread, and what it read is kept.
+void tst_StoredRichText::readsTheStoreOffTheWindowsThreadOnce()
+{
+    Fixture f;
+    Poem* other = f.savedOther();
+    StoredRichText stored;
+    const std::shared_ptr<StoredRichTextRead> read = stored.read(f.poem);
+    QVERIFY(read);
+    QCOMPARE(stored.read(f.poem), read);
+    QCOMPARE(read->result(), std::nullopt);
+    std::optional<QByteArray> bytes;
+    std::thread([&] { bytes = read->bytes(); }).join();
+    QCOMPARE(bytes, QByteArray("gespeichert"));
+
+    // Kept: asked again, the store is not read again, and no read is needed.
+    f.changeStoreBehindTheContext("anders");
+    QCOMPARE(read->bytes(), QByteArray("gespeichert"));
+    QCOMPARE(stored.of(f.poem), QByteArray("gespeichert"));
+    QCOMPARE(stored.read(f.poem), nullptr);
+
+    // Changed, the poem gets a read of its own again; another poem one of its own.
+    f.poem->setTitle(QStringLiteral("Nacht"));
+    f.context.save();
+    const std::shared_ptr<StoredRichTextRead> again = stored.read(f.poem);
+    QVERIFY(again && again != read);
+    QCOMPARE(again->bytes(), QByteArray("anders"));
+    const std::shared_ptr<StoredRichTextRead> ofOther = stored.read(other);
+    QVERIFY(ofOther && ofOther != again);
+    QCOMPARE(ofOther->bytes(), QByteArray("anders"));
+
+    // A new value waiting to be saved is at hand: nothing to read.
+    f.poem->setRichTextData(QByteArray("neu"));
+    QCOMPARE(stored.read(f.poem), nullptr);
+    QCOMPARE(stored.of(f.poem), QByteArray("neu"));
 }
 
 QTEST_MAIN(tst_StoredRichText)
