@@ -321,13 +321,18 @@ bool RichPoemTextView::removeLongSelection(QEvent* event)
     }
     if (cut)
         copy();
-    const int from = document()->availableUndoSteps();
-    m_undo->removeInParts(textCursor());
+    // Removed in parts over the turns of the event loop, the keys held meanwhile; what is typed
+    // over it goes in after the last part and belongs to the same step.
+    std::function<void()> then;
     if (typesOver) {
-        // What is typed over it belongs to the same step.
-        QTextEdit::event(event);
-        m_undo->join(document(), from, document()->availableUndoSteps());
+        auto typed = std::make_shared<HeldInput>();
+        typed->hold(*event);
+        then = [this, typed] {
+            if (const std::unique_ptr<QEvent> over = typed->take())
+                QTextEdit::event(over.get());
+        };
     }
+    m_paste->removeAside(textCursor(), std::move(then));
     event->accept();
     return true;
 }
@@ -361,7 +366,8 @@ void RichPoemTextView::pasteInserted(const QTextCursor& end, const QTextCharForm
     // meanwhile stays there.
     if (textCursor().position() == end.position()) {
         setTextCursor(end);
-        setCurrentCharFormat(typing);
+        // An emptied editor types like a new poem.
+        setCurrentCharFormat(document()->isEmpty() ? defaultTypingAttributes() : typing);
         ensureCursorVisible();
     }
 }

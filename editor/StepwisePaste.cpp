@@ -140,11 +140,26 @@ void StepwisePaste::insertConverted(std::shared_ptr<QTextDocument> converted)
 
 bool StepwisePaste::isLastStep() const
 {
-    return isGoingIn() || (isConverting() && m_cursor.document() && m_cursor.document()->revision() == m_revision);
+    return (isGoingIn() && !m_replacesLong)
+        || (isConverting() && m_cursor.document() && m_cursor.document()->revision() == m_revision);
 }
 
 void StepwisePaste::insert(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing)
 {
+    m_typingFromCursor = false;
+    begin(at, std::move(converted), typing, nullptr);
+}
+
+void StepwisePaste::removeAside(const QTextCursor& at, std::function<void()> then)
+{
+    m_typingFromCursor = true;
+    begin(at, std::make_shared<QTextDocument>(), QTextCharFormat(), std::move(then));
+}
+
+void StepwisePaste::begin(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing,
+                          std::function<void()> then)
+{
+    m_then = std::move(then);
     m_source = std::move(converted);
     m_nextBlock = 0;
     m_cursor = at;
@@ -153,6 +168,7 @@ void StepwisePaste::insert(const QTextCursor& at, std::shared_ptr<QTextDocument>
     // A long selection it replaces goes first, in parts, so that the poet's undo brings it back
     // in parts too: the removal's steps and the paste's make the one step joined.
     m_removing = StepwiseUndo::isLong(m_cursor);
+    m_replacesLong = m_removing;
     if (m_removing)
         m_firstStep = m_cursor.document()->availableUndoSteps();
     emit goingIn(m_source->characterCount());
@@ -218,6 +234,14 @@ void StepwisePaste::step()
                                   StepwiseUndo::partCharacters * 16);
     m_nextBlock = last + 1;
     if (final) {
+        if (m_then) {
+            const std::function<void()> then = std::exchange(m_then, nullptr);
+            m_insertingPart = true;
+            then();
+            m_insertingPart = false;
+        }
+        if (m_typingFromCursor)
+            m_typing = m_cursor.charFormat();
         end();
         return;
     }
@@ -278,6 +302,7 @@ void StepwisePaste::cancel()
 {
     m_waiting.clear();
     m_removing = false;
+    m_then = nullptr;
     if (m_source) {
         // Partly in: the parts go again, and there is nothing to redo (the parts would come
         // back without the rest).

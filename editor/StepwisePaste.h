@@ -51,6 +51,8 @@ public:
     bool isActive() const { return isConverting() || isGoingIn(); }
     // The paste is the last step made on the document: it goes in, or it is converted and
     // nothing changed the document since it was made. An undo then takes it back (cancel()).
+    // One that replaces a long selection is none while it goes in: taken back at once, the
+    // selection would come back at once; an undo waits for it and goes in parts.
     bool isLastStep() const;
     // The change the document makes now is one of the paste's parts (no edit of its own).
     bool isInsertingPart() const { return m_insertingPart; }
@@ -65,6 +67,10 @@ public:
     // selection (StepwiseUndo::isLong()) is removed in parts first, and its parts are joined
     // with the paste's.
     void insert(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing);
+    // Removes the long selection of `at` in parts as a paste over it does, then does `then` (the
+    // text typed over it, or nothing), all of it one step; what is typed next takes the look of
+    // the text where the selection was.
+    void removeAside(const QTextCursor& at, std::function<void()> then);
     // The parts still to go go in now.
     void finishNow();
     // All of the paste goes in now: one being converted is converted here (on the window's
@@ -104,6 +110,8 @@ private:
     using Maker = std::function<std::unique_ptr<QTextDocument>(const std::function<bool()>& cancelled)>;
     void makeAside(Maker make, const QTextCursor& at, const QTextCharFormat& typing, bool typingFromEnd);
     void insertConverted(std::shared_ptr<QTextDocument> converted);
+    void begin(const QTextCursor& at, std::shared_ptr<QTextDocument> converted, const QTextCharFormat& typing,
+               std::function<void()> then);
     void step();
     void removeStep();
     void scheduleStep();
@@ -122,6 +130,10 @@ private:
     // Its cursor; while the long selection it replaces is being removed, that selection's rest.
     QTextCursor m_cursor;
     bool m_removing = false;
+    bool m_replacesLong = false;
+    // What goes in after the text, as its last part; for a removal, the text typed over it.
+    std::function<void()> m_then;
+    bool m_typingFromCursor = false;
     // The document's undo position before the first part went in (or before the long selection
     // it replaces was removed); -1 before that.
     int m_firstStep = -1;

@@ -10,9 +10,10 @@
 // the key until the text is back (whole, or as before the paste) and the view takes keys again.
 //
 // Then a poem of L lines copied whole in the editor (Ctrl+A, Ctrl+C) and pasted at its end
-// (Ctrl+V), and a poem of L lines selected whole, a short text pasted over it and the paste
-// taken back (Ctrl+Z): the same two times for each key, from the key until the text is whole
-// and the view takes keys again.
+// (Ctrl+V), a poem of L lines selected whole, a short text pasted over it and the paste taken
+// back (Ctrl+Z), and a poem of L lines cut whole (Ctrl+A, Ctrl+X) and the cut taken back: the
+// same two times for each key, from the key until the text is whole and the view takes keys
+// again.
 // Run: ./bench_paste [runs [sizes... ]]   (a size under 1000 is megabytes of HTML, from 1000 on
 // lines of text; default: 3 runs of 5 and 50 MB and of 20,000 and 60,000 lines; offscreen
 // unless a platform is chosen)
@@ -276,7 +277,7 @@ int main(int argc, char* argv[])
     }
     for (const int count : lineCounts) {
         const QString text = poemLines(count);
-        std::vector<std::optional<std::pair<double, double>>> copies, pastes, replacing, undos;
+        std::vector<std::optional<std::pair<double, double>>> copies, pastes, replacing, undos, cuts, cutUndos;
         int whole = 0;
         for (int run = 0; run < runs; ++run) {
             std::unique_ptr<PoemDetailView> pane;
@@ -304,21 +305,35 @@ int main(int argc, char* argv[])
                                      [&] { return editor->document()->characterCount() == before; }));
             poem->finishTextWrites();
             const bool back = poem->text() == text;
-            whole += doubled && back ? 1 : 0;
+            pane.reset();
+
+            poem = savedPoem(context, QStringLiteral("Ausgeschnitten %1 %2").arg(count).arg(run), text);
+            editor = editorOnLongPoem(pane, poem, limit);
+            timedKey(editor, Qt::Key_A, Qt::ControlModifier, limit, [] { return true; });
+            cuts.push_back(timedKey(editor, Qt::Key_X, Qt::ControlModifier, limit,
+                                    [&] { return editor->document()->characterCount() == 1; }));
+            cutUndos.push_back(timedKey(editor, Qt::Key_Z, Qt::ControlModifier, limit,
+                                        [&] { return editor->document()->characterCount() == before; }));
+            poem->finishTextWrites();
+            const bool cutBack = poem->text() == text && QApplication::clipboard()->text() == text;
+            whole += doubled && back && cutBack ? 1 : 0;
             std::printf("  %d lines run %d: copy %s; its paste %s; stored %s; a paste over all of it %s; its undo %s; "
-                        "stored %s; load %s\n",
+                        "stored %s; a cut of all of it %s; its undo %s; stored and on the clipboard %s; load %s\n",
                         count, run + 1, qPrintable(timing(copies.back())), qPrintable(timing(pastes.back())),
                         doubled ? "whole" : "NOT whole", qPrintable(timing(replacing.back())), qPrintable(timing(undos.back())),
-                        back ? "whole" : "NOT whole", qPrintable(BenchSupport::loadAverage()));
+                        back ? "whole" : "NOT whole", qPrintable(timing(cuts.back())), qPrintable(timing(cutUndos.back())),
+                        cutBack ? "whole" : "NOT whole", qPrintable(BenchSupport::loadAverage()));
             std::fflush(stdout);
         }
-        std::printf("%d lines copied and pasted in the editor, and replaced by a paste that is undone; %d of %d stored "
-                    "whole:\n",
+        std::printf("%d lines copied and pasted in the editor, replaced by a paste that is undone, and cut and the cut "
+                    "undone; %d of %d stored whole:\n",
                     count, whole, runs);
         printMedians("the copy (Ctrl+C)", copies);
         printMedians("its paste (Ctrl+V)", pastes);
         printMedians("a paste over all of it", replacing);
         printMedians("that paste's undo (Ctrl+Z)", undos);
+        printMedians("a cut of all of it (Ctrl+X)", cuts);
+        printMedians("that cut's undo (Ctrl+Z)", cutUndos);
     }
     BenchSupport::printLoad("after");
     return 0;

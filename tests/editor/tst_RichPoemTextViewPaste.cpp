@@ -495,12 +495,12 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
         } else if (change == QLatin1String("Ctrl+V")) {
             setClipboardText(QStringLiteral("Zweites"));
             KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-            // The long selection goes in parts too, and nothing is written until the paste is in.
-            QVERIFY(editor->isBusy());
-            QCOMPARE(f.storedText(), expand(QStringLiteral("{B}{P}")));
-            QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy() && !editor->isPasting(), kLongWork);
         } else
             KeyboardInput::type(QStringLiteral("x"));
+        // The long selection goes in parts too, and nothing is written until the change is in.
+        QVERIFY(editor->isBusy());
+        QCOMPARE(f.storedText(), expand(QStringLiteral("{B}{P}")));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy() && !editor->isPasting(), kLongWork);
     }
     QCOMPARE(f.storedText(), expand(after));
     if (change == QLatin1String("Ctrl+X"))

@@ -63,6 +63,8 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost_data()
         {"the redo of a paste", "{S}{P}{K}"},
         {"the undo of a removal", "{S}{P}{K}"},
         {"the redo of a removal", "{K}"},
+        {"a removal", "{K}"},
+        {"a letter typed over a long selection", "x{K}"},
         {"the undo of a paste over a long selection", "{S}{P}{K}"},
         // Made on the worker pool first, while the keys go in; it goes where it was pasted.
         {"an internal copy pasted", "{S}{P}{K}{S}{P}"},
@@ -78,6 +80,8 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost_data()
     for (const char* next : {"another card 20 ms later", "Ctrl+Q", "close"})
         QTest::addRow("the undo of a removal, %s", next)
             << QStringLiteral("the undo of a removal") << QString::fromLatin1(next) << QStringLiteral("{S}{P}{K}");
+    for (const char* next : {"another card 20 ms later", "Ctrl+Q"})
+        QTest::addRow("a removal, %s", next) << QStringLiteral("a removal") << QString::fromLatin1(next) << QStringLiteral("{K}");
     for (const char* next : {"the list", "the pencil", "Ctrl+Q"})
         QTest::addRow("the redo of a paste, %s", next)
             << QStringLiteral("the redo of a paste") << QString::fromLatin1(next) << QStringLiteral("{S}{P}{K}");
@@ -100,7 +104,9 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
     QVERIFY(pane);
     RichPoemTextView* editor = pane->editor();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
-    const auto settle = [editor] { QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts(), kLongWork); };
+    const auto settle = [editor] {
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts() && !editor->hasWaitingInput(), kLongWork);
+    };
 
     // The text before the change: the pasted lines at the end.
     if (change != QLatin1String("a paste")) {
@@ -123,12 +129,20 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
     } else if (change.endsWith(QLatin1String("of a removal"))) {
         press(Qt::Key_A, Qt::ControlModifier);
         press(Qt::Key_Delete);
+        // The removal goes in parts as well.
+        settle();
         QVERIFY(editor->document()->isEmpty());
         undoRedo(false);
         if (change.startsWith(QLatin1String("the redo"))) {
             settle();
             undoRedo(true);
         }
+    } else if (change == QLatin1String("a removal")) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+    } else if (change == QLatin1String("a letter typed over a long selection")) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        KeyboardInput::type(QStringLiteral("x"));
     } else if (change == QLatin1String("the undo of a paste over a long selection")) {
         press(Qt::Key_A, Qt::ControlModifier);
         setClipboardText(QStringLiteral("Neu"));
