@@ -11,30 +11,30 @@ StoredRichTextRead::StoredRichTextRead(Reader reader)
 
 std::optional<QByteArray> StoredRichTextRead::bytes()
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_result)
-        return *m_result;
-    if (m_failed)
+    const std::lock_guard lock(m_reading);
+    switch (m_state.load(std::memory_order_acquire)) {
+    case State::read:
+        return m_result;
+    case State::failed:
         return std::nullopt;
+    case State::waiting:
+        break;
+    }
     try {
         m_result = m_reader();
     } catch (const quill::Error&) {
-        m_failed = true;
+        m_state.store(State::failed, std::memory_order_release);
         return std::nullopt;
     }
-    return *m_result;
+    m_state.store(State::read, std::memory_order_release);
+    return m_result;
 }
 
 std::optional<std::optional<QByteArray>> StoredRichTextRead::result() const
 {
-    const std::lock_guard lock(m_mutex);
+    if (m_state.load(std::memory_order_acquire) != State::read)
+        return std::nullopt;
     return m_result;
-}
-
-bool StoredRichTextRead::failed() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_failed;
 }
 
 StoredRichText::StoredRichText(QObject* parent)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,18 +23,20 @@ public:
     using Reader = std::function<std::optional<QByteArray>()>;
     explicit StoredRichTextRead(Reader reader);
 
-    // The stored rich text, read at the first call; none when the poem has none or the store
-    // could not be read.
+    // The stored rich text, read at the first call (a second waits for it); none when the poem
+    // has none or the store could not be read.
     std::optional<QByteArray> bytes();
-    // What the read gave, once it succeeded.
+    // What the read gave, once it succeeded; none before. Never waits for the read.
     std::optional<std::optional<QByteArray>> result() const;
-    bool failed() const;
+    // Never waits for the read.
+    bool failed() const { return m_state.load(std::memory_order_acquire) == State::failed; }
 
 private:
-    mutable std::mutex m_mutex;
+    enum class State { waiting, read, failed };
+    std::mutex m_reading;
     Reader m_reader;
-    std::optional<std::optional<QByteArray>> m_result;
-    bool m_failed = false;
+    std::optional<QByteArray> m_result; // set once, before the state says read
+    std::atomic<State> m_state = State::waiting;
 };
 
 // A poem's rich text as stored, read once for the text views that show it. The store is read
