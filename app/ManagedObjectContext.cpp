@@ -669,12 +669,8 @@ Poem* ManagedObjectContext::existingObject(const ObjectID& objectID) const
 
 bool ManagedObjectContext::commitEditing()
 {
-    m_editors.removeIf([](const Editor& editor) { return editor.owner.isNull(); });
-    const QList<Editor> editors = m_editors;
-    for (const Editor& editor : editors) {
-        if (editor.owner && !editor.commit())
-            return false;
-    }
+    if (!m_editors.commit())
+        return false;
     // Every text handed over, the editors' last ones included, is written and its result in.
     finishBackgroundWrites();
     return true;
@@ -682,8 +678,7 @@ bool ManagedObjectContext::commitEditing()
 
 void ManagedObjectContext::registerEditor(QObject* editor, std::function<bool()> commit)
 {
-    if (editor && commit)
-        m_editors.append({editor, std::move(commit)});
+    m_editors.add(editor, std::move(commit));
 }
 
 void ManagedObjectContext::processPendingChanges()

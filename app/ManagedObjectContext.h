@@ -4,6 +4,7 @@
 #include "app/ObjectID.h"
 #include "app/PoemTextWriter.h"
 #include "app/PoemValues.h"
+#include "app/RegisteredEditors.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -88,6 +89,15 @@ public:
     // refuses. Editors unregister by being destroyed.
     bool commitEditing();
     void registerEditor(QObject* editor, std::function<bool()> commit);
+    // Asks every editor registered for it to let in what it holds of `poem`'s text and has not
+    // handed over yet (a change that goes in parts, the keys held meanwhile), so that whoever
+    // reads or changes that text next finds it as the poet made it. Poem::finishTextWrites()
+    // asks first; a request made while one is answered is none.
+    void commitTextEditing(const Poem* poem) { m_editors.commitText(poem); }
+    void registerTextEditor(QObject* editor, std::function<void(const Poem* poem)> commit)
+    {
+        m_editors.addTextEditor(editor, std::move(commit));
+    }
 
     // What the store refused and has not yet taken, poem by poem: every failed save and every
     // refused typed text is noted there, and the context is saved again every half second
@@ -186,11 +196,7 @@ private:
     QList<Poem*> m_updated;
     QList<Poem*> m_deleted;
     bool m_notificationPending = false;
-    struct Editor {
-        QPointer<QObject> owner;
-        std::function<bool()> commit;
-    };
-    QList<Editor> m_editors;
+    RegisteredEditors m_editors;
     QList<ChangeScope*> m_scopes;
     // archiveView() is brought up to date when the change count differs from the view's: from
     // the poems whose place may have changed since, or in a whole pass when the view is stale

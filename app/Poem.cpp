@@ -122,6 +122,10 @@ std::function<std::optional<QByteArray>()> Poem::storedRichTextReader() const
 
 void Poem::finishTextWrites() const
 {
+    if (!m_context)
+        return;
+    // What an editor holds of the text and has not handed over yet is handed over first.
+    m_context->commitTextEditing(this);
     if (m_context && m_context->isWritingText(this))
         m_context->finishBackgroundWrites();
 }

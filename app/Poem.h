@@ -71,8 +71,9 @@ public:
     // None when richTextData() would not read the store file: a new value waits to be saved, the
     // poem is not stored, the store has no file, or a typed text of the poem is being written.
     std::function<std::optional<QByteArray>()> storedRichTextReader() const;
-    // Waits for the typed texts of this poem being written and takes them in: text() and
-    // richTextData() are then the text as typed. Every setter does so first.
+    // Waits for the typed texts of this poem being written and takes them in, after the editor
+    // showing it has handed over what it still held (ManagedObjectContext::commitTextEditing):
+    // text() and richTextData() are then the text as typed. Every setter does so first.
     void finishTextWrites() const;
     std::optional<QDateTime> date() const { return m_values.date; }
     std::optional<QDateTime> createdAt() const { return m_values.createdAt; }

@@ -209,6 +209,10 @@ void PoemDetailView::registerWithContext()
             editor->finishLongChange();
         return true;
     });
+    context->registerTextEditor(this, [this](const Poem* changed) {
+        if (changed == poem() && !m_readingOwnText && !m_session->isChanging())
+            m_editor->finishLongChange();
+    });
 }
 
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)

@@ -117,7 +117,8 @@ private:
     void buildToolbars();
     void connectSession();
     // Closing and quitting (the context's commitEditing()) let the editor's long change and the
-    // keys held behind it in first.
+    // keys held behind it in first; so does anything else that reads or changes the poem's text
+    // (the context's commitTextEditing()), but the pane's own views and edit session.
     void registerWithContext();
     void poemDidChange();
     void refreshMetadata();
@@ -158,6 +159,8 @@ private:
     Inputs m_inputs;
     PoemEditSession* m_session = nullptr;
     QPointer<ManagedObjectContext> m_registeredContext;
+    // The pane's text views are reading the poem's stored text.
+    bool m_readingOwnText = false;
     QString m_textHighlight;
 
     bool m_isEditing = false;

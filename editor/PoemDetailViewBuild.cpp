@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -67,7 +68,10 @@ void PoemDetailView::buildHeader()
 RichPoemTextView::Bindings PoemDetailView::editorBindings(bool writable)
 {
     RichPoemTextView::Bindings bindings;
-    bindings.richTextData = [this] { return m_storedRichText->of(poem()); };
+    bindings.richTextData = [this] {
+        const QScopedValueRollback own(m_readingOwnText, true);
+        return m_storedRichText->of(poem());
+    };
     bindings.plainText = [this] { return poem() ? poem()->text().value_or(QString()) : QString(); };
     bindings.typedText = [this] { return m_storedRichText->typedText(poem()); };
     bindings.storedRead = [this] { return m_storedRichText->read(poem()); };

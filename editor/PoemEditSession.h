@@ -56,6 +56,8 @@ public:
     bool isSaved() const { return isWritten(); }
     // A failed save is waiting to be tried again.
     bool isRetrying() const;
+    // A change of this session's own is being made in the poem.
+    bool isChanging() const { return m_ownChange > 0; }
 
     // The writes. Each one changes the poem, stamps it and saves; none without a poem.
     void setTitle(const QString& title);

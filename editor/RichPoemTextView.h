@@ -183,8 +183,10 @@ public:
     void finishPaste();
     // Everything the poet asked for goes in now, in its order: the paste (one being converted
     // is converted here), the undo or redo going in parts, the pastes waiting behind them, and
-    // the input held meanwhile. Called when the poet leaves the text (another poem, the list,
-    // closing, quitting): nothing is dropped, and each change is written back.
+    // the input held meanwhile (also input held for a text still being made: the text is made
+    // here). Called when the poet leaves the text (another poem, the list, closing, quitting)
+    // and before anything else reads or changes it: nothing is dropped, and each change is
+    // written back.
     void finishLongChange();
 
 signals:
@@ -250,6 +252,10 @@ private:
     void makeInBackground(const DocumentSource& source, bool keepShown);
     void attachMadeDocument();
     void dropMadeDocument();
+    // A text still being made (or waiting for the view to come on screen) is shown now, so that
+    // the input held for it can go in: when the poet leaves it before it is there. False when
+    // no text is being made.
+    bool finishLoading();
     void applyEditable();
     void contentsChanged(int position, int removed, int added);
     void selectionChanged();
@@ -314,6 +320,7 @@ private:
     // the view to come on screen.
     std::shared_ptr<char> m_making;
     std::unique_ptr<QTextDocument> m_madeDocument;
+    DocumentSource m_makingSource;   // what the text being made is made from
     RichTextSnapshot m_madeSnapshot; // made with it, for an editor
     // A key or an input composition is being handled, and the change it made waits for the
     // end of its event to be written back.

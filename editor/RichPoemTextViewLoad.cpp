@@ -2,6 +2,7 @@
 // editor while that is still being written.
 #include "editor/RichPoemTextView.h"
 
+#include "app/BackgroundTask.h"
 #include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
 #include "editor/TextMatcher.h"
@@ -10,6 +11,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 
 #include <exception>
 
@@ -174,4 +176,128 @@ bool RichPoemTextView::loadTypedText()
 QByteArray RichPoemTextView::reloadMark()
 {
     return QByteArray("\0reload", 7);
+}
+
+namespace {
+
+// A document made on the worker pool, handed to the window's thread. Dropped on its way (the
+// view gone), it is deleted on the window's thread, whose object it is: at once when it is dropped
+// there (also while the application closes, which posts no more events), else on its next turn.
+struct MadeDocument {
+    std::unique_ptr<QTextDocument> document;
+    std::optional<QByteArray> richTextData; // the values it was made from
+    QString plainText;
+    RichTextSnapshot snapshot; // for an editor: what its first edit hands over is kept from it
+    ~MadeDocument()
+    {
+        if (document && document->thread() == QThread::currentThread())
+            document.reset();
+        else if (document)
+            document.release()->deleteLater();
+    }
+};
+
+} // namespace
+
+// Until the new text is made the view takes no edits and is no active editor, and the text
+// shown so far goes at once, unless `keepShown` (a reading view whose text only takes other
+// marks of the search): that stays until the new one replaces it. The made text comes in when
+// the view is on screen; a later load drops it.
+//
+// The document is made on the worker pool and handed to the window's thread. That holds
+// because a QTextDocument is reentrant and this one is only ever used by one thread at a
+// time: the worker makes it from plain values read here (DocumentSource), with no parent, no
+// view and no layout (it is never laid out there), moves it to the window's thread as the
+// job's last step and never touches it again. The answer comes as every job's does
+// (quill::runInBackground): through the application, on the window's thread, and only while
+// the view lives; a document nobody takes is deleted there (MadeDocument).
+void RichPoemTextView::makeInBackground(const DocumentSource& source, bool keepShown)
+{
+    dropMadeDocument();
+    const auto making = std::make_shared<char>();
+    m_making = making;
+    m_makingSource = source;
+    if (!keepShown) {
+        auto empty = std::make_unique<RichTextDocument>();
+        QTextCursor(empty.get()).setBlockCharFormat(source.typing);
+        attachLoaded(std::move(empty));
+    }
+    QThread* window = thread();
+    const bool editable = m_editable;
+    quill::runInBackground(
+        this,
+        [source, window, editable] {
+            auto made = std::make_shared<MadeDocument>();
+            try {
+                const DocumentSource stored = withTypedValues(source);
+                made->richTextData = stored.richTextData;
+                made->plainText = stored.plainText;
+                made->document = makeDocument(stored);
+                if (editable)
+                    made->snapshot = RichTextSnapshot::of(*made->document);
+            } catch (const std::exception&) {
+                made->document.reset();
+                return made; // made again on the window's thread
+            }
+            made->document->moveToThread(window);
+            return made;
+        },
+        [this, making, source](const std::shared_ptr<MadeDocument>& made) {
+            if (m_making != making)
+                return; // another text was loaded meanwhile
+            m_making.reset();
+            m_makingSource = DocumentSource();
+            m_madeSnapshot = made->document ? std::move(made->snapshot) : RichTextSnapshot();
+            m_madeDocument = made->document ? std::move(made->document) : makeDocument(withTypedValues(source));
+            // Made from the text as typed: the values it is stored as are the ones loaded.
+            if (!source.typed.isNull()) {
+                m_lastLoadedData = made->richTextData;
+                m_lastLoadedPlainText = made->plainText;
+            }
+            if (isVisible())
+                attachMadeDocument();
+        });
+}
+
+void RichPoemTextView::attachMadeDocument()
+{
+    if (!m_madeDocument)
+        return;
+    attachLoaded(std::move(m_madeDocument));
+    // The snapshot made with the text: the first edit reads only what it changed. The document's
+    // own values (its fonts and frame) are taken from it as it is shown.
+    m_snapshot = std::exchange(m_madeSnapshot, RichTextSnapshot());
+    if (!m_snapshot.isNull())
+        m_snapshot.update(*document(), 0, 0, 0);
+    QMetaObject::invokeMethod(this, &RichPoemTextView::releaseHeldInput, Qt::QueuedConnection);
+}
+
+void RichPoemTextView::dropMadeDocument()
+{
+    m_making.reset();
+    m_makingSource = DocumentSource();
+    m_madeDocument.reset();
+    m_madeSnapshot = RichTextSnapshot();
+}
+
+// The text is made here and now, as the job would make it (whose answer is then dropped), and
+// shown whether the view is on screen or not. Its first edit reads the whole text once, as an
+// edit of a text with no snapshot does.
+bool RichPoemTextView::finishLoading()
+{
+    if (m_making) {
+        const DocumentSource source = std::exchange(m_makingSource, DocumentSource());
+        m_making.reset();
+        const DocumentSource stored = withTypedValues(source);
+        m_madeDocument = makeDocument(stored);
+        m_madeSnapshot = RichTextSnapshot();
+        if (!source.typed.isNull()) {
+            m_lastLoadedData = stored.richTextData;
+            m_lastLoadedPlainText = stored.plainText;
+        }
+    }
+    if (!m_madeDocument)
+        return false;
+    attachMadeDocument();
+    return true;
 }

@@ -414,8 +414,9 @@ void RichPoemTextView::finishLongChange()
     for (;;) {
         m_paste->completeNow();
         m_undo->finishNow();
-        if (isLoading())
-            break; // the input held waits for the text being made, as it would anyway
+        // Input held for a text still being made goes into it: the text is made here.
+        if (isLoading() && (m_heldInput.isEmpty() || !finishLoading()))
+            break;
         if (insertNextWaitingPaste())
             continue;
         if (m_heldInput.isEmpty())

@@ -1,4 +1,6 @@
 #include "ContentViewFixture.h"
+#include "import_review/ImportApplier.h"
+#include "support/BusyWorkerPool.h"
 #include "support/KeyboardInput.h"
 
 #include <QClipboard>
@@ -9,7 +11,9 @@
 // a long stretch copied in the program and pasted. The poet types while it goes and at once
 // takes the next step (another card, at once or a moment later, the list, the pencil, quitting,
 // closing): the change and every key end up in the poem and in the store, in the order typed,
-// and the poem shows them when it is opened again.
+// and the poem shows them when it is opened again. What else reads or changes the poem meanwhile
+// (the trash, a copy, an import) comes after all of it; so do the keys typed while a long poem is
+// still being made for editing.
 class ContentViewLongChangesTest : public QObject {
     Q_OBJECT
 
@@ -17,6 +21,10 @@ private slots:
     void cleanup() { resetContentViewState(); }
     void nothingTypedDuringALongChangeIsLost_data();
     void nothingTypedDuringALongChangeIsLost();
+    void aChangeFromElsewhereComesAfterIt_data();
+    void aChangeFromElsewhereComesAfterIt();
+    void keysTypedWhileALongPoemIsMadeAreKept_data();
+    void keysTypedWhileALongPoemIsMadeAreKept();
 };
 
 namespace {
@@ -45,6 +53,71 @@ void setClipboardText(const QString& text)
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     KeyboardInput::press(key, modifiers);
+}
+
+void settle(RichPoemTextView* editor)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts() && !editor->hasWaitingInput(), kLongWork);
+}
+
+// Starts `change` in the editor, whose keyboard is at the end of the poem's text: a long paste
+// of `pasted`, its undo or redo, the undo or redo of a long removal, the undo of a paste over a
+// long selection, or a long stretch copied in the program and pasted. It goes in parts, and the
+// pane shows that it goes on.
+void startLongChange(PoemDetailView* pane, const QString& change, const QString& pasted)
+{
+    RichPoemTextView* editor = pane->editor();
+    // The text before the change: the pasted lines at the end.
+    if (change != QLatin1String("a paste")) {
+        setClipboardText(pasted);
+        press(Qt::Key_V, Qt::ControlModifier);
+        settle(editor);
+    }
+    const auto undoRedo = [&](bool redo) {
+        press(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    };
+    if (change == QLatin1String("a paste")) {
+        setClipboardText(pasted);
+        press(Qt::Key_V, Qt::ControlModifier);
+    } else if (change == QLatin1String("the undo of a paste")) {
+        undoRedo(false);
+    } else if (change == QLatin1String("the redo of a paste")) {
+        undoRedo(false);
+        settle(editor);
+        undoRedo(true);
+    } else if (change.endsWith(QLatin1String("of a removal"))) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+        // The removal goes in parts as well.
+        settle(editor);
+        QVERIFY(editor->document()->isEmpty());
+        undoRedo(false);
+        if (change.startsWith(QLatin1String("the redo"))) {
+            settle(editor);
+            undoRedo(true);
+        }
+    } else if (change == QLatin1String("a removal")) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+    } else if (change == QLatin1String("a letter typed over a long selection")) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        KeyboardInput::type(QStringLiteral("x"));
+    } else if (change == QLatin1String("the undo of a paste over a long selection")) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        setClipboardText(QStringLiteral("Neu"));
+        press(Qt::Key_V, Qt::ControlModifier);
+        settle(editor);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Neu"));
+        undoRedo(false);
+    } else if (change == QLatin1String("an internal copy pasted")) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_C, Qt::ControlModifier);
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_V, Qt::ControlModifier);
+    }
+    // Every long change goes in parts (or is made first), and the pane shows that it goes on.
+    QVERIFY(editor->isChangingInParts());
+    QVERIFY(pane->incomingTextRow()->isVisible());
 }
 
 } // namespace
@@ -104,61 +177,10 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
     QVERIFY(pane);
     RichPoemTextView* editor = pane->editor();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
-    const auto settle = [editor] {
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts() && !editor->hasWaitingInput(), kLongWork);
-    };
 
-    // The text before the change: the pasted lines at the end.
-    if (change != QLatin1String("a paste")) {
-        setClipboardText(pasted);
-        press(Qt::Key_V, Qt::ControlModifier);
-        settle();
-    }
-    const auto undoRedo = [&](bool redo) {
-        press(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
-    };
-    if (change == QLatin1String("a paste")) {
-        setClipboardText(pasted);
-        press(Qt::Key_V, Qt::ControlModifier);
-    } else if (change == QLatin1String("the undo of a paste")) {
-        undoRedo(false);
-    } else if (change == QLatin1String("the redo of a paste")) {
-        undoRedo(false);
-        settle();
-        undoRedo(true);
-    } else if (change.endsWith(QLatin1String("of a removal"))) {
-        press(Qt::Key_A, Qt::ControlModifier);
-        press(Qt::Key_Delete);
-        // The removal goes in parts as well.
-        settle();
-        QVERIFY(editor->document()->isEmpty());
-        undoRedo(false);
-        if (change.startsWith(QLatin1String("the redo"))) {
-            settle();
-            undoRedo(true);
-        }
-    } else if (change == QLatin1String("a removal")) {
-        press(Qt::Key_A, Qt::ControlModifier);
-        press(Qt::Key_Delete);
-    } else if (change == QLatin1String("a letter typed over a long selection")) {
-        press(Qt::Key_A, Qt::ControlModifier);
-        KeyboardInput::type(QStringLiteral("x"));
-    } else if (change == QLatin1String("the undo of a paste over a long selection")) {
-        press(Qt::Key_A, Qt::ControlModifier);
-        setClipboardText(QStringLiteral("Neu"));
-        press(Qt::Key_V, Qt::ControlModifier);
-        settle();
-        QCOMPARE(editor->toPlainText(), QStringLiteral("Neu"));
-        undoRedo(false);
-    } else if (change == QLatin1String("an internal copy pasted")) {
-        press(Qt::Key_A, Qt::ControlModifier);
-        press(Qt::Key_C, Qt::ControlModifier);
-        press(Qt::Key_End, Qt::ControlModifier);
-        press(Qt::Key_V, Qt::ControlModifier);
-    }
-    // Every long change goes in parts (or is made first), and the pane shows that it goes on.
-    QVERIFY(editor->isChangingInParts());
-    QVERIFY(pane->incomingTextRow()->isVisible());
+    startLongChange(pane, change, pasted);
+    if (QTest::currentTestFailed())
+        return;
     KeyboardInput::type(kTyped);
 
     QuillSteadApplicationDelegate& delegate = shown.delegate;
@@ -204,6 +226,169 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost()
     RichPoemTextView* shownText = again->isEditing() ? again->editor() : again->reader();
     QTRY_VERIFY_WITH_TIMEOUT(!shownText->isLoading(), kLongWork);
     QCOMPARE(RichPoemTextView::storedPlainText(*shownText->document()), expected);
+}
+
+void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("elsewhere");
+    for (const char* elsewhere : {"the trash button", "the card's trash", "the card's copy", "an import"})
+        QTest::addRow("a paste, %s", elsewhere) << QStringLiteral("a paste") << QString::fromLatin1(elsewhere);
+    for (const char* elsewhere : {"the trash button", "an import"})
+        QTest::addRow("the undo of a removal, %s", elsewhere)
+            << QStringLiteral("the undo of a removal") << QString::fromLatin1(elsewhere);
+    QTest::newRow("the redo of a paste, an import") << QStringLiteral("the redo of a paste") << QStringLiteral("an import");
+}
+
+// While a long change goes in parts, with keys typed meanwhile, the poem is trashed, copied or
+// given a text by an import: what the poet did goes in and is written first, and that change
+// comes after it (the trash as the poem's last change, the import's way back holding it all).
+void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, elsewhere);
+    const QString pasted = pastedLines();
+    const QString expected = kStored + pasted + kTyped;
+
+    QuittableWindow shown;
+    ContentView& window = *shown.window;
+    AnsweringPanelService::install();
+    PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
+    QVERIFY(pane);
+    Poem* herbst = pane->poem();
+    startLongChange(pane, change, pasted);
+    if (QTest::currentTestFailed())
+        return;
+    KeyboardInput::type(kTyped);
+
+    RawConnection raw(shown.archive.storePath());
+    if (elsewhere == QLatin1String("an import")) {
+        const QString imported = QStringLiteral("Aus dem Ordner");
+        ImportApplier applier(shown.archive.context(), {herbst}, 1);
+        QVERIFY(applier.apply(*herbst->id(), imported, std::nullopt, false).applied);
+        QCOMPARE(applier.undoItems().value(0).previousText, std::optional<QString>(expected));
+        QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem WHERE title = 'Herbst'")), QStringList{imported});
+        // The pane shows the imported text, and nothing was dropped.
+        QTRY_COMPARE(RichPoemTextView::storedPlainText(*pane->editor()->document()), imported);
+        QVERIFY(!pane->editor()->isChangingInParts());
+        QVERIFY(!pane->importStatusLabel()->isVisible());
+        return;
+    }
+    if (elsewhere == QLatin1String("the trash button")) {
+        QTest::mouseClick(pane->headerBar()->trashButton(), Qt::LeftButton);
+    } else if (elsewhere == QLatin1String("the card's trash")) {
+        triggerContextMenu(window, cardRow(window, QStringLiteral("Herbst")), 1);
+    } else {
+        triggerContextMenu(window, cardRow(window, QStringLiteral("Herbst")), 0);
+        // The copy holds all of it, as the poem does.
+        const QStringList texts = raw.rows(QStringLiteral("SELECT text FROM Poem WHERE title LIKE 'Herbst%' ORDER BY pk"));
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.value(0), expected);
+        QCOMPARE(texts.value(1), expected);
+        return;
+    }
+    QTRY_COMPARE(statusLine(window), QStringLiteral("Gedicht in den Papierkorb verschoben: Herbst"));
+    // In the trash with all of it, the trash its last change: taken out again, it is whole.
+    QCOMPARE(raw.rows(QStringLiteral("SELECT text, deletedAt = updatedAt FROM Poem WHERE title = 'Herbst'")),
+             QStringList{expected + QStringLiteral("|1")});
+}
+
+namespace {
+
+// 5,000 lines after the stored line: a poem whose text is made on the worker pool for editing.
+QString longPoem()
+{
+    QString text = kStored;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("\nZeile %1 im Abendlicht").arg(i, 4, 10, QLatin1Char('0'));
+    return text;
+}
+
+void addLongArchive(LibraryTestArchive& archive)
+{
+    archive.add({.title = QStringLiteral("Herbst"), .text = longPoem()});
+    archive.add({.title = QStringLiteral("Winter"), .text = QStringLiteral("Schnee"), .changedMinutesAgo = 0});
+    archive.save();
+}
+
+struct LongPoemWindow : ShownWindow {
+    QuillSteadApplicationDelegate delegate{archive.context()};
+
+    LongPoemWindow()
+        : ShownWindow(addLongArchive)
+    {
+        delegate.watchMainWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+} // namespace
+
+void ContentViewLongChangesTest::keysTypedWhileALongPoemIsMadeAreKept_data()
+{
+    QTest::addColumn<QString>("next");
+    for (const char* next : {"stay", "another card", "the list", "the trash button", "an import", "close", "Ctrl+Q"})
+        QTest::newRow(next) << QString::fromLatin1(next);
+}
+
+// The pencil on a long poem, and at once the keys to its end and a word, while its text is made
+// on the worker pool (held here until the poet has done the next thing): the keys go in where
+// they were typed, whatever the poet does next, and the store holds them.
+void ContentViewLongChangesTest::keysTypedWhileALongPoemIsMadeAreKept()
+{
+    QFETCH(QString, next);
+    const QString expected = longPoem() + kTyped;
+
+    LongPoemWindow shown;
+    ContentView& window = *shown.window;
+    AnsweringPanelService::install();
+    clickCard(window, cardRow(window, QStringLiteral("Herbst")));
+    PoemDetailView* pane = detailPane(window);
+    QVERIFY(pane);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->reader()->isLoading(), kLongWork);
+    Poem* herbst = pane->poem();
+
+    auto busy = std::make_unique<BusyWorkerPool>();
+    QTest::mouseClick(pane->headerBar()->editButton(), Qt::LeftButton);
+    RichPoemTextView* editor = pane->editor();
+    QVERIFY(pane->isEditing() && editor->isLoading());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::type(kTyped);
+
+    RawConnection raw(shown.archive.storePath());
+    const QString stored = QStringLiteral("SELECT text FROM Poem WHERE title = 'Herbst'");
+    if (next == QLatin1String("stay")) {
+        busy->release();
+        QTRY_COMPARE_WITH_TIMEOUT(raw.rows(stored), QStringList{expected}, kLongWork);
+        QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), expected);
+        return;
+    }
+    if (next == QLatin1String("another card")) {
+        clickCard(window, cardRow(window, QStringLiteral("Winter")));
+        QCOMPARE(pane->poem()->title(), QStringLiteral("Winter"));
+    } else if (next == QLatin1String("the list")) {
+        QTest::mouseClick(pane->headerBar()->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window.detailColumn()->pane());
+    } else if (next == QLatin1String("the trash button")) {
+        QTest::mouseClick(pane->headerBar()->trashButton(), Qt::LeftButton);
+        QTRY_COMPARE(statusLine(window), QStringLiteral("Gedicht in den Papierkorb verschoben: Herbst"));
+    } else if (next == QLatin1String("an import")) {
+        ImportApplier applier(shown.archive.context(), {herbst}, 1);
+        QVERIFY(applier.apply(*herbst->id(), QStringLiteral("Aus dem Ordner"), std::nullopt, false).applied);
+        QCOMPARE(applier.undoItems().value(0).previousText, std::optional<QString>(expected));
+        return;
+    } else if (next == QLatin1String("close")) {
+        QVERIFY(window.close());
+    } else {
+        press(Qt::Key_Q, Qt::ControlModifier);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(raw.rows(stored), QStringList{expected}, kLongWork);
+    busy->release();
+    if (!window.isVisible())
+        return;
+    QCOMPARE(shown.delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateNow);
+    QCOMPARE(raw.rows(stored), QStringList{expected});
 }
 
 QTEST_MAIN(ContentViewLongChangesTest)
