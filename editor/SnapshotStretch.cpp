@@ -7,7 +7,7 @@
 
 bool SnapshotStretch::fits(const RichTextSnapshot& snapshot, const Range& range)
 {
-    const QList<RichTextSnapshot::Block>& blocks = snapshot.blocks();
+    const RichTextSnapshot::Blocks& blocks = snapshot.blocks();
     if (range.firstBlock < 0 || range.lastBlock >= blocks.size() || range.firstBlock > range.lastBlock
         || range.start < range.firstPosition || range.end < range.start)
         return false;
@@ -36,7 +36,7 @@ std::optional<QTextDocumentFragment> SnapshotStretch::fragment(const RichTextSna
     // The first paragraph of a document has its formats copied with a stretch that starts at
     // its start, another has not: one that is not the first stays so here behind an empty one.
     const int offset = range.firstBlock > 0 ? 1 : 0;
-    const QList<RichTextSnapshot::Block>& blocks = snapshot.blocks();
+    const RichTextSnapshot::Blocks& blocks = snapshot.blocks();
     for (int i = range.firstBlock; i <= range.lastBlock; ++i) {
         if (cancelled && (i - range.firstBlock) % 1024 == 1023 && cancelled())
             return std::nullopt;

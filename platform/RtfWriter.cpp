@@ -217,7 +217,7 @@ QByteArray Writer::write(const QTextDocument& document)
 QByteArray Writer::write(const RichTextSnapshot& snapshot)
 {
     m_body.reserve(snapshot.characterCount() * 2 + 256);
-    const QList<RichTextSnapshot::Block>& blocks = snapshot.blocks();
+    const RichTextSnapshot::Blocks& blocks = snapshot.blocks();
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const RichTextSnapshot::Block& block = blocks.at(i);
         beginParagraph(block.blockFormatIndex, [&] { return snapshot.format(block.blockFormatIndex).toBlockFormat(); });

@@ -45,8 +45,9 @@ void insertPicture(QTextCursor& cursor, const QString& name)
     RichTextFormat::insertPicture(cursor, {png(), name, QStringLiteral("public.png"), QSizeF(120, 80)});
 }
 
-// Three stanzas in two fonts, a bold word, a centred picture paragraph.
-std::unique_ptr<QTextDocument> poem()
+// Three stanzas in two fonts, a bold word, a centred picture paragraph, and as many plain lines
+// after them as asked for.
+std::unique_ptr<QTextDocument> poem(int moreLines = 0)
 {
     auto document = std::make_unique<RichTextDocument>();
     document->documentLayout(); // a document reports its changes once it has a layout
@@ -73,6 +74,11 @@ std::unique_ptr<QTextDocument> poem()
     insertPicture(cursor, QStringLiteral("Bild.png"));
     cursor.insertBlock(QTextBlockFormat(), plain);
     cursor.insertText(QStringLiteral("Ende"), plain);
+    QStringList lines;
+    for (int i = 0; i < moreLines; ++i)
+        lines.append(QStringLiteral("Zeile %1").arg(i));
+    if (moreLines > 0)
+        cursor.insertText(QLatin1Char('\n') + lines.join(QLatin1Char('\n')), plain);
     return document;
 }
 
@@ -111,57 +117,85 @@ void expectSame(const RichTextSnapshot& snapshot, const QTextDocument& document)
 
 void tst_RichTextSnapshot::followsEdits_data()
 {
+    QTest::addColumn<int>("moreLines");
     QTest::addColumn<Edit>("edit");
-    QTest::newRow("a letter in a line") << Edit(
-        [](QTextDocument& d) { at(d, startOf(d, 1) + 3).insertText(QStringLiteral("x")); });
+    QTest::newRow("a letter in a line") << 0 << Edit([](QTextDocument& d) {
+        at(d, startOf(d, 1) + 3).insertText(QStringLiteral("x"));
+    });
     QTest::newRow("a letter in the bold word")
-        << Edit([](QTextDocument& d) { at(d, startOf(d, 1) + 7).insertText(QStringLiteral("ä")); });
-    QTest::newRow("a new paragraph") << Edit([](QTextDocument& d) { at(d, startOf(d, 1) + 4).insertBlock(); });
-    QTest::newRow("two paragraphs joined") << Edit(
-        [](QTextDocument& d) { at(d, startOf(d, 1) - 1, startOf(d, 1)).removeSelectedText(); });
+        << 0 << Edit([](QTextDocument& d) { at(d, startOf(d, 1) + 7).insertText(QStringLiteral("ä")); });
+    QTest::newRow("a new paragraph") << 0 << Edit([](QTextDocument& d) { at(d, startOf(d, 1) + 4).insertBlock(); });
+    QTest::newRow("two paragraphs joined") << 0 << Edit([](QTextDocument& d) {
+        at(d, startOf(d, 1) - 1, startOf(d, 1)).removeSelectedText();
+    });
     QTest::newRow("a span over three paragraphs removed")
-        << Edit([](QTextDocument& d) { at(d, 4, startOf(d, 3) + 6).removeSelectedText(); });
-    QTest::newRow("lines pasted") << Edit([](QTextDocument& d) {
+        << 0 << Edit([](QTextDocument& d) { at(d, 4, startOf(d, 3) + 6).removeSelectedText(); });
+    QTest::newRow("lines pasted") << 0 << Edit([](QTextDocument& d) {
         at(d, startOf(d, 0) + 3).insertFragment(QTextDocumentFragment::fromPlainText(QStringLiteral("eins\nzwei\ndrei")));
     });
-    QTest::newRow("bold over two paragraphs") << Edit([](QTextDocument& d) {
+    QTest::newRow("bold over two paragraphs") << 0 << Edit([](QTextDocument& d) {
         QTextCharFormat bold;
         bold.setFontWeight(QFont::Bold);
         at(d, 2, startOf(d, 1) + 3).mergeCharFormat(bold);
     });
-    QTest::newRow("paragraphs centred") << Edit([](QTextDocument& d) {
+    QTest::newRow("paragraphs centred") << 0 << Edit([](QTextDocument& d) {
         QTextBlockFormat centred;
         RichTextFormat::setAlignment(centred, RichTextFormat::Alignment::center);
         at(d, 0, startOf(d, 1) + 1).mergeBlockFormat(centred);
     });
-    QTest::newRow("a second picture") << Edit([](QTextDocument& d) {
+    QTest::newRow("a second picture") << 0 << Edit([](QTextDocument& d) {
         QTextCursor cursor = at(d, startOf(d, 2));
         insertPicture(cursor, QStringLiteral("Bild.png"));
     });
-    QTest::newRow("the picture removed") << Edit([](QTextDocument& d) {
+    QTest::newRow("the picture removed") << 0 << Edit([](QTextDocument& d) {
         const int picture = startOf(d, 4);
         at(d, picture, picture + 1).removeSelectedText();
     });
-    QTest::newRow("a paste undone") << Edit([](QTextDocument& d) {
+    QTest::newRow("a paste undone") << 0 << Edit([](QTextDocument& d) {
         at(d, 3).insertFragment(QTextDocumentFragment::fromPlainText(QStringLiteral("a\nb\nc\nd")));
         d.undo();
     });
-    QTest::newRow("everything removed") << Edit([](QTextDocument& d) {
+    QTest::newRow("everything removed") << 0 << Edit([](QTextDocument& d) {
         QTextCursor all(&d);
         all.select(QTextCursor::Document);
         all.removeSelectedText();
     });
-    QTest::newRow("text after the end") << Edit([](QTextDocument& d) {
+    QTest::newRow("text after the end") << 0 << Edit([](QTextDocument& d) {
         QTextCursor end(&d);
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("!\nNeu"));
+    });
+    // A long text, kept in many parts: changes within one of them, across several, at both ends.
+    QTest::newRow("long: a letter far down")
+        << 3000 << Edit([](QTextDocument& d) { at(d, startOf(d, 2000) + 2).insertText(QStringLiteral("x")); });
+    QTest::newRow("long: lines pasted amid it") << 3000 << Edit([](QTextDocument& d) {
+        QStringList lines;
+        for (int i = 0; i < 1500; ++i)
+            lines.append(QStringLiteral("neu %1").arg(i));
+        at(d, startOf(d, 700) + 1).insertFragment(QTextDocumentFragment::fromPlainText(lines.join(QLatin1Char('\n'))));
+    });
+    QTest::newRow("long: 1,200 paragraphs removed")
+        << 3000 << Edit([](QTextDocument& d) { at(d, startOf(d, 300) + 1, startOf(d, 1500) + 2).removeSelectedText(); });
+    QTest::newRow("long: a paragraph split at each end") << 3000 << Edit([](QTextDocument& d) {
+        at(d, startOf(d, d.blockCount() - 1) + 2).insertBlock();
+        at(d, 1).insertBlock();
+    });
+    QTest::newRow("long: a paste undone") << 3000 << Edit([](QTextDocument& d) {
+        at(d, startOf(d, 1024)).insertFragment(QTextDocumentFragment::fromPlainText(QStringLiteral("a\nb\nc\nd").repeated(400)));
+        d.undo();
+    });
+    QTest::newRow("long: everything removed") << 3000 << Edit([](QTextDocument& d) {
+        QTextCursor all(&d);
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
     });
 }
 
 void tst_RichTextSnapshot::followsEdits()
 {
+    QFETCH(int, moreLines);
     QFETCH(Edit, edit);
-    const std::unique_ptr<QTextDocument> document = poem();
+    const std::unique_ptr<QTextDocument> document = poem(moreLines);
     RichTextSnapshot snapshot = RichTextSnapshot::of(*document);
     const RichTextSnapshot before = snapshot;
     connect(document.get(), &QTextDocument::contentsChange, this,
@@ -172,7 +206,7 @@ void tst_RichTextSnapshot::followsEdits()
     edit(*document);
     expectSame(snapshot, *document);
     // A copy taken earlier keeps the text of its moment.
-    const std::unique_ptr<QTextDocument> original = poem();
+    const std::unique_ptr<QTextDocument> original = poem(moreLines);
     expectSame(before, *original);
 }
 
