@@ -319,25 +319,33 @@ void ContentViewToolsTest::statusOfALongImportStaysInView()
     writeFile(csvPath, csv);
     AnsweringPanelService& panels = AnsweringPanelService::install();
     panels.paths << csvPath;
-    clickTile(*window, "Import");
-    QTRY_VERIFY(statusLine(*window).startsWith(QStringLiteral("CSV Import: 2000 neu")));
-    const qsizetype categories = window->controller().categoryFilters().size();
-    QVERIFY2(sidebar->categoryButtons().size() < categories + 1, "the buttons were all made at once");
-    if (stall) {
-        // A busy machine: the window's thread gets no time for longer than a new status is
-        // followed on its own while the column settles.
-        QThread::msleep(1500);
-    }
+    // What comes meanwhile comes right when the status is shown, however fast the machine makes
+    // the buttons: in the turn that shows it, after the column took the new state.
+    qsizetype buttonsWhenShown = -1;
     int scrolledTo = -1;
-    if (poetScrolls) {
-        // The wheel, turned up over the column.
-        QWidget* viewport = scroll->viewport();
-        const QPoint at = viewport->rect().center();
-        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * 5), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-        scrolledTo = scroll->verticalScrollBar()->value();
-    }
+    connect(&window->controller(), &LibraryController::stateChanged, window.get(), [&] {
+        if (buttonsWhenShown >= 0 || !statusLine(*window).startsWith(QStringLiteral("CSV Import: 2000 neu")))
+            return;
+        buttonsWhenShown = sidebar->categoryButtons().size();
+        if (stall) {
+            // A busy machine: the window's thread gets no time for longer than a new status is
+            // followed on its own while the column settles.
+            QThread::msleep(1500);
+        }
+        if (poetScrolls) {
+            // The wheel, turned up over the column.
+            QWidget* viewport = scroll->viewport();
+            const QPoint at = viewport->rect().center();
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * 5), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            scrolledTo = scroll->verticalScrollBar()->value();
+        }
+    });
+    clickTile(*window, "Import");
+    QTRY_VERIFY(buttonsWhenShown >= 0);
+    const qsizetype categories = window->controller().categoryFilters().size();
+    QVERIFY2(buttonsWhenShown < categories + 1, "the buttons were all made at once");
     QTRY_VERIFY_WITH_TIMEOUT(lastButtonsPlaced(categories + 1), 30000);
     if (poetScrolls) {
         QCoreApplication::processEvents(); // whatever the layout asked for afterwards
