@@ -223,14 +223,18 @@ bool RichPoemTextView::isChangingInParts() const
 
 void RichPoemTextView::cancelPaste()
 {
-    m_paste->cancel();
+    // What is in of a long paste goes back in parts, holding the keys meanwhile, as its undo
+    // would; a cancel while it goes back lets it go on.
+    m_paste->cancel(m_undo);
     m_undo->cancel();
 }
 
 void RichPoemTextView::dropPaste()
 {
-    // An undo or redo going in parts goes back to where it started: the text is the one last
-    // written.
+    // An undo or redo going in parts goes back to where it started, and a paste going back in
+    // parts goes back now: the text is the one last written.
+    if (m_undo->isTakingBack())
+        m_undo->finishNow();
     m_undo->cancel();
     if (!m_paste->isActive())
         return;
@@ -346,10 +350,12 @@ void RichPoemTextView::undoneInParts(const QTextCursor& caret)
     // An emptied editor types like a new poem.
     if (document()->isEmpty())
         setCurrentCharFormat(defaultTypingAttributes());
-    // The parts wrote nothing back: the whole text is written once.
+    // The parts wrote nothing back: the whole text is written once. A paste taken back leaves
+    // the text it found, which was written.
     if (document()->revision() != m_seenRevision) {
         m_seenRevision = document()->revision();
-        writeBack();
+        if (!caret.isNull())
+            writeBack();
     }
 }
 

@@ -298,19 +298,22 @@ void StepwisePaste::completeNow()
     finishNow();
 }
 
-void StepwisePaste::cancel()
+void StepwisePaste::cancel(StepwiseUndo* inParts)
 {
     m_waiting.clear();
     m_removing = false;
     m_then = nullptr;
     if (m_source) {
         // Partly in: the parts go again, and there is nothing to redo (the parts would come
-        // back without the rest).
+        // back without the rest). Many parts (a long selection removed, or much of a long
+        // text in) would hold the window as long as they took to go in: they go in parts.
         QTextDocument* target = m_cursor.document();
         const bool partIn = m_nextBlock > 0 || (target && target->availableUndoSteps() > m_firstStep);
         m_source.reset();
         m_cursor = QTextCursor();
-        if (target && partIn) {
+        const bool goesInParts = target && inParts && m_firstStep >= 0 && target->availableUndoSteps() - m_firstStep > 1
+            && inParts->takeBack(target, m_firstStep);
+        if (target && partIn && !goesInParts) {
             for (int position = target->availableUndoSteps(); position > m_firstStep;) {
                 target->undo();
                 const int now = target->availableUndoSteps();

@@ -16,6 +16,7 @@
 
 class CopiedPoemText;
 class QTextDocument;
+class StepwiseUndo;
 
 // A paste into a document that goes in whole or not at all, without holding the window: a large
 // one is converted on the worker pool first, a long selection it replaces is removed in parts,
@@ -77,8 +78,10 @@ public:
     // thread, waiting for nothing), and its parts go in at once. For the poet leaving the text:
     // nothing asked for is dropped.
     void completeNow();
-    // Nothing of the paste stays, and the pastes waiting behind it are dropped.
-    void cancel();
+    // Nothing of the paste stays, and the pastes waiting behind it are dropped. With `inParts`,
+    // parts already in (more than one) go back in parts by it, as the paste's undo would
+    // (StepwiseUndo::takeBack()); else at once.
+    void cancel(StepwiseUndo* inParts = nullptr);
     // While held (a menu acts on the text), neither a converted text nor a further part goes in.
     void setHeld(bool held);
 

@@ -19,6 +19,7 @@ void StepwiseUndo::follow(QTextDocument* document)
     disconnect(m_redoConnection);
     m_joined.clear();
     m_going = false;
+    m_takingBack = false;
     m_document = document;
     if (!document)
         return;
@@ -120,6 +121,18 @@ bool StepwiseUndo::redo(QTextDocument* document)
     return start(document, true);
 }
 
+bool StepwiseUndo::takeBack(QTextDocument* document, int from)
+{
+    if (!document || isGoingOn())
+        return false;
+    join(document, from, document->availableUndoSteps());
+    m_takingBack = true;
+    if (start(document, false))
+        return true;
+    m_takingBack = false;
+    return false;
+}
+
 bool StepwiseUndo::start(QTextDocument* document, bool redo)
 {
     follow(document);
@@ -185,7 +198,14 @@ void StepwiseUndo::scheduleStep()
 void StepwiseUndo::end()
 {
     m_going = false;
-    const QTextCursor caret = std::exchange(m_caret, QTextCursor());
+    QTextCursor caret = std::exchange(m_caret, QTextCursor());
+    if (std::exchange(m_takingBack, false) && m_document) {
+        // Nothing of the change comes back by a redo, and the caret stays where the text's
+        // changes moved it, as when it is taken back at once.
+        m_document->clearUndoRedoStacks(QTextDocument::RedoStack);
+        historyCut();
+        caret = QTextCursor();
+    }
     emit done(caret);
     emit changed();
 }
@@ -200,7 +220,7 @@ void StepwiseUndo::finishNow()
 
 void StepwiseUndo::cancel()
 {
-    if (!isGoingOn())
+    if (!isGoingOn() || m_takingBack)
         return;
     m_going = false;
     m_caret = QTextCursor();

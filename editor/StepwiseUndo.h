@@ -52,24 +52,31 @@ public:
     // parts start going, the first now; false (nothing done) when the step is no joined one.
     bool undo(QTextDocument* document);
     bool redo(QTextDocument* document);
+    // The steps of `document` from the undo position `from` up to its position now (a change
+    // stopped halfway) go back in parts as their undo would, and leave nothing to redo: what
+    // was done of the change never comes back. False (nothing done) when they cannot go so.
+    bool takeBack(QTextDocument* document, int from);
 
     // The last step of `document`'s history is a joined one. (Text typed right after it would
     // join its last part, as the document joins typing to an insertion just before it.)
     bool isLastStepJoined(const QTextDocument* document) const;
     // Parts of an undo or a redo are still to go.
     bool isGoingOn() const { return m_going && m_document; }
+    // The undo going on takes a change back (takeBack()).
+    bool isTakingBack() const { return m_takingBack && isGoingOn(); }
     // The change the document makes now is one of the parts (no edit of its own).
     bool isReplayingPart() const { return m_replaying; }
     // The parts still to go go now.
     void finishNow();
     // The parts done go back at once: the text is as it was before the undo (redo) started,
-    // and so is the history.
+    // and so is the history. A change taken back (takeBack()) goes on: it is a cancel itself.
     void cancel();
 
 signals:
     // The parts started going, or they are all done (or taken back).
     void changed();
-    // All parts are done: `caret` stands where the last one left the text.
+    // All parts are done: `caret` stands where the last one left the text; none when they took
+    // a change back (takeBack()): the text is the one it found, and the caret stays.
     void done(const QTextCursor& caret);
 
 private:
@@ -96,4 +103,6 @@ private:
     int m_target = 0;
     QTextCursor m_caret;
     bool m_replaying = false;
+    // The undo going on takes a stopped change back: it drops the redo at its end.
+    bool m_takingBack = false;
 };

@@ -11,7 +11,8 @@
 //
 // Then a poem of L lines copied whole in the editor (Ctrl+A, Ctrl+C) and pasted at its end
 // (Ctrl+V), a poem of L lines selected whole, a short text pasted over it and the paste taken
-// back (Ctrl+Z), and a poem of L lines cut whole (Ctrl+A, Ctrl+X) and the cut taken back: the
+// back (Ctrl+Z), the same paste cancelled (the busy row's "Abbrechen") once about half of the
+// selection is removed, and a poem of L lines cut whole (Ctrl+A, Ctrl+X) and the cut taken back: the
 // same two times for each key, from the key until the text is whole and the view takes keys
 // again.
 // Run: ./bench_paste [runs [sizes... ]]   (a size under 1000 is megabytes of HTML, from 1000 on
@@ -31,9 +32,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,20 +68,18 @@ QString poemLines(int count)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Sends a key to `editor` from the event loop, and lets it run until `done`; the longest stretch
-// it was held and the whole time, in seconds, or none when it was not done in `limit` ms.
+// Does `act` from the event loop, and lets it run until `done` and `editor` takes keys again;
+// the longest stretch it was held and the whole time, in seconds, or none when it was not done
+// in `limit` ms.
 template <typename Done>
-std::optional<std::pair<double, double>> timedKey(RichPoemTextView* editor, Qt::Key key, Qt::KeyboardModifiers modifiers,
-                                                  qint64 limit, Done done)
+std::optional<std::pair<double, double>> timed(RichPoemTextView* editor, qint64 limit, const std::function<void()>& act,
+                                               Done done)
 {
     BenchSupport::StretchMeter meter;
     QElapsedTimer total;
     meter.start();
     total.start();
-    QTimer::singleShot(0, editor, [editor, key, modifiers] {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(editor, &press);
-    });
+    QTimer::singleShot(0, editor, act);
     bool finished = false;
     while (!finished && total.elapsed() < limit) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -89,6 +90,20 @@ std::optional<std::pair<double, double>> timedKey(RichPoemTextView* editor, Qt::
     if (!finished)
         return std::nullopt;
     return std::make_pair(held, seconds);
+}
+
+// The same for a key sent to `editor`.
+template <typename Done>
+std::optional<std::pair<double, double>> timedKey(RichPoemTextView* editor, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                                                  qint64 limit, Done done)
+{
+    return timed(
+        editor, limit,
+        [editor, key, modifiers] {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(editor, &press);
+        },
+        done);
 }
 
 // The editor of `pane` turned to editing, with the keyboard and the caret at the end, and
@@ -277,7 +292,7 @@ int main(int argc, char* argv[])
     }
     for (const int count : lineCounts) {
         const QString text = poemLines(count);
-        std::vector<std::optional<std::pair<double, double>>> copies, pastes, replacing, undos, cuts, cutUndos;
+        std::vector<std::optional<std::pair<double, double>>> copies, pastes, replacing, undos, cancels, cuts, cutUndos;
         int whole = 0;
         for (int run = 0; run < runs; ++run) {
             std::unique_ptr<PoemDetailView> pane;
@@ -304,7 +319,28 @@ int main(int argc, char* argv[])
             undos.push_back(timedKey(editor, Qt::Key_Z, Qt::ControlModifier, limit,
                                      [&] { return editor->document()->characterCount() == before; }));
             poem->finishTextWrites();
-            const bool back = poem->text() == text;
+            bool back = poem->text() == text;
+            pane.reset();
+
+            // The same paste cancelled (the busy row's button) while the text goes: timed from
+            // the click until the text is whole again.
+            poem = savedPoem(context, QStringLiteral("Abgebrochen %1 %2").arg(count).arg(run), text);
+            editor = editorOnLongPoem(pane, poem, limit);
+            data = new QMimeData;
+            data->setText(QStringLiteral("Neu"));
+            QApplication::clipboard()->setMimeData(data);
+            timedKey(editor, Qt::Key_A, Qt::ControlModifier, limit, [] { return true; });
+            QKeyEvent pasteOver(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(editor, &pasteOver);
+            QElapsedTimer going;
+            going.start();
+            while (editor->isBusy() && editor->document()->characterCount() > before / 2 && going.elapsed() < limit)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QToolButton* cancel = pane->importCancelButton();
+            cancels.push_back(timed(
+                editor, limit, [cancel] { cancel->click(); }, [&] { return editor->document()->characterCount() == before; }));
+            poem->finishTextWrites();
+            back = back && poem->text() == text;
             pane.reset();
 
             poem = savedPoem(context, QStringLiteral("Ausgeschnitten %1 %2").arg(count).arg(run), text);
@@ -318,11 +354,13 @@ int main(int argc, char* argv[])
             const bool cutBack = poem->text() == text && QApplication::clipboard()->text() == text;
             whole += doubled && back && cutBack ? 1 : 0;
             std::printf("  %d lines run %d: copy %s; its paste %s; stored %s; a paste over all of it %s; its undo %s; "
-                        "stored %s; a cut of all of it %s; its undo %s; stored and on the clipboard %s; load %s\n",
+                        "that paste cancelled halfway %s; stored %s; a cut of all of it %s; its undo %s; stored and on "
+                        "the clipboard %s; load %s\n",
                         count, run + 1, qPrintable(timing(copies.back())), qPrintable(timing(pastes.back())),
                         doubled ? "whole" : "NOT whole", qPrintable(timing(replacing.back())), qPrintable(timing(undos.back())),
-                        back ? "whole" : "NOT whole", qPrintable(timing(cuts.back())), qPrintable(timing(cutUndos.back())),
-                        cutBack ? "whole" : "NOT whole", qPrintable(BenchSupport::loadAverage()));
+                        qPrintable(timing(cancels.back())), back ? "whole" : "NOT whole", qPrintable(timing(cuts.back())),
+                        qPrintable(timing(cutUndos.back())), cutBack ? "whole" : "NOT whole",
+                        qPrintable(BenchSupport::loadAverage()));
             std::fflush(stdout);
         }
         std::printf("%d lines copied and pasted in the editor, replaced by a paste that is undone, and cut and the cut "
@@ -332,6 +370,7 @@ int main(int argc, char* argv[])
         printMedians("its paste (Ctrl+V)", pastes);
         printMedians("a paste over all of it", replacing);
         printMedians("that paste's undo (Ctrl+Z)", undos);
+        printMedians("that paste cancelled halfway (Abbrechen)", cancels);
         printMedians("a cut of all of it (Ctrl+X)", cuts);
         printMedians("that cut's undo (Ctrl+Z)", cutUndos);
     }

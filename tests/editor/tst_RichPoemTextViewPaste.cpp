@@ -73,6 +73,18 @@ struct Fixture : PoemPane {
         return editor;
     }
 
+    // The pane opened on a new poem, the poet's lines typed into its editor, and `pasted` pasted
+    // after them and all in.
+    RichPoemTextView* pasteAfterThePoetsLines(const QString& pasted)
+    {
+        RichPoemTextView* editor = typeThePoetsLines();
+        setClipboardText(pasted);
+        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+        if (!QTest::qWaitFor([editor] { return !editor->isPasting() && !editor->isBusy(); }, kLongWork))
+            qWarning("the paste did not go in");
+        return editor;
+    }
+
     // The pane turns to another poem.
     void showAnotherPoem()
     {
@@ -129,6 +141,16 @@ QPoint pointAt(RichPoemTextView* editor, int position)
     return editor->cursorRect(at).center();
 }
 
+// The pasted lines selected with keys: from the start of the third line to the end.
+void selectThePastedLines(RichPoemTextView* editor)
+{
+    KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+    KeyboardInput::press(Qt::Key_Down);
+    KeyboardInput::press(Qt::Key_Down);
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor->textCursor().selectionStart(), int(kBefore.size()));
+}
+
 void waitForTheParts(RichPoemTextView* editor)
 {
     QElapsedTimer waited;
@@ -149,6 +171,8 @@ private slots:
     void somethingDuringALongPaste();
     void undoAndRedoOfALongPaste_data();
     void undoAndRedoOfALongPaste();
+    void aPasteOverALongSelectionCancelledGoesBackInParts_data();
+    void aPasteOverALongSelectionCancelledGoesBackInParts();
     void keysTypedWhileALongPoemIsMadeGoIn_data();
     void keysTypedWhileALongPoemIsMadeGoIn();
 };
@@ -470,18 +494,11 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
     const auto expand = [&](const QString& text) { return expanded(text, pasted); };
 
     Fixture f{QString()};
-    RichPoemTextView* editor = f.typeThePoetsLines();
+    RichPoemTextView* editor = f.pasteAfterThePoetsLines(pasted);
     PoemDetailView& pane = *f.pane;
-    setClipboardText(pasted);
-    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!editor->isPasting() && !editor->isBusy(), kLongWork);
+    QVERIFY(!editor->isBusy());
     if (change != QLatin1String("paste")) {
-        // The pasted lines selected: from the start of the third line to the end.
-        KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
-        KeyboardInput::press(Qt::Key_Down);
-        KeyboardInput::press(Qt::Key_Down);
-        KeyboardInput::press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(editor->textCursor().selectionStart(), int(kBefore.size()));
+        selectThePastedLines(editor);
         if (change == QLatin1String("Delete"))
             KeyboardInput::press(Qt::Key_Delete);
         else if (change == QLatin1String("Ctrl+X"))
@@ -561,6 +578,68 @@ void tst_RichPoemTextViewPaste::undoAndRedoOfALongPaste()
         QCOMPARE(f.storedText(), expand(after));
         QCOMPARE(editor->textCursor().position(), editor->document()->characterCount() - 1);
     }
+}
+
+void tst_RichPoemTextViewPaste::aPasteOverALongSelectionCancelledGoesBackInParts_data()
+{
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("typed");
+    // What the poem holds once all settled: "{B}" the poet's lines, "{P}" the pasted ones.
+    QTest::addColumn<QString>("settled");
+    QTest::newRow("Escape") << "Escape"
+                            << ""
+                            << "{B}{P}";
+    QTest::newRow("the cancel button") << "cancel"
+                                       << ""
+                                       << "{B}{P}";
+    QTest::newRow("the cancel button, keys typed meanwhile") << "cancel"
+                                                             << "Neu"
+                                                             << "{B}{P}Neu";
+}
+
+// A short text pasted over the long pasted lines, cancelled while the lines are removed: they
+// come back in parts, as the paste's undo would bring them, the window answering and the keys
+// typed meanwhile waiting; then nothing of the paste stays or comes back by a redo, and the keys
+// go in.
+void tst_RichPoemTextViewPaste::aPasteOverALongSelectionCancelledGoesBackInParts()
+{
+    QFETCH(QString, cancel);
+    QFETCH(QString, typed);
+    QFETCH(QString, settled);
+    const QString pasted = pastedLines();
+    const auto expand = [&](const QString& text) { return expanded(text, pasted); };
+
+    Fixture f{QString()};
+    RichPoemTextView* editor = f.pasteAfterThePoetsLines(pasted);
+    PoemDetailView& pane = *f.pane;
+    QVERIFY(!editor->isBusy());
+    // A short text pasted over the pasted lines.
+    selectThePastedLines(editor);
+    setClipboardText(QStringLiteral("Zweites"));
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(editor->isBusy());
+    KeyboardInput::type(typed);
+    if (cancel == QLatin1String("Escape"))
+        KeyboardInput::press(Qt::Key_Escape);
+    else
+        QTest::mouseClick(pane.importCancelButton(), Qt::LeftButton);
+
+    // In parts: the first is back, the others come on the next turns, and nothing is written.
+    QVERIFY(editor->isBusy());
+    QVERIFY(pane.incomingTextRow()->isVisible());
+    QVERIFY(RichPoemTextView::storedPlainText(*editor->document()) != expand(QStringLiteral("{B}{P}")));
+    QCOMPARE(f.storedText(), expand(QStringLiteral("{B}{P}")));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy() && !editor->hasWaitingInput(), kLongWork);
+    QVERIFY(!pane.incomingTextRow()->isVisible());
+    QVERIFY(!pane.importStatusLabel()->isVisible());
+    const QString shown = RichPoemTextView::storedPlainText(*editor->document());
+    QVERIFY2(shown == expand(settled), qPrintable(shown.left(60) + QStringLiteral(" … ") + shown.right(30)));
+    QCOMPARE(f.storedText(), shown);
+    // Nothing of the paste comes back.
+    QTest::mouseClick(pane.formattingToolbar()->button(QStringLiteral("Wiederholen")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+    QCOMPARE(f.storedText(), shown);
+    QCOMPARE(f.reopenedText(), shown);
 }
 
 void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn_data()
