@@ -71,11 +71,12 @@ public:
     // includes the database's message.
     void save();
     // Discards every pending change: changed poems get their saved values back, inserted ones
-    // leave the context, deleted ones come back.
+    // leave the context, deleted ones come back. What an editor still holds of their texts goes
+    // in first (commitTextEditing()), and is discarded with them (textTakenBack()).
     void rollback();
     // Discards the pending attribute changes of one poem (a pending insertion or deletion
-    // stays). With mergeChanges the pending changes are kept: nobody else writes the store,
-    // so the saved values in memory are current already.
+    // stays), what an editor still holds of its text first. With mergeChanges the pending changes are kept: nobody else writes
+    // the store, so the saved values in memory are current already.
     void refresh(Poem* poem, bool mergeChanges = false);
     // Takes back the pending deletion of one poem; its other pending changes stay.
     void undoDeletion(Poem* poem);
@@ -147,6 +148,9 @@ signals:
     // One poem is about to change or has changed: its values, whether it is pending
     // deletion, or whether it is in the context. Emitted at once, for every poem.
     void objectChanged(Poem* poem);
+    // Changes of the poem's text were taken back (rollback(), refresh(), a change scope taking
+    // back its changes): its text is the one before them now. Emitted before objectChanged().
+    void textTakenBack(Poem* poem);
 
 private:
     friend class Poem;
@@ -165,6 +169,12 @@ private:
     struct PoemState;
     PoemState stateOf(const Poem* poem) const;
     void restoreState(Poem* poem, const PoemState& state);
+    // What the editors hold of the poems' texts (a change going in parts, the keys held
+    // meanwhile) goes in and is written, or refused, before their changes are taken back:
+    // the poet's text is taken back only where the poem's own change is.
+    void finishTextEditing(const QList<Poem*>& poems);
+    // Whether putting `state` back (none: the saved values) changes the poem's text.
+    static bool textGoesBack(const Poem* poem, const PoemState* state);
     // Tells the open change scopes that the poem is about to change (or was inserted).
     void recordBeforeChange(Poem* poem);
     void recordInsertion(Poem* poem);
@@ -230,9 +240,12 @@ struct ManagedObjectContext::PoemState {
 // the scope (values, pending rich text, pending deletion). takeBack() puts exactly that back:
 // the poems inserted in the scope leave the context, the others get the values and pending
 // state they had when the scope first saw them, changes that were pending before the scope
-// included. Everything the context does while the scope is open counts as the operation's, so
-// open a scope right before the operation and close it right after (the context is main-thread
-// only, and an operation runs to completion without returning to the event loop).
+// included. What an editor still holds of their texts goes in first: a text the poet typed
+// meanwhile and the store refused or took stays (see writeTextInBackground()); one put in as an
+// edit of the poem goes back with it (textTakenBack()). Everything the context does while the
+// scope is open counts as the operation's, so open a scope right before the operation and close
+// it right after (the context is main-thread only, and an operation runs to completion without
+// returning to the event loop).
 //
 // A successful save of the context (by the scope or by anyone) or a rollback ends what there
 // is to take back: the scope then starts afresh. Scopes may nest; each takes back its own.

@@ -213,6 +213,13 @@ void PoemDetailView::registerWithContext()
         if (changed == poem() && !m_readingOwnText && !m_session->isChanging())
             m_editor->finishLongChange();
     });
+    // Taken back under the poet's eyes: a text written here that the poem no longer holds is
+    // not dropped unsaid.
+    connect(context, &ManagedObjectContext::textTakenBack, this, [this](Poem* changed) {
+        if (changed == poem() && m_isEditing
+            && RichPoemTextView::storedPlainText(*m_editor->document()) != changed->text().value_or(QString()))
+            setImportStatus(L10n::localized(QStringLiteral("Änderungen am Text wurden zurückgenommen.")));
+    });
 }
 
 void PoemDetailView::showPoem(Poem* poem, bool startInWriterMode)

@@ -524,6 +524,10 @@
         <translation>Paste cancelled. The existing text stays unchanged.</translation>
     </message>
     <message>
+        <source>Änderungen am Text wurden zurückgenommen.</source>
+        <translation>Changes to the text were taken back.</translation>
+    </message>
+    <message>
         <source>Der Text ist zu groß zum Einfügen.</source>
         <translation>The text is too large to paste.</translation>
     </message>

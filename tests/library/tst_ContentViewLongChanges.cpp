@@ -2,6 +2,7 @@
 #include "import_review/ImportApplier.h"
 #include "support/BusyWorkerPool.h"
 #include "support/KeyboardInput.h"
+#include "support/StoreRefusal.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -12,8 +13,8 @@
 // takes the next step (another card, at once or a moment later, the list, the pencil, quitting,
 // closing): the change and every key end up in the poem and in the store, in the order typed,
 // and the poem shows them when it is opened again. What else reads or changes the poem meanwhile
-// (the trash, a copy, an import) comes after all of it; so do the keys typed while a long poem is
-// still being made for editing.
+// (the trash, a copy, an import) comes after all of it, and so does a change taken back; so do
+// the keys typed while a long poem is still being made for editing.
 class ContentViewLongChangesTest : public QObject {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ private slots:
     void nothingTypedDuringALongChangeIsLost();
     void aChangeFromElsewhereComesAfterIt_data();
     void aChangeFromElsewhereComesAfterIt();
+    void changesTakenBackComeAfterIt_data();
+    void changesTakenBackComeAfterIt();
     void keysTypedWhileALongPoemIsMadeAreKept_data();
     void keysTypedWhileALongPoemIsMadeAreKept();
 };
@@ -291,6 +294,89 @@ void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt()
     // In the trash with all of it, the trash its last change: taken out again, it is whole.
     QCOMPARE(raw.rows(QStringLiteral("SELECT text, deletedAt = updatedAt FROM Poem WHERE title = 'Herbst'")),
              QStringList{expected + QStringLiteral("|1")});
+}
+
+void ContentViewLongChangesTest::changesTakenBackComeAfterIt_data()
+{
+    QTest::addColumn<QString>("restore");
+    QTest::addColumn<bool>("lock");
+    for (const bool lock : {true, false}) {
+        for (const char* restore : {"an import's batch", "a rollback", "a refresh"})
+            QTest::addRow("%s, %s", restore, lock ? "lock" : "full disk") << QString::fromLatin1(restore) << lock;
+    }
+}
+
+// The store refuses to write (another program holds its lock, or every update fails as on a full
+// disk) while a long paste goes in parts, with keys typed meanwhile, and changes of the poem are
+// taken back: an import's batch whose save failed, a rollback, a refresh. The paste and the keys
+// go in first. A batch takes back only its own changes: what the poet did stays, and is stored
+// once the store takes writes again. A rollback or a refresh takes the poem's text back to the
+// stored one, and the pane says so; nothing is dropped unsaid.
+void ContentViewLongChangesTest::changesTakenBackComeAfterIt()
+{
+    QFETCH(QString, restore);
+    QFETCH(bool, lock);
+    const QString pasted = pastedLines();
+
+    QuittableWindow shown;
+    ContentView& window = *shown.window;
+    AnsweringPanelService::install();
+    ManagedObjectContext& context = shown.archive.context();
+    PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
+    QVERIFY(pane);
+    RichPoemTextView* editor = pane->editor();
+    Poem* herbst = pane->poem();
+    const QList<Poem*> all = context.fetch(Poem::fetchRequest());
+    Poem* winter =
+        *std::find_if(all.begin(), all.end(), [](const Poem* poem) { return poem->title() == QStringLiteral("Winter"); });
+    const QString imported = QStringLiteral("Aus dem Ordner");
+    const bool batch = restore == QLatin1String("an import's batch");
+
+    // The import's first poem waits in its batch; the poet writes on in the text it brought.
+    std::optional<ImportApplier> applier;
+    if (batch) {
+        applier.emplace(context, QList<Poem*>{herbst, winter}, 2);
+        QVERIFY(applier->apply(*herbst->id(), imported, std::nullopt, false).applied);
+        QTRY_COMPARE(RichPoemTextView::storedPlainText(*editor->document()), imported);
+        press(Qt::Key_End, Qt::ControlModifier);
+    }
+    StoreRefusal refusal(shown.archive.storePath(), lock);
+    if (!batch) {
+        // A word the store refuses: a change of the poem's text to take back.
+        KeyboardInput::type(QStringLiteral("x"));
+        QTRY_VERIFY(context.updatedObjects().contains(herbst));
+    }
+    setClipboardText(pasted);
+    press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(editor->isChangingInParts());
+    KeyboardInput::type(kTyped);
+
+    if (batch)
+        QVERIFY(!applier->apply(*winter->id(), imported, std::nullopt, false).applied);
+    else if (restore == QLatin1String("a rollback"))
+        context.rollback();
+    else
+        context.refresh(herbst);
+    settle(editor);
+
+    RawConnection raw(shown.archive.storePath());
+    const QString stored = QStringLiteral("SELECT text FROM Poem WHERE title IN ('Herbst', 'Winter') ORDER BY title");
+    if (batch) {
+        const QString kept = imported + pasted + kTyped;
+        QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), kept);
+        QCOMPARE(herbst->text(), std::optional<QString>(kept));
+        QCOMPARE(winter->text(), std::optional<QString>(QStringLiteral("Schnee")));
+        QVERIFY(!pane->importStatusLabel()->isVisible());
+        refusal.end();
+        QTRY_COMPARE_WITH_TIMEOUT(raw.rows(stored), (QStringList{kept, QStringLiteral("Schnee")}), kLongWork);
+        return;
+    }
+    QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), kStored);
+    QVERIFY(pane->importStatusLabel()->isVisible());
+    QCOMPARE(pane->importStatusLabel()->text(), QStringLiteral("Änderungen am Text wurden zurückgenommen."));
+    refusal.end();
+    QCOMPARE(shown.delegate.applicationShouldTerminate(), QuillSteadApplicationDelegate::TerminateReply::terminateNow);
+    QCOMPARE(raw.rows(stored), (QStringList{kStored, QStringLiteral("Schnee")}));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "app/PoemRichText.h"
 #include "app/UnwrittenChanges.h"
 #include "support/KeyboardInput.h"
+#include "support/StoreRefusal.h"
 
 #include <QElapsedTimer>
 
@@ -28,30 +29,6 @@ namespace {
 // Longer than any step may hold the window, shorter than any wait for the lock would be: the
 // lock in these tests lasts until the test lets it go.
 constexpr qint64 kLongestHoldMilliseconds = 1500;
-
-// Another program's hold on the store: its write lock, or a trigger that refuses every update.
-class Refusal {
-public:
-    Refusal(const QString& storePath, bool lock)
-        : m_raw(std::make_unique<RawConnection>(storePath))
-        , m_lock(lock)
-    {
-        m_raw->exec(lock ? QStringLiteral("BEGIN IMMEDIATE")
-                         : QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Poem "
-                                          "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
-    }
-    void end()
-    {
-        if (m_raw)
-            m_raw->exec(m_lock ? QStringLiteral("COMMIT") : QStringLiteral("DROP TRIGGER refuse"));
-        m_raw.reset();
-    }
-    ~Refusal() { end(); }
-
-private:
-    std::unique_ptr<RawConnection> m_raw;
-    bool m_lock;
-};
 
 } // namespace
 
@@ -81,7 +58,7 @@ void ContentViewRefusedSavesTest::typedWordsOutliveARefusingStore()
     const QString before = pane->editor()->toPlainText();
     const QString typed = QStringLiteral(", Kraniche ziehen");
 
-    Refusal refusal(shown.archive.storePath(), lock);
+    StoreRefusal refusal(shown.archive.storePath(), lock);
     qint64 longest = 0;
     for (const QChar c : typed) {
         QElapsedTimer key;
@@ -224,7 +201,7 @@ void ContentViewRefusedSavesTest::everyRefusedChangeIsWrittenAndSaidSo()
         QVERIFY(pane);
     }
     QPointer<Poem> poem = pane ? pane->poem() : nullptr;
-    std::optional<Refusal> refusal;
+    std::optional<StoreRefusal> refusal;
     if (store == QLatin1String("record deleted"))
         RawConnection(path).exec(QStringLiteral("DELETE") + herbst);
     else
