@@ -144,6 +144,7 @@ void BackupActions::exportBackup(const QString& path)
 
 void BackupActions::previewBackupRestore(const QString& path)
 {
+    finishTextEditing();
     std::optional<Preview> preview;
     if (const std::optional<QString> failure =
             quill::failureOf([&] { preview = BackupExporter::previewRestore(path, m_hooks.fetchAllPoems(true)); })) {
@@ -157,6 +158,8 @@ void BackupActions::restoreBackup(Preview preview, RestoreMode mode)
 {
     if (m_chosenRestore)
         return; // the sheet waits already
+    // A change that goes in now is one the preview was not made of: it is made anew.
+    finishTextEditing();
     const bool fromSheet = m_restorePreview && m_restorePreview->id() == preview.id();
     const quint64 revision = fromSheet ? m_previewRevision : m_archiveRevision;
     // The sheet shows an archive that is no longer there: nothing is done on it.
@@ -235,6 +238,7 @@ void BackupActions::textImportEnded(const QString& status)
 void BackupActions::remakePreview(const QString& path)
 {
     m_chosenRestore.reset();
+    finishTextEditing();
     std::optional<Preview> preview;
     if (const std::optional<QString> failure =
             quill::failureOf([&] { preview = BackupExporter::previewRestore(path, m_hooks.fetchAllPoems(true)); })) {
@@ -251,6 +255,12 @@ void BackupActions::remakePreview(const QString& path)
         m_sheet->setNotice(L10n::localized(
             QStringLiteral("Das Archiv hat sich geändert, seit diese Vorschau erstellt wurde. Sie ist neu erstellt: bitte "
                            "prüfe sie und wähle noch einmal.")));
+}
+
+void BackupActions::finishTextEditing()
+{
+    for (const Poem* poem : m_context.fetch(Poem::fetchRequest()))
+        poem->finishTextWrites();
 }
 
 bool BackupActions::isRestoring() const

@@ -117,6 +117,10 @@ private:
     void writeRestoreSafetyBackup();
     // The sheet's file compared again with the archive as it is now, shown with the reason.
     void remakePreview(const QString& path);
+    // What an open poem's pane still holds of its text (a change going in parts, the keys typed
+    // meanwhile) goes in and is written: the preview, the safety backup and the restore take
+    // the poems as typed.
+    void finishTextEditing();
     using DailyOutcome = BackupExporter::SafetyBackupOutcome;
     struct DailyBackup;
     // Stores the day of a daily backup written, reports it (or its failure) when `report`

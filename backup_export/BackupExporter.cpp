@@ -647,9 +647,12 @@ Preview previewRestore(const QString& path, const QList<Poem*>& localPoems)
 
 RestoreResult restore(const Backup& backup, ManagedObjectContext& context, RestoreMode mode)
 {
-    // The poems are compared with the backup's as typed, the last key included.
-    context.finishBackgroundWrites();
+    // The poems are compared with the backup's as typed, the last key included, and so is what
+    // an open pane still makes of a text (a change going in parts, the keys typed meanwhile).
     const QList<Poem*> local = context.fetch(Poem::fetchRequest());
+    for (const Poem* poem : local)
+        poem->finishTextWrites();
+    context.finishBackgroundWrites();
     QHash<QString, Poem*> map = poemMap(local, [](const Poem* p) { return matchKey(p->values()); });
 
     // The restore's own changes: taken back when it fails halfway (a poem whose stored rich

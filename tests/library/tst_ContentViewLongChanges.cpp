@@ -13,8 +13,8 @@
 // takes the next step (another card, at once or a moment later, the list, the pencil, quitting,
 // closing): the change and every key end up in the poem and in the store, in the order typed,
 // and the poem shows them when it is opened again. What else reads or changes the poem meanwhile
-// (the trash, a copy, an import) comes after all of it, and so does a change taken back; so do
-// the keys typed while a long poem is still being made for editing.
+// (the trash, a copy, an import, a restore) comes after all of it, and so does a change taken
+// back; so do the keys typed while a long poem is still being made for editing.
 class ContentViewLongChangesTest : public QObject {
     Q_OBJECT
 
@@ -235,7 +235,7 @@ void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("elsewhere");
-    for (const char* elsewhere : {"the trash button", "the card's trash", "the card's copy", "an import"})
+    for (const char* elsewhere : {"the trash button", "the card's trash", "the card's copy", "an import", "a restore"})
         QTest::addRow("a paste, %s", elsewhere) << QStringLiteral("a paste") << QString::fromLatin1(elsewhere);
     for (const char* elsewhere : {"the trash button", "an import"})
         QTest::addRow("the undo of a removal, %s", elsewhere)
@@ -244,8 +244,9 @@ void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt_data()
 }
 
 // While a long change goes in parts, with keys typed meanwhile, the poem is trashed, copied or
-// given a text by an import: what the poet did goes in and is written first, and that change
-// comes after it (the trash as the poem's last change, the import's way back holding it all).
+// given a text by an import or a restore: what the poet did goes in and is written first, and
+// that change comes after it (the trash as the poem's last change, the import's way back and the
+// restore's safety backup holding it all).
 void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt()
 {
     QFETCH(QString, change);
@@ -259,12 +260,48 @@ void ContentViewLongChangesTest::aChangeFromElsewhereComesAfterIt()
     PoemDetailView* pane = editAtTheEnd(window, QStringLiteral("Herbst"));
     QVERIFY(pane);
     Poem* herbst = pane->poem();
+    // A backup that holds another text of the poem.
+    const QString backupPath = QFileInfo(shown.archive.storePath()).dir().filePath(QStringLiteral("alt.json"));
+    const QString fromBackup = QStringLiteral("Aus der Sicherung");
+    if (elsewhere == QLatin1String("a restore")) {
+        BackupExporter::Backup backup;
+        backup.app = QStringLiteral("quillStead");
+        backup.schemaVersion = 3;
+        backup.exportedAt = LibraryTestArchive::base();
+        BackupExporter::PoemBackup older = BackupExporter::PoemBackup::from(*herbst);
+        older.text = fromBackup;
+        older.richTextData = std::optional<QByteArray>();
+        backup.poems = {older};
+        backup.poemCount = 1;
+        writeFile(backupPath, BackupCodec::encode(backup));
+    }
     startLongChange(pane, change, pasted);
     if (QTest::currentTestFailed())
         return;
     KeyboardInput::type(kTyped);
 
     RawConnection raw(shown.archive.storePath());
+    if (elsewhere == QLatin1String("a restore")) {
+        window.backupActions().previewBackupRestore(backupPath);
+        auto* sheet = window.findChild<BackupRestoreView*>();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        QTRY_VERIFY2(statusLine(window).startsWith(QStringLiteral("Wiederherstellung abgeschlossen: 0 neu ergänzt, 1 "
+                                                                  "aktualisiert. Sicherheitskopie: pre-restore-")),
+                     qPrintable(statusLine(window)));
+        QCOMPARE(raw.rows(QStringLiteral("SELECT text FROM Poem WHERE title = 'Herbst'")), QStringList{fromBackup});
+        // The safety backup holds all the poet did.
+        const QStringList safety = safetyBackups(QStringLiteral("pre-restore"));
+        QCOMPARE(safety.size(), 1);
+        const BackupExporter::Backup before =
+            BackupCodec::readFile(ApplicationFolder::path() + QStringLiteral("/Safety Backups/") + safety.first());
+        const auto kept = std::find_if(before.poems.begin(), before.poems.end(), [](const BackupExporter::PoemBackup& poem) {
+            return poem.title == QStringLiteral("Herbst");
+        });
+        QVERIFY(kept != before.poems.end());
+        QCOMPARE(kept->text, std::optional<QString>(expected));
+        return;
+    }
     if (elsewhere == QLatin1String("an import")) {
         const QString imported = QStringLiteral("Aus dem Ordner");
         ImportApplier applier(shown.archive.context(), {herbst}, 1);
