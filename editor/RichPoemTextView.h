@@ -293,6 +293,8 @@ private:
     bool removeLongSelection(QEvent* event);
     // An undo or redo in parts is done: it is written back once, and the caret goes to its end.
     void undoneInParts(const QTextCursor& caret);
+    // The caret stands at `position` (in the text's bounds), in view.
+    void placeCaret(int position);
     // Input that came while the view was busy goes in.
     void releaseHeldInput();
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
@@ -350,6 +352,8 @@ private:
     // Keys and compositions that came while the view was busy, and whether they are going in.
     HeldInput m_heldInput;
     bool m_releasingInput = false;
+    // Where the caret goes once a paste taken back in parts is out again; -1 for none.
+    int m_caretAfterTakingBack = -1;
 
     static QPointer<RichPoemTextView> s_active;
 };

@@ -22,6 +22,8 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 QMimeData* RichPoemTextView::createMimeDataFromSelection() const
 {
     const QTextCursor selection = textCursor();
@@ -223,10 +225,28 @@ bool RichPoemTextView::isChangingInParts() const
 
 void RichPoemTextView::cancelPaste()
 {
+    // A caret that went along with the paste's parts stands where the paste was made once it is
+    // out, so that the keys typed meanwhile go in there, as they would after the paste; one the
+    // poet put elsewhere stays.
+    const QTextCursor going = m_paste->cursor();
+    const bool along =
+        m_paste->isGoingIn() && textCursor().position() == going.position() && textCursor().anchor() == going.anchor();
+    const int made = m_paste->startPosition();
     // What is in of a long paste goes back in parts, holding the keys meanwhile, as its undo
     // would; a cancel while it goes back lets it go on.
     m_paste->cancel(m_undo);
     m_undo->cancel();
+    m_caretAfterTakingBack = along && m_undo->isTakingBack() ? made : -1;
+    if (along && m_caretAfterTakingBack < 0)
+        placeCaret(made);
+}
+
+void RichPoemTextView::placeCaret(int position)
+{
+    QTextCursor caret(document());
+    caret.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+    setTextCursor(caret);
+    ensureCursorVisible();
 }
 
 void RichPoemTextView::dropPaste()
@@ -346,6 +366,8 @@ void RichPoemTextView::undoneInParts(const QTextCursor& caret)
     if (!caret.isNull()) {
         setTextCursor(caret);
         ensureCursorVisible();
+    } else if (const int position = std::exchange(m_caretAfterTakingBack, -1); position >= 0) {
+        placeCaret(position);
     }
     // An emptied editor types like a new poem.
     if (document()->isEmpty())

@@ -163,6 +163,7 @@ void StepwisePaste::begin(const QTextCursor& at, std::shared_ptr<QTextDocument> 
     m_source = std::move(converted);
     m_nextBlock = 0;
     m_cursor = at;
+    m_start = at.selectionStart();
     m_typing = typing;
     m_firstStep = -1;
     // A long selection it replaces goes first, in parts, so that the poet's undo brings it back

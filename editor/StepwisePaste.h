@@ -57,6 +57,10 @@ public:
     bool isLastStep() const;
     // The change the document makes now is one of the paste's parts (no edit of its own).
     bool isInsertingPart() const { return m_insertingPart; }
+    // While its parts go in: where it was made (the start of the selection it replaces), and
+    // its cursor (at the end of what is in, or selecting what is left of the selection).
+    int startPosition() const { return m_start; }
+    const QTextCursor& cursor() const { return m_cursor; }
 
     // Converts `pasted` on the worker pool, then puts it in at `at`.
     void convertAside(const PastedText::Source& pasted, const QTextCursor& at, const QTextCharFormat& typing);
@@ -132,6 +136,7 @@ private:
     int m_partCharacters = 8000;
     // Its cursor; while the long selection it replaces is being removed, that selection's rest.
     QTextCursor m_cursor;
+    int m_start = 0;
     bool m_removing = false;
     bool m_replacesLong = false;
     // What goes in after the text, as its last part; for a removal, the text typed over it.

@@ -592,9 +592,10 @@ void tst_RichPoemTextViewPaste::aPasteOverALongSelectionCancelledGoesBackInParts
     QTest::newRow("the cancel button") << "cancel"
                                        << ""
                                        << "{B}{P}";
+    // They go where the paste was made, as they would have gone after it.
     QTest::newRow("the cancel button, keys typed meanwhile") << "cancel"
                                                              << "Neu"
-                                                             << "{B}{P}Neu";
+                                                             << "{B}Neu{P}";
 }
 
 // A short text pasted over the long pasted lines, cancelled while the lines are removed: they
