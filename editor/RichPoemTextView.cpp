@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 #include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
+#include "editor/PoemTextLayout.h"
 #include "editor/PointPictureHandler.h"
 #include "editor/RichTextCommands.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -298,6 +299,7 @@ void RichPoemTextView::attachDocument(std::unique_ptr<QTextDocument> document)
     shown->setParent(this);
     shown->setDefaultFont(EditorFonts::editorFont(17));
     shown->setDocumentMargin(0);
+    shown->setDocumentLayout(new PoemTextLayout(shown));
     setDocumentInset(*shown);
     // Laid out in points: one point is one device-independent pixel on screen. Set before the
     // view takes the document: a view on screen lays it out at once, and lines laid out for

@@ -161,6 +161,9 @@ public:
     // width (a new size of the view) lays the text out again in the same way.
     int documentHeightForWidth(int width);
     static constexpr int stepwiseLayoutCharacters = StepwiseLayout::stepwiseCharacters;
+    // The device the documents are laid out for: 72 dots per inch, one point a device-
+    // independent pixel.
+    static QPaintDevice& pointDevice();
     // The whole text is laid out for the width it has.
     bool isLaidOut() const;
 
@@ -304,9 +307,6 @@ private:
     // The first paragraph laid out whose bottom lies below `y` (document coordinates).
     QTextBlock firstBlockBelow(double y) const;
     QPoint scrollOffset() const;
-    // The device the documents are laid out for: 72 dots per inch, one point a device-
-    // independent pixel.
-    static QPaintDevice& pointDevice();
 
     Bindings m_bindings;
     QString m_highlight;

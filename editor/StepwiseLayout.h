@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PoemTextLayout.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTextBlock>
@@ -9,20 +11,18 @@ class QTimer;
 
 // The layout of a long text shown in a view, in steps of a bounded time on the event loop.
 //
-// Qt lays a long document out lazily in steps that double up to 200,000 characters, each of
-// which holds the window far longer than a frame. Its lazy run ends as soon as a part of the
-// document is marked dirty: the paragraphs not laid out by then keep no lines until they are
-// marked dirty themselves. So Qt lays out the first screen, and this object lays out the rest
-// in steps of about stepMilliseconds, each a part marked dirty (at least one paragraph). A new
-// width lays the text out again in the same way. A text of at most stepwiseCharacters is left
-// to Qt, which lays it out at once.
+// The editor's document layout (PoemTextLayout) lays a long text out at once only at its start:
+// the paragraphs after it keep no lines until they are marked dirty. This object lays out the
+// rest in steps of about stepMilliseconds, each a part marked dirty (at least one paragraph). A
+// new width lays the text out again in the same way. A text of at most stepwiseCharacters is
+// laid out at once by the document's layout.
 //
 // It also keeps the shapes of the text of long paragraphs between their changes.
 class StepwiseLayout : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int stepwiseCharacters = 100000;
+    static constexpr int stepwiseCharacters = PoemTextLayout::laidOutAtOnceCharacters;
     static constexpr int stepMilliseconds = 25;
     // Paragraphs at least this long keep the shapes of their text.
     static constexpr int keptShapesCharacters = 2000;

@@ -1,3 +1,4 @@
+#include "editor/PoemTextLayout.h"
 #include "editor/StepwiseLayout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,11 +13,12 @@
 
 namespace {
 
-// A text of `lines` lines of some 60 characters, no margin around it (so that the height laid
-// out is the bottom of its last line).
+// A text of `lines` lines of some 60 characters with the editor's layout, no margin around it
+// (so that the height laid out is the bottom of its last line).
 std::unique_ptr<QTextDocument> textOfLines(int lines)
 {
     auto document = std::make_unique<QTextDocument>();
+    document->setDocumentLayout(new PoemTextLayout(document.get()));
     document->setDocumentMargin(0);
     QStringList text;
     for (int i = 0; i < lines; ++i)
@@ -39,7 +41,7 @@ private slots:
     void longTextIsLaidOutInStepsToItsEnd();
     void newWidthLaysTheTextOutAgainInSteps();
     void layingOutUpToAPlaceTakesTheTextBeforeItAtOnce();
-    void shortTextIsLeftToQt();
+    void shortTextIsLaidOutAtOnce();
     void anotherDocumentEndsTheStepsOfTheFirst();
     void longParagraphsKeepTheirShapes();
 };
@@ -53,7 +55,7 @@ void tst_StepwiseLayout::longTextIsLaidOutInStepsToItsEnd()
     layout.follow(document.get());
     QVERIFY(layout.isStepwise());
 
-    // Given a width, Qt lays out the beginning at once; the end waits for the steps.
+    // Given a width, the beginning is laid out at once; the end waits for the steps.
     document->setTextWidth(500);
     QVERIFY(hasLines(document->firstBlock()));
     QVERIFY(!hasLines(document->lastBlock()));
@@ -106,7 +108,7 @@ void tst_StepwiseLayout::layingOutUpToAPlaceTakesTheTextBeforeItAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(layout.isLaidOut(), 60000);
 }
 
-void tst_StepwiseLayout::shortTextIsLeftToQt()
+void tst_StepwiseLayout::shortTextIsLaidOutAtOnce()
 {
     const auto document = textOfLines(50);
     StepwiseLayout layout;
@@ -134,8 +136,7 @@ void tst_StepwiseLayout::anotherDocumentEndsTheStepsOfTheFirst()
     QCOMPARE(layout.document(), second.get());
     QCOMPARE(layout.laidOutHeight(), 0.0);
     QVERIFY(!layout.isStepping());
-    // Qt's own lazy run lays the first text out further only in growing parts of its own; no
-    // step of this layout is taken for it.
+    // No step is taken for the first text any more.
     second->setTextWidth(500);
     QVERIFY(layout.isLaidOut());
     QTest::qWait(100);
