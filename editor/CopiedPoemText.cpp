@@ -117,18 +117,28 @@ std::unique_ptr<CopiedPoemText> CopiedPoemText::sameCopy() const
 
 void CopiedPoemText::prepareWhenOnClipboard()
 {
-    // Put on the clipboard (a copy or a cut), it is made at once: a paste comes soon. The X11
-    // selection, which follows every selection, makes it only when asked.
+    // Put on the clipboard (a copy or a cut), it is made at once: a paste comes soon. So is the
+    // X11 selection, which another program may ask for at any moment (a middle click): made
+    // then, it would be made on the window's thread. A selection that follows it lets it go,
+    // and its job stops.
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
     connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
-        if (mode != QClipboard::Clipboard)
+        if (mode != QClipboard::Clipboard && mode != QClipboard::Selection)
             return;
         disconnect(clipboard, &QClipboard::changed, this, nullptr);
         if (clipboard->mimeData(mode) == this)
             prepareAside();
     });
+}
+
+bool CopiedPoemText::isMade() const
+{
+    if (!m_stretch)
+        return true;
+    const std::lock_guard<std::mutex> lock(m_stretch->mutex);
+    return m_stretch->made;
 }
 
 void CopiedPoemText::prepareAside() const

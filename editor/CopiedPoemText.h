@@ -15,9 +15,10 @@
 // selection) never changes what an earlier one pastes.
 //
 // A long stretch is made later (later()): from plain values taken at the copy, by whichever
-// thread first needs it. Put on the clipboard, it is made on the worker pool at once, its HTML
-// and plain text too; a paste in this program takes it there; another program asking for it
-// before it is made waits for it (or has it made then).
+// thread first needs it. Put on the clipboard or made the X11 selection, it is made on the
+// worker pool at once, its HTML and plain text too; a paste in this program takes it there;
+// another program asking for it before it is made waits for it (or has it made then, when the
+// pool has not begun it).
 class CopiedPoemText : public QMimeData {
     Q_OBJECT
 public:
@@ -44,6 +45,8 @@ public:
 
     // Starts making a stretch made later, with its HTML and plain text, on the worker pool.
     void prepareAside() const;
+    // The stretch, its HTML and plain text are made (one made later, by now).
+    bool isMade() const;
 
     QStringList formats() const override;
 

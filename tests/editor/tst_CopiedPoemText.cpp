@@ -24,6 +24,7 @@
 #include <QTextBlock>
 
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,38 @@ int pictureCount(const QTextDocument& document)
             count += it.fragment().charFormat().isImageFormat() ? it.fragment().length() : 0;
     }
     return count;
+}
+
+// An editor of its own on screen with the keyboard, writing its text back to `stored`.
+std::unique_ptr<RichPoemTextView> editorOnScreen(QString& stored)
+{
+    RichPoemTextView::Bindings bindings;
+    bindings.plainText = [&stored] { return stored; };
+    bindings.write = [&stored](const QString& plain, const QByteArray&) { stored = plain; };
+    auto view = std::make_unique<RichPoemTextView>(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
+    view->resize(600, 400);
+    view->show();
+    view->activateWindow();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        qWarning("the editor did not come on screen");
+    view->setFocus();
+    return view;
+}
+
+// 1,500 lines pasted with Ctrl+V into `view`, all of them in when this returns; the lines.
+QString pasteLongText(RichPoemTextView& view)
+{
+    QStringList lines;
+    for (int i = 1; i <= 1500; ++i)
+        lines << QStringLiteral("Zeile %1 über den Wäldern").arg(i);
+    const QString text = lines.join(QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&view] { return !view.isPasting() && !view.isBusy(); }, 60000))
+        qWarning("the lines did not go in");
+    return text;
 }
 
 // An X server for this test program alone: Xvfb picks a free display and names it.
@@ -93,6 +126,7 @@ class tst_CopiedPoemText : public QObject {
 private slots:
     void copyPastesWhatWasCopiedWhateverIsSelectedSince();
     void aLongCopyReachesAnotherProgramAndThisOne();
+    void aLongSelectionIsMadeBeforeAnotherProgramAsks();
 };
 
 // Ctrl+A, Ctrl+C over a text with a picture; at the end a letter typed and selected to be
@@ -156,24 +190,9 @@ void tst_CopiedPoemText::aLongCopyReachesAnotherProgramAndThisOne()
     if (!QApplication::clipboard()->supportsSelection())
         QSKIP("no X server with a selection clipboard (Xvfb is not installed)");
     QString storedPlain;
-    RichPoemTextView::Bindings bindings;
-    bindings.plainText = [&storedPlain] { return storedPlain; };
-    bindings.write = [&](const QString& plain, const QByteArray&) { storedPlain = plain; };
-    RichPoemTextView view(bindings, true, QString(), RichPoemTextView::EditorAppearance::standard);
-    view.resize(600, 400);
-    view.show();
-    view.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.setFocus();
-    QStringList lines;
-    for (int i = 1; i <= 1500; ++i)
-        lines << QStringLiteral("Zeile %1 über den Wäldern").arg(i);
-    const QString text = lines.join(QLatin1Char('\n'));
-    auto* data = new QMimeData;
-    data->setText(text);
-    QApplication::clipboard()->setMimeData(data);
-    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting() && !view.isBusy(), 60000);
+    const std::unique_ptr<RichPoemTextView> shown = editorOnScreen(storedPlain);
+    RichPoemTextView& view = *shown;
+    const QString text = pasteLongText(view);
     KeyboardInput::typeInto(&view, QStringLiteral(" Ende"));
     QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
 
@@ -199,6 +218,26 @@ void tst_CopiedPoemText::aLongCopyReachesAnotherProgramAndThisOne()
     QTRY_VERIFY_WITH_TIMEOUT(!view.isPasting() && !view.isBusy(), 60000);
     const QString whole = text + QStringLiteral(" Ende");
     QCOMPARE(storedPlain, whole + whole);
+}
+
+// Ctrl+A over 1,500 lines, and nothing else: the selection clipboard's stretch is made on the
+// worker pool at once, so that a middle click in another program finds it made rather than
+// having it made on the window's thread; it holds the lines.
+void tst_CopiedPoemText::aLongSelectionIsMadeBeforeAnotherProgramAsks()
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        QSKIP("no X server with a selection clipboard (Xvfb is not installed)");
+    QString storedPlain;
+    const std::unique_ptr<RichPoemTextView> shown = editorOnScreen(storedPlain);
+    RichPoemTextView& view = *shown;
+    const QString text = pasteLongText(view);
+
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTRY_VERIFY(CopiedPoemText::of(QApplication::clipboard()->mimeData(QClipboard::Selection)));
+    const CopiedPoemText* selected = CopiedPoemText::of(QApplication::clipboard()->mimeData(QClipboard::Selection));
+    QCOMPARE(selected->paragraphCount(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(selected->isMade(), 60000);
+    QCOMPARE(selected->text(), text);
 }
 
 int main(int argc, char** argv)
