@@ -21,7 +21,7 @@ QString statusText(bool saved)
 
 bool hasText(const QString& text)
 {
-    return !WritingStats::trimmed(text).isEmpty();
+    return !WritingStats::isBlank(text);
 }
 
 } // namespace

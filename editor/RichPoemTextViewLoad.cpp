@@ -64,7 +64,7 @@ std::unique_ptr<QTextDocument> RichPoemTextView::makeDocument(const DocumentSour
     bool fromRichText = false;
     std::unique_ptr<QTextDocument> document = storedDocument(source, &fromRichText);
     if (!fromRichText) {
-        if (source.forReading && WritingStats::trimmed(storedPlainText(*document)).isEmpty()) {
+        if (source.forReading && WritingStats::isBlank(storedPlainText(*document))) {
             document->clear();
             QTextCursor cursor(document.get());
             cursor.setBlockCharFormat(source.typing);

@@ -43,6 +43,11 @@ QString WritingStats::trimmed(const QString& text)
     return trimmedView(text).toString();
 }
 
+bool WritingStats::isBlank(QStringView text)
+{
+    return trimmedView(text).isEmpty();
+}
+
 WritingStats::WritingStats(const QString& text)
 {
     // One pass over the trimmed text for all four counts (the pane counts on every key). Lines

@@ -15,4 +15,6 @@ struct WritingStats {
     static bool isLineBreak(char32_t c);
     static bool isWhiteSpaceOrLineBreak(char32_t c);
     static QString trimmed(const QString& text);
+    // Nothing but white space and line breaks (read from both ends only as far as needed).
+    static bool isBlank(QStringView text);
 };
