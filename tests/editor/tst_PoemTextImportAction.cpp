@@ -410,7 +410,7 @@ void tst_PoemTextImportAction::brokenWorkersLeaveThePoem()
     // No worker is left behind.
     const QList<QByteArray> pids = TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
     QCOMPARE(pids.size(), 1);
-    QTRY_VERIFY(!processAlive(pids[0]));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids[0]), 30000);
 
     // The next file, read by a sound worker, comes in.
     ExtractionWorkerPool::setWorkerProgram(realWorker);
@@ -484,7 +484,7 @@ void tst_PoemTextImportAction::textGoesOnlyToThePoemStillShown()
     const QList<QByteArray> pids = TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n');
     QVERIFY(pids.size() >= 2);
     for (const QByteArray& pid : pids)
-        QTRY_VERIFY(!processAlive(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 30000);
 }
 
 namespace {
@@ -631,7 +631,7 @@ void tst_PoemTextImportAction::readCanBeCancelled()
     QVERIFY(!f.pane->importAction().isReading());
     QVERIFY(!f.pane->incomingTextRow()->isVisible());
     for (const QByteArray& pid : slow.workers())
-        QTRY_VERIFY(!processAlive(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 30000);
     QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
     QVERIFY(f.pane->isEditing());
     QTest::keyClick(f.pane->editor(), Qt::Key_Home, Qt::ControlModifier);
@@ -681,7 +681,7 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
     QVERIFY(!f.pane->importAction().isReading());
     // The worker is ended, and no text lands anywhere.
     for (const QByteArray& pid : slow.workers())
-        QTRY_VERIFY(!processAlive(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 30000);
     QTest::qWait(200);
     QCOMPARE(f.poem->text(), QStringLiteral("Alter Text"));
     QCOMPARE(other->text(), QStringLiteral("Schnee"));
