@@ -98,6 +98,28 @@ inline QStringList visibleLabelTexts(QWidget* root)
     return texts;
 }
 
+// Lets deferred deletions and posted events through.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// "Thema 1" to "Thema <count>".
+inline QStringList numberedCategories(int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("Thema %1").arg(i);
+    return names;
+}
+
+// A widget's object name, or its class where it has none.
+inline QString nameOf(QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
 // The row of a category shown in the window or section, or none.
 inline QWidget* categoryRow(const QWidget* root, const QString& name)
 {

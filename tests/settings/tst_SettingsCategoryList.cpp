@@ -18,30 +18,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-namespace {
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// "Thema 1" to "Thema <count>".
-QStringList numberedCategories(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("Thema %1").arg(i);
-    return names;
-}
-
-QString nameOf(QWidget* w)
-{
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-}
-
-} // namespace
-
 // The settings' list of categories when it is long: its rows come over several turns of the
 // event loop, and what the poet does meanwhile, by mouse or keyboard, holds.
 class SettingsCategoryListTest : public QObject {

@@ -20,12 +20,6 @@
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 void chooseInCombo(QComboBox* combo, const QString& text)
 {
     const int index = combo->findText(text);
@@ -74,20 +68,6 @@ bool standsBefore(QWidget* column, QWidget* a, QWidget* b)
     if (rb.bottom() < ra.top())
         return false;
     return ra.left() < rb.left();
-}
-
-// "Thema 1" to "Thema <count>".
-QStringList numberedCategories(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("Thema %1").arg(i);
-    return names;
-}
-
-QString nameOf(QWidget* w)
-{
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
 } // namespace
