@@ -32,7 +32,8 @@ qreal real(std::int64_t value)
     return qreal(value) / 64.0;
 }
 
-const std::int64_t noWidth = std::int64_t(INT_MAX);
+// Below anything a text reaches, as a clip's bottom.
+const std::int64_t farBelow = std::int64_t(INT_MAX) * 64;
 
 } // namespace
 
@@ -353,7 +354,7 @@ void PoemTextLayout::draw(QPainter* painter, const PaintContext& context)
     const QRectF clip = context.clip.isValid() ? (context.clip & frameClip) : frameClip;
 
     const std::int64_t clipTop = context.clip.isValid() ? fixed(context.clip.top()) - m_frame.top : 0;
-    const std::int64_t clipBottom = context.clip.isValid() ? fixed(context.clip.bottom()) - m_frame.top : noWidth * 64;
+    const std::int64_t clipBottom = context.clip.isValid() ? fixed(context.clip.bottom()) - m_frame.top : farBelow;
     // A line may reach above its block's top (a fixed line height): one block more above.
     const int first = std::max(0, m_heights.indexAt(clipTop) - 1);
     const int last = m_heights.indexAt(clipBottom);

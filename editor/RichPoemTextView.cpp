@@ -275,10 +275,8 @@ int RichPoemTextView::documentHeightForWidth(int width)
     const double textWidth = width - margins.left() - margins.right();
     if (textWidth > 0 && !qFuzzyCompare(shown->textWidth(), textWidth))
         shown->setTextWidth(textWidth);
-    // The size of the whole document lays all of it out now; a long text's layout is left to
-    // its steps.
-    const bool stepwise = m_layout->isStepwise() && !isLaidOut();
-    const double height = stepwise ? m_layout->laidOutHeight() : shown->size().height();
+    // The layout's size is that of the text laid out so far: a long text's goes on in steps.
+    const double height = shown->size().height();
     return int(std::ceil(height)) + std::min(0, margins.top()) + std::min(0, margins.bottom());
 }
 

@@ -2,31 +2,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
-#include <QTextFrame>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
-
-// The resolution Qt's text layout measures margins and spacing against.
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT int qt_defaultDpiY();
-QT_END_NAMESPACE
-
-namespace {
-
-void reportLaidOutPart(QTextDocument& doc, int from, int to)
-{
-    // A part laid out this way changes the size of the document without the layout telling
-    // so: the view's scroll bars and its host learn it here. (The size of the whole document
-    // would lay all of it out, should Qt's lazy run still be on: the part's bottom is taken.)
-    QAbstractTextDocumentLayout* layout = doc.documentLayout();
-    const QRectF part = layout->blockBoundingRect(doc.findBlock(std::max(from, to - 1)));
-    const double bottom = part.bottom() + doc.rootFrame()->frameFormat().bottomMargin() * 72.0 / qt_defaultDpiY();
-    emit layout->documentSizeChanged(QSizeF(doc.textWidth(), bottom));
-}
-
-} // namespace
 
 StepwiseLayout::StepwiseLayout(QObject* parent)
     : QObject(parent)
@@ -142,9 +121,10 @@ void StepwiseLayout::layOutUpTo(int position)
 void StepwiseLayout::layOut(int from, int to)
 {
     m_markingDirty = true;
-    m_document->markContentsDirty(from, to - from);
+    // Up to the last paragraph's separator, so that the paragraph after the part is not laid
+    // out with it; the document's layout reports the size the part gives the text.
+    m_document->markContentsDirty(from, to - from - 1);
     m_markingDirty = false;
-    reportLaidOutPart(*m_document, from, to);
 }
 
 void StepwiseLayout::keepShapesOfLongParagraphs(int from, int to)
