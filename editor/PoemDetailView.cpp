@@ -1,6 +1,7 @@
 #include "editor/PoemDetailView.h"
 
 #include "app/AppTheme.h"
+#include "app/BackgroundTask.h"
 #include "app/L10n.h"
 #include "app/Poem.h"
 #include "editor/EditorKeys.h"
@@ -301,7 +302,54 @@ void PoemDetailView::poemDidChange()
 
 void PoemDetailView::refreshStats()
 {
-    const WritingStats stats(poem() ? poem()->text().value_or(QString()) : QString());
+    const QString text = poem() ? poem()->text().value_or(QString()) : QString();
+    ++m_statsAsked;
+    if (text.size() < countedAsideCharacters) {
+        m_statsWaiting.clear();
+        showStats(WritingStats(text));
+        return;
+    }
+    // Another poem's counts never stand over this one's: until its own are in, the badges show
+    // none.
+    if (m_countedPoem != poem()) {
+        m_countedPoem = poem();
+        m_textLines = 0;
+        m_stats->showUncounted();
+        m_footerStats->showUncounted();
+    }
+    m_statsWaiting = text;
+    if (!m_statsCounting)
+        countStatsAside();
+}
+
+// One count at a time: a text asked for while one runs is counted when it comes back (the text
+// asked for last, as each ask replaces the one waiting).
+void PoemDetailView::countStatsAside()
+{
+    m_statsCounting = true;
+    const quint64 asked = m_statsAsked;
+    quill::runInBackground(
+        this, [text = std::exchange(m_statsWaiting, QString())] { return WritingStats(text); },
+        [this, asked](const WritingStats& stats) {
+            m_statsCounting = false;
+            if (asked != m_statsAsked) {
+                if (!m_statsWaiting.isNull())
+                    countStatsAside();
+                return;
+            }
+            // The reading layout, laid out before the lines were counted, takes their number.
+            const int linesBefore = m_textLines;
+            showStats(stats);
+            if (!m_isEditing
+                && PoemDetailLayout::readerMinHeight(m_isFocusMode, linesBefore)
+                    != PoemDetailLayout::readerMinHeight(m_isFocusMode, m_textLines))
+                relayout();
+        });
+}
+
+void PoemDetailView::showStats(const WritingStats& stats)
+{
+    m_countedPoem = poem();
     m_textLines = stats.lines;
     m_stats->setStats(stats);
     m_footerStats->setStats(stats);

@@ -28,6 +28,7 @@ class QToolButton;
 class QVBoxLayout;
 class RoundedPanel;
 class WritingStatsBar;
+struct WritingStats;
 
 // The pane in which one poem is read and edited, put together from its parts: the header bar,
 // the metadata card (PoemMetaPanel), and the text panel with the reading view or the rich-text
@@ -41,6 +42,10 @@ class PoemDetailView : public PoemDetailPane {
     Q_OBJECT
 
 public:
+    // The counts of a text this long or longer are made on the worker pool (at 400,000 lines they
+    // would hold the window for some 20 ms after every write); a shorter text's at once.
+    static constexpr qsizetype countedAsideCharacters = 100000;
+
     PoemDetailView(const Inputs& inputs, QWidget* parent = nullptr);
     ~PoemDetailView() override;
 
@@ -123,7 +128,10 @@ private:
     void poemDidChange();
     void refreshMetadata();
     void refreshTextViews();
+    // The badges and m_textLines for the poem's text as it is now.
     void refreshStats();
+    void countStatsAside();
+    void showStats(const WritingStats& stats);
     void refreshAfterOwnEdit();
     void applyModes();
     // The pane's own texts in the language chosen now (from the constructor and on a language
@@ -181,6 +189,13 @@ private:
     bool m_readingScrolls = true;
     // The non-blank lines of the poem's text, as its counts last showed them.
     int m_textLines = 0;
+    // The poem whose counts the badges show (or show as not yet counted).
+    QPointer<Poem> m_countedPoem;
+    // Counts asked for so far: a count made aside is shown only while it is the one asked last.
+    quint64 m_statsAsked = 0;
+    // A count runs aside; the long text asked for since waits for it (null: none).
+    bool m_statsCounting = false;
+    QString m_statsWaiting;
     // The poem's rich text as stored, for the text views' loads: a click on a card loads both
     // views, each turn of the pencil one of them; the store is read once until the poem changes.
     StoredRichText* m_storedRichText = new StoredRichText(this);

@@ -75,6 +75,14 @@ void WritingStatsBar::setStats(const WritingStats& stats)
     }
 }
 
+void WritingStatsBar::showUncounted()
+{
+    for (Badge& badge : m_badges) {
+        badge.value->setText(QStringLiteral("–"));
+        badge.label->setText(L10n::localizedCount(badge.key, 0)); // the plural, as retranslate() takes it
+    }
+}
+
 void WritingStatsBar::setWriterLook(bool writer)
 {
     if (m_writer == writer)

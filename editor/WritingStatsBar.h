@@ -14,6 +14,8 @@ public:
 
     void setText(const QString& text);
     void setStats(const WritingStats& stats);
+    // A dash for each count while the text is being counted.
+    void showUncounted();
     void setWriterLook(bool writer);
     // Shows the badges' names in the language chosen now.
     void retranslate();

@@ -620,7 +620,7 @@ void tst_PastedText::largePlainPasteIsStored()
 
     QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), text);
     QCOMPARE(f.storedText(), text);
-    QCOMPARE(pane.statsBar()->badgeTexts().value(2), lineCount);
+    QTRY_COMPARE(pane.statsBar()->badgeTexts().value(2), lineCount);
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened()), text);
 }
 

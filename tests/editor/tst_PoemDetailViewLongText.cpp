@@ -1,5 +1,6 @@
 #include "PoemDetailViewSupport.h"
 #include "PoemPane.h"
+#include "app/BackgroundTask.h"
 #include "app/Poem.h"
 #include "app/PoemRichText.h"
 #include "editor/EditorFonts.h"
@@ -7,6 +8,7 @@
 #include "editor/RichPoemTextView.h"
 #include "editor/SpellCheckHighlighter.h"
 #include "editor/SpellChecker.h"
+#include "editor/WritingStatsBar.h"
 #include "platform/Clock.h"
 #include "platform/RichTextFormat.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +31,35 @@
 
 using namespace PoemDetailViewSupport;
 
+namespace {
+
+// The badges of a text of words between spaces, in lines with no blank one between them (one
+// stanza).
+QStringList badgesFor(const QString& text)
+{
+    const qsizetype words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size();
+    const qsizetype characters = text.size() - text.count(u' ') - text.count(u'\n');
+    const qsizetype lines = text.split(u'\n', Qt::SkipEmptyParts).size();
+    return {QStringLiteral("%1 Wörter").arg(words), QStringLiteral("%1 Zeichen").arg(characters),
+            QStringLiteral("%1 Zeilen").arg(lines), QStringLiteral("1 Strophen")};
+}
+
+const QStringList uncounted{QStringLiteral("– Wörter"), QStringLiteral("– Zeichen"), QStringLiteral("– Zeilen"),
+                            QStringLiteral("– Strophen")};
+
+// Every answer of a job on the worker pool that has ended by now is in: a job started after
+// them answers after them.
+void waitForTheAnswersOfEndedJobs()
+{
+    bool answered = false;
+    QObject receiver;
+    quill::runInBackground(
+        &receiver, [] {}, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+}
+
+} // namespace
+
 class tst_PoemDetailViewLongText : public QObject {
     Q_OBJECT
 
@@ -39,6 +71,8 @@ private slots:
     void longPoemIsReadWithoutHoldingTheWindow();
     void longTextForAPoemLeftMeanwhileNeverComesIn_data();
     void longTextForAPoemLeftMeanwhileNeverComesIn();
+    void longPoemsCountsAreOfTheTextAndPoemShownLast_data();
+    void longPoemsCountsAreOfTheTextAndPoemShownLast();
     void pencilWhileTheLongTextIsMadeEditsAllOfIt();
     void backToTheListFromTheEndOfALongText();
     void readingRightAfterTypingShowsTheTextAsTyped_data();
@@ -261,6 +295,75 @@ void tst_PoemDetailViewLongText::longTextForAPoemLeftMeanwhileNeverComesIn()
     QTest::qWait(300);
     QCOMPARE(reader->toPlainText(), otherText);
     QVERIFY(!f.context.hasChanges());
+}
+
+void tst_PoemDetailViewLongText::longPoemsCountsAreOfTheTextAndPoemShownLast_data()
+{
+    QTest::addColumn<bool>("firstCounted");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("typed into") << true << QStringLiteral("typed");
+    QTest::newRow("changed elsewhere before its count is in") << false << QStringLiteral("changed");
+    QTest::newRow("another long poem chosen") << true << QStringLiteral("long");
+    QTest::newRow("a short poem chosen before the count is in") << false << QStringLiteral("short");
+}
+
+// A long poem is counted on the worker pool, here held while the text or the poem changes: the
+// badges keep the poem's last counts, show none for a poem not counted yet (never another poem's),
+// and take only the counts of the text and the poem shown last, a short one's at once.
+void tst_PoemDetailViewLongText::longPoemsCountsAreOfTheTextAndPoemShownLast()
+{
+    QFETCH(bool, firstCounted);
+    QFETCH(QString, meanwhile);
+    LongPoemPane f(QStringLiteral("Abend"));
+    PoemDetailView& pane = *f.pane;
+    QVERIFY(f.written.text.size() >= PoemDetailView::countedAsideCharacters);
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QCOMPARE(pane.statsBar()->badgeTexts(), uncounted);
+    if (firstCounted) {
+        f.busy.reset();
+        QTRY_COMPARE(pane.statsBar()->badgeTexts(), badgesFor(f.written.text));
+        QTRY_VERIFY_WITH_TIMEOUT(pane.reader()->isLaidOut(), kLongWork);
+    }
+    const QStringList before = pane.statsBar()->badgeTexts();
+
+    QString shown;
+    if (meanwhile == QStringLiteral("typed")) {
+        QTest::mouseClick(pane.headerBar()->editButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pane.editor()->isLaidOut() && pane.editor()->toPlainText() == f.written.text, kLongWork);
+        QCOMPARE(QApplication::focusWidget(), pane.editor());
+        KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+        f.busy = std::make_unique<BusyWorkerPool>();
+        KeyboardInput::type(QStringLiteral(" Nacht"));
+        shown = f.written.text + QStringLiteral(" Nacht");
+        QTRY_COMPARE(f.poem->text(), std::optional(shown));
+    } else if (meanwhile == QStringLiteral("changed")) {
+        f.poem->setText(f.written.text + QStringLiteral("\nErster Zusatz"));
+        f.context.save();
+        shown = f.written.text + QStringLiteral("\nZweiter und letzter Zusatz");
+        f.poem->setText(shown);
+        f.context.save();
+    } else {
+        const LongPoem second = longPoem(QStringLiteral("Zweitens"));
+        shown = meanwhile == QStringLiteral("long") ? second.text : QStringLiteral("Kurz\nund gut");
+        Poem* other = f.context.insertNewPoem();
+        other->setText(shown);
+        f.context.save();
+        if (!f.busy)
+            f.busy = std::make_unique<BusyWorkerPool>();
+        pane.showPoem(other, false);
+    }
+    if (meanwhile == QStringLiteral("short"))
+        QCOMPARE(pane.statsBar()->badgeTexts(), badgesFor(shown));
+    else if (meanwhile == QStringLiteral("long"))
+        QCOMPARE(pane.statsBar()->badgeTexts(), uncounted);
+    else
+        QCOMPARE(pane.statsBar()->badgeTexts(), before);
+
+    f.busy.reset();
+    QTRY_COMPARE(pane.statsBar()->badgeTexts(), badgesFor(shown));
+    waitForTheAnswersOfEndedJobs();
+    QCOMPARE(pane.statsBar()->badgeTexts(), badgesFor(shown));
+    QCOMPARE(pane.footerStatsBar()->badgeTexts(), badgesFor(shown));
 }
 
 void tst_PoemDetailViewLongText::pencilWhileTheLongTextIsMadeEditsAllOfIt()
