@@ -6,6 +6,7 @@
 #include "app/QuillSteadApplicationDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/StoreLockedError.h"
+#include "platform/MemoryRelease.h"
 #include "platform/PanelService.h"
 #include "platform/TerminationSignals.h"
 
@@ -61,6 +62,7 @@ QString loadFailureMessage(const StoreLoadError& error)
 
 int run(int argc, char* argv[], const WindowSetup& setUpWindows, const MainWindowFactory& makeMainWindow)
 {
+    quill::mapLargeBlocksApart();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("quillStead"));
     QCoreApplication::setApplicationName(QStringLiteral("quillStead"));

@@ -4,6 +4,8 @@
 // archive, their numbers from the command line, the time a piece of work takes, the median of a
 // series of timings, and the machine's load to print beside them.
 
+#include "platform/MemoryRelease.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,13 +46,18 @@ private:
     QTemporaryDir m_folder;
 };
 
+// The allocator set up as the program sets it up, before anything is made.
+struct ProgramAllocator {
+    ProgramAllocator() { quill::mapLargeBlocksApart(); }
+};
+
 // A benchmark's application object (QCoreApplication, QApplication or one derived from them) in
-// a private home, under the program's own names, so that the settings are read and written
-// where the program reads and writes them:
+// a private home, under the program's own names and with its allocator's settings, so that the
+// settings are read and written where the program reads and writes them:
 //   BenchSupport::Application<QApplication> app(argc, argv);
 //   PersistenceController store(app.home().filePath(QStringLiteral("archive.sqlite")));
 template <typename QtApplication>
-class Application : public PrivateHome, public QtApplication {
+class Application : private ProgramAllocator, public PrivateHome, public QtApplication {
 public:
     Application(int& argc, char** argv)
         : QtApplication(argc, argv)

@@ -15,4 +15,14 @@ void releaseFreeMemory()
 #endif
 }
 
+void mapLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+    // What the heap keeps free at its top before it is handed back, as the allocator itself
+    // keeps it beside the bound it raised.
+    mallopt(M_TRIM_THRESHOLD, 2 * largeBlockBytes);
+#endif
+}
+
 } // namespace quill
