@@ -183,11 +183,18 @@ void StepwiseUndo::scheduleStep()
         // Finished or taken back meanwhile, or another undo started.
         if (!isGoingOn() || m_document != document || m_start != start || m_redo != redo)
             return;
+        // Another part only when it fits in the turn at the pace of the longest one so far:
+        // parts of a long change take about as long as each other, and one more started near
+        // the turn's end would hold the window twice as long.
         QElapsedTimer clock;
         clock.start();
-        bool more = replay();
-        while (more && clock.elapsed() < turnMilliseconds)
+        qint64 longest = 0;
+        bool more = true;
+        while (more && clock.elapsed() + longest <= turnMilliseconds) {
+            const qint64 before = clock.elapsed();
             more = replay();
+            longest = std::max(longest, clock.elapsed() - before);
+        }
         if (more)
             scheduleStep();
         else
