@@ -323,13 +323,14 @@ void RichPoemTextView::load()
     if (m_isUpdating || loadTypedText())
         return;
     m_shownHandover = 0;
+    const bool remake = readingLookToRemake();
     const QString plain = m_bindings.plainText ? m_bindings.plainText() : QString();
     // A long text made anew reads its rich text with it, off the window's thread.
     const std::shared_ptr<StoredRichTextRead> read =
         m_bindings.storedRead && plain.size() > stepwiseLayoutCharacters ? m_bindings.storedRead() : nullptr;
-    if (read && read == m_loadedRead && plain == m_lastLoadedPlainText && m_highlight == m_lastHighlight)
+    if (read && read == m_loadedRead && plain == m_lastLoadedPlainText && m_highlight == m_lastHighlight && !remake)
         return;
-    if (read && (m_lastLoadedData == reloadMark() || plain != m_lastLoadedPlainText)) {
+    if (read && (m_lastLoadedData == reloadMark() || plain != m_lastLoadedPlainText || remake)) {
         m_heldInput.clear();
         DocumentSource source = documentSource(std::nullopt, plain);
         source.storedRead = read;
@@ -337,13 +338,14 @@ void RichPoemTextView::load()
         m_lastLoadedData = reloadMark();
         m_lastLoadedPlainText = plain;
         m_lastHighlight = m_highlight;
+        m_loadedForReading = source.forReading;
         makeInBackground(source, false);
         return;
     }
     m_loadedRead = read;
     const std::optional<QByteArray> data = m_bindings.richTextData ? m_bindings.richTextData() : std::nullopt;
     const bool reloadNeeded = data != m_lastLoadedData || plain != m_lastLoadedPlainText || m_highlight != m_lastHighlight
-        || (document()->isEmpty() && !plain.isEmpty() && !isLoading());
+        || (document()->isEmpty() && !plain.isEmpty() && !isLoading()) || remake;
     if (!reloadNeeded)
         return;
     // What was typed for the text shown so far does not go into another.
@@ -353,6 +355,7 @@ void RichPoemTextView::load()
     m_lastLoadedData = data;
     m_lastLoadedPlainText = plain;
     m_lastHighlight = m_highlight;
+    m_loadedForReading = source.forReading;
     // A long text is made off the window's thread and laid out on screen.
     if (plain.size() > stepwiseLayoutCharacters) {
         makeInBackground(source, !m_editable && sameText);

@@ -67,7 +67,8 @@ public:
     // Brings the view up to date with new inputs and reloads by the reload rule.
     void applyInputs(bool isEditable, const QString& highlight, EditorAppearance appearance);
     // The reload rule: the text is replaced when the stored values or the highlight differ from
-    // what was last loaded or written back.
+    // what was last loaded or written back, or when the view takes edits and the text it shows
+    // was made for reading.
     void load();
     // Replaces the text whatever was loaded before (another poem), clearing the undo history.
     void reload();
@@ -249,6 +250,10 @@ private:
     bool loadTypedText();
     // What the last loaded values are set to by reload(): equal to none.
     static QByteArray reloadMark();
+    // The view takes edits, and its text was made for reading: it is made anew as an editor
+    // shows and stores it (a long one off the window's thread, with its snapshot), so that
+    // neither an edit nor a copy takes the reading look, and a copy needs no snapshot made here.
+    bool readingLookToRemake() const { return m_editable && m_loadedForReading; }
     void attachDocument(std::unique_ptr<QTextDocument> document);
     // Shows a loaded text: no step to undo, the typing attributes the defaults.
     void attachLoaded(std::unique_ptr<QTextDocument> document);
@@ -343,6 +348,9 @@ private:
     // not yet known here (until then the last loaded values are the reload mark).
     std::shared_ptr<StoredRichTextRead> m_loadedRead;
     QString m_lastHighlight;
+    // The text last loaded was made for reading (the view took no edits then): in the reading
+    // look, not the poem's own, and with no snapshot.
+    bool m_loadedForReading = false;
     // The handover of the text as typed that the view shows, or 0 when it shows stored values.
     quint64 m_shownHandover = 0;
     StepwisePaste* m_paste = nullptr;

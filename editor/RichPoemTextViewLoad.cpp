@@ -143,23 +143,24 @@ RichPoemTextView::DocumentSource RichPoemTextView::withTypedValues(const Documen
 }
 
 // The editor that typed the text shows it already, and keeps it with its caret and undo history;
-// loading another poem anew it reads the stored values, which wait for the writes. Any other view
-// shows the text as typed, made as the stored values would be (a long one off the window's
-// thread), and remembers the values it is stored as: once they are in the poem, the next load
-// finds nothing new.
+// loading another poem anew (or, for editing, a text it made for reading) it reads the stored
+// values, which wait for the writes. Any other view shows the text as typed, made as the stored
+// values would be (a long one off the window's thread), and remembers the values it is stored
+// as: once they are in the poem, the next load finds nothing new.
 bool RichPoemTextView::loadTypedText()
 {
     const std::optional<TypedText> typed = m_bindings.typedText ? m_bindings.typedText() : std::nullopt;
     if (!typed)
         return false;
     if (m_bindings.writeInBackground)
-        return m_lastLoadedData != reloadMark();
+        return m_lastLoadedData != reloadMark() && !readingLookToRemake();
     const bool sameText = typed->handover == m_shownHandover;
-    if (sameText && m_highlight == m_lastHighlight)
+    if (sameText && m_highlight == m_lastHighlight && !readingLookToRemake())
         return true;
     m_shownHandover = typed->handover;
     m_lastHighlight = m_highlight;
     DocumentSource source = documentSource(std::nullopt, QString());
+    m_loadedForReading = source.forReading;
     source.typed = typed->text;
     if (typed->text.characterCount() > stepwiseLayoutCharacters) {
         makeInBackground(source, sameText);

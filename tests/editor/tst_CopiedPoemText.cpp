@@ -5,12 +5,14 @@
 // <text file>, the program is that other program: it writes the clipboard's HTML and plain text
 // to the files.
 
+#include "RichPoemTextViewSupport.h"
 #include "app/PoemRichText.h"
 #include "editor/CopiedPoemText.h"
 #include "editor/RichPoemTextView.h"
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
 #include "support/KeyboardInput.h"
+#include "support/RichTextTesting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +73,18 @@ QString pasteLongText(RichPoemTextView& view)
     if (!QTest::qWaitFor([&view] { return !view.isPasting() && !view.isBusy(); }, 60000))
         qWarning("the lines did not go in");
     return text;
+}
+
+// The looks of a text's runs of words (font, size, weight, colours), whatever their words.
+QSet<QString> runLooks(const QTextDocument& document)
+{
+    QSet<QString> looks;
+    for (const QString& line : describeRichText(document)) {
+        const QString look = line.mid(line.lastIndexOf(QLatin1Char('"')) + 1);
+        if (line.startsWith(QLatin1String("  \"")) && look.startsWith(QLatin1String(" font=")))
+            looks.insert(look);
+    }
+    return looks;
 }
 
 // An X server for this test program alone: Xvfb picks a free display and names it.
@@ -127,6 +142,7 @@ private slots:
     void copyPastesWhatWasCopiedWhateverIsSelectedSince();
     void aLongCopyReachesAnotherProgramAndThisOne();
     void aLongSelectionIsMadeBeforeAnotherProgramAsks();
+    void aLongTextLoadedWhileLockedIsCopiedAside();
 };
 
 // Ctrl+A, Ctrl+C over a text with a picture; at the end a letter typed and selected to be
@@ -238,6 +254,44 @@ void tst_CopiedPoemText::aLongSelectionIsMadeBeforeAnotherProgramAsks()
     QCOMPARE(selected->paragraphCount(), 1500);
     QTRY_VERIFY_WITH_TIMEOUT(selected->isMade(), 60000);
     QCOMPARE(selected->text(), text);
+}
+
+// A long poem loaded while the editor is locked (a file is read for it) is shown in the reading
+// look. Unlocked, its text is made anew for editing off the window's thread, with its snapshot;
+// Ctrl+A, Ctrl+C makes the copy aside from that snapshot, and pasted at the end (Ctrl+V) the copy
+// carries the poem's own look: the poem holds its text twice, in its own fonts and colours.
+void tst_CopiedPoemText::aLongTextLoadedWhileLockedIsCopiedAside()
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        QSKIP("no X server with a selection clipboard (Xvfb is not installed)");
+    using namespace RichPoemTextViewSupport;
+    const std::unique_ptr<QTextDocument> text = longRichText(QStringLiteral("Abend"));
+    Stored stored{PoemRichText::encode(*text), RichPoemTextView::storedPlainText(*text)};
+    const QString plain = stored.plain;
+    const QSet<QString> ownLooks = runLooks(*PoemRichText::decode(*stored.rich));
+    const std::unique_ptr<RichPoemTextView> view = makeView(stored, false);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 60000);
+
+    view->applyInputs(true, QString(), RichPoemTextView::EditorAppearance::standard);
+    QVERIFY(view->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 60000);
+    view->setFocus();
+    KeyboardInput::press(Qt::Key_A, Qt::ControlModifier);
+    KeyboardInput::press(Qt::Key_C, Qt::ControlModifier);
+    const CopiedPoemText* copied = CopiedPoemText::of(QApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    QVERIFY(copied);
+    QCOMPARE(copied->paragraphCount(), text->blockCount());
+    QTRY_VERIFY_WITH_TIMEOUT(copied->isMade(), 60000);
+    QCOMPARE(copied->text(), QString(plain).remove(QChar::ObjectReplacementCharacter));
+
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isPasting() && !view->isBusy(), 60000);
+    QCOMPARE(stored.plain, plain + plain);
+    QCOMPARE(runLooks(*PoemRichText::decode(*stored.rich)), ownLooks);
 }
 
 int main(int argc, char** argv)

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "support/BusyWorkerPool.h"
 #include "support/RawConnection.h"
+#include "support/RichTextTesting.h"
 #include "support/TestFiles.h"
 #include "support/UndoRecordOnDisk.h"
 
@@ -559,12 +560,14 @@ void tst_PoemTextImportAction::typingDuringTheReadChangesNothing()
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Herbstmond")));
     QCOMPARE(ImportUndoStore::load().value(0).previousText, QStringLiteral("Alter Text"));
 
-    // Editing again, the text takes keys again.
+    // Editing again, the text takes keys again, and keeps the look it was imported in.
+    const QStringList imported = describeRichText(*PoemRichText::decode(f.poem->richTextData().value()));
     f.pane->setEditing(true);
     QTest::keyClick(f.pane->editor(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(f.pane->editor(), QStringLiteral("Neu "));
     f.poem->finishTextWrites();
     QVERIFY(f.poem->text()->startsWith(QStringLiteral("Neu Herbstmond")));
+    QCOMPARE(describeRichText(*PoemRichText::decode(f.poem->richTextData().value())).mid(2), imported.mid(2));
 }
 
 void tst_PoemTextImportAction::textChangedDuringTheReadIsAskedForAgain_data()

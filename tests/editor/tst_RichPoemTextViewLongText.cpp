@@ -18,6 +18,8 @@ class tst_RichPoemTextViewLongText : public QObject {
 private slots:
     void longTextIsMadeOffTheWindowThenEdited();
     void longTextMadeForAnEarlierLoadNeverComesIn();
+    void textLoadedWhileLockedIsEditedAsStored_data();
+    void textLoadedWhileLockedIsEditedAsStored();
     void longTextTakesANewWidthInSteps_data();
     void longTextTakesANewWidthInSteps();
 };
@@ -162,6 +164,62 @@ void tst_RichPoemTextViewLongText::longTextMadeForAnEarlierLoadNeverComesIn()
     QCOMPARE(view->toPlainText(), QStringLiteral("kurz"));
     QTest::qWait(300);
     QCOMPARE(view->toPlainText(), QStringLiteral("kurz"));
+}
+
+void tst_RichPoemTextViewLongText::textLoadedWhileLockedIsEditedAsStored_data()
+{
+    QTest::addColumn<std::shared_ptr<QTextDocument>>("text");
+    QTest::addColumn<bool>("rich");
+    auto small = std::make_shared<RichTextDocument>();
+    QTextCharFormat courier;
+    courier.setFontFamilies({QStringLiteral("Courier")});
+    courier.setFontPointSize(11);
+    courier.setFontItalic(true);
+    QTextCursor(small.get()).insertText(QStringLiteral("klein und schräg"), courier);
+    auto blank = std::make_shared<QTextDocument>(QStringLiteral("  \n "));
+    QTest::newRow("short text in a font of its own") << std::shared_ptr<QTextDocument>(small) << true;
+    QTest::newRow("blank text") << blank << false;
+    QTest::newRow("long text") << std::shared_ptr<QTextDocument>(longRichText(QStringLiteral("Abend"))) << true;
+}
+
+// A text loaded while the editor is locked (a file is read for it) is shown in the reading
+// look. Unlocked, the editor shows the text as stored, and the poet's first key stores it so:
+// neither the reading view's colour, font and sizes nor its placeholder for a blank text.
+void tst_RichPoemTextViewLongText::textLoadedWhileLockedIsEditedAsStored()
+{
+    QFETCH(std::shared_ptr<QTextDocument>, text);
+    QFETCH(bool, rich);
+    Stored stored{rich ? std::optional(PoemRichText::encode(*text)) : std::nullopt, RichPoemTextView::storedPlainText(*text)};
+    QWidget window;
+    window.resize(760, 500);
+    std::unique_ptr<RichPoemTextView> view = makeView(stored, false);
+    view->setParent(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 60000);
+    const QStringList readingLook = describeRichText(*view->document());
+
+    view->applyInputs(true, QString(), RichPoemTextView::EditorAppearance::paper);
+    // A long text is made anew off the window's thread.
+    QCOMPARE(view->isLoading(), stored.plain.size() > RichPoemTextView::stepwiseLayoutCharacters);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 60000);
+    QCOMPARE(view->toPlainText(), stored.plain);
+    const std::unique_ptr<QTextDocument> asStored = rich ? PoemRichText::decode(*stored.rich) : nullptr;
+    if (rich) {
+        QVERIFY(describeRichText(*view->document()) != readingLook);
+        QCOMPARE(describeRichText(*view->document()), describeRichText(*asStored));
+    }
+
+    view->setFocus();
+    KeyboardInput::press(Qt::Key_End, Qt::ControlModifier);
+    KeyboardInput::typeInto(QApplication::focusWidget(), QStringLiteral(" Nacht"));
+    QCOMPARE(stored.plain, RichPoemTextView::storedPlainText(*text) + QStringLiteral(" Nacht"));
+    if (rich) {
+        QTextCursor end(asStored.get());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral(" Nacht"));
+        QCOMPARE(describeRichText(*PoemRichText::decode(*stored.rich)), describeRichText(*asStored));
+    }
 }
 
 QTEST_MAIN(tst_RichPoemTextViewLongText)
