@@ -145,7 +145,7 @@ void CopiedPoemText::prepareAside() const
 {
     if (!m_stretch)
         return;
-    quill::workerPool()->start([stretch = m_stretch, interest = std::weak_ptr<void>(m_interest)] {
+    quill::clipboardPool()->start([stretch = m_stretch, interest = std::weak_ptr<void>(m_interest)] {
         stretch->takeMade([interest] { return interest.expired(); });
     });
 }

@@ -18,4 +18,15 @@ QThreadPool* workerPool()
     return pool;
 }
 
+QThreadPool* clipboardPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool; // deliberately leaked, as the worker pool
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
 } // namespace quill
