@@ -7,25 +7,28 @@
 
 namespace quill {
 
+namespace {
+
+// A pool of `threads` that are kept while idle; deliberately leaked: see the header.
+QThreadPool* lastingPool(int threads)
+{
+    auto* pool = new QThreadPool;
+    pool->setMaxThreadCount(threads);
+    pool->setExpiryTimeout(-1);
+    return pool;
+}
+
+} // namespace
+
 QThreadPool* workerPool()
 {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool; // deliberately leaked: see the header
-        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
+    static QThreadPool* const pool = lastingPool(std::max(4, QThread::idealThreadCount()));
     return pool;
 }
 
 QThreadPool* clipboardPool()
 {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool; // deliberately leaked, as the worker pool
-        p->setMaxThreadCount(2);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
+    static QThreadPool* const pool = lastingPool(2);
     return pool;
 }
 
