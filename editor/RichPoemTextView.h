@@ -171,9 +171,9 @@ public:
     // A large paste is being converted off the window's thread, or a long one goes in in parts
     // (StepwisePaste).
     bool isPasting() const;
-    // The view takes no input now: its text is being made, or a paste goes in, or the undo or
-    // redo of a long paste goes in parts. Keys and input compositions wait meanwhile and go in
-    // once it is free, in their order.
+    // The view takes no input now: its text is being made, or a paste is converted or goes in,
+    // or the undo or redo of a long paste goes in parts. Keys and input compositions wait
+    // meanwhile and go in once it is free, in their order.
     bool isBusy() const;
     // A long change goes on in parts: a paste (or its conversion), or an undo or redo.
     bool isChangingInParts() const;

@@ -204,7 +204,8 @@ bool RichPoemTextView::isPasting() const
 
 bool RichPoemTextView::isBusy() const
 {
-    return isLoading() || m_paste->isGoingIn() || m_undo->isGoingOn();
+    // A paste being converted holds the keys as well: typed after it, they come after it.
+    return isLoading() || m_paste->isActive() || m_undo->isGoingOn();
 }
 
 bool RichPoemTextView::hasWaitingInput() const

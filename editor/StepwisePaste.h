@@ -29,8 +29,9 @@ class StepwiseUndo;
 //
 // While the parts go in, nothing else may change the document: every other way in lets the rest
 // in at once first (finishNow()), holds its input until the paste is in, or cancels it. While a
-// paste is converted the text stays free; the paste goes where it was made, moved along by the
-// edits made meanwhile. Pastes made while one runs wait their turn (wait()).
+// paste is converted the view holds the keys typed (they come after it), and the paste goes
+// where it was made, moved along by the edits made meanwhile in other ways (a drop, a command
+// of the toolbar). Pastes made while one runs wait their turn (wait()).
 class StepwisePaste : public QObject {
     Q_OBJECT
 

@@ -482,8 +482,9 @@ void tst_PastedText::pasteKeepsWhatTheSourceShows()
 }
 
 // A paste far over the size converted at once goes on off the window's thread: the pane says so
-// with a line that has a button to stop it. Typing goes on meanwhile; the paste then goes where
-// the caret was, in parts, one per turn of the event loop. Cancelled, nothing of it goes in.
+// with a line that has a button to stop it. The keys typed meanwhile wait for it and go in after
+// it, in the order typed; the paste goes where the caret was, in parts, one per turn of the event
+// loop. Cancelled, nothing of it goes in, and the keys go in where it was made.
 void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
 {
     const QString page = largePage(12000);
@@ -500,31 +501,37 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
         QVERIFY(pane.editor()->isPasting());
         QVERIFY(pane.incomingTextRow()->isVisible());
         QCOMPARE(pane.incomingTextLabel()->text(), QStringLiteral("Text wird eingefügt…"));
+        const QString stored = f.storedText();
         KeyboardInput::type(QStringLiteral(" weiter"));
-        QCOMPARE(f.storedText(), cancel ? QStringLiteral("Anfang weiter") : QStringLiteral("Anfang weiter weiter"));
+        QCOMPARE(f.storedText(), stored);
         if (cancel) {
             QToolButton* stop = pane.incomingTextRow()->findChild<QToolButton*>();
             QVERIFY(stop);
             QTest::mouseClick(stop, Qt::LeftButton);
             QVERIFY(!pane.editor()->isPasting());
             QVERIFY(!pane.incomingTextRow()->isVisible());
+            QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
             // What the worker still finishes is dropped.
             QTest::qWait(1500);
             QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isPasting(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isPasting() && !pane.editor()->hasWaitingInput(), 60000);
             QVERIFY(!pane.incomingTextRow()->isVisible());
         }
     }
     const QString text = f.storedText();
-    QVERIFY2(text.startsWith(QStringLiteral("Anfang weiter weiterStrophe 0 erste Zeile\nzweite Zeile\n\nStrophe 1 ")),
+    QVERIFY2(text.startsWith(QStringLiteral("Anfang weiterStrophe 0 erste Zeile\nzweite Zeile\n\nStrophe 1 ")),
              qPrintable(text.left(80)));
-    QVERIFY(text.endsWith(QStringLiteral("Strophe 11999 erste Zeile\nzweite Zeile")));
+    QVERIFY2(text.endsWith(QStringLiteral("Strophe 11999 erste Zeile\nzweite Zeile weiter")), qPrintable(text.right(80)));
     QCOMPARE(RichPoemTextView::storedPlainText(*f.reopened()), text);
-    // The paste, gone in in parts, is one step to undo, which goes in parts too.
+    // The keys typed after it are a step of their own. The paste, gone in in parts, is one step
+    // to undo, which goes in parts too.
+    const QString converted = text.mid(QStringLiteral("Anfang weiter").size()).chopped(QStringLiteral(" weiter").size());
+    KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiter") + converted);
     KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isBusy(), 60000);
-    QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter weiter"));
+    QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
 
     // Stopped while its parts go in: the parts in go again, and keys typed meanwhile go in after.
     auto* again = new QMimeData;
@@ -541,12 +548,11 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     KeyboardInput::typeInto(pane.editor(), QStringLiteral("x"));
     QTest::mouseClick(pane.incomingTextRow()->findChild<QToolButton*>(), Qt::LeftButton);
     QVERIFY(!pane.editor()->isPasting());
-    QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiter weiterx"));
-    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiter weiterx"));
+    QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiterx"));
+    QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiterx"));
 
     // Another poem chosen meanwhile: the paste is converted at once and goes whole into the
     // first one, which it was meant for.
-    const QString converted = text.mid(QStringLiteral("Anfang weiter weiter").size());
     auto* data = new QMimeData;
     data->setHtml(page);
     QApplication::clipboard()->setMimeData(data);
@@ -560,8 +566,7 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
     pane.showPoem(other, false);
     QVERIFY(!pane.editor()->isPasting());
     QTRY_COMPARE_WITH_TIMEOUT(f.stored(QStringLiteral("ifnull(text, '')")),
-                              (QStringList{QStringLiteral("Anfang weiter weiterx") + converted, QStringLiteral("Anderer Text")}),
-                              60000);
+                              (QStringList{QStringLiteral("Anfang weiterx") + converted, QStringLiteral("Anderer Text")}), 60000);
 }
 
 // A paste too large to convert within bounded memory is not taken, and the poet is told.

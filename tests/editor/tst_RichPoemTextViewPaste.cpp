@@ -151,13 +151,15 @@ void selectThePastedLines(RichPoemTextView* editor)
     QCOMPARE(editor->textCursor().selectionStart(), int(kBefore.size()));
 }
 
+// Until the first of the paste's parts is in (after the poet's lines), the others to come.
 void waitForTheParts(RichPoemTextView* editor)
 {
+    const auto goingIn = [editor] { return editor->isPasting() && editor->document()->characterCount() > kBefore.size() + 1; };
     QElapsedTimer waited;
     waited.start();
-    while (!(editor->isPasting() && editor->isBusy()) && waited.elapsed() < kLongWork)
+    while (!goingIn() && waited.elapsed() < kLongWork)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    QVERIFY(editor->isPasting() && editor->isBusy());
+    QVERIFY(goingIn());
 }
 
 } // namespace
@@ -173,6 +175,8 @@ private slots:
     void undoAndRedoOfALongPaste();
     void aPasteOverALongSelectionCancelledGoesBackInParts_data();
     void aPasteOverALongSelectionCancelledGoesBackInParts();
+    void keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt_data();
+    void keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt();
     void keysTypedWhileALongPoemIsMadeGoIn_data();
     void keysTypedWhileALongPoemIsMadeGoIn();
 };
@@ -225,8 +229,8 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
                                                               << "Erste Zeile\nZweite Hauss"
                                                               << "";
     QTest::newRow("keys while it is converted") << "converting: type"
-                                                << "{B}Neu{P}"
-                                                << "{B}Neu"
+                                                << "{B}{P}Neu"
+                                                << "{B}{P}"
                                                 << "";
     QTest::newRow("the toolbar's redo") << "Wiederholen"
                                         << "{B}{P}"
@@ -641,6 +645,51 @@ void tst_RichPoemTextViewPaste::aPasteOverALongSelectionCancelledGoesBackInParts
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
     QCOMPARE(f.storedText(), shown);
     QCOMPARE(f.reopenedText(), shown);
+}
+
+void tst_RichPoemTextViewPaste::keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt_data()
+{
+    QTest::addColumn<QString>("selection");
+    // What the poem holds once all settled: "{B}" the poet's lines, "{P}" the lines pasted
+    // first, "{Q}" the large text pasted over the selection.
+    QTest::addColumn<QString>("settled");
+    QTest::newRow("a long selection") << "the pasted lines"
+                                      << "{B}{Q}Neu";
+    QTest::newRow("a short selection") << "the first line"
+                                       << "{Q}Neu\nZweite Hauss\n{P}";
+}
+
+// A large text pasted over a selection is converted on the worker pool (held here until the
+// keys are in): the keys typed meanwhile go in after it, in the order typed, whether the
+// selection it replaces is removed at once or in parts.
+void tst_RichPoemTextViewPaste::keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt()
+{
+    QFETCH(QString, selection);
+    QFETCH(QString, settled);
+    const QString pasted = pastedLines();
+    const QString large = QString(pasted).replace(QStringLiteral("Abend"), QStringLiteral("Morgen"));
+    QVERIFY(large.size() > PastedText::immediateSize);
+    settled = expanded(settled, pasted).replace(QStringLiteral("{Q}"), large);
+
+    Fixture f{QString()};
+    RichPoemTextView* editor = f.pasteAfterThePoetsLines(pasted);
+    if (selection == QLatin1String("the pasted lines")) {
+        selectThePastedLines(editor);
+    } else {
+        KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+        KeyboardInput::press(Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("Erste Zeile"));
+    }
+    setClipboardText(large);
+    auto busy = std::make_unique<BusyWorkerPool>();
+    KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(editor->isPasting());
+    KeyboardInput::type(QStringLiteral("Neu"));
+    busy->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts() && !editor->hasWaitingInput(), kLongWork);
+    QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), settled);
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), settled, kLongWork);
+    QCOMPARE(f.reopenedText(), settled);
 }
 
 void tst_RichPoemTextViewPaste::keysTypedWhileALongPoemIsMadeGoIn_data()

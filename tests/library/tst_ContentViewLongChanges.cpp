@@ -142,8 +142,8 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost_data()
         {"a removal", "{K}"},
         {"a letter typed over a long selection", "x{K}"},
         {"the undo of a paste over a long selection", "{S}{P}{K}"},
-        // Made on the worker pool first, while the keys go in; it goes where it was pasted.
-        {"an internal copy pasted", "{S}{P}{K}{S}{P}"},
+        // Made on the worker pool first; the keys typed meanwhile wait for it.
+        {"an internal copy pasted", "{S}{P}{S}{P}{K}"},
     };
     for (const auto& [change, expected] : changes) {
         for (const char* next : {"stay", "another card"})
