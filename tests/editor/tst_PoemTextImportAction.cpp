@@ -130,7 +130,11 @@ QString standInWorker(const QTemporaryDir& bin, const QByteArray& body)
 
 bool processAlive(const QByteArray& pid)
 {
-    return ::kill(pid.toInt(), 0) == 0;
+    // kill() with 0 would ask about the whole process group.
+    const int id = pid.toInt();
+    if (id <= 0)
+        qFatal("not a worker's pid: '%s'", pid.constData());
+    return ::kill(id, 0) == 0;
 }
 
 } // namespace
@@ -529,6 +533,8 @@ struct SlowRead {
     }
 
     QList<QByteArray> workers() const { return TestFiles::read(bin.filePath(QStringLiteral("pids"))).trimmed().split('\n'); }
+    // The worker has started and written its pid (the file exists before its line is in it).
+    bool workerStarted() const { return TestFiles::read(bin.filePath(QStringLiteral("pids"))).endsWith('\n'); }
 };
 
 } // namespace
@@ -618,7 +624,7 @@ void tst_PoemTextImportAction::readCanBeCancelled()
     SlowRead slow(30);
     Fixture& f = slow.f;
     slow.start();
-    QVERIFY(QTest::qWaitFor([&slow] { return QFileInfo::exists(slow.bin.filePath(QStringLiteral("pids"))); }, 10000));
+    QVERIFY(QTest::qWaitFor([&slow] { return slow.workerStarted(); }, 10000));
     QToolButton* cancel = f.pane->importCancelButton();
     if (how == QLatin1String("click")) {
         QTest::mouseClick(cancel, Qt::LeftButton);
@@ -661,7 +667,7 @@ void tst_PoemTextImportAction::otherPoemOrClosedPaneCancelsTheRead()
     other->setText(QStringLiteral("Schnee"));
     f.context.save();
     slow.start();
-    QVERIFY(QTest::qWaitFor([&slow] { return QFileInfo::exists(slow.bin.filePath(QStringLiteral("pids"))); }, 10000));
+    QVERIFY(QTest::qWaitFor([&slow] { return slow.workerStarted(); }, 10000));
 
     if (switchPoem) {
         f.pane->showPoem(other, false);
