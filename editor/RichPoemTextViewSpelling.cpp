@@ -10,7 +10,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +22,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <utility>
 
 QPoint RichPoemTextView::scrollOffset() const
 {
@@ -228,6 +232,19 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
                 this->redo();
             else
                 this->undo();
+        });
+    }
+    // Its cut and delete act as their keys do: a long selection goes in parts, and while the
+    // view is busy they wait their turn behind the input held.
+    for (const auto& [name, key] : {std::pair{"edit-cut", QKeySequence::Cut}, std::pair{"edit-delete", QKeySequence::Delete}}) {
+        QAction* action = menu->findChild<QAction*>(QLatin1String(name));
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+        if (!action || isReadOnly() || bindings.isEmpty() || bindings.first().isEmpty())
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, combination = bindings.first()[0]] {
+            QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+            QCoreApplication::sendEvent(this, &press);
         });
     }
     if (!isReadOnly() && m_spell->isEnabled() && m_spell->checker()) {

@@ -175,6 +175,8 @@ private slots:
     void undoAndRedoOfALongPaste();
     void aPasteOverALongSelectionCancelledGoesBackInParts_data();
     void aPasteOverALongSelectionCancelledGoesBackInParts();
+    void theContextMenuRemovesALongSelectionInParts_data();
+    void theContextMenuRemovesALongSelectionInParts();
     void keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt_data();
     void keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt();
     void keysTypedWhileALongPoemIsMadeGoIn_data();
@@ -645,6 +647,62 @@ void tst_RichPoemTextViewPaste::aPasteOverALongSelectionCancelledGoesBackInParts
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
     QCOMPARE(f.storedText(), shown);
     QCOMPARE(f.reopenedText(), shown);
+}
+
+void tst_RichPoemTextViewPaste::theContextMenuRemovesALongSelectionInParts_data()
+{
+    QTest::addColumn<QStringList>("entry");
+    QTest::addColumn<bool>("converting");
+    QTest::newRow("cut") << QStringList{QStringLiteral("Ausschneiden"), QStringLiteral("Cut")} << false;
+    QTest::newRow("delete") << QStringList{QStringLiteral("Löschen"), QStringLiteral("Delete")} << false;
+    QTest::newRow("cut while a paste is converted") << QStringList{QStringLiteral("Ausschneiden"), QStringLiteral("Cut")} << true;
+}
+
+// The context menu's Cut or Delete on the long pasted lines removes them in parts as the keys
+// do, and their undo brings them back in parts. Chosen while a large paste at the start of the
+// text is still converted, it waits for the paste, as the key would.
+void tst_RichPoemTextViewPaste::theContextMenuRemovesALongSelectionInParts()
+{
+    QFETCH(QStringList, entry);
+    QFETCH(bool, converting);
+    const QString pasted = pastedLines();
+    const QString large = QString(pasted).replace(QStringLiteral("Abend"), QStringLiteral("Morgen"));
+    const auto expand = [&](const QString& text) { return expanded(text, pasted); };
+
+    Fixture f{QString()};
+    RichPoemTextView* editor = f.pasteAfterThePoetsLines(pasted);
+    std::unique_ptr<BusyWorkerPool> busy;
+    if (converting) {
+        // Pasted at the start; then, the keys held meanwhile, the pasted lines selected as
+        // with the mouse.
+        setClipboardText(large);
+        busy = std::make_unique<BusyWorkerPool>();
+        KeyboardInput::press(Qt::Key_Home, Qt::ControlModifier);
+        KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(editor->isPasting());
+        QTextCursor lines(editor->document());
+        lines.setPosition(int(kBefore.size()));
+        lines.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        editor->setTextCursor(lines);
+    } else {
+        selectThePastedLines(editor);
+    }
+    QVERIFY(chooseFromContextMenu(editor, kBefore.size() + 2, entry));
+    if (busy)
+        busy->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isChangingInParts() && !editor->hasWaitingInput(), kLongWork);
+    const QString removed = converting ? large + expand(QStringLiteral("{B}")) : expand(QStringLiteral("{B}"));
+    QCOMPARE(RichPoemTextView::storedPlainText(*editor->document()), removed);
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedText(), removed, kLongWork);
+    if (entry.contains(QStringLiteral("Cut")))
+        QTRY_COMPARE(QApplication::clipboard()->text(), pasted);
+
+    KeyboardInput::press(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(editor->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isBusy(), kLongWork);
+    const QString back = converting ? large + expand(QStringLiteral("{B}{P}")) : expand(QStringLiteral("{B}{P}"));
+    QCOMPARE(f.storedText(), back);
+    QCOMPARE(f.reopenedText(), back);
 }
 
 void tst_RichPoemTextViewPaste::keysTypedWhileAPasteOverASelectionIsConvertedComeAfterIt_data()
