@@ -158,6 +158,9 @@ void ContentViewLongChangesTest::nothingTypedDuringALongChangeIsLost_data()
             << QStringLiteral("the undo of a removal") << QString::fromLatin1(next) << QStringLiteral("{S}{P}{K}");
     for (const char* next : {"another card 20 ms later", "Ctrl+Q"})
         QTest::addRow("a removal, %s", next) << QStringLiteral("a removal") << QString::fromLatin1(next) << QStringLiteral("{K}");
+    for (const char* next : {"the list", "Ctrl+Q"})
+        QTest::addRow("an internal copy pasted, %s", next)
+            << QStringLiteral("an internal copy pasted") << QString::fromLatin1(next) << QStringLiteral("{S}{P}{S}{P}{K}");
     for (const char* next : {"the list", "the pencil", "Ctrl+Q"})
         QTest::addRow("the redo of a paste, %s", next)
             << QStringLiteral("the redo of a paste") << QString::fromLatin1(next) << QStringLiteral("{S}{P}{K}");
