@@ -1,10 +1,8 @@
 #include "editor/HeldInput.h"
 
-#include <QEvent>
-
 bool HeldInput::isInput(const QEvent& event)
 {
-    return event.type() == QEvent::KeyPress || event.type() == QEvent::InputMethod;
+    return event.type() == QEvent::KeyPress || event.type() == QEvent::InputMethod || event.type() == HeldPaste::eventType();
 }
 
 void HeldInput::hold(const QEvent& event)
@@ -22,4 +20,17 @@ std::unique_ptr<QEvent> HeldInput::take()
     std::unique_ptr<QEvent> first = std::move(m_events.front());
     m_events.pop_front();
     return first;
+}
+
+HeldPaste::HeldPaste(std::shared_ptr<const QMimeData> data, const QTextCursor& at)
+    : QEvent(eventType())
+    , m_data(std::move(data))
+    , m_at(at)
+{
+}
+
+QEvent::Type HeldPaste::eventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }

@@ -443,6 +443,12 @@ bool RichPoemTextView::event(QEvent* event)
         event->accept();
         return true;
     }
+    if (event->type() == HeldPaste::eventType()) {
+        const auto* paste = static_cast<const HeldPaste*>(event);
+        insertPasteAt(paste->data(), paste->at());
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && undoKeyInParts(*static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;

@@ -305,6 +305,9 @@ private:
     void placeCaret(int position);
     // Input that came while the view was busy goes in.
     void releaseHeldInput();
+    // Puts `data` in as a paste at `at` (over its selection); the caret stays where the poet
+    // has it unless it stands there.
+    void insertPasteAt(const QMimeData& data, const QTextCursor& at);
     // The spelling marks: painted over the text, under the misspelt words of the paragraphs in
     // view; a change of them repaints the part of the view they are in.
     void paintSpellingMarks(const QRect& exposed);

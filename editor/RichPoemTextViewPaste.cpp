@@ -81,6 +81,11 @@ void RichPoemTextView::insertFromMimeData(const QMimeData* source)
 {
     if (isReadOnly())
         return;
+    // Made while keys wait, it comes after them, where it was made.
+    if (!m_heldInput.isEmpty() && !m_releasingInput) {
+        m_heldInput.hold(HeldPaste(StepwisePaste::copyOf(*source), textCursor()));
+        return;
+    }
     // A paste comes after the one before it: after its parts, or after its conversion, where it
     // was made.
     finishPaste();
@@ -426,13 +431,21 @@ bool RichPoemTextView::insertNextWaitingPaste()
     std::optional<StepwisePaste::Waiting> next = m_paste->takeWaiting();
     if (!next)
         return false;
+    // Made before the keys held now, it goes in before them.
+    const bool releasing = std::exchange(m_releasingInput, true);
+    insertPasteAt(*next->data, next->at);
+    m_releasingInput = releasing;
+    return true;
+}
+
+void RichPoemTextView::insertPasteAt(const QMimeData& data, const QTextCursor& at)
+{
     const QTextCursor caret = textCursor();
-    const bool atCaret = caret.position() == next->at.position() && caret.anchor() == next->at.anchor();
-    setTextCursor(next->at);
-    insertFromMimeData(next->data.get());
+    const bool atCaret = caret.position() == at.position() && caret.anchor() == at.anchor();
+    setTextCursor(at);
+    insertFromMimeData(&data);
     if (!atCaret)
         setTextCursor(caret);
-    return true;
 }
 
 void RichPoemTextView::finishLongChange()

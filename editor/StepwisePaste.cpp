@@ -352,7 +352,11 @@ void StepwisePaste::setHeld(bool held)
 
 void StepwisePaste::wait(const QMimeData& data, const QTextCursor& at)
 {
-    // A copy: the clipboard (the X11 selection above all) may hold something else by its turn.
+    m_waiting.push_back({copyOf(data), at});
+}
+
+std::unique_ptr<QMimeData> StepwisePaste::copyOf(const QMimeData& data)
+{
     std::unique_ptr<QMimeData> copy;
     if (const CopiedPoemText* copied = CopiedPoemText::of(&data))
         copy = copied->sameCopy();
@@ -366,7 +370,7 @@ void StepwisePaste::wait(const QMimeData& data, const QTextCursor& at)
         copy->setImageData(data.imageData());
     if (data.hasUrls())
         copy->setUrls(data.urls());
-    m_waiting.push_back({std::move(copy), at});
+    return copy;
 }
 
 std::optional<StepwisePaste::Waiting> StepwisePaste::takeWaiting()

@@ -96,6 +96,9 @@ public:
         QTextCursor at;
     };
     void wait(const QMimeData& data, const QTextCursor& at);
+    // A copy of what was pasted: the clipboard (the X11 selection above all) may hold something
+    // else by its turn.
+    static std::unique_ptr<QMimeData> copyOf(const QMimeData& data);
     bool hasWaiting() const { return !m_waiting.empty(); }
     // The next paste waiting, once this one is done.
     std::optional<Waiting> takeWaiting();

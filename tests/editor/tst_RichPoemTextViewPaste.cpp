@@ -202,6 +202,11 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste_data()
                                                         << "{B}{P}Zweites"
                                                         << "{B}{P}"
                                                         << "";
+    // Made after keys that wait, it goes in after them.
+    QTest::newRow("keys, then a paste by the context menu") << "type, menu paste"
+                                                            << "{B}{P}NeuZweites"
+                                                            << "{B}{P}Neu"
+                                                            << "";
     QTest::newRow("a second paste by Ctrl+V") << "Ctrl+V"
                                               << "{B}{P}Zweites"
                                               << "{B}{P}"
@@ -326,7 +331,9 @@ void tst_RichPoemTextViewPaste::somethingDuringALongPaste()
     if (action == QLatin1String("Ctrl+V")) {
         setClipboardText(QStringLiteral("Zweites"));
         KeyboardInput::press(Qt::Key_V, Qt::ControlModifier);
-    } else if (action == QLatin1String("menu paste")) {
+    } else if (action.endsWith(QLatin1String("menu paste"))) {
+        if (action.startsWith(QLatin1String("type")))
+            KeyboardInput::type(QStringLiteral("Neu"));
         setClipboardText(QStringLiteral("Zweites"));
         QVERIFY(chooseFromContextMenu(editor, kBefore.size(), {QStringLiteral("Einfügen"), QStringLiteral("Paste")}));
     } else if (action == QLatin1String("menu cut")) {
