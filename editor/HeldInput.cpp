@@ -13,6 +13,15 @@ void HeldInput::hold(const QEvent& event)
     m_events.push_back(std::move(copy));
 }
 
+std::unique_ptr<QKeyEvent> HeldInput::keyPressFor(QKeySequence::StandardKey command)
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(command);
+    if (bindings.isEmpty() || bindings.first().isEmpty())
+        return nullptr;
+    const QKeyCombination key = bindings.first()[0];
+    return std::make_unique<QKeyEvent>(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+}
+
 std::unique_ptr<QEvent> HeldInput::take()
 {
     if (m_events.empty())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QTextCursor>
 
@@ -22,6 +24,9 @@ public:
     // The first event held, taken out.
     std::unique_ptr<QEvent> take();
     void clear() { m_events.clear(); }
+    // The key press that stands for a command of the text (its first key binding), so that the
+    // command takes the key's way in; none when the desktop binds no key to it.
+    static std::unique_ptr<QKeyEvent> keyPressFor(QKeySequence::StandardKey command);
 
 private:
     std::deque<std::unique_ptr<QEvent>> m_events;

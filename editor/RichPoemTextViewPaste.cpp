@@ -285,11 +285,10 @@ bool RichPoemTextView::takeUndoCommand(bool redo)
         return false;
     if (isBusy() || (!m_heldInput.isEmpty() && !m_releasingInput)) {
         // It waits its turn behind the input held, as its key would.
-        const QList<QKeySequence> keys = QKeySequence::keyBindings(redo ? QKeySequence::Redo : QKeySequence::Undo);
-        if (keys.isEmpty() || keys.first().isEmpty())
+        const std::unique_ptr<QKeyEvent> press = HeldInput::keyPressFor(redo ? QKeySequence::Redo : QKeySequence::Undo);
+        if (!press)
             return false; // no key to stand for it: the text view's own, after the rest at once
-        const QKeyCombination key = keys.first()[0];
-        m_heldInput.hold(QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers()));
+        m_heldInput.hold(*press);
         return true;
     }
     return redo ? m_undo->redo(document()) : m_undo->undo(document());

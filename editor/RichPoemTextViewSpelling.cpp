@@ -238,14 +238,11 @@ void RichPoemTextView::contextMenuEvent(QContextMenuEvent* event)
     // view is busy they wait their turn behind the input held.
     for (const auto& [name, key] : {std::pair{"edit-cut", QKeySequence::Cut}, std::pair{"edit-delete", QKeySequence::Delete}}) {
         QAction* action = menu->findChild<QAction*>(QLatin1String(name));
-        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-        if (!action || isReadOnly() || bindings.isEmpty() || bindings.first().isEmpty())
+        if (!action || isReadOnly() || !HeldInput::keyPressFor(key))
             continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, combination = bindings.first()[0]] {
-            QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-            QCoreApplication::sendEvent(this, &press);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, key] { QCoreApplication::sendEvent(this, HeldInput::keyPressFor(key).get()); });
     }
     if (!isReadOnly() && m_spell->isEnabled() && m_spell->checker()) {
         QTextCursor word = cursorForPosition(pos);

@@ -16,6 +16,7 @@
 #include "platform/RichTextDocument.h"
 #include "platform/RichTextFormat.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerPool.h"
 #include "support/KeyboardInput.h"
 
 #include <QApplication>
@@ -511,8 +512,13 @@ void tst_PastedText::largePasteIsConvertedAsideAndCanBeCancelled()
             QVERIFY(!pane.editor()->isPasting());
             QVERIFY(!pane.incomingTextRow()->isVisible());
             QTRY_COMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
-            // What the worker still finishes is dropped.
-            QTest::qWait(1500);
+            // What the worker still finishes is dropped: its answer comes (the pool's, then its
+            // turn on the window's thread) and changes nothing.
+            QVERIFY(quill::workerPool()->waitForDone(60000));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!pane.editor()->isPasting());
+            QCOMPARE(RichPoemTextView::storedPlainText(*pane.editor()->document()), QStringLiteral("Anfang weiter"));
             QCOMPARE(f.storedText(), QStringLiteral("Anfang weiter"));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!pane.editor()->isPasting() && !pane.editor()->hasWaitingInput(), 60000);
