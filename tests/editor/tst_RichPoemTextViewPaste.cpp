@@ -151,6 +151,12 @@ void selectThePastedLines(RichPoemTextView* editor)
     QCOMPARE(editor->textCursor().selectionStart(), int(kBefore.size()));
 }
 
+// A text like `pasted`, other in its words, over the size a paste converts at once.
+QString largeText(const QString& pasted)
+{
+    return QString(pasted).replace(QStringLiteral("Abend"), QStringLiteral("Morgen"));
+}
+
 // Until the first of the paste's parts is in (after the poet's lines), the others to come.
 void waitForTheParts(RichPoemTextView* editor)
 {
@@ -673,7 +679,7 @@ void tst_RichPoemTextViewPaste::theContextMenuRemovesALongSelectionInParts()
     QFETCH(QStringList, entry);
     QFETCH(bool, converting);
     const QString pasted = pastedLines();
-    const QString large = QString(pasted).replace(QStringLiteral("Abend"), QStringLiteral("Morgen"));
+    const QString large = largeText(pasted);
     const auto expand = [&](const QString& text) { return expanded(text, pasted); };
 
     Fixture f{QString()};
@@ -732,7 +738,7 @@ void tst_RichPoemTextViewPaste::keysTypedWhileAPasteOverASelectionIsConvertedCom
     QFETCH(QString, selection);
     QFETCH(QString, settled);
     const QString pasted = pastedLines();
-    const QString large = QString(pasted).replace(QStringLiteral("Abend"), QStringLiteral("Morgen"));
+    const QString large = largeText(pasted);
     QVERIFY(large.size() > PastedText::immediateSize);
     settled = expanded(settled, pasted).replace(QStringLiteral("{Q}"), large);
 
